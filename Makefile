@@ -1,0 +1,39 @@
+# The whole set-up on a fresh Debian machine: `make run` or `make test`.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+
+.PHONY: deps test run bench fuzz-smoke format clean
+
+deps:
+	@./scripts/install-deps
+
+# Debug build with AddressSanitizer + UndefinedBehaviorSanitizer, then every test.
+test: deps
+	@cmake -S . -B $(BUILD)/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTHO_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)/asan -j $(JOBS)
+	@ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure --timeout 300
+
+# The client on its embedded defaults: package/ and a data root under the build tree.
+run: deps
+	@cmake -S . -B $(BUILD)/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHO_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-client
+	@./scripts/run-client $(BUILD)/run
+
+bench: deps
+	@cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTHO_BUILD_TESTS=OFF \
+	  -DZENTHO_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS)
+	@./scripts/run-benchmarks $(BUILD)/release
+
+# Each libFuzzer target for 30 s. Not part of `make test`.
+fuzz-smoke: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZENTHO_BUILD_TESTS=OFF -DZENTHO_BUILD_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD)/fuzz -j $(JOBS)
+	@./scripts/run-fuzz $(BUILD)/fuzz 30
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD)

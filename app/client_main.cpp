@@ -1,0 +1,2 @@
+// Headless game client entry point.
+int main() { return 0; }

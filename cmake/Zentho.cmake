@@ -1,0 +1,43 @@
+# Shared build settings and the helpers every folder uses.
+
+set(ZENTHO_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+add_library(zentho_options INTERFACE)
+target_include_directories(zentho_options INTERFACE ${ZENTHO_ROOT} ${CMAKE_BINARY_DIR}/generated)
+target_compile_options(zentho_options INTERFACE -Wall -Wextra)
+target_compile_definitions(zentho_options INTERFACE
+  ZENTHO_SOURCE_DIR="${ZENTHO_ROOT}"
+  $<$<BOOL:${ZENTHO_DEV_OPTIONS}>:ZENTHO_DEV_OPTIONS=1>)
+if(ZENTHO_SANITIZE)
+  target_compile_options(zentho_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(zentho_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# zentho_library(<folder-target> [DEPS ...]): one static library made of every .cpp under the folder.
+# A folder with no sources yet becomes an interface library so its dependents still link.
+function(zentho_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC zentho_options ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE zentho_options ${ARG_DEPS})
+  endif()
+endfunction()
+
+# zentho_test_suite(<name> DEPS ...): one GoogleTest program made of every .cpp in the current folder.
+function(zentho_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES ENVIRONMENT "ZENTHO_SOURCE_DIR=${ZENTHO_ROOT};ASAN_OPTIONS=detect_leaks=1")
+endfunction()
