@@ -1,0 +1,216 @@
+#include "foundation/ZlibUtil.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <stdexcept>
+
+#include "foundation/Utf16Text.h"
+#include "foundation/UtilLog.h"
+
+namespace CommonLib::zlib {
+namespace {
+
+struct ZlibError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An inflater that expects the zlib header and checks the Adler-32 trailer.
+class Inflater {
+  public:
+    Inflater() {
+        if (inflateInit(&strm_) != Z_OK) throw ZlibError("inflateInit failed");
+    }
+    ~Inflater() { inflateEnd(&strm_); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    z_stream& reset() {
+        inflateReset(&strm_);
+        strm_.next_in = nullptr;
+        strm_.avail_in = 0;
+        return strm_;
+    }
+
+  private:
+    z_stream strm_{};
+};
+
+using Refill = std::function<bool(z_stream&)>;  // false: the source has ended
+using Sink = std::function<void(uint8_t*, int32_t)>;
+
+// Reads chunk after chunk like a stream reader over the inflater; a short source before the trailer fails.
+void InflateLoop(z_stream& strm, const Refill& refill, std::span<uint8_t> chunk, const Sink& sink) {
+    if (chunk.empty()) throw ZlibError("empty chunk buffer");
+    bool ended = false;
+    for (;;) {
+        strm.next_out = chunk.data();
+        strm.avail_out = static_cast<uInt>(chunk.size());
+        while (strm.avail_out > 0 && !ended) {
+            if (strm.avail_in == 0 && !refill(strm)) throw ZlibError("Unexpected EOF");
+            const int ret = inflate(&strm, Z_NO_FLUSH);
+            if (ret == Z_STREAM_END) {
+                ended = true;
+            } else if (ret != Z_OK && !(ret == Z_BUF_ERROR && strm.avail_in == 0)) {
+                throw ZlibError(strm.msg ? strm.msg : "inflate failed (" + std::to_string(ret) + ")");
+            }
+        }
+        const auto produced = static_cast<int32_t>(chunk.size() - strm.avail_out);
+        if (produced <= 0) break;
+        sink(chunk.data(), produced);
+    }
+}
+
+void LogFailure(const std::exception& e) {
+    Zentho::util::detail::UtilLogError(std::string("zlib uncompress error:") + e.what(), true);
+}
+
+Refill MemoryRefill(std::span<const uint8_t> data) {
+    // The whole array is handed over at once; the second ask finds the source ended.
+    return [data, given = false](z_stream& s) mutable {
+        if (given || data.empty()) return false;
+        given = true;
+        s.next_in = const_cast<Bytef*>(data.data());
+        s.avail_in = static_cast<uInt>(data.size());
+        return true;
+    };
+}
+
+Refill FileRefill(std::ifstream& in, std::span<uint8_t> inBuf) {
+    return [&in, inBuf](z_stream& s) {
+        in.read(reinterpret_cast<char*>(inBuf.data()), static_cast<std::streamsize>(inBuf.size()));
+        const auto n = in.gcount();
+        if (n <= 0) {
+            if (in.bad()) throw ZlibError("read error");
+            return false;
+        }
+        s.next_in = inBuf.data();
+        s.avail_in = static_cast<uInt>(n);
+        return true;
+    };
+}
+
+void OpenFiles(const std::string& src, const std::string& dest, std::ifstream& in, std::ofstream& out) {
+    in.open(src, std::ios::binary);
+    if (!in) throw ZlibError("Could not find file \"" + src + "\"");
+    out.open(dest, std::ios::binary | std::ios::trunc);
+    if (!out) throw ZlibError("Could not open file \"" + dest + "\"");
+}
+
+// The shared main-thread state: one inflater, its 4096-byte input buffer and the chunk buffer.
+struct SharedState {
+    std::mutex lock;  // misuse from two threads serialises instead of corrupting the shared inflater
+    Inflater inf;
+    std::array<uint8_t, 4096> infBuff{};
+    std::vector<uint8_t> decBuff = std::vector<uint8_t>(ZlibUtil::BUFF_SIZE);
+};
+
+SharedState& Shared() {
+    static SharedState state;
+    return state;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ZlibUtil::Compress(std::span<const uint8_t> data) {
+    z_stream strm{};
+    if (deflateInit(&strm, 6) != Z_OK) return std::nullopt;
+    std::vector<uint8_t> out;
+    std::array<uint8_t, 512> buf{};
+    strm.next_in = const_cast<Bytef*>(data.data());
+    strm.avail_in = static_cast<uInt>(data.size());
+    int ret = Z_OK;
+    do {
+        strm.next_out = buf.data();
+        strm.avail_out = buf.size();
+        ret = deflate(&strm, Z_FINISH);
+        if (ret == Z_STREAM_ERROR) break;
+        out.insert(out.end(), buf.data(), buf.data() + (buf.size() - strm.avail_out));
+    } while (ret != Z_STREAM_END);
+    deflateEnd(&strm);
+    if (ret != Z_STREAM_END) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t> data) {
+    auto& st = Shared();
+    std::lock_guard guard(st.lock);
+    try {
+        std::vector<uint8_t> result;
+        InflateLoop(st.inf.reset(), MemoryRefill(data), st.decBuff,
+                    [&result](uint8_t* p, int32_t n) { result.insert(result.end(), p, p + n); });
+        return result;
+    } catch (const std::exception& e) {
+        LogFailure(e);
+        return std::nullopt;
+    }
+}
+
+bool ZlibUtil::DecompressToStream(std::span<const uint8_t> data, std::ostream& dest, int32_t& total) {
+    total = 0;
+    auto& st = Shared();
+    std::lock_guard guard(st.lock);
+    try {
+        InflateLoop(st.inf.reset(), MemoryRefill(data), st.decBuff, [&](uint8_t* p, int32_t n) {
+            dest.write(reinterpret_cast<const char*>(p), n);
+            if (!dest) throw ZlibError("write error");
+            total += n;
+        });
+        return true;
+    } catch (const std::exception& e) {
+        LogFailure(e);
+        return false;
+    }
+}
+
+bool ZlibUtil::Decompress(const std::string& src, const std::string& dest, const std::string& encryptKey) {
+    auto& st = Shared();
+    std::lock_guard guard(st.lock);
+    try {
+        std::ifstream in;
+        std::ofstream out;
+        OpenFiles(src, dest, in, out);
+        const std::u16string key = Zentho::util::Utf8ToUtf16(encryptKey);
+        int64_t written = 0;
+        InflateLoop(st.inf.reset(), FileRefill(in, st.infBuff), st.decBuff, [&](uint8_t* p, int32_t n) {
+            if (!key.empty()) decodeByte(p, n, written, key);
+            out.write(reinterpret_cast<const char*>(p), n);
+            if (!out) throw ZlibError("write error");
+            written += n;
+        });
+        return true;
+    } catch (const std::exception& e) {
+        LogFailure(e);
+        return false;
+    }
+}
+
+bool ZlibUtil::DecompressThread(const std::string& src, const std::string& dest, std::span<uint8_t> decBuff) {
+    try {
+        Inflater inf;
+        std::array<uint8_t, 4096> inBuf{};
+        std::ifstream in;
+        std::ofstream out;
+        OpenFiles(src, dest, in, out);
+        InflateLoop(inf.reset(), FileRefill(in, inBuf), decBuff, [&](uint8_t* p, int32_t n) {
+            out.write(reinterpret_cast<const char*>(p), n);
+            if (!out) throw ZlibError("write error");
+        });
+        return true;
+    } catch (const std::exception& e) {
+        LogFailure(e);
+        return false;
+    }
+}
+
+void ZlibUtil::decodeByte(uint8_t* data, int32_t dataLen, int64_t encOffset, const std::u16string& key) {
+    if (dataLen <= 0 || key.empty()) return;
+    const auto klen = static_cast<int64_t>(key.size());
+    for (int32_t i = 0; i < dataLen; ++i)
+        data[i] ^= static_cast<uint8_t>(key[static_cast<size_t>((encOffset + i) % klen)] & 0xFF);
+}
+
+}  // namespace CommonLib::zlib
