@@ -1,0 +1,202 @@
+#pragma once
+// Millisecond timer heaps. `TimerManager2` is the one the frame pump drives (`Tick` once a frame, 20 ms
+// budget): its timers are keyed by their handler, so one handler has at most one pending timer.
+// `TimerManager` is the older twin keyed by timer id; it advances only when someone calls its `Tick`. Adding
+// and deleting timers and next-frame calls is safe from any thread; `Tick` and `Reset` belong to the main
+// thread. Tick counters are 64-bit milliseconds, so nothing wraps after 49.7 days.
+
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "engine/core/Callback.h"
+
+namespace Zentho::util {
+
+// One timer: period (0 or below: one-shot), id and due tick of the owning heap's counter.
+class AbsTimerData {
+  public:
+    virtual ~AbsTimerData() = default;
+
+    std::int32_t m_nInterval = 0;
+    std::uint32_t m_nTimerId = 0;
+    std::uint64_t m_unNextTick = 0;
+
+    std::int32_t NInterval() const { return m_nInterval; }
+    void NInterval(std::int32_t v) { m_nInterval = v; }
+    std::uint32_t NTimerId() const { return m_nTimerId; }
+    void NTimerId(std::uint32_t v) { m_nTimerId = v; }
+    std::uint64_t UnNextTick() const { return m_unNextTick; }
+    void UnNextTick(std::uint64_t v) { m_unNextTick = v; }
+
+    virtual void DoAction() = 0;
+    // The handler's identity (empty when there is none).
+    virtual const Engine::CallbackKey& Action() const = 0;
+    // Stores the handler when `handler` holds one of this record's handler type, otherwise none.
+    virtual void SetAction(const std::any& handler) = 0;
+    // "null action", or "target:" + target + ",method:" + the method's signature.
+    virtual std::string GetDebugInfo() const = 0;
+    // Name of the handler method and of the type declaring it; empty when unknown.
+    virtual std::string ActionName() const = 0;
+    virtual std::string DeclaringTypeName() const = 0;
+};
+
+namespace detail {
+std::string DemangleTypeName(const std::type_info* t);
+std::string CallbackDebugInfo(const Engine::CallbackKey& key, const std::type_info* declaring,
+                              const char* method, const std::type_info& signature);
+}  // namespace detail
+
+template <class... Ts>
+class TimerData final : public AbsTimerData {
+    static_assert(sizeof...(Ts) <= 3, "timer handlers take at most three arguments");
+
+  public:
+    using Handler = Engine::Callback<void(Ts...)>;
+
+    Handler m_action;
+    std::tuple<Ts...> m_args;
+
+    void DoAction() override { std::apply(m_action, m_args); }
+    const Engine::CallbackKey& Action() const override { return m_action.Key(); }
+    void SetAction(const std::any& handler) override {
+        if (auto* h = std::any_cast<Handler>(&handler))
+            m_action = *h;
+        else
+            m_action = Handler{};
+    }
+    std::string GetDebugInfo() const override {
+        if (!m_action) return "null action";
+        return detail::CallbackDebugInfo(m_action.Key(), m_action.DeclaringType(), m_action.MethodName(),
+                                         typeid(void(Ts...)));
+    }
+    std::string ActionName() const override {
+        if (!m_action) return {};
+        return m_action.MethodName() ? m_action.MethodName() : "Invoke";
+    }
+    std::string DeclaringTypeName() const override {
+        if (!m_action) return {};
+        return detail::DemangleTypeName(m_action.DeclaringType());
+    }
+};
+
+class TimerManager2 {
+  public:
+    static constexpr std::int64_t MAX_TICK_TIME = 20;
+
+    // Due = start + counter + 1; an earlier timer of an equal handler is replaced. Returns the timer's id.
+    static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
+                                  Engine::Callback<void()> handler) {
+        return AddTimer<>(start, interval, std::move(handler));
+    }
+    template <class... Ts, class... Args>
+    static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
+                                  Engine::Callback<void(Ts...)> handler, Args&&... args) {
+        return Submit(MakeRecord<Ts...>(start, interval, std::move(handler), std::forward<Args>(args)...));
+    }
+
+    static void DelTimer(const Engine::Callback<void()>& handler) { DelTimerByKey(handler.Key()); }
+    template <class... Ts>
+    static void DelTimer(const Engine::Callback<void(Ts...)>& handler) {
+        DelTimerByKey(handler.Key());
+    }
+
+    // Runs the handler once at the end of the next pass; a handler already waiting keeps its first arguments.
+    static void CallNextFrame(Engine::Callback<void()> handler) { CallNextFrame<>(std::move(handler)); }
+    template <class... Ts, class... Args>
+    static void CallNextFrame(Engine::Callback<void(Ts...)> handler, Args&&... args) {
+        AddNextFrame(MakeRecord<Ts...>(0, 0, std::move(handler), std::forward<Args>(args)...));
+    }
+    // Takes a description and a handler and performs no action.
+    static void CallNextFrame2(const std::string& desc, Engine::Callback<void()> handler);
+
+    static void Reset();
+    static void Tick();
+
+    static std::int32_t getCurrentTime();
+    static std::string timerlistinfo();
+    static std::string getTimeFmt(std::uint32_t second);
+    static std::string getTimeFm(std::uint32_t second);
+    static std::string getTimeStr(std::uint32_t second);
+
+    // Introspection for tests and diagnostics.
+    static std::uint64_t CurrentTick();
+    static int Count();
+    static std::size_t NextFrameCount();
+    static bool HasTimer(const Engine::CallbackKey& key);
+    static std::uint64_t DueTickOf(const Engine::CallbackKey& key);  // 0 when absent
+
+  private:
+    template <class... Ts, class... Args>
+    static std::shared_ptr<AbsTimerData> MakeRecord(std::uint32_t start, std::int32_t interval,
+                                                    Engine::Callback<void(Ts...)> handler, Args&&... args) {
+        auto rec = std::make_shared<TimerData<Ts...>>();
+        rec->m_action = std::move(handler);
+        rec->m_args = std::tuple<Ts...>(std::forward<Args>(args)...);
+        Stamp(*rec, start, interval);
+        return rec;
+    }
+    static void Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval);
+    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec);
+    static void DelTimerByKey(const Engine::CallbackKey& key);
+    static void AddNextFrame(std::shared_ptr<AbsTimerData> rec);
+};
+
+class TimerManager {
+  public:
+    // Enqueued under the timer's own id: registering a handler twice makes two timers.
+    static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
+                                  Engine::Callback<void()> handler) {
+        return AddTimer<>(start, interval, std::move(handler));
+    }
+    template <class... Ts, class... Args>
+    static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
+                                  Engine::Callback<void(Ts...)> handler, Args&&... args) {
+        return Submit(MakeRecord<Ts...>(start, interval, std::move(handler), std::forward<Args>(args)...));
+    }
+    // Keyed by handler into a second heap that no pass visits; only `Reset` empties it.
+    static void AddTimer2(std::uint32_t start, std::int32_t interval, Engine::Callback<void()> handler);
+    static void DelTimer(std::uint32_t id);
+
+    static void CallNextFrame(Engine::Callback<void()> handler) { CallNextFrame<>(std::move(handler)); }
+    template <class... Ts, class... Args>
+    static void CallNextFrame(Engine::Callback<void(Ts...)> handler, Args&&... args) {
+        AddNextFrame(MakeRecord<Ts...>(0, 0, std::move(handler), std::forward<Args>(args)...));
+    }
+
+    static void Reset();
+    static void Tick();
+
+    static std::int32_t getCurrentTime();
+    static std::string timerlistinfo();
+    static std::string getTimeFmt(std::uint32_t second);
+    static std::string getTimeFmtPlusDay(std::uint32_t second);
+    // The local date-time of the epoch plus `timeStamp` seconds, as milliseconds of local time since
+    // 1970-01-01 00:00 local; throws std::invalid_argument on text that is not a whole number that fits.
+    static std::int64_t UnixConvertDate(const std::string& timeStamp);
+
+    static std::uint64_t CurrentTick();
+    static int Count();
+    static int Count2();
+    static std::size_t NextFrameCount();
+    static bool HasTimer(std::uint32_t id);
+
+  private:
+    template <class... Ts, class... Args>
+    static std::shared_ptr<AbsTimerData> MakeRecord(std::uint32_t start, std::int32_t interval,
+                                                    Engine::Callback<void(Ts...)> handler, Args&&... args) {
+        auto rec = std::make_shared<TimerData<Ts...>>();
+        rec->m_action = std::move(handler);
+        rec->m_args = std::tuple<Ts...>(std::forward<Args>(args)...);
+        Stamp(*rec, start, interval);
+        return rec;
+    }
+    static void Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval);
+    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec);
+    static void AddNextFrame(std::shared_ptr<AbsTimerData> rec);
+};
+
+}  // namespace Zentho::util
