@@ -1,0 +1,65 @@
+#pragma once
+// Placement of a SceneObject in the hierarchy: parent, ordered children, local and world position,
+// rotation and scale. Every SceneObject has exactly one, created with it.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace Engine {
+
+class Transform final : public Component {
+  public:
+    Transform* parent() const { return parent_; }
+    // Moves under `parent` (null: to the top level). keepWorld keeps the world placement, else the local
+    // values stay as they are. Refuses to move under itself or a descendant.
+    void SetParent(Transform* parent, bool keepWorld = true);
+    Transform* root();
+
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* Child(int index) const;
+    // Child by slash path relative to this transform ("a/b/c"); inactive children are found too.
+    Transform* Find(std::string_view path) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    bool IsChildOf(const Transform* other) const;  // true for itself, as the engine answers
+
+    Vec3 localPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    Quat localRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat q) { localRotation_ = q; }
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(Vec3 e) { localRotation_ = Quat::Euler(e); }
+
+    Vec3 position() const;
+    void SetPosition(Vec3 p);
+    Quat rotation() const;
+    void SetRotation(Quat q);
+    Vec3 lossyScale() const;
+    Vec3 eulerAngles() const { return rotation().EulerAngles(); }
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    Vec3 TransformDirection(Vec3 dir) const { return rotation() * dir; }
+
+    const std::vector<Transform*>& children() const { return children_; }
+
+  private:
+    friend class SceneObject;
+    friend class World;
+    void DetachFromParent();
+
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vec3 localPosition_{};
+    Quat localRotation_{};
+    Vec3 localScale_{1, 1, 1};
+};
+
+}  // namespace Engine

@@ -1,0 +1,82 @@
+#pragma once
+// The sink of LoggerHelper: owns the day's log file (<root>/log/log_<yyyyMMdd>.txt) and run-log file
+// (<root>/runlog/runlog_<yyyyMMdd>.txt), echoes warning and error lines to the engine console, and appends
+// lines on one background writer thread under the class-wide lock, so the caller never waits for file I/O
+// and each thread's lines keep their order. After Release it accepts nothing more.
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <ios>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "foundation/LogLevel.h"
+
+namespace Zentho::util {
+
+class LogWriter {
+  public:
+    // The logger's writer: opens both day files under the data root (FileUtilNew::GetPersisitPath()).
+    LogWriter();
+    // A writer on one file <FileUtilNew::GetLocalPath()>/<directoryname>/<filename>, without date and
+    // without run-log file; `truncate` replaces the file instead of appending.
+    LogWriter(std::string_view directoryname, std::string_view filename, bool truncate = false);
+    ~LogWriter();
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
+
+    // Hands one line to the writer thread and returns at once (on iOS writes on the caller's thread).
+    void WriteLog(std::string msg, LogLevel level, bool writeEditorLog);
+    // Appends one line to the run-log file, unlocked and without echo.
+    void WriteLog1(std::string_view msg);
+    // Closes both files and drops the write path for good. A second call does nothing.
+    void Release();
+    void UploadTodayLog() {}
+
+    // Folder of the file opened last, ending with "/".
+    std::string LogPath() const;
+    // "success" after a successful open, else the last failure's message.
+    std::string status() const;
+    std::filesystem::path logFilePath() const;
+    bool released() const;
+
+    // Blocks until every line handed over so far has been written (tests, orderly shutdown).
+    void Flush();
+
+    // The class-wide lock every writer shares.
+    static std::mutex& Locker();
+
+  private:
+    struct Item {
+        std::string msg;
+        LogLevel level;
+        bool echo;
+    };
+    void Write(const Item& item);
+    void Run(std::stop_token st);
+    void StartThread();
+    bool OpenAppend(const std::filesystem::path& file, std::FILE*& out, bool truncate, std::string& error);
+
+    mutable std::mutex queueMutex_;
+    std::condition_variable_any queueCv_;
+    std::condition_variable flushedCv_;
+    std::deque<Item> queue_;
+    std::size_t inFlight_ = 0;
+    bool accepting_ = false;  // the write routine is installed
+
+    std::FILE* fs_ = nullptr;   // log file
+    std::FILE* fs1_ = nullptr;  // run-log file
+    std::string logFileName_;
+    std::string runlogFileName_;
+    std::filesystem::path logFilePath_;
+    std::string logPath_;
+    std::string error_;
+    std::jthread thread_;
+};
+
+}  // namespace Zentho::util
