@@ -1,0 +1,380 @@
+#include "bind/ClassBinder.h"
+
+#include <cstdio>
+#include <string>
+
+namespace ZenthoBind {
+namespace {
+
+const char* const kIdentityKey = "zentho.identity";  // weak-valued: pointer -> userdata
+const char* const kMetaPrefix = "zentho.mt.";
+const char* const kBoxMarker = "__zbox";
+
+void PushIdentityCache(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kIdentityKey);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kIdentityKey);
+}
+
+bool IsAlive(const Box* b) {
+    if (!b->ptr) return false;
+    if (b->check && !b->check(b->holder)) return false;
+    void* p = b->ptr;
+    for (const TypeTag* t = b->tag; t; t = t->base) {
+        if (t->alive) return t->alive(p);
+        if (t->toBase) p = t->toBase(p);
+    }
+    return true;
+}
+
+int BoxGc(lua_State* L) {
+    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
+    if (b && b->release && b->holder) b->release(b->holder);
+    if (b) {
+        b->holder = nullptr;
+        b->ptr = nullptr;
+        b->check = nullptr;
+    }
+    return 0;
+}
+
+int BoxToString(lua_State* L) {
+    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ": %p", b ? b->ptr : nullptr);
+    lua_pushstring(L, ((b && b->tag ? b->tag->luaName : std::string("?")) + buf).c_str());
+    return 1;
+}
+
+int BoxEq(lua_State* L) {
+    auto* a = static_cast<Box*>(lua_touserdata(L, 1));
+    auto* b = static_cast<Box*>(lua_touserdata(L, 2));
+    lua_pushboolean(L, a && b && a->ptr == b->ptr);
+    return 1;
+}
+
+// Looks `key` (at stack index 2) up in sub-table `sub` of the metatable chain starting at the value on
+// top; leaves the found value on top or returns false with the stack as it was.
+bool FindInChain(lua_State* L, int mtIdx, const char* sub) {
+    lua_pushvalue(L, mtIdx);
+    while (lua_istable(L, -1)) {
+        lua_getfield(L, -1, sub);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1)) {
+                lua_replace(L, -3);
+                lua_pop(L, 1);
+                return true;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        lua_getfield(L, -1, "__base");
+        lua_replace(L, -2);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+int BoxIndex(lua_State* L) {
+    if (!lua_getmetatable(L, 1)) return 0;
+    int mt = lua_gettop(L);
+    if (FindInChain(L, mt, "__get")) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 1);
+        return 1;
+    }
+    if (FindInChain(L, mt, "__methods")) return 1;
+    lua_pushnil(L);
+    return 1;
+}
+
+int BoxNewIndex(lua_State* L) {
+    if (!lua_getmetatable(L, 1)) return 0;
+    int mt = lua_gettop(L);
+    if (FindInChain(L, mt, "__set")) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
+        lua_call(L, 2, 0);
+        return 0;
+    }
+    lua_getfield(L, mt, "__name");
+    return luaL_error(L, "field '%s' of %s cannot be set", luaL_optstring(L, 2, "?"),
+                      luaL_optstring(L, -1, "?"));
+}
+
+int ClassIndex(lua_State* L) {
+    // upvalue 1: static getters
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (lua_isfunction(L, -1)) {
+        lua_call(L, 0, 1);
+        return 1;
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int ClassNewIndex(lua_State* L) {
+    // upvalue 1: static setters
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (lua_isfunction(L, -1)) {
+        lua_pushvalue(L, 3);
+        lua_call(L, 1, 0);
+        return 0;
+    }
+    lua_pop(L, 1);
+    lua_rawset(L, 1);
+    return 0;
+}
+
+}  // namespace
+
+void PushBox(lua_State* L, void* ptr, const TypeTag& tag, void* holder, void (*release)(void*),
+             bool shareIdentity, bool (*check)(void*)) {
+    if (shareIdentity) {
+        PushIdentityCache(L);
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);
+        if (auto* b = static_cast<Box*>(lua_touserdata(L, -1));
+            b && b->tag == &tag && b->ptr == ptr && IsAlive(b)) {
+            lua_remove(L, -2);
+            if (release && holder) release(holder);  // the cached box already holds a share
+            return;
+        }
+        lua_pop(L, 1);
+    }
+    auto* b = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
+    *b = Box{ptr, &tag, holder, release, check};
+    luaL_getmetatable(L, (std::string(kMetaPrefix) + tag.luaName).c_str());
+    if (lua_isnil(L, -1)) {
+        // An unregistered class: still a safe, collectable box.
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushcfunction(L, BoxGc);
+        lua_setfield(L, -2, "__gc");
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, kBoxMarker);
+    }
+    lua_setmetatable(L, -2);
+    if (shareIdentity) {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+        lua_remove(L, -2);
+    }
+}
+
+Box* ToBox(lua_State* L, int idx) {
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    if (!b || lua_islightuserdata(L, idx)) return nullptr;
+    if (!lua_getmetatable(L, idx)) return nullptr;
+    lua_getfield(L, -1, kBoxMarker);
+    bool ours = lua_toboolean(L, -1);
+    lua_pop(L, 2);
+    return ours ? b : nullptr;
+}
+
+bool BoxAlive(lua_State* L, int idx) {
+    Box* b = ToBox(L, idx);
+    return b && IsAlive(b);
+}
+
+void* ToRaw(lua_State* L, int idx, const TypeTag& want) {
+    Box* b = ToBox(L, idx);
+    if (!b || !IsAlive(b)) return nullptr;
+    void* p = b->ptr;
+    for (const TypeTag* t = b->tag; t; t = t->base) {
+        if (t == &want) return p;
+        if (!t->toBase) break;
+        p = t->toBase(p);
+    }
+    return nullptr;
+}
+
+void* CheckRaw(lua_State* L, int idx, const TypeTag& want) {
+    void* p = ToRaw(L, idx, want);
+    if (!p) {
+        Box* b = ToBox(L, idx);
+        const char* what =
+            b ? (b->ptr ? "a destroyed or other object" : "a closed object") : luaL_typename(L, idx);
+        luaL_error(L, "bad argument #%d (%s expected, got %s)", idx, want.luaName.c_str(), what);
+    }
+    return p;
+}
+
+void ReleaseBox(lua_State* L, int idx) {
+    Box* b = ToBox(L, idx);
+    if (!b) return;
+    if (b->release && b->holder) b->release(b->holder);
+    b->holder = nullptr;
+    b->ptr = nullptr;
+    b->check = nullptr;
+}
+
+void PushTablePath(lua_State* L, std::string_view dotted) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    std::size_t start = 0;
+    while (start <= dotted.size()) {
+        std::size_t dot = dotted.find('.', start);
+        std::string part(
+            dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        lua_getfield(L, -1, part.c_str());
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, part.c_str());
+        }
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+}
+
+void PushPath(lua_State* L, std::string_view dotted) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    std::size_t start = 0;
+    while (true) {
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        std::size_t dot = dotted.find('.', start);
+        std::string_view part =
+            dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        lua_pushlstring(L, part.data(), part.size());
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) return;
+        start = dot + 1;
+    }
+}
+
+ClassBuilder::ClassBuilder(lua_State* L, TypeTag& tag, std::string luaName, const TypeTag* base,
+                           void* (*toBase)(void*))
+    : L_(L), top_(lua_gettop(L)) {
+    tag.luaName = luaName;
+    if (base) {
+        tag.base = base;
+        tag.toBase = toBase;
+    }
+    std::string key = kMetaPrefix + luaName;
+    if (luaL_newmetatable(L, key.c_str())) {
+        lua_pushcfunction(L, BoxGc);
+        lua_setfield(L, -2, "__gc");
+        lua_pushcfunction(L, BoxIndex);
+        lua_setfield(L, -2, "__index");
+        lua_pushcfunction(L, BoxNewIndex);
+        lua_setfield(L, -2, "__newindex");
+        lua_pushcfunction(L, BoxToString);
+        lua_setfield(L, -2, "__tostring");
+        lua_pushcfunction(L, BoxEq);
+        lua_setfield(L, -2, "__eq");
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, kBoxMarker);
+        lua_pushstring(L, luaName.c_str());
+        lua_setfield(L, -2, "__name");
+        for (const char* sub : {"__methods", "__get", "__set"}) {
+            lua_newtable(L);
+            lua_setfield(L, -2, sub);
+        }
+        if (base) {
+            luaL_getmetatable(L, (kMetaPrefix + base->luaName).c_str());
+            lua_setfield(L, -2, "__base");
+        }
+    }
+    mt_ = lua_gettop(L);
+    PushTablePath(L, luaName);
+    cls_ = lua_gettop(L);
+    if (!lua_getmetatable(L, cls_)) {
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, "__sget");
+        lua_pushcclosure(L, ClassIndex, 1);
+        lua_setfield(L, -2, "__index");
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, -3, "__sset");
+        lua_pushcclosure(L, ClassNewIndex, 1);
+        lua_setfield(L, -2, "__newindex");
+        lua_pushvalue(L, -1);
+        lua_setmetatable(L, cls_);
+    }
+    cmt_ = lua_gettop(L);
+}
+
+ClassBuilder::~ClassBuilder() {
+    lua_settop(L_, top_);
+}
+
+void ClassBuilder::SetIn(int tableIdx, const char* sub, const char* name, lua_CFunction fn) {
+    lua_getfield(L_, tableIdx, sub);
+    lua_pushcfunction(L_, fn);
+    lua_setfield(L_, -2, name);
+    lua_pop(L_, 1);
+}
+
+ClassBuilder& ClassBuilder::Method(const char* name, lua_CFunction fn) {
+    SetIn(mt_, "__methods", name, fn);
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::Property(const char* name, lua_CFunction get, lua_CFunction set) {
+    if (get) SetIn(mt_, "__get", name, get);
+    if (set) SetIn(mt_, "__set", name, set);
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::Static(const char* name, lua_CFunction fn) {
+    lua_pushcfunction(L_, fn);
+    lua_setfield(L_, cls_, name);
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::StaticProperty(const char* name, lua_CFunction get, lua_CFunction set) {
+    if (get) SetIn(cmt_, "__sget", name, get);
+    if (set) SetIn(cmt_, "__sset", name, set);
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::Constant(const char* name, double value) {
+    lua_pushnumber(L_, value);
+    lua_setfield(L_, cls_, name);
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::Constant(const char* name, const char* value) {
+    lua_pushstring(L_, value);
+    lua_setfield(L_, cls_, name);
+    return *this;
+}
+
+ClassBuilder& ClassBuilder::Alias(const char* globalName) {
+    lua_getglobal(L_, globalName);
+    bool taken = !lua_isnil(L_, -1);
+    lua_pop(L_, 1);
+    if (!taken) {
+        lua_pushvalue(L_, cls_);
+        lua_setglobal(L_, globalName);
+    }
+    return *this;
+}
+
+ClassBuilder BindStatic(lua_State* L, std::string luaName) {
+    static TypeTag staticOnly;  // no instance is ever pushed with it
+    return ClassBuilder(L, staticOnly, std::move(luaName));
+}
+
+}  // namespace ZenthoBind

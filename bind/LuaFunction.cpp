@@ -1,0 +1,57 @@
+#include "bind/LuaFunction.h"
+
+namespace ZenthoBind {
+
+LuaFunctionRef::LuaFunctionRef(LuaState& state, int idx) {
+    lua_State* L = state.L();
+    if (!L || !lua_isfunction(L, idx)) return;
+    state_ = &state;
+    token_ = state.aliveToken();
+    identity_ = lua_topointer(L, idx);
+    lua_pushvalue(L, idx);
+    ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+LuaFunctionRef::~LuaFunctionRef() {
+    Release();
+}
+
+LuaFunctionRef::LuaFunctionRef(LuaFunctionRef&& o) noexcept
+    : state_(o.state_), token_(std::move(o.token_)), ref_(o.ref_), identity_(o.identity_) {
+    o.state_ = nullptr;
+    o.ref_ = LUA_NOREF;
+    o.identity_ = nullptr;
+}
+
+LuaFunctionRef& LuaFunctionRef::operator=(LuaFunctionRef&& o) noexcept {
+    if (this != &o) {
+        Release();
+        state_ = o.state_;
+        token_ = std::move(o.token_);
+        ref_ = o.ref_;
+        identity_ = o.identity_;
+        o.state_ = nullptr;
+        o.ref_ = LUA_NOREF;
+        o.identity_ = nullptr;
+    }
+    return *this;
+}
+
+bool LuaFunctionRef::valid() const {
+    return state_ && ref_ != LUA_NOREF && !token_.expired();
+}
+
+bool LuaFunctionRef::Push() const {
+    if (!valid()) return false;
+    lua_rawgeti(state_->L(), LUA_REGISTRYINDEX, ref_);
+    return true;
+}
+
+void LuaFunctionRef::Release() {
+    if (valid()) luaL_unref(state_->L(), LUA_REGISTRYINDEX, ref_);
+    state_ = nullptr;
+    ref_ = LUA_NOREF;
+    token_.reset();
+}
+
+}  // namespace ZenthoBind

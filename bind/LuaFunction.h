@@ -1,0 +1,132 @@
+#pragma once
+// References to Lua functions held by C++ (delegates, cached lookups), and the factory that turns a Lua
+// function into the client's callback type. A delegate's identity is (Lua state, referenced function), so
+// two delegates made from one Lua function are the same handler for the bus, the timers and the pump.
+// A reference outliving its state is inert: pushing or calling it does nothing.
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "bind/LuaState.h"
+#include "bind/Stack.h"
+#include "engine/core/Callback.h"
+
+namespace ZenthoBind {
+
+// Customisation points: specialise for a type to choose how it crosses into Lua and back.
+template <class T, class = void>
+struct Pusher {
+    static void Push(lua_State* L, const T& v) { ZenthoBind::Push(L, v); }
+};
+template <class T, class = void>
+struct Reader;
+template <>
+struct Reader<bool> {
+    static bool Read(lua_State* L, int idx) { return lua_toboolean(L, idx) != 0; }
+};
+template <class T>
+struct Reader<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    static T Read(lua_State* L, int idx) {
+        return lua_isnumber(L, idx) ? static_cast<T>(lua_tonumber(L, idx)) : T{};
+    }
+};
+template <>
+struct Reader<std::string> {
+    static std::string Read(lua_State* L, int idx) {
+        std::size_t n = 0;
+        const char* s = lua_isstring(L, idx) ? lua_tolstring(L, idx, &n) : nullptr;
+        return s ? std::string(s, n) : std::string();
+    }
+};
+
+template <class T>
+void PushValue(lua_State* L, const T& v) {
+    Pusher<std::remove_cvref_t<T>>::Push(L, v);
+}
+inline void PushValue(lua_State* L, const char* v) {
+    Push(L, v);
+}
+
+class LuaFunctionRef {
+  public:
+    LuaFunctionRef() = default;
+    // A reference to the function at idx; empty when the value is not a function.
+    LuaFunctionRef(LuaState& state, int idx);
+    ~LuaFunctionRef();
+    LuaFunctionRef(LuaFunctionRef&& o) noexcept;
+    LuaFunctionRef& operator=(LuaFunctionRef&& o) noexcept;
+    LuaFunctionRef(const LuaFunctionRef&) = delete;
+    LuaFunctionRef& operator=(const LuaFunctionRef&) = delete;
+
+    // False when empty, released or when its state has been closed.
+    bool valid() const;
+    explicit operator bool() const { return valid(); }
+    // The function's identity (its address in the state): equal for every reference to it.
+    const void* identity() const { return identity_; }
+    LuaState* state() const { return valid() ? state_ : nullptr; }
+    // Pushes the function; false (nothing pushed) when not valid.
+    bool Push() const;
+    void Release();
+
+    // Protected call with the given arguments; a Lua error throws LuaException. Does nothing when invalid.
+    template <class... A>
+    void Call(const A&... args) const {
+        if (!Push()) return;
+        [[maybe_unused]] lua_State* L = state_->L();
+        (PushValue(L, args), ...);
+        state_->Call(static_cast<int>(sizeof...(A)), 0);
+    }
+    // Call returning the first result converted to R (R's default when invalid).
+    template <class R, class... A>
+    R Invoke(const A&... args) const {
+        if (!Push()) return R{};
+        [[maybe_unused]] lua_State* L = state_->L();
+        (PushValue(L, args), ...);
+        state_->Call(static_cast<int>(sizeof...(A)), 1);
+        R r = Reader<R>::Read(L, -1);
+        lua_pop(L, 1);
+        return r;
+    }
+
+  private:
+    LuaState* state_ = nullptr;
+    std::weak_ptr<void> token_;
+    int ref_ = LUA_NOREF;
+    const void* identity_ = nullptr;
+};
+
+// Builds a client callback from the Lua function at idx (an empty callback for anything else). The
+// callback keeps the function referenced for as long as any copy lives.
+template <class Sig>
+Engine::Callback<Sig> MakeDelegate(LuaState& state, int idx, const char* name = nullptr);
+
+template <class Sig>
+struct DelegateMaker;
+template <class R, class... A>
+struct DelegateMaker<R(A...)> {
+    static Engine::Callback<R(A...)> Make(LuaState& state, int idx, const char* name) {
+        auto ref = std::make_shared<LuaFunctionRef>(state, idx);
+        if (!ref->valid()) return {};
+        const void* id = ref->identity();
+        return Engine::Callback<R(A...)>::Script(
+            &state, id,
+            [ref](A... args) -> R {
+                if constexpr (std::is_void_v<R>) {
+                    ref->Call(args...);
+                } else {
+                    return ref->template Invoke<R>(args...);
+                }
+            },
+            name);
+    }
+};
+
+template <class Sig>
+Engine::Callback<Sig> MakeDelegate(LuaState& state, int idx, const char* name) {
+    return DelegateMaker<Sig>::Make(state, idx, name);
+}
+
+}  // namespace ZenthoBind

@@ -1,0 +1,352 @@
+#include "bind/LuaState.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "bind/ClassBinder.h"
+#include "bind/Modules.h"
+
+namespace ZenthoBind {
+namespace {
+
+const char* const kOwnerKey = "zentho.owner";
+
+std::mutex& SinkLock() {
+    static std::mutex m;
+    return m;
+}
+ErrorSink& Sink() {
+    static ErrorSink s;
+    return s;
+}
+
+int Traceback(lua_State* L) {
+    const char* msg = lua_tostring(L, 1);
+    if (!msg) {
+        if (luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1)) {
+            msg = lua_tostring(L, -1);
+        } else {
+            msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+        }
+    }
+    lua_getglobal(L, "debug");
+    if (!lua_istable(L, -1)) {
+        lua_pushstring(L, msg);
+        return 1;
+    }
+    lua_getfield(L, -1, "traceback");
+    if (!lua_isfunction(L, -1)) {
+        lua_pushstring(L, msg);
+        return 1;
+    }
+    lua_pushstring(L, msg);
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+// package.loaders entry: every `require` of a Lua module goes through the host's file reader.
+int ReaderLoader(lua_State* L) {
+    std::size_t n = 0;
+    const char* name = luaL_checklstring(L, 1, &n);
+    LuaState* owner = LuaState::From(L);
+    if (!owner || !owner->fileReader()) {
+        lua_pushliteral(L, "\n\tno file reader");
+        return 1;
+    }
+    std::optional<std::string> text;
+    try {
+        text = owner->fileReader()(std::string_view(name, n));
+    } catch (const std::exception& e) {
+        lua_pushfstring(L, "\n\tfile reader failed for '%s': %s", name, e.what());
+        return 1;
+    }
+    if (!text) {
+        lua_pushfstring(L, "\n\tno file '%s' through the file reader", name);
+        return 1;
+    }
+    std::string chunk = std::string("@") + name;
+    if (luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) != 0) {
+        return lua_error(L);
+    }
+    return 1;
+}
+
+int LuaReportError(lua_State* L) {
+    ReportError(luaL_optstring(L, 1, ""));
+    return 0;
+}
+
+// The per-frame beats (UpdateBeat, LateUpdateBeat, FixedUpdateBeat) and routines spread over frames
+// (coroutine.start/wait/step/stop), driven by the looper. Handler errors are reported and the pass goes on.
+const char kStartChunk[] = R"LUA(
+local report = ...
+local function newBeat(name)
+    local beat = { name = name, list = {} }
+    function beat:Add(fn, obj)
+        for _, h in ipairs(self.list) do
+            if h.fn == fn and h.obj == obj and not h.removed then return end
+        end
+        self.list[#self.list + 1] = { fn = fn, obj = obj }
+    end
+    function beat:Remove(fn, obj)
+        for _, h in ipairs(self.list) do
+            if h.fn == fn and h.obj == obj then h.removed = true end
+        end
+    end
+    function beat:Count()
+        local n = 0
+        for _, h in ipairs(self.list) do if not h.removed then n = n + 1 end end
+        return n
+    end
+    function beat:Dispatch(...)
+        local list, n = self.list, #self.list
+        for i = 1, n do
+            local h = list[i]
+            if h and not h.removed then
+                local ok, err
+                if h.obj ~= nil then ok, err = pcall(h.fn, h.obj, ...) else ok, err = pcall(h.fn, ...) end
+                if not ok then report(self.name .. " error:" .. tostring(err)) end
+            end
+        end
+        local kept = {}
+        for _, h in ipairs(list) do if not h.removed then kept[#kept + 1] = h end end
+        self.list = kept
+    end
+    return beat
+end
+UpdateBeat = newBeat("UpdateBeat")
+LateUpdateBeat = newBeat("LateUpdateBeat")
+FixedUpdateBeat = newBeat("FixedUpdateBeat")
+
+local waiting = {}
+local create, resume, yield, running, status = coroutine.create, coroutine.resume, coroutine.yield,
+    coroutine.running, coroutine.status
+local function step(co, ...)
+    local ok, err = resume(co, ...)
+    if not ok then
+        waiting[co] = nil
+        report("coroutine error:" .. tostring(err))
+    elseif status(co) == "dead" then
+        waiting[co] = nil
+    end
+end
+function coroutine.start(fn, ...)
+    local co = create(fn)
+    step(co, ...)
+    return co
+end
+function coroutine.wait(seconds, co)
+    co = co or running()
+    waiting[co] = { seconds = seconds or 0 }
+    return yield()
+end
+function coroutine.step(frames, co)
+    co = co or running()
+    waiting[co] = { frames = frames or 1 }
+    return yield()
+end
+function coroutine.stop(co)
+    waiting[co] = nil
+end
+local function tick(dt)
+    local due = {}
+    for co, w in pairs(waiting) do
+        if w.frames then
+            w.frames = w.frames - 1
+            if w.frames <= 0 then due[#due + 1] = co end
+        else
+            w.seconds = w.seconds - dt
+            if w.seconds <= 0 then due[#due + 1] = co end
+        end
+    end
+    for _, co in ipairs(due) do
+        if waiting[co] then
+            waiting[co] = nil
+            step(co)
+        end
+    end
+end
+return function(kind, dt, unscaled)
+    if kind == 1 then
+        UpdateBeat:Dispatch(dt, unscaled)
+        tick(dt)
+    elseif kind == 2 then
+        LateUpdateBeat:Dispatch()
+    else
+        FixedUpdateBeat:Dispatch(dt)
+    end
+end
+)LUA";
+
+}  // namespace
+
+void SetErrorSink(ErrorSink sink) {
+    std::lock_guard lock(SinkLock());
+    Sink() = std::move(sink);
+}
+
+void ReportError(std::string_view message) {
+    ErrorSink s;
+    {
+        std::lock_guard lock(SinkLock());
+        s = Sink();
+    }
+    if (s) {
+        s(message);
+    } else {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    }
+}
+
+LuaState::LuaState() {
+    L_ = luaL_newstate();
+    if (!L_) throw LuaException("cannot create the Lua state");
+    alive_ = std::make_shared<int>(0);
+    luaL_openlibs(L_);
+    lua_pushlightuserdata(L_, this);
+    lua_setfield(L_, LUA_REGISTRYINDEX, kOwnerKey);
+    lua_pushcfunction(L_, Traceback);
+    traceback_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+
+    // Scripts load only through the file reader: keep the preload searcher, drop the path and C-library
+    // searchers (the client never loads a library by name).
+    lua_getglobal(L_, "package");
+    lua_getfield(L_, -1, "loaders");
+    lua_rawgeti(L_, -1, 1);
+    lua_newtable(L_);
+    lua_insert(L_, -2);
+    lua_rawseti(L_, -2, 1);
+    lua_pushcfunction(L_, ReaderLoader);
+    lua_rawseti(L_, -2, 2);
+    lua_setfield(L_, -3, "loaders");
+    lua_pop(L_, 2);
+    lua_pushcfunction(L_, LuaReportError);
+    lua_setglobal(L_, "ZenthoBind_ReportError");
+}
+
+LuaState::~LuaState() {
+    Close();
+}
+
+LuaState* LuaState::From(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kOwnerKey);
+    auto* s = static_cast<LuaState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return s;
+}
+
+void LuaState::RequireOpen() const {
+    if (!L_) throw LuaException("the Lua state is closed");
+}
+
+std::vector<std::string> LuaState::OpenModules() {
+    RequireOpen();
+    std::vector<std::string> opened;
+    for (const auto& m : ModuleOpeners()) {
+        int top = lua_gettop(L_);
+        lua_pushcfunction(L_, m.open);
+        lua_pushlstring(L_, m.name.data(), m.name.size());
+        Call(1, 1);
+        if (!lua_isnil(L_, -1)) {
+            lua_getglobal(L_, "package");
+            lua_getfield(L_, -1, "loaded");
+            lua_pushvalue(L_, -3);
+            lua_setfield(L_, -2, m.name.c_str());
+        }
+        lua_settop(L_, top);
+        opened.push_back(m.name);
+    }
+    return opened;
+}
+
+void LuaState::Start() {
+    RequireOpen();
+    if (luaL_loadbuffer(L_, kStartChunk, sizeof kStartChunk - 1, "=zentho.start") != 0) {
+        std::string msg = lua_tostring(L_, -1);
+        lua_pop(L_, 1);
+        throw LuaException(msg);
+    }
+    lua_pushcfunction(L_, LuaReportError);
+    Call(1, 1);
+    lua_setfield(L_, LUA_REGISTRYINDEX, "zentho.looper");
+}
+
+void LuaState::DoFile(std::string_view name) {
+    RequireOpen();
+    std::optional<std::string> text;
+    if (reader_) text = reader_(name);
+    if (!text) throw LuaException("cannot open " + std::string(name) + ": not found by the file reader");
+    std::string chunk = "@" + std::string(name);
+    if (luaL_loadbuffer(L_, text->data(), text->size(), chunk.c_str()) != 0) {
+        std::string msg = lua_tostring(L_, -1);
+        lua_pop(L_, 1);
+        throw LuaException(msg);
+    }
+    Call(0, 0);
+}
+
+void LuaState::Require(std::string_view name) {
+    RequireOpen();
+    lua_getglobal(L_, "require");
+    lua_pushlstring(L_, name.data(), name.size());
+    Call(1, 0);
+}
+
+void LuaState::DoString(std::string_view code, std::string_view chunkName) {
+    RequireOpen();
+    std::string chunk(chunkName);
+    if (luaL_loadbuffer(L_, code.data(), code.size(), chunk.c_str()) != 0) {
+        std::string msg = lua_tostring(L_, -1);
+        lua_pop(L_, 1);
+        throw LuaException(msg);
+    }
+    Call(0, 0);
+}
+
+bool LuaState::PushFunction(std::string_view dottedName) {
+    RequireOpen();
+    if (dottedName.find('.') == std::string_view::npos) {
+        lua_pushlstring(L_, dottedName.data(), dottedName.size());
+        lua_rawget(L_, LUA_GLOBALSINDEX);
+    } else {
+        PushPath(L_, dottedName);
+    }
+    if (lua_isfunction(L_, -1)) return true;
+    lua_pop(L_, 1);
+    return false;
+}
+
+void LuaState::Call(int nargs, int nresults) {
+    RequireOpen();
+    int base = lua_gettop(L_) - nargs;
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_);
+    lua_insert(L_, base);
+    int rc = lua_pcall(L_, nargs, nresults, base);
+    lua_remove(L_, base);
+    if (rc != 0) {
+        std::string msg = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "(non-string Lua error)";
+        lua_pop(L_, 1);
+        throw LuaException(msg);
+    }
+}
+
+int LuaState::GetMemKb() const {
+    RequireOpen();
+    return lua_gc(L_, LUA_GCCOUNT, 0);
+}
+
+void LuaState::FullGC() {
+    RequireOpen();
+    lua_gc(L_, LUA_GCCOLLECT, 0);
+}
+
+void LuaState::Close() {
+    if (!L_) return;
+    alive_.reset();
+    lua_close(L_);
+    L_ = nullptr;
+    traceback_ = LUA_NOREF;
+}
+
+}  // namespace ZenthoBind

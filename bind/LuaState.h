@@ -1,0 +1,77 @@
+#pragma once
+// The client's single Lua state (LuaJIT): base libraries, the C modules in their fixed order, the file
+// reader hook through which every script is loaded (DoFile and require), dotted-name lookups and
+// protected calls whose Lua errors become LuaException with the Lua traceback.
+// Main thread only; worker threads reach Lua through the event bus.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bind/Lua.h"
+#include "bind/LuaException.h"
+
+namespace ZenthoBind {
+
+// Reads a script by module name ("LuaGameStart", "ui.main.MainView"); none when it cannot be found.
+using FileReader = std::function<std::optional<std::string>(std::string_view name)>;
+// Where the binding layer reports Lua errors it swallows (looper handlers); the runtime routes it to the
+// logger.
+using ErrorSink = std::function<void(std::string_view message)>;
+
+void SetErrorSink(ErrorSink sink);
+void ReportError(std::string_view message);
+
+class LuaState {
+  public:
+    LuaState();
+    ~LuaState();
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    // The LuaState that owns a raw state (null for foreign states).
+    static LuaState* From(lua_State* L);
+
+    lua_State* L() const { return L_; }
+    bool closed() const { return L_ == nullptr; }
+
+    // Opens the C modules of the module registry (Modules.h) once each, in their order; returns the names
+    // in the order they were opened.
+    std::vector<std::string> OpenModules();
+    // Runs the binding layer's start-up chunk: the per-frame beat events and Lua routines.
+    void Start();
+
+    void SetFileReader(FileReader reader) { reader_ = std::move(reader); }
+    const FileReader& fileReader() const { return reader_; }
+
+    // Runs the file of that module name through the file reader; a missing file or a Lua error throws.
+    void DoFile(std::string_view name);
+    // Lua `require` of the module.
+    void Require(std::string_view name);
+    void DoString(std::string_view code, std::string_view chunkName = "=chunk");
+
+    // Pushes the function at a dotted global name and returns true; pushes nothing and returns false when
+    // any level is missing or the value is not a function.
+    bool PushFunction(std::string_view dottedName);
+    // Protected call of the function below nargs arguments; a Lua error throws LuaException.
+    void Call(int nargs, int nresults);
+
+    int GetMemKb() const;
+    void FullGC();
+    // Disposes the state; later calls throw.
+    void Close();
+    // Expires when the state closes; held weakly by Lua references that may outlive it.
+    std::weak_ptr<void> aliveToken() const { return alive_; }
+
+  private:
+    void RequireOpen() const;
+    lua_State* L_ = nullptr;
+    int traceback_ = LUA_NOREF;
+    FileReader reader_;
+    std::shared_ptr<void> alive_;
+};
+
+}  // namespace ZenthoBind
