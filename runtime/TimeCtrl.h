@@ -19,6 +19,8 @@ namespace Zentho::util {
 class TimeHelper {
   public:
     static double GetSystemTime();
+    // The device zone's offset from UTC at the epoch, in seconds, taken once at first use.
+    static std::int64_t EpochZoneOffsetSeconds();
 };
 
 struct TimeEventType {
@@ -92,10 +94,10 @@ class TimeCtrl {
 
   private:
     TimeCtrl() = default;
-    using CompleteMap = detail::InsertionOrderedMap<double, CompleteHandler>;
-    using EveryMap = detail::InsertionOrderedMap<double, EveryHandle>;
-    using TimeMap = detail::InsertionOrderedMap<double, double>;
-    using AddMap = detail::InsertionOrderedMap<double, TimeCtrlData>;
+    using CompleteMap = ::Zentho::detail::InsertionOrderedMap<double, CompleteHandler>;
+    using EveryMap = ::Zentho::detail::InsertionOrderedMap<double, EveryHandle>;
+    using TimeMap = ::Zentho::detail::InsertionOrderedMap<double, double>;
+    using AddMap = ::Zentho::detail::InsertionOrderedMap<double, TimeCtrlData>;
 
     void EnsureInit();
     void Init();

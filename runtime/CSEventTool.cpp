@@ -1,0 +1,301 @@
+#include "runtime/CSEventTool.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "runtime/InsertionOrderedMap.h"
+#include "runtime/TimeCtrl.h"
+#include "runtime/detail/RuntimeLog.h"
+
+namespace {
+
+using Zentho::detail::InsertionOrderedMap;
+using Zentho::detail::StringHash;
+using EventBack = CSEventTool::EventBack;
+using Inner = InsertionOrderedMap<double, EventBack>;
+
+// A listener registered while a dispatch was running; pooled.
+struct EventAddData {
+    std::string type;
+    double id = -1;
+    EventBack func;
+    void Clear() {
+        type.clear();
+        id = -1;
+        func = EventBack{};
+    }
+};
+
+struct EventMainThreadData {
+    std::string type;
+    ObjectArray param;
+};
+
+struct BusState {
+    // Inner maps are shared so that a dispatch keeps walking its map even when `RemoveAllThisType` or
+    // `Dispose` drops it from the table meanwhile.
+    InsertionOrderedMap<std::string, std::shared_ptr<Inner>, StringHash> events;
+    double currentIndex = 0;
+    bool isDispatching = false;
+    int dispatchCount = 0;
+    // Guarded by `lockobj`: the queue, the held-back lists and the pool.
+    std::deque<EventMainThreadData> mainThreadData;
+    std::vector<std::unique_ptr<EventAddData>> delayAddList;
+    InsertionOrderedMap<double, std::string> delayRemoveList;
+    std::vector<std::unique_ptr<EventAddData>> eventAddDataPool;
+    std::recursive_mutex lockobj;
+};
+
+BusState& S() {
+    // Never destroyed: worker threads may still post while the process winds down.
+    static BusState* state = new BusState;
+    return *state;
+}
+
+const ObjectArray& EmptyArgs() {
+    static const ObjectArray empty;
+    return empty;
+}
+
+void AddNow(BusState& s, std::string_view type, double id, EventBack listener) {
+    std::shared_ptr<Inner>* inner = s.events.Find(type);
+    if (!inner) inner = &s.events.Set(std::string(type), std::make_shared<Inner>());
+    (*inner)->Set(id, std::move(listener));
+}
+
+void RemoveNow(BusState& s, std::string_view type, double id) {
+    if (std::shared_ptr<Inner>* inner = s.events.Find(type)) (*inner)->Erase(id);
+}
+
+// Applies what the dispatches held back, once the outermost one has ended.
+void ApplyHeldBack(BusState& s) {
+    s.isDispatching = false;
+    std::lock_guard lock(s.lockobj);
+    auto adds = std::move(s.delayAddList);
+    s.delayAddList.clear();
+    for (auto& rec : adds) {
+        AddNow(s, rec->type, rec->id, std::move(rec->func));
+        rec->Clear();
+        s.eventAddDataPool.push_back(std::move(rec));
+    }
+    if (!s.delayRemoveList.Empty()) {
+        auto removes = std::move(s.delayRemoveList);
+        s.delayRemoveList.Clear();
+        removes.ForEach([&](double id, const std::string& type) { RemoveNow(s, type, id); });
+    }
+}
+
+// Keeps the nesting depth right even when the bus itself fails mid-dispatch (listener failures never
+// leave the dispatch): a depth left raised would hold back every later change for good.
+class DepthGuard {
+  public:
+    explicit DepthGuard(BusState& s) : s_(s) {}
+    ~DepthGuard() {
+        s_.dispatchCount = std::max(0, s_.dispatchCount - 1);
+        if (s_.dispatchCount > 0) return;
+        if (std::uncaught_exceptions() > uncaught_) {
+            try {
+                ApplyHeldBack(s_);
+            } catch (...) {
+            }
+        } else {
+            ApplyHeldBack(s_);
+        }
+    }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+  private:
+    BusState& s_;
+    int uncaught_ = std::uncaught_exceptions();
+};
+
+void Dispatch(std::string_view type, const ObjectArray& args) {
+    BusState& s = S();
+
+    // Held-back registrations of this name, remembered by id: they are found again by (name, id) below, so
+    // removals that shift the list in between cannot make another listener answer in their place.
+    std::vector<double> heldIds;
+    if (!s.delayAddList.empty()) {
+        std::lock_guard lock(s.lockobj);
+        for (auto& rec : s.delayAddList)
+            if (rec->type == type) heldIds.push_back(rec->id);
+    }
+
+    std::shared_ptr<Inner> inner;
+    if (auto* found = s.events.Find(type)) inner = *found;
+    if (!inner && heldIds.empty()) return;
+
+    s.isDispatching = true;
+    ++s.dispatchCount;
+    if (s.dispatchCount > CSEventTool::kMaxDispatchDepth) {
+        Zentho::detail::RuntimeLogError("----------dispatchCount>50-----------:" + std::string(type), true);
+        --s.dispatchCount;
+        return;
+    }
+    DepthGuard guard(s);
+
+    if (inner && !inner->Empty()) {
+        // The inner map is not changed while any dispatch runs (changes are held back), so slots stay put.
+        const std::size_t slots = inner->SlotCount();
+        for (std::size_t i = 0; i < slots; ++i) {
+            if (!inner->SlotUsed(i)) continue;
+            const EventBack& fn = inner->ValueAt(i);
+            if (!fn) continue;
+            if (!s.delayRemoveList.Empty() && s.delayRemoveList.Contains(inner->KeyAt(i))) continue;
+            try {
+                fn(args);
+            } catch (...) {
+                Zentho::detail::RuntimeLogError(
+                    "DispatchEvent error,type:" + std::string(type) + "," +
+                        Zentho::detail::CurrentExceptionText(std::current_exception()),
+                    true);
+            }
+        }
+    }
+
+    if (!heldIds.empty() && !s.delayAddList.empty()) {
+        for (double id : heldIds) {
+            EventBack fn;
+            {
+                std::lock_guard lock(s.lockobj);
+                for (auto& rec : s.delayAddList) {
+                    if (rec->id == id && rec->type == type) {
+                        fn = rec->func;
+                        break;
+                    }
+                }
+            }
+            if (!fn) continue;
+            try {
+                fn(args);
+            } catch (...) {
+            }
+        }
+    }
+}
+
+}  // namespace
+
+double CSEventTool::Add(std::string_view type, EventBack listener) {
+    BusState& s = S();
+    s.currentIndex += 1;
+    double id = s.currentIndex;
+    if (s.isDispatching) {
+        std::lock_guard lock(s.lockobj);
+        std::unique_ptr<EventAddData> rec;
+        if (!s.eventAddDataPool.empty()) {
+            rec = std::move(s.eventAddDataPool.front());
+            s.eventAddDataPool.erase(s.eventAddDataPool.begin());
+        } else {
+            rec = std::make_unique<EventAddData>();
+        }
+        rec->type = std::string(type);
+        rec->id = id;
+        rec->func = std::move(listener);
+        s.delayAddList.push_back(std::move(rec));
+    } else {
+        AddNow(s, type, id, std::move(listener));
+    }
+    return id;
+}
+
+void CSEventTool::Remove(std::string_view type, double id) {
+    BusState& s = S();
+    if (!s.isDispatching) {
+        RemoveNow(s, type, id);
+        return;
+    }
+    std::lock_guard lock(s.lockobj);
+    for (auto i = s.delayAddList.size(); i-- > 0;)
+        if (s.delayAddList[i]->id == id)
+            s.delayAddList.erase(s.delayAddList.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!s.delayRemoveList.Contains(id)) s.delayRemoveList.Set(id, std::string(type));
+}
+
+void CSEventTool::Send(std::string_view type) {
+    Dispatch(type, EmptyArgs());
+}
+
+void CSEventTool::Send(std::string_view type, const ObjectArray& args) {
+    Dispatch(type, args);
+}
+
+void CSEventTool::SendMain(std::string_view type, ObjectArray args) {
+    BusState& s = S();
+    EventMainThreadData rec{std::string(type), std::move(args)};
+    std::lock_guard lock(s.lockobj);
+    s.mainThreadData.push_back(std::move(rec));
+}
+
+void CSEventTool::OnUpdate() {
+    BusState& s = S();
+    // Held for the whole pass: workers wait, main-thread listeners re-enter.
+    std::lock_guard lock(s.lockobj);
+    const std::size_t count = s.mainThreadData.size();
+    if (count == 0) return;
+    auto& clock = Zentho::util::TimeCtrl::Instance();
+    const double start = clock.GetNowTimeMs();
+    for (std::size_t step = 0; step < count; ++step) {
+        if (s.mainThreadData.empty()) continue;
+        EventMainThreadData rec = std::move(s.mainThreadData.front());
+        s.mainThreadData.pop_front();
+        Dispatch(rec.type, rec.param);
+        if (Zentho::util::TimeCtrl::Instance().GetNowTimeMs() - start > kQueueBudgetMs) break;
+    }
+}
+
+bool CSEventTool::HasEvent(std::string_view type, double id) {
+    auto* inner = S().events.Find(type);
+    return inner && (*inner)->Contains(id);
+}
+
+void CSEventTool::RemoveAllThisType(std::string_view type) {
+    S().events.Erase(type);
+}
+
+void CSEventTool::Dispose() {
+    BusState& s = S();
+    s.events.Clear();
+    {
+        std::lock_guard lock(s.lockobj);
+        s.mainThreadData.clear();
+    }
+    s.delayRemoveList.Clear();
+    s.delayAddList.clear();
+    s.currentIndex = 0;
+}
+
+std::string CSEventTool::Dump() {
+    std::string out = "dump event:\n";
+    S().events.ForEach([&](const std::string& name, const std::shared_ptr<Inner>& inner) {
+        if (inner->Count() < 6) return;
+        out += name;
+        out += ':';
+        out += std::to_string(inner->Count());
+        out += '\n';
+    });
+    return out;
+}
+
+int CSEventTool::DispatchDepth() {
+    return S().dispatchCount;
+}
+
+bool CSEventTool::IsDispatching() {
+    return S().isDispatching;
+}
+
+std::size_t CSEventTool::QueuedCount() {
+    BusState& s = S();
+    std::lock_guard lock(s.lockobj);
+    return s.mainThreadData.size();
+}
+
+std::size_t CSEventTool::ListenerCount(std::string_view type) {
+    auto* inner = S().events.Find(type);
+    return inner ? (*inner)->Count() : 0;
+}

@@ -1,0 +1,458 @@
+#include "runtime/TimerManager2.h"
+
+#include <cxxabi.h>
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/loop/Clock.h"
+#include "engine/loop/Stopwatch.h"
+#include "engine/loop/Time.h"
+#include "runtime/KeyedPriorityQueue.h"
+#include "runtime/TimeCtrl.h"
+#include "runtime/detail/RuntimeLog.h"
+
+namespace Zentho::util {
+
+namespace detail {
+
+std::string DemangleTypeName(const std::type_info* t) {
+    if (!t) return {};
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(t->name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(t->name());
+}
+
+std::string CallbackDebugInfo(const Engine::CallbackKey& key, const std::type_info* declaring,
+                              const char* method, const std::type_info& signature) {
+    std::string out = "target:";
+    if (key.target && declaring) out += DemangleTypeName(declaring);
+    out += ",method:";
+    std::string sig = DemangleTypeName(&signature);  // e.g. "void (int)"
+    std::string name = method ? method : "Invoke";
+    auto paren = sig.find('(');
+    if (paren == std::string::npos) return out + name;
+    std::string ret = sig.substr(0, paren);
+    while (!ret.empty() && ret.back() == ' ') ret.pop_back();
+    return out + ret + " " + name + sig.substr(paren);
+}
+
+}  // namespace detail
+
+namespace {
+
+using Record = std::shared_ptr<AbsTimerData>;
+
+// What both heaps share: the lock, the counters, the stopwatch and the next-frame list.
+struct TimerCore {
+    std::mutex queueLock;
+    std::atomic<std::uint32_t> nextTimerId{0};
+    std::atomic<std::uint64_t> tick{0};  // 64-bit: no wrap after 49.7 days of passes
+    std::vector<Record> nextCall;
+    const Engine::Clock* clock = nullptr;
+    std::optional<Engine::Stopwatch> stopWatch;
+
+    // The stopwatch follows the installed clock, so a test's fake clock drives the budget.
+    Engine::Stopwatch& Watch() {
+        const Engine::Clock* c = &Engine::Clock::Current();
+        if (c != clock || !stopWatch) {
+            clock = c;
+            stopWatch.emplace(*c);
+        }
+        return *stopWatch;
+    }
+
+    void Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval) {
+        rec.m_nInterval = interval;
+        rec.m_nTimerId = nextTimerId.fetch_add(1) + 1;
+        rec.m_unNextTick = static_cast<std::uint64_t>(start) + tick.load() + 1;
+    }
+
+    // Appended unless a record of an equal handler already waits; that one keeps its arguments.
+    void AddNextFrame(Record rec) {
+        std::lock_guard lock(queueLock);
+        for (auto& r : nextCall)
+            if (r->Action() == rec->Action()) return;
+        nextCall.push_back(std::move(rec));
+    }
+
+    // Each record is read, and the list finally emptied, within holds of the lock, so a record another thread
+    // appends meanwhile is either run now or kept for the next pass.
+    void RunNextFrame() {
+        for (std::size_t i = 0;; ++i) {
+            Record rec;
+            {
+                std::lock_guard lock(queueLock);
+                if (i >= nextCall.size()) {
+                    nextCall.clear();
+                    return;
+                }
+                rec = nextCall[i];
+            }
+            try {
+                rec->DoAction();
+            } catch (...) {
+                Zentho::detail::RuntimeLogError(
+                    "do timer action error:" + Zentho::detail::DescribeCurrentException(), true);
+            }
+        }
+    }
+
+    // Advances the counter by the whole milliseconds since the last pass began.
+    void AdvanceTick() {
+        Engine::Stopwatch& sw = Watch();
+        tick.fetch_add(static_cast<std::uint64_t>(std::max<std::int64_t>(0, sw.ElapsedMilliseconds())));
+        sw.Restart();
+    }
+
+    bool OverBudget() { return Watch().ElapsedMilliseconds() >= TimerManager2::MAX_TICK_TIME; }
+};
+
+using HandlerQueue = KeyedPriorityQueue<Engine::CallbackKey, Record, std::uint64_t>;
+using IdQueue = KeyedPriorityQueue<std::uint32_t, Record, std::uint64_t>;
+
+struct Manager2State {
+    TimerCore core;
+    HandlerQueue queue;
+};
+
+struct ManagerState {
+    TimerCore core;
+    IdQueue queue;
+    HandlerQueue queue2;
+};
+
+Manager2State& S2() {
+    static Manager2State* s = new Manager2State;
+    return *s;
+}
+
+ManagerState& S1() {
+    static ManagerState* s = new ManagerState;
+    return *s;
+}
+
+template <class Queue, class KeyOf>
+Record TakeDue(TimerCore& core, Queue& queue, KeyOf) {
+    std::lock_guard lock(core.queueLock);
+    if (queue.Count() == 0) return nullptr;
+    Record head = queue.Peek();
+    if (head->m_unNextTick > core.tick.load()) return nullptr;
+    queue.Dequeue();
+    return head;
+}
+
+std::uint64_t NextDue(const AbsTimerData& rec, std::uint64_t tick) {
+    std::uint64_t due = rec.m_unNextTick + static_cast<std::uint64_t>(rec.m_nInterval);
+    // Missed periods are not run: the timer fires at most once per pass.
+    if (due < tick) due = tick + static_cast<std::uint64_t>(rec.m_nInterval);
+    return due;
+}
+
+std::int32_t SecondsTimesThousand(double seconds) {
+    float s = static_cast<float>(seconds);
+    float ms = s * 1000.0f;
+    if (std::isnan(ms)) return 0;
+    if (ms >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+    if (ms <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(ms);
+}
+
+std::string Two(std::uint32_t v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
+
+std::string TimerListInfo(TimerCore& core, const std::vector<Record>& values) {
+    (void)core;
+    std::string out;
+    for (const Record& r : values) {
+        out += "\n time: ";
+        out += std::to_string(r->m_nInterval);
+        out += "\n   actionName: ";
+        out += r->Action().empty() ? std::string("null") : r->ActionName();
+        out += "   \nDeclaringType: ";
+        if (!r->Action().empty()) out += r->DeclaringTypeName();
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- TimerManager2 ----
+
+void TimerManager2::Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval) {
+    S2().core.Stamp(rec, start, interval);
+}
+
+std::uint32_t TimerManager2::Submit(std::shared_ptr<AbsTimerData> rec) {
+    auto& s = S2();
+    Engine::CallbackKey key = rec->Action();
+    std::uint64_t due = rec->m_unNextTick;
+    std::uint32_t id = rec->m_nTimerId;
+    {
+        std::lock_guard lock(s.core.queueLock);
+        s.queue.Enqueue(key, std::move(rec), due);
+    }
+    return id;
+}
+
+void TimerManager2::DelTimerByKey(const Engine::CallbackKey& key) {
+    auto& s = S2();
+    if (key.empty()) return;
+    std::lock_guard lock(s.core.queueLock);
+    s.queue.Remove(key);
+}
+
+void TimerManager2::AddNextFrame(std::shared_ptr<AbsTimerData> rec) {
+    S2().core.AddNextFrame(std::move(rec));
+}
+
+void TimerManager2::CallNextFrame2(const std::string&, Engine::Callback<void()>) {}
+
+void TimerManager2::Reset() {
+    auto& s = S2();
+    s.core.tick = 0;
+    s.core.nextTimerId = 0;
+    std::lock_guard lock(s.core.queueLock);
+    while (s.queue.Count() > 0) s.queue.Dequeue();
+}
+
+void TimerManager2::Tick() {
+    auto& s = S2();
+    s.core.AdvanceTick();
+    for (;;) {
+        if (s.core.OverBudget()) break;
+        Record rec = TakeDue(s.core, s.queue, 0);
+        if (!rec) break;
+        if (rec->m_nInterval <= 0) {
+            try {
+                rec->DoAction();
+            } catch (...) {
+                Zentho::detail::RuntimeLogError(
+                    "do action error:" + Zentho::detail::CurrentExceptionText(std::current_exception()),
+                    true);
+                // A failing one-shot action may have registered its handler again; that timer goes too.
+                std::lock_guard lock(s.core.queueLock);
+                if (!rec->Action().empty()) s.queue.Remove(rec->Action());
+            }
+        } else {
+            std::uint64_t due = NextDue(*rec, s.core.tick.load());
+            rec->m_unNextTick = due;
+            {
+                std::lock_guard lock(s.core.queueLock);
+                s.queue.Enqueue(rec->Action(), rec, due);
+            }
+            try {
+                rec->DoAction();
+            } catch (...) {
+                std::string what = Zentho::detail::CurrentExceptionText(std::current_exception());
+                Zentho::detail::RuntimeLogExcept("do action error:" + what + ",desc:" + rec->GetDebugInfo(),
+                                                 Zentho::detail::DescribeCurrentException());
+            }
+        }
+    }
+    s.core.RunNextFrame();
+}
+
+std::int32_t TimerManager2::getCurrentTime() {
+    return SecondsTimesThousand(Engine::Time::time());
+}
+
+std::string TimerManager2::timerlistinfo() {
+    auto& s = S2();
+    std::vector<Record> values;
+    {
+        std::lock_guard lock(s.core.queueLock);
+        values = s.queue.Values();
+    }
+    return TimerListInfo(s.core, values);
+}
+
+std::string TimerManager2::getTimeFmt(std::uint32_t second) {
+    return Two(second / 3600) + ":" + Two((second % 3600) / 60) + ":" + Two(second % 60);
+}
+
+std::string TimerManager2::getTimeFm(std::uint32_t second) {
+    return std::to_string((second % 3600) / 60) + ":" + Two(second % 60);
+}
+
+std::string TimerManager2::getTimeStr(std::uint32_t second) {
+    if (second < 3600) return std::to_string(second / 60) + "分钟";
+    if (second < 86400) return std::to_string(second / 3600) + "小时";
+    return std::to_string(second / 86400) + "天";
+}
+
+std::uint64_t TimerManager2::CurrentTick() {
+    return S2().core.tick.load();
+}
+
+int TimerManager2::Count() {
+    auto& s = S2();
+    std::lock_guard lock(s.core.queueLock);
+    return s.queue.Count();
+}
+
+std::size_t TimerManager2::NextFrameCount() {
+    auto& s = S2();
+    std::lock_guard lock(s.core.queueLock);
+    return s.core.nextCall.size();
+}
+
+bool TimerManager2::HasTimer(const Engine::CallbackKey& key) {
+    auto& s = S2();
+    std::lock_guard lock(s.core.queueLock);
+    return s.queue.SlotOf(key) != 0;
+}
+
+std::uint64_t TimerManager2::DueTickOf(const Engine::CallbackKey& key) {
+    auto& s = S2();
+    std::lock_guard lock(s.core.queueLock);
+    for (const Record& r : s.queue.Values())
+        if (r->Action() == key) return r->m_unNextTick;
+    return 0;
+}
+
+// ---- TimerManager ----
+
+void TimerManager::Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval) {
+    S1().core.Stamp(rec, start, interval);
+}
+
+std::uint32_t TimerManager::Submit(std::shared_ptr<AbsTimerData> rec) {
+    auto& s = S1();
+    std::uint32_t id = rec->m_nTimerId;
+    std::uint64_t due = rec->m_unNextTick;
+    std::lock_guard lock(s.core.queueLock);
+    s.queue.Enqueue(id, std::move(rec), due);
+    return id;
+}
+
+void TimerManager::AddTimer2(std::uint32_t start, std::int32_t interval, Engine::Callback<void()> handler) {
+    auto& s = S1();
+    auto rec = std::make_shared<TimerData<>>();
+    rec->m_action = std::move(handler);
+    s.core.Stamp(*rec, start, interval);
+    Engine::CallbackKey key = rec->Action();
+    std::uint64_t due = rec->m_unNextTick;
+    std::lock_guard lock(s.core.queueLock);
+    s.queue2.Enqueue(key, std::move(rec), due);
+}
+
+void TimerManager::DelTimer(std::uint32_t id) {
+    auto& s = S1();
+    std::lock_guard lock(s.core.queueLock);
+    s.queue.Remove(id);
+}
+
+void TimerManager::AddNextFrame(std::shared_ptr<AbsTimerData> rec) {
+    S1().core.AddNextFrame(std::move(rec));
+}
+
+void TimerManager::Reset() {
+    auto& s = S1();
+    s.core.tick = 0;
+    s.core.nextTimerId = 0;
+    std::lock_guard lock(s.core.queueLock);
+    s.queue.Clear();
+    s.queue2.Clear();
+    s.core.nextCall.clear();
+}
+
+void TimerManager::Tick() {
+    auto& s = S1();
+    s.core.AdvanceTick();
+    for (;;) {
+        if (s.core.OverBudget()) break;
+        Record rec = TakeDue(s.core, s.queue, 0);
+        if (!rec) break;
+        const bool periodic = rec->m_nInterval > 0;
+        if (periodic) {
+            std::uint64_t due = NextDue(*rec, s.core.tick.load());
+            rec->m_unNextTick = due;
+            std::lock_guard lock(s.core.queueLock);
+            s.queue.Enqueue(rec->m_nTimerId, rec, due);
+        }
+        try {
+            rec->DoAction();
+        } catch (...) {
+            Zentho::detail::RuntimeLogError(
+                "do timer action error:" + Zentho::detail::DescribeCurrentException(), true);
+            if (periodic) DelTimer(rec->m_nTimerId);
+        }
+    }
+    s.core.RunNextFrame();
+}
+
+std::int32_t TimerManager::getCurrentTime() {
+    return SecondsTimesThousand(Engine::Time::realtimeSinceStartup());
+}
+
+std::string TimerManager::timerlistinfo() {
+    auto& s = S1();
+    std::vector<Record> values;
+    {
+        std::lock_guard lock(s.core.queueLock);
+        values = s.queue.Values();
+    }
+    return TimerListInfo(s.core, values);
+}
+
+std::string TimerManager::getTimeFmt(std::uint32_t second) {
+    return TimerManager2::getTimeFmt(second);
+}
+
+std::string TimerManager::getTimeFmtPlusDay(std::uint32_t second) {
+    std::string out;
+    std::uint32_t days = second / 86400;
+    if (days > 0) out += std::to_string(days) + "天 ";
+    return out + Two((second / 3600) % 24) + ":" + Two((second % 3600) / 60) + ":" + Two(second % 60);
+}
+
+std::int64_t TimerManager::UnixConvertDate(const std::string& timeStamp) {
+    std::string text = timeStamp + "0000000";
+    std::string_view t = text;
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    std::int64_t ticks = 0;
+    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), ticks);
+    if (t.empty() || ec != std::errc{} || ptr != t.data() + t.size())
+        throw std::invalid_argument("Input string was not in a correct format: \"" + timeStamp + "\"");
+    return TimeHelper::EpochZoneOffsetSeconds() * 1000 + ticks / 10'000;
+}
+
+std::uint64_t TimerManager::CurrentTick() {
+    return S1().core.tick.load();
+}
+
+int TimerManager::Count() {
+    auto& s = S1();
+    std::lock_guard lock(s.core.queueLock);
+    return s.queue.Count();
+}
+
+int TimerManager::Count2() {
+    auto& s = S1();
+    std::lock_guard lock(s.core.queueLock);
+    return s.queue2.Count();
+}
+
+std::size_t TimerManager::NextFrameCount() {
+    auto& s = S1();
+    std::lock_guard lock(s.core.queueLock);
+    return s.core.nextCall.size();
+}
+
+bool TimerManager::HasTimer(std::uint32_t id) {
+    auto& s = S1();
+    std::lock_guard lock(s.core.queueLock);
+    return s.queue.SlotOf(id) != 0;
+}
+
+}  // namespace Zentho::util
