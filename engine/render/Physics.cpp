@@ -1,0 +1,102 @@
+#include "engine/render/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/SceneObject.h"
+
+namespace Engine {
+namespace {
+Vec3 WorldCenter(const Component& c, Vec3 local) {
+    return c.transform()->position() + local;
+}
+}  // namespace
+
+std::optional<float> PlaneCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNormal) const {
+    Vec3 n = normal.Normalized();
+    float denom = Vec3::Dot(n, dir);
+    if (std::fabs(denom) < 1e-6f) return std::nullopt;
+    float t = Vec3::Dot(transform()->position() - origin, n) / denom;
+    if (t < 0) return std::nullopt;
+    if (outNormal) *outNormal = denom < 0 ? n : -n;
+    return t;
+}
+
+std::optional<float> BoxCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNormal) const {
+    Vec3 c = WorldCenter(*this, center);
+    Vec3 half = size * 0.5f;
+    float lo[3] = {c.x - half.x, c.y - half.y, c.z - half.z};
+    float hi[3] = {c.x + half.x, c.y + half.y, c.z + half.z};
+    float o[3] = {origin.x, origin.y, origin.z};
+    float d[3] = {dir.x, dir.y, dir.z};
+    float tmin = 0, tmax = std::numeric_limits<float>::max();
+    int axis = -1;
+    float sign = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-9f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return std::nullopt;
+            continue;
+        }
+        float t1 = (lo[i] - o[i]) / d[i], t2 = (hi[i] - o[i]) / d[i];
+        float s = -1;
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1;
+        }
+        if (t1 > tmin) {
+            tmin = t1;
+            axis = i;
+            sign = s;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return std::nullopt;
+    }
+    if (outNormal) {
+        Vec3 n{};
+        if (axis == 0) n.x = sign;
+        if (axis == 1) n.y = sign;
+        if (axis == 2) n.z = sign;
+        *outNormal = n;
+    }
+    return tmin;
+}
+
+std::optional<float> SphereCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNormal) const {
+    Vec3 c = WorldCenter(*this, center);
+    Vec3 oc = origin - c;
+    float b = Vec3::Dot(oc, dir);
+    float cc = Vec3::Dot(oc, oc) - radius * radius;
+    float disc = b * b - cc;
+    if (disc < 0) return std::nullopt;
+    float s = std::sqrt(disc);
+    float t = -b - s;
+    if (t < 0) t = -b + s;
+    if (t < 0) return std::nullopt;
+    if (outNormal) *outNormal = (origin + dir * t - c).Normalized();
+    return t;
+}
+
+std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask) {
+    Vec3 dir = direction.Normalized();
+    if (dir == Vec3{}) return std::nullopt;
+    std::optional<RaycastHit> best;
+    for (SceneObject* obj : SceneObject::All()) {
+        if (!obj->activeInHierarchy() || !(layerMask & (1 << obj->layer()))) continue;
+        for (Collider* c : obj->GetComponents<Collider>()) {
+            if (!c->enabled()) continue;
+            Vec3 n{};
+            auto t = c->Intersect(origin, dir, &n);
+            if (!t || *t > maxDistance) continue;
+            if (!best || *t < best->distance) best = RaycastHit{c, origin + dir * *t, n, *t};
+        }
+    }
+    return best;
+}
+
+std::optional<RaycastHit> Physics::Linecast(Vec3 a, Vec3 b, int layerMask) {
+    Vec3 d = b - a;
+    return Raycast(a, d, d.Magnitude(), layerMask);
+}
+
+}  // namespace Engine

@@ -1,0 +1,56 @@
+#pragma once
+// Simple colliders and ray casts of the headless engine: planes, axis-aligned boxes and spheres on their
+// object's layer, placed at the object's world position (rotation is ignored). Raycast and Linecast test
+// every active collider whose layer is in the mask and report the nearest hit.
+
+#include <optional>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace Engine {
+
+class Collider : public Component {
+  public:
+    // Distance along the unit direction `dir` from `origin` to this collider, or none.
+    virtual std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const = 0;
+};
+
+// A plane through the object's position with the given normal (default up).
+class PlaneCollider : public Collider {
+  public:
+    Vec3 normal{0, 1, 0};
+    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
+};
+
+class BoxCollider : public Collider {
+  public:
+    Vec3 center{};
+    Vec3 size{1, 1, 1};
+    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
+};
+
+class SphereCollider : public Collider {
+  public:
+    Vec3 center{};
+    float radius = 0.5f;
+    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Vec3 point{};
+    Vec3 normal{};
+    float distance = 0;
+};
+
+class Physics {
+  public:
+    static constexpr int kAllLayers = -1;
+    static std::optional<RaycastHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance = 1e30f,
+                                             int layerMask = kAllLayers);
+    // The first collider between a and b.
+    static std::optional<RaycastHit> Linecast(Vec3 a, Vec3 b, int layerMask = kAllLayers);
+};
+
+}  // namespace Engine

@@ -1,0 +1,133 @@
+#include "engine/render/Texture.h"
+
+#include <map>
+#include <mutex>
+
+// stb is third-party code compiled here; its own warnings are not ours to fix.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace Engine {
+
+int TextureInstanceId(const Texture* texture) {
+    return texture ? texture->GetInstanceID() : 0;
+}
+
+Texture::Texture(int width, int height)
+    : width_(width < 0 ? 0 : width),
+      height_(height < 0 ? 0 : height),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {}
+
+std::shared_ptr<Texture> Texture::Create(int width, int height) {
+    return std::make_shared<Texture>(width, height);
+}
+
+Color32 Texture::GetPixel32(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
+    return pixels_[static_cast<std::size_t>(y) * width_ + x];
+}
+
+void Texture::SetPixel32(int x, int y, Color32 c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = c;
+}
+
+bool Texture::SetPixels32(std::span<const Color32> pixels) {
+    if (pixels.size() != pixels_.size()) return false;
+    pixels_.assign(pixels.begin(), pixels.end());
+    return true;
+}
+
+bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+    if (!data) return false;
+    width_ = w;
+    height_ = h;
+    pixels_.assign(static_cast<std::size_t>(w) * h, {});
+    // stb gives the top row first; the engine keeps the bottom row first.
+    for (int y = 0; y < h; ++y) {
+        const stbi_uc* row = data + static_cast<std::size_t>(h - 1 - y) * w * 4;
+        for (int x = 0; x < w; ++x)
+            pixels_[static_cast<std::size_t>(y) * w + x] = {row[x * 4], row[x * 4 + 1], row[x * 4 + 2],
+                                                            row[x * 4 + 3]};
+    }
+    stbi_image_free(data);
+    return true;
+}
+
+std::vector<std::uint8_t> Texture::EncodeToPNG() const {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            Color32 c = pixels_[static_cast<std::size_t>(height_ - 1 - y) * width_ + x];
+            std::size_t o = (static_cast<std::size_t>(y) * width_ + x) * 4;
+            rgba[o] = c.r;
+            rgba[o + 1] = c.g;
+            rgba[o + 2] = c.b;
+            rgba[o + 3] = c.a;
+        }
+    std::vector<std::uint8_t> out;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
+            auto* p = static_cast<std::uint8_t*>(data);
+            o->insert(o->end(), p, p + size);
+        },
+        &out, width_, height_, 4, rgba.data(), width_ * 4);
+    return out;
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vec2 pivot,
+                                       float pixelsPerUnit, Vec4 border) {
+    auto s = std::make_shared<Sprite>();
+    s->texture_ = std::move(texture);
+    s->rect_ = rect;
+    s->pivot_ = pivot;
+    s->pixelsPerUnit_ = pixelsPerUnit;
+    s->border_ = border;
+    return s;
+}
+
+namespace {
+std::mutex& ShaderLock() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::shared_ptr<Shader>, std::less<>>& Shaders() {
+    static std::map<std::string, std::shared_ptr<Shader>, std::less<>> s;
+    return s;
+}
+}  // namespace
+
+Shader* Shader::Find(std::string_view name) {
+    std::lock_guard lock(ShaderLock());
+    auto it = Shaders().find(name);
+    return it == Shaders().end() ? nullptr : it->second.get();
+}
+
+Shader* Shader::Register(std::string name, bool supported) {
+    std::lock_guard lock(ShaderLock());
+    auto s = std::make_shared<Shader>(name, supported);
+    Shader* raw = s.get();
+    Shaders()[std::move(name)] = std::move(s);
+    return raw;
+}
+
+void Shader::ClearRegistry() {
+    std::lock_guard lock(ShaderLock());
+    Shaders().clear();
+}
+
+}  // namespace Engine

@@ -1,0 +1,78 @@
+#pragma once
+// Textures and sprites of the headless engine: 32-bit pixels kept in memory (rows bottom-up, as the engine
+// stores them), PNG/JPEG decoding and PNG encoding through stb, and a counted Apply (the upload).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace Engine {
+
+class Texture : public Object {
+  public:
+    Texture(int width, int height);
+    static std::shared_ptr<Texture> Create(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // (x, y) with y = 0 the bottom row; outside pixels read as clear black.
+    Color32 GetPixel32(int x, int y) const;
+    void SetPixel32(int x, int y, Color32 c);
+    // All pixels at once, bottom row first; false (nothing changed) when the count does not match.
+    bool SetPixels32(std::span<const Color32> pixels);
+    const std::vector<Color32>& pixels() const { return pixels_; }
+    // Uploads the pixels; headless: counted only.
+    void Apply() { ++applyCount_; }
+    int applyCount() const { return applyCount_; }
+
+    // Replaces size and pixels with the decoded PNG/JPEG image; false for undecodable bytes.
+    bool LoadImage(std::span<const std::uint8_t> bytes);
+    std::vector<std::uint8_t> EncodeToPNG() const;
+
+  private:
+    int width_;
+    int height_;
+    std::vector<Color32> pixels_;
+    int applyCount_ = 0;
+};
+
+class Sprite : public Object {
+  public:
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, Rect rect, Vec2 pivot,
+                                          float pixelsPerUnit = 100, Vec4 border = {});
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
+    Rect rect() const { return rect_; }
+    Vec2 pivot() const { return pivot_; }
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
+    Vec4 border() const { return border_; }
+
+  private:
+    std::shared_ptr<Texture> texture_;
+    Rect rect_;
+    Vec2 pivot_;
+    float pixelsPerUnit_ = 100;
+    Vec4 border_;
+};
+
+// The engine's shader registry: Find by name; null for unknown names.
+class Shader : public Object {
+  public:
+    explicit Shader(std::string name, bool supported = true)
+        : Object(std::move(name)), supported_(supported) {}
+    bool isSupported() const { return supported_; }
+    static Shader* Find(std::string_view name);
+    // Registers (or replaces) a shader; the registry keeps it for the run.
+    static Shader* Register(std::string name, bool supported = true);
+    static void ClearRegistry();
+
+  private:
+    bool supported_;
+};
+
+}  // namespace Engine
