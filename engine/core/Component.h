@@ -33,6 +33,8 @@ class Component : public Object {
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;
+    // Whether Start has run.
+    bool started() const { return started_; }
 
     // Lifecycle hooks.
     virtual void Awake() {}
@@ -91,6 +93,7 @@ class Component : public Object {
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+    bool startQueued_ = false;
     std::unordered_map<std::string, Method> methods_;
     std::unordered_map<std::string, std::function<Routine(const std::any&)>> routineFactories_;
 };

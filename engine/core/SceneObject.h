@@ -51,6 +51,8 @@ class SceneObject final : public Object {
         Attach(std::move(c), typeid(T));
         return raw;
     }
+    // Attaches an already made component (clones, factories); returns it.
+    Component* AddComponentShared(std::shared_ptr<Component> c);
     // Adds a component through the type-name registry; null for an unknown name.
     Component* AddComponent(std::string_view typeName);
     template <class T>

@@ -59,7 +59,7 @@ class World {
     void StopRoutine(Component* owner, RoutineHandle h);
     void StopRoutines(Component* owner, std::string_view name);
     void StopAllRoutines(Component* owner);
-    std::size_t routineCount() const { return routines_.size(); }
+    std::size_t routineCount() const;
 
     void Invoke(Component* owner, std::string method, double seconds, double repeatRate);
     void CancelInvoke(Component* owner, std::string_view method, bool all);
@@ -83,6 +83,8 @@ class World {
         std::string name;
         Routine routine;
         std::int64_t lastResumeFrame;
+        bool stopped = false;
+        bool running = false;
     };
     struct InvokeEntry {
         std::weak_ptr<Object> owner;
@@ -91,6 +93,7 @@ class World {
         double due;
         double repeatRate;  // <= 0: once
         bool cancelled = false;
+        std::int64_t addedFrame = 0;
     };
 
     void Wake(SceneObject* obj);
@@ -116,6 +119,7 @@ class World {
     std::vector<InvokeEntry> invokes_;
     std::uint64_t nextRoutineId_ = 1;
     bool dirty_ = false;
+    bool inPass_ = false;
 };
 
 }  // namespace Engine

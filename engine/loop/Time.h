@@ -7,6 +7,7 @@
 namespace Engine {
 
 class Player;
+class World;
 
 class Time {
   public:
@@ -26,6 +27,7 @@ class Time {
 
   private:
     friend class Player;
+    friend class World;
     static void Reset();
 
     static inline double time_ = 0;

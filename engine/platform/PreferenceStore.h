@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,10 @@ class PreferenceStore {
     // Writes `bytes` to `file` through a temporary file + fsync + rename. Exposed for other writers.
     static bool AtomicWrite(const std::filesystem::path& file, std::string_view bytes,
                             std::string* error = nullptr);
+
+    // Test seam: called after each chunk AtomicWrite puts into its temporary file (a test may end the
+    // process there to prove that a crash mid-write leaves the old file intact).
+    static inline std::function<void(std::size_t bytesWritten)> afterChunkForTests;
 
   private:
     using Value = std::variant<std::int32_t, float, std::string>;

@@ -1,0 +1,145 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+
+namespace Engine {
+
+namespace {
+float SafeDiv(float a, float b) {
+    return b == 0 ? 0 : a / b;
+}
+}  // namespace
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+Transform* Transform::Child(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return children_[static_cast<std::size_t>(index)];
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        std::size_t slash = path.find('/');
+        std::string_view seg = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (seg.empty()) continue;
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_) {
+            if (c->sceneObject() && c->sceneObject()->name() == seg) {
+                next = c;
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        cur = next;
+    }
+    return cur == this ? nullptr : const_cast<Transform*>(cur);
+}
+
+int Transform::GetSiblingIndex() const {
+    if (parent_) {
+        auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
+        return static_cast<int>(it - parent_->children_.begin());
+    }
+    if (World* w = World::Current()) {
+        const auto& roots = w->roots();
+        auto it = std::find(roots.begin(), roots.end(), sceneObject());
+        if (it != roots.end()) return static_cast<int>(it - roots.begin());
+    }
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (parent_) {
+        auto& v = parent_->children_;
+        v.erase(std::find(v.begin(), v.end(), this));
+        index = std::clamp(index, 0, static_cast<int>(v.size()));
+        v.insert(v.begin() + index, this);
+    } else if (World* w = World::Current()) {
+        w->RemoveRoot(sceneObject());
+        w->AddRoot(sceneObject(), index);
+    }
+}
+
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == other) return true;
+    return false;
+}
+
+void Transform::DetachFromParent() {
+    if (parent_) {
+        auto& v = parent_->children_;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        parent_ = nullptr;
+    } else if (World* w = World::Current()) {
+        w->RemoveRoot(sceneObject());
+    }
+}
+
+void Transform::SetParent(Transform* parent, bool keepWorld) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    DetachFromParent();
+    if (parent) {
+        parent_ = parent;
+        parent->children_.push_back(this);
+    } else if (World* w = World::Current()) {
+        w->AddRoot(sceneObject());
+    }
+    if (keepWorld) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::One();
+        localScale_ = {SafeDiv(ws.x, ps.x), SafeDiv(ws.y, ps.y), SafeDiv(ws.z, ps.z)};
+    }
+    if (World* w = World::Current(); w && sceneObject()) w->ActivationChanged(sceneObject());
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    Vec3 p = localRotation_ * Vec3::Scale(localScale_, local) + localPosition_;
+    return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    Vec3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    Vec3 v = localRotation_.Inverse() * (p - localPosition_);
+    return {SafeDiv(v.x, localScale_.x), SafeDiv(v.y, localScale_.y), SafeDiv(v.z, localScale_.z)};
+}
+
+Vec3 Transform::position() const {
+    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vec3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
+
+Quat Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(Quat q) {
+    localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q;
+}
+
+Vec3 Transform::lossyScale() const {
+    return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+}  // namespace Engine

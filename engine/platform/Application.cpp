@@ -1,0 +1,145 @@
+#include "engine/platform/Application.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "engine/core/World.h"
+#include "engine/loop/Player.h"
+
+namespace Engine {
+
+Application::ThreadPriority Application::backgroundLoadingPriority = Application::ThreadPriority::Normal;
+
+namespace {
+struct Hooks {
+    int nextId = 1;
+    std::map<int, std::function<bool()>> wantsToQuit;
+    std::map<int, std::function<void()>> quitting;
+    std::map<int, std::function<void(bool)>> pause;
+    std::map<int, std::function<void(bool)>> focus;
+};
+Hooks& H() {
+    static Hooks h;
+    return h;
+}
+
+std::mutex g_logMutex;
+int g_nextLogId = 1;
+std::map<int, Application::LogHandler>& LogHandlers() {
+    static std::map<int, Application::LogHandler> m;
+    return m;
+}
+}  // namespace
+
+bool Application::isEditor() {
+    return platform_ == RuntimePlatform::WindowsEditor || platform_ == RuntimePlatform::OSXEditor ||
+           platform_ == RuntimePlatform::LinuxEditor;
+}
+
+bool Application::isMobilePlatform() {
+    return platform_ == RuntimePlatform::Android || platform_ == RuntimePlatform::IPhonePlayer;
+}
+
+bool Application::Quit(int exitCode) {
+    auto filters = H().wantsToQuit;
+    for (auto& [id, f] : filters)
+        if (f && !f()) return false;
+    exitCode_ = exitCode;
+    auto quitting = H().quitting;
+    for (auto& [id, f] : quitting)
+        if (f) f();
+    if (World* w = World::Current()) w->BroadcastQuit();
+    if (Player* p = Player::Current()) p->Quit();
+    return true;
+}
+
+int Application::AddWantsToQuit(std::function<bool()> filter) {
+    int id = H().nextId++;
+    H().wantsToQuit[id] = std::move(filter);
+    return id;
+}
+
+int Application::AddQuitting(std::function<void()> fn) {
+    int id = H().nextId++;
+    H().quitting[id] = std::move(fn);
+    return id;
+}
+
+int Application::AddPauseListener(std::function<void(bool)> fn) {
+    int id = H().nextId++;
+    H().pause[id] = std::move(fn);
+    return id;
+}
+
+int Application::AddFocusListener(std::function<void(bool)> fn) {
+    int id = H().nextId++;
+    H().focus[id] = std::move(fn);
+    return id;
+}
+
+void Application::RemoveHook(int id) {
+    H().wantsToQuit.erase(id);
+    H().quitting.erase(id);
+    H().pause.erase(id);
+    H().focus.erase(id);
+}
+
+void Application::SetPaused(bool paused) {
+    auto list = H().pause;
+    for (auto& [id, f] : list) f(paused);
+    if (World* w = World::Current()) w->BroadcastPause(paused);
+}
+
+void Application::SetFocused(bool focused) {
+    auto list = H().focus;
+    for (auto& [id, f] : list) f(focused);
+    if (World* w = World::Current()) w->BroadcastFocus(focused);
+}
+
+void Application::OpenURL(std::string url) {
+    openedUrls_.push_back(std::move(url));
+}
+
+int Application::AddLogMessageListener(LogHandler fn) {
+    std::lock_guard lock(g_logMutex);
+    int id = g_nextLogId++;
+    LogHandlers()[id] = std::move(fn);
+    return id;
+}
+
+void Application::RemoveLogMessageListener(int id) {
+    std::lock_guard lock(g_logMutex);
+    LogHandlers().erase(id);
+}
+
+void Application::RaiseLogMessage(const std::string& message, const std::string& stack, LogType type) {
+    std::vector<LogHandler> handlers;
+    {
+        std::lock_guard lock(g_logMutex);
+        for (auto& [id, h] : LogHandlers()) handlers.push_back(h);
+    }
+    for (auto& h : handlers)
+        if (h) h(message, stack, type);
+}
+
+void Application::Reset() {
+    platform_ = RuntimePlatform::LinuxPlayer;
+    persistentDataPath_.clear();
+    streamingAssetsPath_.clear();
+    dataPath_.clear();
+    temporaryCachePath_.clear();
+    identifier_ = "com.zentho.client";
+    version_ = "1.0.0";
+    commandLine_.clear();
+    openedUrls_.clear();
+    exitCode_ = 0;
+    auto& h = H();
+    h.wantsToQuit.clear();
+    h.quitting.clear();
+    h.pause.clear();
+    h.focus.clear();
+    backgroundLoadingPriority = ThreadPriority::Normal;
+}
+
+}  // namespace Engine

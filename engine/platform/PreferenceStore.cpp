@@ -1,0 +1,220 @@
+#include "engine/platform/PreferenceStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
+
+namespace Engine {
+
+namespace {
+constexpr std::size_t kChunk = 4096;
+
+bool WriteAll(int fd, std::string_view bytes, std::string& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        std::size_t n = std::min(kChunk, bytes.size() - done);
+        ssize_t w = ::write(fd, bytes.data() + done, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+        if (PreferenceStore::afterChunkForTests) PreferenceStore::afterChunkForTests(done);
+    }
+    return true;
+}
+}  // namespace
+
+bool PreferenceStore::AtomicWrite(const std::filesystem::path& file, std::string_view bytes,
+                                  std::string* error) {
+    std::string err;
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::path tmp = file;
+    tmp += ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        err = std::string("cannot create ") + tmp.string() + ": " + std::strerror(errno);
+    } else {
+        bool ok = WriteAll(fd, bytes, err);
+        if (ok && ::fsync(fd) != 0) {
+            ok = false;
+            err = std::string("fsync failed: ") + std::strerror(errno);
+        }
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            err = std::string("close failed: ") + std::strerror(errno);
+        }
+        if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
+            ok = false;
+            err = std::string("cannot replace ") + file.string() + ": " + std::strerror(errno);
+        }
+        if (ok) {
+            // Make the rename itself durable.
+            std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+            int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dfd >= 0) {
+                ::fsync(dfd);
+                ::close(dfd);
+            }
+            return true;
+        }
+        std::filesystem::remove(tmp, ec);
+    }
+    if (error) *error = err;
+    return false;
+}
+
+void PreferenceStore::Open(const std::filesystem::path& file) {
+    std::lock_guard lock(mutex_);
+    if (dirty_ && !path_.empty()) SaveLocked();
+    path_ = file;
+    values_.clear();
+    dirty_ = false;
+    Load();
+}
+
+void PreferenceStore::OpenDefault() {
+    Open(std::filesystem::path(Application::persistentDataPath()) / "prefs.json");
+}
+
+const std::filesystem::path& PreferenceStore::path() {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+void PreferenceStore::Load() {
+    std::error_code ec;
+    // A temporary file left by a crash mid-write is never read: the main file is the last complete one.
+    std::filesystem::path tmp = path_;
+    tmp += ".tmp";
+    std::filesystem::remove(tmp, ec);
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        auto j = nlohmann::json::parse(ss.str());
+        for (auto& [k, v] : j.value("ints", nlohmann::json::object()).items())
+            values_[k] = v.get<std::int32_t>();
+        for (auto& [k, v] : j.value("floats", nlohmann::json::object()).items()) values_[k] = v.get<float>();
+        for (auto& [k, v] : j.value("strings", nlohmann::json::object()).items())
+            values_[k] = v.get<std::string>();
+    } catch (const std::exception& e) {
+        values_.clear();
+        Log::Error("PreferenceStore: cannot read " + path_.string() + ": " + e.what());
+    }
+}
+
+bool PreferenceStore::SaveLocked() {
+    if (path_.empty()) {
+        Log::Error("PreferenceStore: no file bound; call Open first");
+        return false;
+    }
+    nlohmann::json j{{"ints", nlohmann::json::object()},
+                     {"floats", nlohmann::json::object()},
+                     {"strings", nlohmann::json::object()}};
+    for (auto& [k, v] : values_) {
+        if (auto* i = std::get_if<std::int32_t>(&v)) j["ints"][k] = *i;
+        if (auto* f = std::get_if<float>(&v)) j["floats"][k] = *f;
+        if (auto* s = std::get_if<std::string>(&v)) j["strings"][k] = *s;
+    }
+    std::string err;
+    // Invalid UTF-8 in a key or value is replaced rather than failing the whole save.
+    std::string text = j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!AtomicWrite(path_, text, &err)) {
+        Log::Error("PreferenceStore: save failed: " + err);
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+bool PreferenceStore::Save() {
+    std::lock_guard lock(mutex_);
+    return SaveLocked();
+}
+
+bool PreferenceStore::dirty() {
+    std::lock_guard lock(mutex_);
+    return dirty_;
+}
+
+std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t fallback) {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    if (auto* i = std::get_if<std::int32_t>(&it->second)) return *i;
+    return fallback;
+}
+
+float PreferenceStore::GetFloat(std::string_view key, float fallback) {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    if (auto* f = std::get_if<float>(&it->second)) return *f;
+    return fallback;
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view fallback) {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::string(fallback);
+    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+    return std::string(fallback);
+}
+
+void PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
+    std::lock_guard lock(mutex_);
+    values_.insert_or_assign(std::string(key), value);
+    dirty_ = true;
+}
+
+void PreferenceStore::SetFloat(std::string_view key, float value) {
+    std::lock_guard lock(mutex_);
+    values_.insert_or_assign(std::string(key), value);
+    dirty_ = true;
+}
+
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    std::lock_guard lock(mutex_);
+    values_.insert_or_assign(std::string(key), std::string(value));
+    dirty_ = true;
+}
+
+bool PreferenceStore::HasKey(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    return values_.find(key) != values_.end();
+}
+
+void PreferenceStore::DeleteKey(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    if (auto it = values_.find(key); it != values_.end()) {
+        values_.erase(it);
+        dirty_ = true;
+    }
+}
+
+void PreferenceStore::DeleteAll() {
+    std::lock_guard lock(mutex_);
+    values_.clear();
+    dirty_ = true;
+}
+
+void PreferenceStore::Reset() {
+    std::lock_guard lock(mutex_);
+    values_.clear();
+    path_.clear();
+    dirty_ = false;
+}
+
+}  // namespace Engine

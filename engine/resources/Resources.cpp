@@ -1,0 +1,39 @@
+#include "engine/resources/Resources.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/platform/Application.h"
+
+namespace Engine {
+
+void Resources::SetBuiltinFolder(std::filesystem::path folder) {
+    folder_ = std::move(folder);
+}
+
+std::filesystem::path Resources::builtinFolder() {
+    if (!folder_.empty()) return folder_;
+    return std::filesystem::path(Application::streamingAssetsPath()) / "builtin";
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view name) {
+    std::filesystem::path rel{std::string(name)};
+    if (name.empty() || rel.is_absolute()) return std::nullopt;
+    for (const auto& part : rel)
+        if (part == "..") return std::nullopt;
+    std::filesystem::path base = builtinFolder() / rel;
+    for (const char* ext : {"", ".txt", ".json", ".bytes"}) {
+        std::filesystem::path p = base;
+        p += ext;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(p, ec)) continue;
+        std::ifstream in(p, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    return std::nullopt;
+}
+
+}  // namespace Engine
