@@ -1,0 +1,417 @@
+#include "proto/codec/Codec.h"
+
+#include <cstring>
+
+namespace Zentho::proto {
+
+// The codec reaches the slots directly; the Record accessors check kinds on every call.
+class CodecAccess {
+  public:
+    static Slot* slots(Record& r) { return r.slots_; }
+    static const Slot* slots(const Record& r) { return r.slots_; }
+    static uint32_t& cachedSize(const Record& r) { return r.cachedSize_; }
+    static std::string& unknown(Record& r) { return r.unknown_; }
+};
+
+const char* ToString(DecodeError error) {
+    switch (error) {
+        case DecodeError::None:
+            return "no error";
+        case DecodeError::Truncated:
+            return "truncated input";
+        case DecodeError::LengthPastEnd:
+            return "length past the end";
+        case DecodeError::TagZero:
+            return "invalid field number";
+        case DecodeError::OverlongVarint:
+            return "overlong varint";
+        case DecodeError::UInt32Overflow:
+            return "uint32 overflow";
+        case DecodeError::WrongWireType:
+            return "wrong wire type for the field";
+        case DecodeError::GroupWireType:
+            return "group wire type";
+        case DecodeError::BadWireType:
+            return "invalid wire type";
+        case DecodeError::TooDeep:
+            return "records nested too deep";
+    }
+    return "unknown error";
+}
+
+namespace {
+
+enum WireType : uint32_t { kVarint = 0, kFixed64 = 1, kLengthDelimited = 2, kFixed32 = 5 };
+
+// ---- encoding ----
+
+inline size_t VarintSize(uint64_t v) {
+    size_t n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+inline size_t KeySize(uint32_t tag) {
+    return VarintSize(uint64_t{tag} << 3);
+}
+
+inline uint8_t* WriteVarint(uint8_t* p, uint64_t v) {
+    while (v >= 0x80) {
+        *p++ = static_cast<uint8_t>(v | 0x80);
+        v >>= 7;
+    }
+    *p++ = static_cast<uint8_t>(v);
+    return p;
+}
+
+inline uint8_t* WriteKey(uint8_t* p, uint32_t tag, uint32_t wire) {
+    return WriteVarint(p, (uint64_t{tag} << 3) | wire);
+}
+
+inline bool IsNumber(FieldKind k) {
+    return k == FieldKind::UInt32 || k == FieldKind::UInt64 || k == FieldKind::Int32;
+}
+
+size_t Size(const Record& r) {
+    const MessageDesc& d = r.desc();
+    const Slot* s = CodecAccess::slots(r);
+    size_t size = 0;
+    for (uint32_t i = 0; i < d.fieldCount; ++i) {
+        const FieldDesc& f = d.fields[i];
+        const Slot& v = s[i];
+        if (!f.repeated) {
+            switch (f.kind) {
+                case FieldKind::UInt32:
+                case FieldKind::UInt64:
+                case FieldKind::Int32:
+                    if (v.num != f.defaultNumber) size += KeySize(f.tag) + VarintSize(v.num);
+                    break;
+                case FieldKind::String:
+                    if (v.str.size() != f.defaultStringLength ||
+                        std::memcmp(v.str.data(), f.defaultString, v.str.size()) != 0)
+                        size += KeySize(f.tag) + VarintSize(v.str.size()) + v.str.size();
+                    break;
+                case FieldKind::Bytes:
+                    if (v.bytes) size += KeySize(f.tag) + VarintSize(v.bytes->size()) + v.bytes->size();
+                    break;
+                case FieldKind::Message:
+                    if (v.rec) {
+                        const size_t sub = Size(*v.rec);
+                        size += KeySize(f.tag) + VarintSize(sub) + sub;
+                    }
+                    break;
+            }
+        } else if (f.kind == FieldKind::Message) {
+            const size_t key = KeySize(f.tag);
+            for (const Record& e : v.recs) {
+                const size_t sub = Size(e);
+                size += key + VarintSize(sub) + sub;
+            }
+        } else if (!v.nums.empty()) {
+            size_t data = 0;
+            for (uint64_t n : v.nums) data += VarintSize(n);
+            if (f.packed)
+                size += KeySize(f.tag) + VarintSize(data) + data;
+            else
+                size += KeySize(f.tag) * v.nums.size() + data;
+        }
+    }
+    size += r.unknownFields().size();
+    CodecAccess::cachedSize(r) = static_cast<uint32_t>(size);
+    return size;
+}
+
+// Writes the body sized by the last Size() pass.
+uint8_t* Write(const Record& r, uint8_t* p) {
+    const MessageDesc& d = r.desc();
+    const Slot* s = CodecAccess::slots(r);
+    for (uint32_t i = 0; i < d.fieldCount; ++i) {
+        const FieldDesc& f = d.fields[i];
+        const Slot& v = s[i];
+        if (!f.repeated) {
+            switch (f.kind) {
+                case FieldKind::UInt32:
+                case FieldKind::UInt64:
+                case FieldKind::Int32:
+                    if (v.num != f.defaultNumber) {
+                        p = WriteKey(p, f.tag, kVarint);
+                        p = WriteVarint(p, v.num);
+                    }
+                    break;
+                case FieldKind::String:
+                    if (v.str.size() != f.defaultStringLength ||
+                        std::memcmp(v.str.data(), f.defaultString, v.str.size()) != 0) {
+                        p = WriteKey(p, f.tag, kLengthDelimited);
+                        p = WriteVarint(p, v.str.size());
+                        std::memcpy(p, v.str.data(), v.str.size());
+                        p += v.str.size();
+                    }
+                    break;
+                case FieldKind::Bytes:
+                    if (v.bytes) {
+                        p = WriteKey(p, f.tag, kLengthDelimited);
+                        p = WriteVarint(p, v.bytes->size());
+                        if (!v.bytes->empty()) std::memcpy(p, v.bytes->data(), v.bytes->size());
+                        p += v.bytes->size();
+                    }
+                    break;
+                case FieldKind::Message:
+                    if (v.rec) {
+                        p = WriteKey(p, f.tag, kLengthDelimited);
+                        p = WriteVarint(p, CodecAccess::cachedSize(*v.rec));
+                        p = Write(*v.rec, p);
+                    }
+                    break;
+            }
+        } else if (f.kind == FieldKind::Message) {
+            for (const Record& e : v.recs) {
+                p = WriteKey(p, f.tag, kLengthDelimited);
+                p = WriteVarint(p, CodecAccess::cachedSize(e));
+                p = Write(e, p);
+            }
+        } else if (!v.nums.empty()) {
+            if (f.packed) {
+                size_t data = 0;
+                for (uint64_t n : v.nums) data += VarintSize(n);
+                p = WriteKey(p, f.tag, kLengthDelimited);
+                p = WriteVarint(p, data);
+                for (uint64_t n : v.nums) p = WriteVarint(p, n);
+            } else {
+                for (uint64_t n : v.nums) {
+                    p = WriteKey(p, f.tag, kVarint);
+                    p = WriteVarint(p, n);
+                }
+            }
+        }
+    }
+    const std::string& unknown = r.unknownFields();
+    if (!unknown.empty()) {
+        std::memcpy(p, unknown.data(), unknown.size());
+        p += unknown.size();
+    }
+    return p;
+}
+
+// ---- decoding ----
+
+struct Parser {
+    DecodeError error = DecodeError::None;
+
+    bool fail(DecodeError e) {
+        error = e;
+        return false;
+    }
+
+    bool varint(const uint8_t*& p, const uint8_t* end, uint64_t& out) {
+        if (p < end && *p < 0x80) {
+            out = *p++;
+            return true;
+        }
+        uint64_t v = 0;
+        for (int i = 0; i < 10; ++i) {
+            if (p >= end) return fail(DecodeError::Truncated);
+            const uint8_t b = *p++;
+            if (i == 9 && b > 1) return fail(DecodeError::OverlongVarint);
+            v |= uint64_t{b & 0x7Fu} << (7 * i);
+            if (!(b & 0x80)) {
+                out = v;
+                return true;
+            }
+        }
+        return fail(DecodeError::OverlongVarint);
+    }
+
+    bool fixed(const uint8_t*& p, const uint8_t* end, int width, uint64_t& out) {
+        if (end - p < width) return fail(DecodeError::Truncated);
+        uint64_t v = 0;
+        for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
+        p += width;
+        out = v;
+        return true;
+    }
+
+    bool length(const uint8_t*& p, const uint8_t* end, size_t& out) {
+        uint64_t len;
+        if (!varint(p, end, len)) return false;
+        if (len > static_cast<uint64_t>(end - p)) return fail(DecodeError::LengthPastEnd);
+        out = static_cast<size_t>(len);
+        return true;
+    }
+
+    // One number of a declared integer field, in any wire type integers accept.
+    bool number(const FieldDesc& f, uint32_t wire, const uint8_t*& p, const uint8_t* end, uint64_t& out) {
+        uint64_t v;
+        switch (wire) {
+            case kVarint:
+                if (!varint(p, end, v)) return false;
+                break;
+            case kFixed64:
+                if (!fixed(p, end, 8, v)) return false;
+                break;
+            case kFixed32:
+                if (!fixed(p, end, 4, v)) return false;
+                if (f.kind == FieldKind::Int32) v = static_cast<uint64_t>(int64_t{static_cast<int32_t>(v)});
+                break;
+            default:
+                return fail(DecodeError::WrongWireType);
+        }
+        return store(f, v, out);
+    }
+
+    bool store(const FieldDesc& f, uint64_t v, uint64_t& out) {
+        if (f.kind == FieldKind::UInt32 && v > 0xFFFFFFFFu) return fail(DecodeError::UInt32Overflow);
+        if (f.kind == FieldKind::Int32) v = static_cast<uint64_t>(int64_t{static_cast<int32_t>(v)});
+        out = v;
+        return true;
+    }
+
+    bool skip(uint32_t wire, const uint8_t*& p, const uint8_t* end) {
+        uint64_t v;
+        size_t len;
+        switch (wire) {
+            case kVarint:
+                return varint(p, end, v);
+            case kFixed64:
+                return fixed(p, end, 8, v);
+            case kFixed32:
+                return fixed(p, end, 4, v);
+            case kLengthDelimited:
+                if (!length(p, end, len)) return false;
+                p += len;
+                return true;
+            case 3:
+            case 4:
+                return fail(DecodeError::GroupWireType);
+            default:
+                return fail(DecodeError::BadWireType);
+        }
+    }
+
+    bool packed(const FieldDesc& f, const uint8_t* p, const uint8_t* end, std::vector<uint64_t>& out) {
+        // Reserve by the elements actually present, never by a claimed count.
+        size_t count = 0;
+        for (const uint8_t* q = p; q < end; ++q) count += *q < 0x80;
+        out.reserve(out.size() + count);
+        while (p < end) {
+            uint64_t v;
+            if (!varint(p, end, v) || !store(f, v, v)) return false;
+            out.push_back(v);
+        }
+        return true;
+    }
+
+    bool parse(Record& r, const uint8_t* p, const uint8_t* end, int depth) {
+        if (depth > kMaxDepth) return fail(DecodeError::TooDeep);
+        const MessageDesc& d = r.desc();
+        Slot* slots = CodecAccess::slots(r);
+        while (p < end) {
+            const uint8_t* start = p;
+            uint64_t key;
+            if (!varint(p, end, key)) return false;
+            const uint64_t tag64 = key >> 3;
+            const uint32_t wire = static_cast<uint32_t>(key & 7);
+            if (tag64 == 0 || tag64 > 0x1FFFFFFFu) return fail(DecodeError::TagZero);
+            if (wire == 3 || wire == 4) return fail(DecodeError::GroupWireType);
+            if (wire > 5) return fail(DecodeError::BadWireType);
+            const FieldDesc* f = d.findTag(static_cast<uint32_t>(tag64));
+            if (!f) {
+                if (!skip(wire, p, end)) return false;
+                CodecAccess::unknown(r).append(reinterpret_cast<const char*>(start),
+                                               static_cast<size_t>(p - start));
+                continue;
+            }
+            Slot& s = slots[f - d.fields];
+            if (IsNumber(f->kind)) {
+                if (!f->repeated) {
+                    if (!number(*f, wire, p, end, s.num)) return false;
+                } else if (wire == kLengthDelimited) {
+                    size_t len;
+                    if (!length(p, end, len) || !packed(*f, p, p + len, s.nums)) return false;
+                    p += len;
+                } else {
+                    uint64_t v;
+                    if (!number(*f, wire, p, end, v)) return false;
+                    s.nums.push_back(v);
+                }
+                continue;
+            }
+            if (wire != kLengthDelimited) return fail(DecodeError::WrongWireType);
+            size_t len;
+            if (!length(p, end, len)) return false;
+            const char* data = reinterpret_cast<const char*>(p);
+            switch (f->kind) {
+                case FieldKind::String:
+                    s.str.assign(data, len);
+                    break;
+                case FieldKind::Bytes:
+                    if (s.bytes)
+                        s.bytes->assign(data, len);
+                    else
+                        s.bytes = std::make_unique<std::string>(data, len);
+                    break;
+                case FieldKind::Message:
+                    if (!f->repeated) {
+                        // A repeated occurrence of a single sub-record merges into it.
+                        if (!s.rec) s.rec = std::make_unique<Record>(*f->message);
+                        if (!parse(*s.rec, p, p + len, depth + 1)) return false;
+                    } else {
+                        Record& e = s.recs.emplace_back(*f->message);
+                        if (!parse(e, p, p + len, depth + 1)) return false;
+                    }
+                    break;
+                default:
+                    break;
+            }
+            p += len;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+size_t EncodedSize(const Record& record) {
+    return Size(record);
+}
+
+void EncodeTo(const Record& record, std::string& out) {
+    const size_t size = Size(record);
+    const size_t old = out.size();
+    out.resize(old + size);
+    Write(record, reinterpret_cast<uint8_t*>(out.data()) + old);
+}
+
+std::string Encode(const Record& record) {
+    std::string out;
+    EncodeTo(record, out);
+    return out;
+}
+
+DecodeError DecodeInto(std::span<const uint8_t> body, Record& into) {
+    Parser parser;
+    parser.parse(into, body.data(), body.data() + body.size(), 0);
+    return parser.error;
+}
+
+DecodeError DecodeInto(std::string_view body, Record& into) {
+    return DecodeInto(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()),
+                      into);
+}
+
+std::optional<Record> Decode(const MessageDesc& desc, std::span<const uint8_t> body, DecodeError* error) {
+    Record r(desc);
+    const DecodeError e = DecodeInto(body, r);
+    if (error) *error = e;
+    if (e != DecodeError::None) return std::nullopt;
+    return r;
+}
+
+std::optional<Record> Decode(const MessageDesc& desc, std::string_view body, DecodeError* error) {
+    return Decode(desc, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()),
+                  error);
+}
+
+}  // namespace Zentho::proto

@@ -1,0 +1,65 @@
+// The frame of the game connection and its receive-side reassembler.
+// Client to server: 4-byte little-endian header (frame length - 4) | 0x80000000, byParam, byCmd, body.
+// Server to client: header bits 0-15 content length (2 + body), bit 30 compression flag, byParam, byCmd,
+// body. `CmdBuilder` cuts the received stream into frames and hands each one on as a `ByteCmd`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "proto/core/BaseCmd.h"
+#include "proto/core/ByteCmd.h"
+
+namespace Cmd {
+
+class CmdFrame {
+  public:
+    // The whole frame of one outgoing command: a ByteCmd's data as it stands, a Message's encoded body.
+    // Nothing for any other kind of BaseCmd (the caller drops it with an error line).
+    static std::optional<std::vector<uint8_t>> Encode(const BaseCmd& cmd);
+};
+
+// A received frame that breaks the layout (content length 0 or 1).
+class CmdFrameError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+using OnRecvCmd = std::function<void(std::shared_ptr<BaseCmd>)>;
+// One blocking read into `dst` of at most `max` bytes: the count, 0 when the peer closed, below 0 on error.
+using StreamRead = std::function<int32_t(uint8_t* dst, int32_t max)>;
+
+class CmdBuilder {
+  public:
+    static constexpr int32_t kBufferSize = 131072;
+    static constexpr int32_t kMinFreeTail = 65536;
+
+    CmdBuilder() : m_buffer(kBufferSize) {}
+
+    // One read from the socket, then every complete buffered frame delivered in order. False (nothing
+    // delivered) without a callback or when the peer closed. A read error throws std::system_error; a
+    // content length below 2 throws CmdFrameError (frames before it stay delivered).
+    bool read(int socketFd);
+    bool read(const StreamRead& stream);
+
+    OnRecvCmd recvCallback;
+    bool isCompress() const { return m_isCompress; }
+    uint32_t pendingContentLength() const { return m_contentLen; }
+
+  private:
+    bool readWith(const std::function<int32_t(uint8_t*, int32_t)>& readOnce);
+    void SetLuaCmd(uint8_t byCmd, uint8_t byParam, std::vector<uint8_t> body);
+
+    // Receive buffer allocated once, never grown: unread bytes lie in [m_position, m_end).
+    std::vector<uint8_t> m_buffer;
+    int32_t m_position = 0;
+    int32_t m_end = 0;
+    uint32_t m_contentLen = 0;
+    bool m_isCompress = false;
+};
+
+}  // namespace Cmd
