@@ -35,6 +35,11 @@ void RuntimeLogDebug(const std::string& message) {
     Notify(RuntimeLogLevel::Debug, message);
 }
 
+void RuntimeLogDebugStackFrame(const std::string& message) {
+    Zentho::util::LoggerHelper::DebugStackFrame(message, 2);
+    Notify(RuntimeLogLevel::Debug, message);
+}
+
 void RuntimeLogExcept(const std::string& message, const std::string& exceptionText) {
     Zentho::util::LoggerHelper::Except(std::runtime_error(exceptionText), message);
     Notify(RuntimeLogLevel::Except, message);

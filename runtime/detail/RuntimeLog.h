@@ -13,6 +13,8 @@ enum class RuntimeLogLevel { Debug, Error, Except };
 
 void RuntimeLogError(const std::string& message, bool withStack = true);
 void RuntimeLogDebug(const std::string& message);
+// A debug line naming the caller's caller, as the relays log their registrations.
+void RuntimeLogDebugStackFrame(const std::string& message);
 // An exception report: the optional message, then the exception's own text.
 void RuntimeLogExcept(const std::string& message, const std::string& exceptionText);
 

@@ -1,0 +1,14 @@
+#pragma once
+// A scene component whose start and per-frame hooks do nothing.
+
+#include "engine/core/Component.h"
+
+namespace Zentho::service {
+
+class TimeScaler : public Engine::Component {
+  public:
+    void Start() override {}
+    void Update() override {}
+};
+
+}  // namespace Zentho::service
