@@ -1,0 +1,411 @@
+#include "foundation/FileManager.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "engine/platform/Application.h"
+#include "foundation/StringTools.h"
+#include "foundation/Utf16Text.h"
+
+namespace fs = std::filesystem;
+
+namespace Tools {
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string ExtOf(const std::string& path) {
+    return FilePathHelper::GetExName(path).value_or(std::string());
+}
+
+std::string Listed(const fs::path& p) {
+    return StringTools::ChangePathFormat(p.string());
+}
+
+void WriteAll(const std::string& path, std::string_view bytes, std::ios::openmode mode = std::ios::trunc) {
+    FileManager::CheckFileSavePath(path);
+    std::ofstream out(path, std::ios::binary | mode);
+    if (!out) throw std::runtime_error("Could not open file \"" + path + "\" for writing");
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("Could not write file \"" + path + "\"");
+}
+
+std::string Encode(std::string_view text, Encoding code) {
+    switch (code) {
+        case Encoding::Default:
+        case Encoding::UTF8:
+            return std::string(text);
+        case Encoding::UTF8BOM:
+            return std::string("\xEF\xBB\xBF").append(text);
+        case Encoding::Unicode:
+        case Encoding::BigEndianUnicode: {
+            const bool be = code == Encoding::BigEndianUnicode;
+            std::string out = be ? "\xFE\xFF" : "\xFF\xFE";
+            for (char16_t u : Zentho::util::Utf8ToUtf16(text)) {
+                const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+                out.push_back(be ? hi : lo);
+                out.push_back(be ? lo : hi);
+            }
+            return out;
+        }
+    }
+    return std::string(text);
+}
+
+// Decodes with a byte-order mark taking precedence, as the platform's readers do.
+std::string Decode(std::string bytes, Encoding code) {
+    auto utf16 = [](std::string_view b, bool be) {
+        std::u16string u;
+        for (size_t i = 0; i + 1 < b.size(); i += 2) {
+            const auto a = static_cast<uint8_t>(b[i]), c = static_cast<uint8_t>(b[i + 1]);
+            u.push_back(static_cast<char16_t>(be ? (a << 8 | c) : (c << 8 | a)));
+        }
+        return Zentho::util::Utf16ToUtf8(u);
+    };
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return Zentho::util::SanitizeUtf8(std::string_view(bytes).substr(3));
+    if (bytes.starts_with("\xFF\xFE")) return utf16(std::string_view(bytes).substr(2), false);
+    if (bytes.starts_with("\xFE\xFF")) return utf16(std::string_view(bytes).substr(2), true);
+    if (code == Encoding::Unicode) return utf16(bytes, false);
+    if (code == Encoding::BigEndianUnicode) return utf16(bytes, true);
+    return Zentho::util::SanitizeUtf8(bytes);
+}
+
+std::optional<std::string> ReadRaw(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Could not open file \"" + path + "\"");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class Keep>
+void ListRecursive(const fs::path& dir, const Keep& keep, std::vector<std::string>& out) {
+    std::vector<fs::path> subdirs;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.is_directory())
+            subdirs.push_back(e.path());
+        else if (e.is_regular_file() || e.is_symlink()) {
+            std::string p = Listed(e.path());
+            if (keep(p)) out.push_back(std::move(p));
+        }
+    }
+    for (const auto& d : subdirs) ListRecursive(d, keep, out);
+}
+
+template <class Keep>
+std::optional<std::vector<std::string>> ListAll(const std::string& path, const Keep& keep) {
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return std::nullopt;
+    std::vector<std::string> out;
+    ListRecursive(path, keep, out);
+    return out;
+}
+
+template <class Keep>
+std::vector<std::string> ListSub(const std::string& path, const Keep& keep) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return out;
+    for (const auto& e : fs::directory_iterator(path)) {
+        if (e.is_directory()) continue;
+        std::string p = Listed(e.path());
+        if (keep(p)) out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void CopyListed(const std::string& orgPath, const std::string& tarPath,
+                const std::optional<std::vector<std::string>>& files) {
+    if (!files) return;
+    for (const auto& f : *files) {
+        std::string rest = f;
+        if (!orgPath.empty())
+            for (size_t pos; (pos = rest.find(orgPath)) != std::string::npos;)
+                rest.erase(pos, orgPath.size());
+        FileManager::CopyFile(f, tarPath + rest);
+    }
+}
+
+std::string_view StripFinalNewline(std::string_view s) {
+    // "$" also matches before one final line feed.
+    if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+void FileManager::SaveFile(const std::string& path, std::string_view content, bool needUtf8) {
+    WriteAll(path, Encode(content, needUtf8 ? Encoding::UTF8 : Encoding::Default));
+}
+void FileManager::SaveFileUTF8NoBom(const std::string& path, std::string_view content) {
+    SaveFile(path, content, true);
+}
+void FileManager::SaveFileByCode(const std::string& path, std::string_view content, Encoding code) {
+    WriteAll(path, Encode(content, code));
+}
+void FileManager::SaveLine(const std::string& path, std::string_view content) {
+    WriteAll(path, std::string(content).append("\n"), std::ios::app);
+}
+void FileManager::SaveAllLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines) all.append(l).append("\n");
+    WriteAll(path, all);
+}
+void FileManager::SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    WriteAll(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void FileManager::CheckFileSavePath(const std::string& path) {
+    size_t cut = path.rfind('/');
+    if (cut == std::string::npos) cut = path.rfind('\\');
+    if (cut == std::string::npos || cut == 0) return;
+    CheckDirection(path.substr(0, cut));
+}
+
+void FileManager::CheckDirection(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) fs::create_directories(path);
+}
+
+std::string FileManager::ReadFileText(const std::string& path, bool isUTF8) {
+    auto raw = ReadRaw(path);
+    return raw ? Decode(std::move(*raw), isUTF8 ? Encoding::UTF8 : Encoding::Default) : std::string();
+}
+std::string FileManager::ReadFileTextByEncode(const std::string& path, Encoding encode) {
+    auto raw = ReadRaw(path);
+    return raw ? Decode(std::move(*raw), encode) : std::string();
+}
+std::optional<std::vector<std::string>> FileManager::ReadAllLines(const std::string& path) {
+    auto raw = ReadRaw(path);
+    if (!raw) return std::nullopt;
+    const std::string text = Decode(std::move(*raw), Encoding::UTF8);
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t e = text.find_first_of("\r\n", pos);
+        if (e == std::string::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, e - pos));
+        pos = e + ((text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+std::optional<std::vector<uint8_t>> FileManager::ReadFileBytes(const std::string& path) {
+    auto raw = ReadRaw(path);
+    if (!raw) return std::nullopt;
+    return std::vector<uint8_t>(raw->begin(), raw->end());
+}
+int64_t FileManager::GetFileSize(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return 0;
+    return static_cast<int64_t>(fs::file_size(path));
+}
+bool FileManager::IsFileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+bool FileManager::IsDirectoryExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+void FileManager::DelFile(const std::string& path) {
+    if (IsFileExists(path)) fs::remove(path);
+}
+void FileManager::DelFolder(const std::string& path) {
+    if (IsDirectoryExists(path)) fs::remove_all(path);
+}
+void FileManager::DelDir(const std::string& target_dir) {
+    if (!IsDirectoryExists(target_dir))
+        throw std::runtime_error("Could not find a part of the path '" + target_dir + "'.");
+    std::vector<fs::path> dirs;
+    for (const auto& e : fs::directory_iterator(target_dir)) {
+        if (e.is_directory()) {
+            dirs.push_back(e.path());
+        } else {
+            // Read-only files are made normal first so that they can be deleted.
+            std::error_code ec;
+            fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                            ec);
+            fs::remove(e.path());
+        }
+    }
+    for (const auto& d : dirs) DelDir(d.string());
+    fs::remove(target_dir);
+}
+void FileManager::CopyFile(const std::string& path, const std::string& tarPath) {
+    if (!IsFileExists(path)) return;
+    CheckFileSavePath(tarPath);
+    fs::copy_file(path, tarPath, fs::copy_options::overwrite_existing);
+}
+void FileManager::MoveFile(const std::string& orgPath, const std::string& tarPath) {
+    if (!IsFileExists(orgPath)) return;
+    std::error_code ec;
+    if (fs::exists(tarPath, ec))
+        throw std::runtime_error("Cannot create a file when that file already exists.");
+    fs::rename(orgPath, tarPath);
+}
+void FileManager::MoveFolder(const std::string& orgPath, const std::string& tarPath) {
+    if (!IsDirectoryExists(orgPath)) return;
+    fs::create_directories(tarPath);
+    fs::remove(tarPath);
+    fs::rename(orgPath, tarPath);
+}
+void FileManager::CopyFolder(const std::string& orgPath, const std::string& tarPath) {
+    if (!IsDirectoryExists(orgPath)) return;
+    CheckDirection(tarPath);
+    CopyListed(orgPath, tarPath, GetAllFiles(orgPath, ""));
+}
+void FileManager::CopyFolderByExName(const std::string& orgPath, const std::string& tarPath,
+                                     std::optional<std::string> exName) {
+    if (!IsDirectoryExists(orgPath)) return;
+    CheckDirection(tarPath);
+    CopyListed(orgPath, tarPath, GetAllFiles(orgPath, exName.value_or("")));
+}
+void FileManager::CopyFolderByExceptExName(const std::string& orgPath, const std::string& tarPath,
+                                           const std::string& exName) {
+    if (!IsDirectoryExists(orgPath)) return;
+    CheckDirection(tarPath);
+    CopyListed(orgPath, tarPath, GetAllFilesExcept(orgPath, exName));
+}
+
+std::optional<std::vector<std::string>> FileManager::GetAllFiles(const std::string& path,
+                                                                 const std::string& exName) {
+    const std::string want = Lower(exName);
+    return ListAll(path, [&](const std::string& p) { return want.empty() || Lower(ExtOf(p)) == want; });
+}
+std::optional<std::vector<std::string>> FileManager::GetAllFilesExcept(const std::string& path,
+                                                                       const std::string& exName) {
+    return ListAll(path, [&](const std::string& p) { return ExtOf(p) != exName; });
+}
+std::optional<std::vector<std::string>> FileManager::GetAllFilesIncludeList(
+    const std::string& path, std::vector<std::string>& exName) {
+    for (auto& e : exName) e = Lower(e);
+    return ListAll(path, [&](const std::string& p) {
+        return std::find(exName.begin(), exName.end(), Lower(ExtOf(p))) != exName.end();
+    });
+}
+std::optional<std::vector<std::string>> FileManager::GetAllFilesExceptList(const std::string& path,
+                                                                           std::vector<std::string>& exName) {
+    for (auto& e : exName) e = Lower(e);
+    return ListAll(path, [&](const std::string& p) {
+        return std::find(exName.begin(), exName.end(), Lower(ExtOf(p))) == exName.end();
+    });
+}
+std::vector<std::string> FileManager::GetSubFiles(const std::string& path, const std::string& exName) {
+    return ListSub(path, [&](const std::string& p) { return exName.empty() || ExtOf(p) == exName; });
+}
+std::vector<std::string> FileManager::GetSubFilesExcept(const std::string& path, const std::string& exName) {
+    return ListSub(path, [&](const std::string& p) { return ExtOf(p) != exName; });
+}
+std::vector<std::string> FileManager::GetSubFilesIncude(const std::string& path,
+                                                        const std::vector<std::string>& includeList) {
+    return ListSub(path, [&](const std::string& p) {
+        return std::find(includeList.begin(), includeList.end(), ExtOf(p)) != includeList.end();
+    });
+}
+std::optional<std::vector<std::string>> FileManager::GetSubFolders(const std::string& path) {
+    if (!IsDirectoryExists(path)) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(path))
+        if (e.is_directory()) out.push_back(Listed(e.path()));
+    return out;
+}
+
+std::optional<std::string> FilePathHelper::GetFileName(std::string_view str) {
+    return StringTools::GetFirstMatch(str, "(?<=\\\\)[^\\\\]+$|(?<=/)[^/]+$");
+}
+
+std::optional<std::string> FilePathHelper::GetExName(std::string_view str) {
+    // "(?<=\\[^\\]+.)[^\\.]+$|(?<=/[^/]+.)[^/.]+$" needs an unbounded look-behind, so it is walked by hand:
+    // the leftmost start whose rest holds neither the separator nor a dot, preceded by any one character
+    // and, before that, a non-empty run without the separator that follows a separator.
+    if (str.empty()) return std::nullopt;
+    const std::string_view body = StripFinalNewline(str);
+    const size_t n = body.size();
+    auto fits = [&](size_t p, char sep) {
+        if (p < 2 || p >= n) return false;
+        if (body.substr(p).find_first_of(std::string{sep, '.'}) != std::string_view::npos) return false;
+        if (body.substr(p).find('\n') != std::string_view::npos) return false;
+        const size_t q = p - 1;  // the one character before the match
+        if (body[q] == '\n') return false;
+        const size_t k = body.substr(0, q).rfind(sep);
+        return k != std::string_view::npos && k + 1 < q;
+    };
+    for (size_t p = 0; p < n; ++p)
+        if (fits(p, '\\') || fits(p, '/')) return std::string(body.substr(p));
+    return std::nullopt;
+}
+
+std::optional<std::string> FilePathHelper::RemoveExName(std::optional<std::string_view> str) {
+    if (!str) return std::nullopt;
+    auto m = StringTools::GetFirstMatch(*str, "[^\\.]+(?=\\.)");
+    return m ? m : std::optional<std::string>(std::string(*str));
+}
+
+std::optional<std::string> FilePathHelper::GetFileNameRemoveEx(std::string_view str) {
+    auto name = GetFileName(str);
+    if (!name) return std::nullopt;
+    return RemoveExName(std::string_view(*name));
+}
+
+std::optional<std::string> FilePathHelper::GetPackName(std::string_view str) {
+    return StringTools::GetFirstMatch(str, "(?<=\\\\)[^\\\\\\.]+$");
+}
+
+std::optional<std::string> FilePathHelper::GetTableName(std::string_view str) {
+    return StringTools::GetFirstMatch(str, "(?<=\\\\)[^\\\\\\.]+(?=\\.)");
+}
+
+std::string FilePathHelper::GetProjectPath() {
+    return Engine::Application::persistentDataPath();
+}
+std::string FilePathHelper::GetToolConfigPath() {
+    return Engine::Application::persistentDataPath() + "/DORX4/";
+}
+
+}  // namespace Tools
+
+int FilesNameComparerClass::Compare(const std::optional<std::string>& x,
+                                    const std::optional<std::string>& y) const {
+    if (!x || !y) throw std::invalid_argument("Parameters can't be null");
+    const std::u16string a = Zentho::util::Utf8ToUtf16(*x), b = Zentho::util::Utf8ToUtf16(*y);
+    auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    auto run = [&](const std::u16string& s, size_t& i) {
+        const size_t start = i;
+        int64_t v = 0;
+        while (i < s.size() && digit(s[i])) {
+            v = v * 10 + (s[i] - u'0');
+            if (v > INT32_MAX)
+                throw std::invalid_argument("Value was either too large or too small for an Int32.");
+            ++i;
+        }
+        return std::pair<int64_t, size_t>{v, i - start};
+    };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            const auto [va, la] = run(a, i);
+            const auto [vb, lb] = run(b, j);
+            if (va != vb) return va < vb ? -1 : 1;
+            if (la != lb) return la > lb ? -1 : 1;  // more leading zeros first
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
+        ++i, ++j;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
