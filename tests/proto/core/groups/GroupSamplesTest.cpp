@@ -603,18 +603,37 @@ const GoldenCase kSamples[] = {
          r.mutableNumbers("rewardGet") = {3u};
      },
      "200128808080801050feffffffffffffffff016207180120012a01096801720103"},
-    {"group 65 bi log", "stBiItemLogUserCmd",
+    {"group 65 bi log with every field and non-ASCII text", "stBiItemLogUserCmd",
      [](Record& r) {
          {
              auto& s1 = r.mutableRecord("data");
-             s1.setUInt64("roleId", 1ull);
-             s1.setString("accName", "a");
+             s1.setUInt64("roleId", 18446744073709551615ull);
+             s1.setString("accName", "账号");
+             s1.setString("name", "名字");
+             s1.setUInt32("zoneId", 1u);
+             s1.setUInt32("module", 2u);
+             s1.setUInt32("action", 3u);
+             s1.setUInt32("subAction", 4u);
+             s1.setUInt32("param1", 5u);
+             s1.setUInt32("param2", 6u);
+             s1.setUInt32("param3", 7u);
+             s1.setUInt32("itemType", 8u);
+             s1.setUInt32("itemId", 9u);
              s1.setString("itemName", "剑");
+             s1.setUInt32("bind", 1u);
+             s1.setUInt32("itemNum", 10u);
+             s1.setUInt32("changeType", 11u);
+             s1.setUInt32("changeNum", 12u);
+             s1.setUInt32("time", 1700000000u);
+             s1.setString("moduleName", "模块");
+             s1.setString("actionDesc", "ü");
+             s1.setUInt32("level", 13u);
+             s1.setUInt32("vipLevel", 14u);
              s1.setString("extra", "e");
-             s1.setUInt32("vipLevel", 2u);
          }
      },
-     "221108011201616a03e58991b00102ba010165"},
+     "225b08ffffffffffffffffff011206e8b4a6e58fb71a06e5908de5ad972001280230033804400548065007580860096a03e5899"
+     "17001780a80010b88010c900180e2cfaa069a0106e6a8a1e59d97a20102c3bca8010db0010eba010165"},
     {"group 65 af event", "stSyncAfEventUserCmd",
      [](Record& r) {
          r.setUInt32("evtType", 142u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "proto/ValueSets.h"
 #include "tests/proto/ProtoTestUtil.h"
 
 namespace Zentho::proto::test {
@@ -176,6 +177,19 @@ TEST(ValueSets, ZeroValuedConstantsExist) {
     Record chat = NewRecord("s_cSendOneChannelChatMsg");
     chat.setUInt32("channelType", 0);
     EXPECT_EQ(EncodeHex(chat), "");
+}
+
+TEST(ValueSets, GeneratedConstantsCarryTheSameValues) {
+    EXPECT_EQ(ProtoCmd::ChatChannelType::CCT_WORLD, 2);
+    EXPECT_EQ(ProtoCmd::ChatMsgType::CMT_NEWS, 10);
+    EXPECT_EQ(ProtoCmd::BroadcastType::BT_ACTIVITY_PICK_PEACH, 44);
+    EXPECT_EQ(ProtoCmd::ATTAINMENT_SCORE_TYPE::AST_TOWERDEFENSE_LEVEL, 1037);
+    EXPECT_EQ(ProtoCmd::eNotifyMoneyChange::ENMC_BARRACK_REMOULD_COST, 296);
+    EXPECT_EQ(ProtoCmd::eQuantityType::QT_MAX, ProtoCmd::eQuantityType::QT_ORANGE);
+    EXPECT_EQ(ProtoCmd::LOGINRESULT::LOGIN_RETURN_WEAPON_NAM_INCLUDE_NUM, 41);
+    // A set whose name C++ reserves gets a prefix on the C++ side only.
+    EXPECT_EQ(ProtoCmd::k_COUNTRY_::COUNTRY_3, 3);
+    EXPECT_EQ(SetsByName().count("_COUNTRY_"), 1u);
 }
 
 }  // namespace
