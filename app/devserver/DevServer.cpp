@@ -1,0 +1,314 @@
+#include "app/devserver/DevServer.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "foundation/CommonUtil.h"
+#include "proto/core/Message.h"
+
+namespace Zentho::devserver {
+
+std::vector<uint8_t> ServerFrame(uint8_t byCmd, uint8_t byParam, const std::vector<uint8_t>& body,
+                                 uint32_t headerFlags) {
+    const uint32_t header = (static_cast<uint32_t>(body.size() + 2) & 0xFFFF) | headerFlags;
+    std::vector<uint8_t> out{static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8),
+                             static_cast<uint8_t>(header >> 16), static_cast<uint8_t>(header >> 24), byParam,
+                             byCmd};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Connection::~Connection() { Close(); }
+
+bool Connection::Send(const std::vector<uint8_t>& bytes) {
+    std::lock_guard lk(writeLock_);
+    const int fd = fd_.load();
+    if (fd < 0) return false;
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        off += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void Connection::Close() {
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+}
+
+GamePeer::GamePeer(std::string host) : host_(std::move(host)) {}
+
+GamePeer::~GamePeer() { Stop(); }
+
+uint16_t GamePeer::Listen(uint16_t port) {
+    const bool v6 = host_.find(':') != std::string::npos;
+    listenFd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) return 0;
+    int one = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_storage ss{};
+    socklen_t len = 0;
+    if (v6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        inet_pton(AF_INET6, host_.c_str(), &a->sin6_addr);
+        len = sizeof *a;
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        inet_pton(AF_INET, host_.c_str(), &a->sin_addr);
+        len = sizeof *a;
+    }
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(listenFd_, 16) != 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+        return 0;
+    }
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&ss), &len);
+    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+    return port_;
+}
+
+void GamePeer::Stop() {
+    stop_ = true;
+    if (acceptThread_.joinable()) acceptThread_.join();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+    }
+    CloseAll();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lk(lock_);
+        threads.swap(threads_);
+    }
+    for (auto& t : threads) t.join();
+}
+
+void GamePeer::SetHandler(Handler h) {
+    std::lock_guard lk(lock_);
+    handler_ = std::move(h);
+}
+
+void GamePeer::AcceptLoop() {
+    while (!stop_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto c = std::make_shared<Connection>(fd);
+        std::lock_guard lk(lock_);
+        connections_.push_back(c);
+        threads_.emplace_back([this, c] { Serve(c); });
+        changed_.notify_all();
+    }
+}
+
+void GamePeer::Serve(std::shared_ptr<Connection> c) {
+    std::vector<uint8_t> buf;
+    bool preambleDone = false;
+    uint8_t chunk[65536];
+    for (;;) {
+        const int fd = c->fd();
+        if (fd < 0 || stop_) return;
+        pollfd p{fd, POLLIN, 0};
+        int pr = ::poll(&p, 1, 50);
+        if (pr == 0) continue;
+        if (pr < 0) return;
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) return;
+        buf.insert(buf.end(), chunk, chunk + n);
+        if (!preambleDone) {
+            static const std::string kEnd = "\r\n\r\n";
+            auto it = std::search(buf.begin(), buf.end(), kEnd.begin(), kEnd.end());
+            if (it == buf.end()) continue;
+            std::string pre(buf.begin(), it + 4);
+            buf.erase(buf.begin(), it + 4);
+            preambleDone = true;
+            std::lock_guard lk(lock_);
+            preambles_.push_back(std::move(pre));
+            changed_.notify_all();
+        }
+        size_t pos = 0;
+        while (buf.size() - pos >= 4) {
+            const uint32_t header = static_cast<uint32_t>(buf[pos]) | (static_cast<uint32_t>(buf[pos + 1]) << 8) |
+                                    (static_cast<uint32_t>(buf[pos + 2]) << 16) |
+                                    (static_cast<uint32_t>(buf[pos + 3]) << 24);
+            const uint32_t len = header & 0x7FFFFFFF;
+            if (len < 2 || len > (1u << 24)) return;  // a broken client frame ends the connection
+            if (buf.size() - pos - 4 < len) break;
+            ClientFrame f;
+            f.byParam = buf[pos + 4];
+            f.byCmd = buf[pos + 5];
+            f.body.assign(buf.begin() + static_cast<long>(pos) + 6, buf.begin() + static_cast<long>(pos + 4 + len));
+            pos += 4 + len;
+            Handler h;
+            {
+                std::lock_guard lk(lock_);
+                frames_.push_back(f);
+                h = handler_;
+                changed_.notify_all();
+            }
+            if (h) {
+                auto reply = h(*c, f);
+                if (!reply.empty()) c->Send(reply);
+            }
+        }
+        buf.erase(buf.begin(), buf.begin() + static_cast<long>(pos));
+    }
+}
+
+std::vector<std::string> GamePeer::Preambles() const {
+    std::lock_guard lk(lock_);
+    return preambles_;
+}
+
+std::vector<ClientFrame> GamePeer::Frames() const {
+    std::lock_guard lk(lock_);
+    return frames_;
+}
+
+bool GamePeer::WaitFrames(size_t n, int timeoutMs) const {
+    std::unique_lock lk(lock_);
+    return changed_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return frames_.size() >= n; });
+}
+
+bool GamePeer::WaitConnections(size_t n, int timeoutMs) const {
+    std::unique_lock lk(lock_);
+    return changed_.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                             [&] { return connections_.size() >= n; });
+}
+
+size_t GamePeer::ConnectionCount() const {
+    std::lock_guard lk(lock_);
+    return connections_.size();
+}
+
+void GamePeer::Broadcast(const std::vector<uint8_t>& bytes) {
+    std::vector<std::shared_ptr<Connection>> cs;
+    {
+        std::lock_guard lk(lock_);
+        cs = connections_;
+    }
+    for (auto& c : cs) c->Send(bytes);
+}
+
+void GamePeer::CloseAll() {
+    std::vector<std::shared_ptr<Connection>> cs;
+    {
+        std::lock_guard lk(lock_);
+        cs = connections_;
+    }
+    for (auto& c : cs) c->Close();
+}
+
+namespace {
+
+std::vector<uint8_t> BodyOf(const Cmd::Message& m) {
+    std::string s = m.Encode();
+    return {s.begin(), s.end()};
+}
+
+}  // namespace
+
+GamePeer::Handler DefaultHandler(uint16_t gatewayPort) {
+    return [gatewayPort](Connection&, const ClientFrame& f) -> std::vector<uint8_t> {
+        if (f.byCmd == 1 && f.byParam == 1) {
+            auto in = Cmd::Message::Decode(1, 1, f.body);
+            auto out = Cmd::Message::Create(1, 1);
+            if (!in || !out) return {};
+            out->record().setUInt32("version", in->record().getUInt32("version"));
+            return ServerFrame(1, 1, BodyOf(*out));
+        }
+        if (f.byCmd == 1 && f.byParam == 2) {
+            auto in = Cmd::Message::Decode(1, 2, f.body);
+            auto out = Cmd::Message::Create(1, 4);
+            if (!in || !out) return {};
+            auto& r = out->record();
+            r.setString("accName", in->record().getString("pstrName"));
+            r.setString("zone", in->record().getString("zoneName"));
+            r.setString("nickName", "dev");
+            r.setUInt32("loginTempID", 1);
+            r.setString("pstrIP", "127.0.0.1");
+            r.setUInt32("wdPort", gatewayPort);
+            return ServerFrame(1, 4, BodyOf(*out));
+        }
+        if (f.byCmd == 1 && f.byParam == 5) {
+            if (auto out = Cmd::Message::Create(2, 1)) return ServerFrame(2, 1, BodyOf(*out));
+        }
+        return {};
+    };
+}
+
+struct HttpPeer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    std::string key;
+};
+
+HttpPeer::HttpPeer(std::string signKey) : impl_(std::make_unique<Impl>()) {
+    impl_->key = std::move(signKey);
+    impl_->server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        std::string q = req.target.substr(std::min(req.target.size(), req.target.find('?') + 1));
+        res.set_content(q, "text/plain");
+    });
+    impl_->server.Get("/sign", [this](const httplib::Request& req, httplib::Response& res) {
+        // The signature covers the query exactly as sent, before "&sign=".
+        const std::string target = req.target;
+        const size_t q = target.find('?');
+        const std::string query = q == std::string::npos ? "" : target.substr(q + 1);
+        const size_t s = query.rfind("&sign=");
+        bool ok = false;
+        if (s != std::string::npos) {
+            const std::string signedPart = query.substr(0, s);
+            const std::string sign = query.substr(s + 6);
+            ok = Zentho::util::CommonUtil::Md5Sum(signedPart + "&key=" + impl_->key) == sign;
+        }
+        res.set_content(ok ? R"({"errcode":0,"stat":"ok","data":{}})" : R"({"errcode":1,"stat":"bad sign"})",
+                        "application/json");
+    });
+}
+
+HttpPeer::~HttpPeer() { Stop(); }
+
+uint16_t HttpPeer::Listen(uint16_t port) {
+    if (port == 0) {
+        int p = impl_->server.bind_to_any_port("127.0.0.1");
+        if (p <= 0) return 0;
+        port_ = static_cast<uint16_t>(p);
+    } else {
+        if (!impl_->server.bind_to_port("127.0.0.1", port)) return 0;
+        port_ = port;
+    }
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return port_;
+}
+
+void HttpPeer::Stop() {
+    if (!impl_) return;
+    impl_->server.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+}  // namespace Zentho::devserver

@@ -1,0 +1,111 @@
+#pragma once
+// A loopback peer kit for tests and `make run`: game-server TCP peers that read the "tgw_l7_forward"
+// preamble and client frames and answer with server frames, and an HTTP endpoint that checks signed
+// queries. Everything listens on 127.0.0.1 (or ::1); port 0 picks a free port.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Zentho::devserver {
+
+// One client frame as the peer received it.
+struct ClientFrame {
+    uint8_t byCmd = 0;
+    uint8_t byParam = 0;
+    std::vector<uint8_t> body;
+};
+
+// Server-to-client frame bytes: header (2 + body) | flags, byParam, byCmd, body.
+std::vector<uint8_t> ServerFrame(uint8_t byCmd, uint8_t byParam, const std::vector<uint8_t>& body,
+                                 uint32_t headerFlags = 0);
+
+class Connection;
+
+// A game-server peer (login or gateway). The handler answers each client frame with raw bytes to send back
+// (usually ServerFrame(...) pieces); it runs on the connection's thread.
+class GamePeer {
+  public:
+    using Handler = std::function<std::vector<uint8_t>(Connection&, const ClientFrame&)>;
+
+    explicit GamePeer(std::string host = "127.0.0.1");
+    ~GamePeer();
+    // Binds and starts accepting; returns the port (the chosen one for port 0), 0 on failure.
+    uint16_t Listen(uint16_t port = 0);
+    void Stop();
+    void SetHandler(Handler h);
+    uint16_t port() const { return port_; }
+
+    // What arrived, across connections, for tests.
+    std::vector<std::string> Preambles() const;
+    std::vector<ClientFrame> Frames() const;
+    // Waits (bounded) until `n` frames arrived; false on time-out.
+    bool WaitFrames(size_t n, int timeoutMs = 5000) const;
+    bool WaitConnections(size_t n, int timeoutMs = 5000) const;
+    size_t ConnectionCount() const;
+    // Sends bytes to every open connection (pushes, fault injection).
+    void Broadcast(const std::vector<uint8_t>& bytes);
+    // Closes every open connection.
+    void CloseAll();
+
+  private:
+    friend class Connection;
+    void AcceptLoop();
+    void Serve(std::shared_ptr<Connection> c);
+
+    std::string host_;
+    int listenFd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread acceptThread_;
+    Handler handler_;
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    std::vector<std::string> preambles_;
+    std::vector<ClientFrame> frames_;
+    std::vector<std::shared_ptr<Connection>> connections_;
+    std::vector<std::thread> threads_;
+};
+
+class Connection {
+  public:
+    explicit Connection(int fd) : fd_(fd) {}
+    ~Connection();
+    bool Send(const std::vector<uint8_t>& bytes);
+    void Close();
+    int fd() const { return fd_; }
+
+  private:
+    std::mutex writeLock_;
+    std::atomic<int> fd_;
+};
+
+// The default script: a version check (1,1) is answered with the same version, a login request (1,2)
+// with stServerReturnLoginSuccessCmd naming `gatewayPort`, and the gateway logon (1,5) with the time
+// message (2,1) when the catalogue has one.
+GamePeer::Handler DefaultHandler(uint16_t gatewayPort);
+
+// HTTP endpoint: GET /sign answers {"errcode":0,...} when the query's "sign" is the MD5 of the rest of the
+// query + "&key=" + key, and {"errcode":1,...} otherwise; GET /echo returns the query.
+class HttpPeer {
+  public:
+    explicit HttpPeer(std::string signKey);
+    ~HttpPeer();
+    uint16_t Listen(uint16_t port = 0);
+    void Stop();
+    uint16_t port() const { return port_; }
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    uint16_t port_ = 0;
+};
+
+}  // namespace Zentho::devserver

@@ -1,0 +1,59 @@
+// zentho-devserver: the loopback login, gateway and HTTP peers for `make run` and manual testing.
+// Prints "login <port>", "gateway <port>" and "http <port>" lines, then serves until SIGTERM or SIGINT.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "app/devserver/DevServer.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: zentho-devserver [--login-port N] [--gateway-port N] [--http-port N] [--sign-key K]\n");
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint16_t loginPort = 0, gatewayPort = 0, httpPort = 0;
+    std::string key;
+    if (const char* env = std::getenv("ZENTHO_HTTP_SIGN_KEY")) key = env;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc) return Usage();
+        std::string v = argv[++i];
+        char* end = nullptr;
+        long n = std::strtol(v.c_str(), &end, 10);
+        const bool num = *end == '\0' && n >= 0 && n <= 65535;
+        if (a == "--login-port" && num) loginPort = static_cast<uint16_t>(n);
+        else if (a == "--gateway-port" && num) gatewayPort = static_cast<uint16_t>(n);
+        else if (a == "--http-port" && num) httpPort = static_cast<uint16_t>(n);
+        else if (a == "--sign-key") key = v;
+        else return Usage();
+    }
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+
+    Zentho::devserver::GamePeer gateway, login;
+    Zentho::devserver::HttpPeer http(key);
+    const uint16_t gp = gateway.Listen(gatewayPort);
+    const uint16_t lp = login.Listen(loginPort);
+    const uint16_t hp = http.Listen(httpPort);
+    if (!gp || !lp || !hp) {
+        std::fprintf(stderr, "zentho-devserver: cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    gateway.SetHandler(Zentho::devserver::DefaultHandler(gp));
+    login.SetHandler(Zentho::devserver::DefaultHandler(gp));
+    std::printf("login %u\ngateway %u\nhttp %u\n", lp, gp, hp);
+    std::fflush(stdout);
+    while (!g_stop) pause();
+    return 0;
+}

@@ -1,0 +1,124 @@
+#include "engine/net/WebRequest.h"
+
+#include <curl/curl.h>
+
+#include <unordered_map>
+
+namespace Engine {
+
+struct WebRequest::Impl {
+    CURLM* multi = nullptr;
+    std::unordered_map<CURL*, WebRequest*> running;
+
+    Impl() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = curl_multi_init();
+    }
+    ~Impl() {
+        for (auto& [easy, req] : running) {
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            req->easy_ = nullptr;
+        }
+        curl_multi_cleanup(multi);
+    }
+    static Impl& Get() {
+        static Impl impl;
+        return impl;
+    }
+    static size_t Write(char* data, size_t size, size_t n, void* user) {
+        static_cast<WebRequest*>(user)->body_.append(data, size * n);
+        return size * n;
+    }
+};
+
+WebRequest::WebRequest(std::string url) : url_(std::move(url)) {}
+
+std::unique_ptr<WebRequest> WebRequest::Get(const std::string& url) {
+    std::unique_ptr<WebRequest> req(new WebRequest(url));
+    auto& impl = Impl::Get();
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        req->error_ = "cannot create a transfer";
+        req->done_ = true;
+        return req;
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, req->url_.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::Write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, req.get());
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, WebRequestSettings::connectTimeoutSec);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, WebRequestSettings::stallTimeoutSec);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    req->easy_ = easy;
+    impl.running[easy] = req.get();
+    curl_multi_add_handle(impl.multi, easy);
+    Poll();
+    return req;
+}
+
+WebRequest::~WebRequest() { Abort(); }
+
+void WebRequest::Abort() {
+    if (!easy_) return;
+    auto& impl = Impl::Get();
+    CURL* easy = static_cast<CURL*>(easy_);
+    curl_multi_remove_handle(impl.multi, easy);
+    impl.running.erase(easy);
+    curl_easy_cleanup(easy);
+    easy_ = nullptr;
+    if (!done_) {
+        done_ = true;
+        error_ = "aborted";
+    }
+}
+
+void WebRequest::Finish(int code) {
+    CURL* easy = static_cast<CURL*>(easy_);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status_);
+    if (code != CURLE_OK)
+        error_ = curl_easy_strerror(static_cast<CURLcode>(code));
+    else if (status_ >= 400)
+        error_ = "HTTP " + std::to_string(status_);
+    done_ = true;
+    auto& impl = Impl::Get();
+    curl_multi_remove_handle(impl.multi, easy);
+    impl.running.erase(easy);
+    curl_easy_cleanup(easy);
+    easy_ = nullptr;
+}
+
+void WebRequest::Poll() {
+    auto& impl = Impl::Get();
+    if (impl.running.empty()) return;
+    int still = 0;
+    curl_multi_perform(impl.multi, &still);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(impl.multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        auto it = impl.running.find(msg->easy_handle);
+        if (it != impl.running.end()) it->second->Finish(msg->data.result);
+    }
+}
+
+bool WebRequest::isDone() {
+    if (!done_) Poll();
+    return done_;
+}
+const std::string& WebRequest::error() {
+    isDone();
+    return error_;
+}
+const std::string& WebRequest::text() {
+    isDone();
+    return body_;
+}
+long WebRequest::status() {
+    isDone();
+    return status_;
+}
+
+}  // namespace Engine

@@ -1,0 +1,345 @@
+#include "net/GameSocket2.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <system_error>
+
+#include "foundation/LoggerHelper.h"
+
+namespace Zentho::net {
+
+using Zentho::util::LoggerHelper;
+
+std::mutex GameSocket2::lockobj;
+
+namespace {
+
+struct AddrInfoDeleter {
+    void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
+};
+using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoDeleter>;
+
+// A literal address is used as it is; a name takes the first address the resolver answers.
+AddrInfoPtr Resolve(const std::string& host, uint32_t port, std::string& error) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_NUMERICHOST;
+    const std::string service = std::to_string(port);
+    addrinfo* out = nullptr;
+    int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &out);
+    if (rc != 0) {
+        hints.ai_flags = 0;
+        out = nullptr;
+        rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &out);
+    }
+    if (rc != 0) {
+        error = gai_strerror(rc);
+        return nullptr;
+    }
+    if (!out) {
+        error = "no address for host";
+        return nullptr;
+    }
+    return AddrInfoPtr(out);
+}
+
+}  // namespace
+
+GameSocket2::GameSocket2() {
+    m_builder.recvCallback = [this](std::shared_ptr<Cmd::BaseCmd> cmd) { onRecvCmd(std::move(cmd)); };
+}
+
+GameSocket2::~GameSocket2() { Dispose(); }
+
+void GameSocket2::SetCallbacks(Callback onConnected, Callback onClosed) {
+    std::lock_guard lk(m_callbackLock);
+    OnConnected = std::move(onConnected);
+    OnClosed = std::move(onClosed);
+}
+
+void GameSocket2::start(const std::string& ip, uint32_t port) {
+    if (m_started) return;  // a connection is started once
+    m_started = true;
+    m_ip = ip;
+    m_port = port;
+    stopFlag = false;
+    std::lock_guard lk(m_threadLock);
+    m_connectThread = std::thread([this] { connectThread(); });
+}
+
+void GameSocket2::sendCmd(CmdPtr cmd) {
+    if (stopFlag || !cmd) return;
+    std::lock_guard lk(lockobj);
+    m_sendQueue.push_back(std::move(cmd));
+}
+
+void GameSocket2::sendRaw(std::vector<uint8_t> bytes) {
+    std::lock_guard lk(lockobj);
+    m_sendRawQueue.push_back(std::move(bytes));
+}
+
+GameSocket2::CmdPtr GameSocket2::getCmd() {
+    std::lock_guard lk(lockobj);
+    if (m_recvQueue.empty()) return nullptr;
+    CmdPtr cmd = std::move(m_recvQueue.front());
+    m_recvQueue.pop_front();
+    return cmd;
+}
+
+GameSocket2::CmdPtr GameSocket2::GetFirstCmd() {
+    std::lock_guard lk(lockobj);
+    if (m_recvFirstQueue.empty()) return nullptr;
+    CmdPtr cmd = std::move(m_recvFirstQueue.front());
+    m_recvFirstQueue.pop_front();
+    return cmd;
+}
+
+int GameSocket2::getCmdCount() const {
+    std::lock_guard lk(lockobj);
+    return static_cast<int>(m_recvQueue.size());
+}
+
+int GameSocket2::getFirstCmdCount() const {
+    std::lock_guard lk(lockobj);
+    return static_cast<int>(m_recvFirstQueue.size());
+}
+
+void GameSocket2::raiseConnected() {
+    Callback cb;
+    {
+        std::lock_guard lk(m_callbackLock);
+        cb = OnConnected;
+    }
+    if (cb) cb();
+}
+
+void GameSocket2::raiseClosed() {
+    Callback cb;
+    {
+        std::lock_guard lk(m_callbackLock);
+        cb = OnClosed;
+    }
+    if (cb) cb();
+}
+
+void GameSocket2::pause(int ms) {
+    std::unique_lock lk(m_sleepLock);
+    m_sleepCv.wait_for(lk, std::chrono::milliseconds(ms), [this] { return stopFlag.load(); });
+}
+
+void GameSocket2::closeSocket() {
+    int fd = m_fd.exchange(-1);
+    m_connected = false;
+    if (fd >= 0) ::close(fd);
+}
+
+void GameSocket2::connectThread() {
+    std::string error;
+    AddrInfoPtr addr = Resolve(m_ip, m_port, error);
+    int fd = -1;
+    if (addr) {
+        // A client of the address's own family: IPv6 for an IPv6 address, IPv4 otherwise.
+        fd = ::socket(addr->ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+        if (fd < 0) error = std::strerror(errno);
+    }
+    if (fd >= 0) {
+        // Non-blocking connect polled in slices, so Dispose never waits on the kernel's connect time-out.
+        int flags = fcntl(fd, F_GETFL, 0);
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        int rc = ::connect(fd, addr->ai_addr, addr->ai_addrlen);
+        if (rc != 0 && errno != EINPROGRESS) {
+            error = std::strerror(errno);
+        } else if (rc != 0) {
+            for (;;) {
+                if (stopFlag) {
+                    error = "connection disposed";
+                    break;
+                }
+                pollfd p{fd, POLLOUT, 0};
+                int n = ::poll(&p, 1, 100);
+                if (n < 0 && errno != EINTR) {
+                    error = std::strerror(errno);
+                    break;
+                }
+                if (n > 0) {
+                    int soErr = 0;
+                    socklen_t len = sizeof(soErr);
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+                    if (soErr != 0) error = std::strerror(soErr);
+                    break;
+                }
+            }
+        }
+        if (error.empty()) {
+            fcntl(fd, F_SETFL, flags);
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        } else {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    if (fd < 0) {
+        if (stopFlag) return;  // disposed while connecting: its callbacks are already cleared
+        LoggerHelper::Error("connect " + m_ip + ":" + std::to_string(m_port) + "  error:" + error);
+        raiseClosed();
+        return;
+    }
+
+    {
+        std::lock_guard lk(m_threadLock);
+        if (stopFlag) {
+            ::close(fd);
+            return;
+        }
+        m_fd = fd;
+        m_connected = true;
+        m_recvThread = std::thread([this] { recvThread(); });
+    }
+    // The preamble the owner queues here is waiting before the send thread looks at any queue.
+    raiseConnected();
+    std::lock_guard lk(m_threadLock);
+    if (!stopFlag) m_sendThread = std::thread([this] { sendThread(); });
+}
+
+void GameSocket2::recvThread() {
+    const int fd = m_fd.load();
+    if (fd < 0 || !m_connected) return;
+    for (;;) {
+        if (stopFlag) return;
+        try {
+            if (!m_builder.read(fd)) {
+                raiseClosed();
+                return;
+            }
+        } catch (const std::system_error&) {
+            raiseClosed();
+            return;
+        } catch (const Cmd::CmdFrameError& e) {
+            // A broken frame leaves the stream unreadable: report it, so the session is never silently dead.
+            if (stopFlag) return;
+            LoggerHelper::Error(std::string("recv error:") + e.what());
+            raiseClosed();
+            return;
+        } catch (const std::exception& e) {
+            if (stopFlag) return;
+            LoggerHelper::Error(std::string("recv error:") + e.what());
+            return;
+        }
+    }
+}
+
+void GameSocket2::onRecvCmd(CmdPtr cmd) {
+    if (stopFlag) return;
+    std::lock_guard lk(lockobj);
+    if (cmd->getCmdVal() == 2)
+        m_recvFirstQueue.push_back(std::move(cmd));
+    else
+        m_recvQueue.push_back(std::move(cmd));
+}
+
+bool GameSocket2::writeAll(const uint8_t* data, size_t size) {
+    const int fd = m_fd.load();
+    if (fd < 0) return false;
+    while (size > 0) {
+        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void GameSocket2::sendThread() {
+    if (m_fd.load() < 0 || !m_connected || stopFlag) return;
+    while (!stopFlag) {
+        if (m_fd.load() < 0) {
+            pause(kSendPollMs);
+            continue;
+        }
+        std::vector<uint8_t> raw;
+        bool haveRaw = false;
+        CmdPtr cmd;
+        {
+            std::lock_guard lk(lockobj);
+            if (!m_sendRawQueue.empty()) {
+                raw = std::move(m_sendRawQueue.front());
+                m_sendRawQueue.pop_front();
+                haveRaw = true;
+            } else if (!m_sendQueue.empty()) {
+                cmd = m_sendQueue.front();
+            }
+        }
+        if (haveRaw) {
+            if (!writeAll(raw.data(), raw.size())) raiseClosed();
+            continue;
+        }
+        if (!cmd) {
+            pause(kSendPollMs);
+            continue;
+        }
+        std::optional<std::vector<uint8_t>> frame = Cmd::CmdFrame::Encode(*cmd);
+        if (!frame) {
+            // An un-encodable command would block the queue for ever: drop it and move on.
+            LoggerHelper::Error("send error: command " + std::to_string(cmd->getCmdVal()) + "," +
+                                std::to_string(cmd->getParamVal()) + " cannot be encoded; dropped");
+            std::lock_guard lk(lockobj);
+            if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
+            continue;
+        }
+        if (!writeAll(frame->data(), frame->size())) {
+            raiseClosed();
+            return;  // the command stays first in its queue
+        }
+        std::lock_guard lk(lockobj);
+        if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
+    }
+}
+
+void GameSocket2::Dispose() {
+    {
+        std::lock_guard lk(m_callbackLock);
+        OnConnected = nullptr;
+        OnClosed = nullptr;
+    }
+    {
+        std::lock_guard lk(m_threadLock);
+        stopFlag = true;
+        // Wakes a blocked read or write; the descriptor is closed only once no thread can use it.
+        int fd = m_fd.load();
+        if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+    }
+    {
+        std::lock_guard lk(m_sleepLock);
+        m_sleepCv.notify_all();
+    }
+    const auto self = std::this_thread::get_id();
+    for (std::thread* t : {&m_connectThread, &m_sendThread, &m_recvThread}) {
+        if (!t->joinable()) continue;
+        if (t->get_id() == self)
+            t->detach();  // disposed from its own callback: it ends at its next stop test
+        else
+            t->join();
+    }
+    closeSocket();
+    std::lock_guard lk(lockobj);
+    m_recvQueue.clear();
+}
+
+}  // namespace Zentho::net

@@ -1,0 +1,102 @@
+#pragma once
+// One TCP client connection to a game server (login or gateway). `ServerHandler` creates one per
+// connection, starts it, queues commands on it and takes received commands from it once a frame. Each
+// connection runs a connect thread, then a receive thread and a send thread; one lock shared by every
+// connection guards the four queues. The socket never reconnects: after a close it stays dead until disposed.
+// The callbacks run on the socket's threads; owners turn them into events with `CSEventTool.SendMain`.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "proto/core/BaseCmd.h"
+#include "proto/core/CmdFrame.h"
+
+namespace Zentho::net {
+
+class GameSocket2 {
+  public:
+    using Callback = std::function<void()>;
+    using CmdPtr = std::shared_ptr<Cmd::BaseCmd>;
+
+    GameSocket2();
+    ~GameSocket2();
+    GameSocket2(const GameSocket2&) = delete;
+    GameSocket2& operator=(const GameSocket2&) = delete;
+
+    // Records the address (IPv4/IPv6 literal or host name) and starts the connect thread; returns at once.
+    void start(const std::string& ip, uint32_t port);
+    // Queues a command for the send thread; dropped silently once disposed.
+    void sendCmd(CmdPtr cmd);
+    // Queues a raw block (the preamble); raw blocks always go before waiting commands.
+    void sendRaw(std::vector<uint8_t> bytes);
+    // Received commands, oldest first; none when the queue is empty.
+    CmdPtr getCmd();
+    CmdPtr GetFirstCmd();
+    int getCmdCount() const;
+    int remainCmdCount() const { return getCmdCount(); }
+    int getFirstCmdCount() const;
+    // Clears the callbacks, closes the connection, stops and joins the threads, empties the normal queue.
+    void Dispose();
+
+    // Set by the owner before `start`; called on the socket's threads.
+    void SetCallbacks(Callback onConnected, Callback onClosed);
+
+    const std::string& ip() const { return m_ip; }
+    uint32_t port() const { return m_port; }
+
+    // How long the send thread sleeps when it has nothing to send.
+    static constexpr int kSendPollMs = 50;
+
+  private:
+    void connectThread();
+    void recvThread();
+    void sendThread();
+    void onRecvCmd(CmdPtr cmd);
+    void raiseConnected();
+    void raiseClosed();
+    // Sleeps up to `ms`, or less when the connection is disposed.
+    void pause(int ms);
+    bool writeAll(const uint8_t* data, size_t size);
+    void closeSocket();
+
+    // The one lock of every connection's queues.
+    static std::mutex lockobj;
+
+    std::string m_ip;
+    uint32_t m_port = 0;
+    std::atomic<int> m_fd{-1};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> stopFlag{false};
+    bool m_started = false;
+
+    std::deque<CmdPtr> m_sendQueue;
+    std::deque<std::vector<uint8_t>> m_sendRawQueue;
+    std::deque<CmdPtr> m_recvFirstQueue;
+    std::deque<CmdPtr> m_recvQueue;
+
+    Cmd::CmdBuilder m_builder;
+
+    // Callbacks are read on the socket threads and cleared by Dispose on the main thread.
+    mutable std::mutex m_callbackLock;
+    Callback OnConnected;
+    Callback OnClosed;
+
+    std::mutex m_sleepLock;
+    std::condition_variable m_sleepCv;
+
+    std::thread m_connectThread;
+    std::thread m_recvThread;
+    std::thread m_sendThread;
+    std::mutex m_threadLock;  // guards the thread handles (the connect thread starts the other two)
+};
+
+}  // namespace Zentho::net

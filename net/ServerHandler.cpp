@@ -1,0 +1,228 @@
+#include "net/ServerHandler.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "foundation/CommonUtil.h"
+#include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
+#include "runtime/CSEventTool.h"
+#include "runtime/CSUpdateMgr.h"
+#include "runtime/TimerManager2.h"
+
+namespace Zentho::net {
+
+using Zentho::util::LoggerHelper;
+
+namespace {
+
+std::unique_ptr<ServerHandler>& InstanceSlot() {
+    static std::unique_ptr<ServerHandler> instance;
+    return instance;
+}
+
+ServerHandler::RecvResolver& Resolver() {
+    static ServerHandler::RecvResolver resolver;
+    return resolver;
+}
+
+uint32_t ParsePort(const std::string& text) {
+    uint32_t port = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        throw std::invalid_argument("zonePort is not a decimal number: \"" + text + "\"");
+    return port;
+}
+
+// The command a "SEND_CMD" argument carries; nullptr for a missing (null) command.
+std::shared_ptr<Cmd::BaseCmd> CommandOf(const std::any& arg) {
+    if (auto* p = std::any_cast<std::shared_ptr<Cmd::BaseCmd>>(&arg)) return *p;
+    if (auto* p = std::any_cast<std::shared_ptr<Cmd::ByteCmd>>(&arg)) return *p;
+    if (!arg.has_value()) return nullptr;
+    if (std::any_cast<std::nullptr_t>(&arg)) return nullptr;
+    throw std::invalid_argument(std::string("SEND_CMD argument is not a command: ") + arg.type().name());
+}
+
+void SendEvent(const char* name) { CSEventTool::SendMain(name); }
+
+}  // namespace
+
+ServerHandler& ServerHandler::Instance() {
+    auto& slot = InstanceSlot();
+    if (!slot) slot.reset(new ServerHandler());
+    return *slot;
+}
+
+bool ServerHandler::HasInstance() { return static_cast<bool>(InstanceSlot()); }
+
+void ServerHandler::Tick() { Instance().dispatchCmd(); }
+
+void ServerHandler::DisposeClass() {
+    auto& slot = InstanceSlot();
+    if (!slot) return;
+    slot->Dispose();
+    slot.reset();
+}
+
+void ServerHandler::SetRecvResolver(RecvResolver resolver) { Resolver() = std::move(resolver); }
+
+ServerHandler::ServerHandler() {
+    maxLoadTicks_ = static_cast<int64_t>(static_cast<float>(stopWatch.Frequency()) * MAX_LOAD_TIME);
+    AddEventListen("SEND_CMD", CSEventTool::EventBack(this, &ServerHandler::OnSendCmd, "OnSendCmd"));
+    AddEventListen("LOGIN_SUCCESS", CSEventTool::EventBack(this, &ServerHandler::OnLoginSuccess, "OnLoginSuccess"));
+    AddEventListen("CLOSE_ALL_SOCKET", CSEventTool::EventBack(this, &ServerHandler::onCloseSocket, "onCloseSocket"));
+}
+
+ServerHandler::~ServerHandler() {
+    m_loginSocket.reset();
+    m_gatewaySocket.reset();
+}
+
+std::vector<uint8_t> ServerHandler::PreambleBytes() {
+    const std::string text = "tgw_l7_forward\r\nHost:" + Zentho::Sys::LocalConfig::zoneIp + ":" +
+                             Zentho::Sys::LocalConfig::zonePort + "\r\n\r\n";
+    return {text.begin(), text.end()};
+}
+
+void ServerHandler::sendTGW(GameSocket2& socket) { socket.sendRaw(PreambleBytes()); }
+
+void ServerHandler::InstallTick() { CSUpdateMgr::SetServerTick(CSUpdateMgr::UpdateCallBack(&ServerHandler::Tick)); }
+
+void ServerHandler::start() {
+    onCloseSocket({});
+    m_loginSocket = std::make_unique<GameSocket2>();
+    GameSocket2* socket = m_loginSocket.get();
+    socket->SetCallbacks(
+        [socket] {
+            LoggerHelper::Debug("onLoginConnected");
+            sendTGW(*socket);
+            SendEvent("ON_LOGIN_SOCKET_CONNECT");
+        },
+        [] { SendEvent("ON_LOGIN_SOCKET_CLOSE"); });
+    socket->start(Zentho::Sys::LocalConfig::zoneIp, ParsePort(Zentho::Sys::LocalConfig::zonePort));
+    const auto delay =
+        static_cast<uint32_t>(Zentho::util::CommonUtil::ConnectGatewayTime * 1000) + 10000u;
+    Zentho::util::TimerManager2::AddTimer(
+        delay, 0, Engine::Callback<void()>(this, &ServerHandler::onEnterTimeout, "onEnterTimeout"));
+}
+
+void ServerHandler::connectGateway(const std::string& ip, uint32_t port) {
+    m_loginSocket.reset();
+    m_gatewaySocket.reset();
+    ConnectGatewayFun(ip, port);
+}
+
+void ServerHandler::ConnectGatewayFun(const std::string& ip, uint32_t port) {
+    m_gatewaySocket = std::make_unique<GameSocket2>();
+    GameSocket2* socket = m_gatewaySocket.get();
+    socket->SetCallbacks(
+        [socket] {
+            LoggerHelper::Debug("onGatewayConnected");
+            sendTGW(*socket);
+            SendEvent("ON_GATEWAY_SOCKET_CONNECT");
+        },
+        [] {
+            LoggerHelper::Debug("onGatewayClosed");
+            SendEvent("ON_GATEWAY_SOCKET_COLSE");
+        });
+    socket->start(ip, port);
+}
+
+void ServerHandler::CloseAllSockets() {
+    m_loginSocket.reset();
+    m_gatewaySocket.reset();
+}
+
+void ServerHandler::CloseLoginSocket() { m_loginSocket.reset(); }
+
+void ServerHandler::CloseGatewaySocket() { m_gatewaySocket.reset(); }
+
+void ServerHandler::Dispose() {
+    RemoveAllEvent();
+    m_loginSocket.reset();
+    m_gatewaySocket.reset();
+}
+
+void ServerHandler::OnSendCmd(const ObjectArray& args) {
+    if (args.empty()) throw std::invalid_argument("SEND_CMD without a command");
+    std::shared_ptr<Cmd::BaseCmd> cmd = CommandOf(args[0]);
+    if (!cmd) return;
+    if (GameSocket2* socket = currentSocket()) socket->sendCmd(std::move(cmd));
+}
+
+void ServerHandler::OnLoginSuccess(const ObjectArray&) {
+    Zentho::util::TimerManager2::DelTimer(
+        Engine::Callback<void()>(this, &ServerHandler::onEnterTimeout, "onEnterTimeout"));
+}
+
+void ServerHandler::onCloseSocket(const ObjectArray&) {
+    LoggerHelper::Debug("onCloseSocket");
+    if (m_gatewaySocket) {
+        LoggerHelper::Debug("onCloseSocket:m_gatewaySocket");
+        m_gatewaySocket.reset();
+    }
+    if (m_loginSocket) {
+        LoggerHelper::Debug("onCloseSocket:m_loginSocket");
+        m_loginSocket.reset();
+    }
+}
+
+void ServerHandler::onEnterTimeout() { SendEvent("LOGIN_TIMEOUT"); }
+
+GameSocket2* ServerHandler::currentSocket() const {
+    return m_gatewaySocket ? m_gatewaySocket.get() : m_loginSocket.get();
+}
+
+bool ServerHandler::resolveRecvFunc() {
+    if (recvFunc && recvFunc->Valid()) return true;
+    recvFunc.reset();
+    auto& resolver = Resolver();
+    if (!resolver) return false;
+    recvFunc = resolver();
+    return recvFunc && recvFunc->Valid();
+}
+
+void ServerHandler::dispatchCmd() {
+    if (!resolveRecvFunc()) return;
+    stopWatch.Restart();
+
+    auto deliver = [this](const std::shared_ptr<Cmd::BaseCmd>& cmd) {
+        // Only raw commands reach Lua; another kind of command is dropped.
+        if (auto raw = std::dynamic_pointer_cast<Cmd::ByteCmd>(cmd)) recvFunc->Call(raw);
+    };
+
+    if (m_gatewaySocket) {
+        const int count = m_gatewaySocket->getFirstCmdCount();
+        for (int i = 0; i < count; ++i) {
+            auto cmd = m_gatewaySocket->GetFirstCmd();
+            if (!cmd) break;
+            deliver(cmd);
+        }
+    }
+    while (stopWatch.ElapsedTicks() < maxLoadTicks_) {
+        GameSocket2* socket = currentSocket();
+        if (!socket) break;
+        auto cmd = socket->getCmd();
+        if (!cmd) break;
+        deliver(cmd);
+    }
+
+    GameSocket2* socket = currentSocket();
+    const double left = socket ? socket->getCmdCount() : 0;
+    if (left > Zentho::util::CommonUtil::SocketBeginPassCmdTime)
+        passCmd = true;
+    else if (left < Zentho::util::CommonUtil::SocketStopPassCmdTime)
+        passCmd = false;
+
+    if (stopWatch.ElapsedMilliseconds() > 2000) LoggerHelper::Warning("invalid dispatch", true);
+}
+
+std::string SocketEventType::getCmdMsgType(const Cmd::BaseCmd& cmd) {
+    return "recv_cmd_" + std::to_string(cmd.getCmdVal()) + "_" + std::to_string(cmd.getParamVal());
+}
+
+std::string SocketEventType::getCmdMsgType(uint8_t main, uint8_t sub) {
+    return "recv_cmd_" + std::to_string(main) + "_" + std::to_string(sub);
+}
+
+}  // namespace Zentho::net
