@@ -43,6 +43,8 @@ class LogWriter {
     // "success" after a successful open, else the last failure's message.
     std::string status() const;
     std::filesystem::path logFilePath() const;
+    // The day's log file (<root>/log/log_<yyyyMMdd>.txt, or the single file of the second constructor).
+    std::filesystem::path dayLogFile() const { return dayLogFile_; }
     bool released() const;
 
     // Blocks until every line handed over so far has been written (tests, orderly shutdown).
@@ -50,6 +52,9 @@ class LogWriter {
 
     // The class-wide lock every writer shares.
     static std::mutex& Locker();
+    // True on the thread that is echoing a line to the engine console right now: the engine's own
+    // log-message event must not turn that echo into a second line.
+    static bool IsEchoing();
 
   private:
     struct Item {
@@ -67,6 +72,8 @@ class LogWriter {
     std::condition_variable flushedCv_;
     std::deque<Item> queue_;
     std::size_t inFlight_ = 0;
+    bool sleeping_ = false;
+    bool stopping_ = false;
     bool accepting_ = false;  // the write routine is installed
 
     std::FILE* fs_ = nullptr;   // log file
@@ -74,6 +81,7 @@ class LogWriter {
     std::string logFileName_;
     std::string runlogFileName_;
     std::filesystem::path logFilePath_;
+    std::filesystem::path dayLogFile_;
     std::string logPath_;
     std::string error_;
     std::jthread thread_;

@@ -1,0 +1,170 @@
+#include "foundation/LocalConfig.h"
+
+#include <vector>
+
+#include "engine/resources/Resources.h"
+#include "foundation/LoggerHelper.h"
+
+namespace Zentho::Sys {
+
+namespace {
+bool IsSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsSpace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && IsSpace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::vector<std::string_view> Split(std::string_view s, char sep) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = s.find(sep, start);
+        if (at == std::string_view::npos) {
+            out.push_back(s.substr(start));
+            return out;
+        }
+        out.push_back(s.substr(start, at - start));
+        start = at + 1;
+    }
+}
+}  // namespace
+
+bool ContainsCjk(std::string_view line) {
+    // Three-byte UTF-8 sequences cover U+0800..U+FFFF; decode just those.
+    for (std::size_t i = 0; i + 2 < line.size(); ++i) {
+        auto b0 = static_cast<unsigned char>(line[i]);
+        if ((b0 & 0xF0) != 0xE0) continue;
+        auto b1 = static_cast<unsigned char>(line[i + 1]);
+        auto b2 = static_cast<unsigned char>(line[i + 2]);
+        if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) continue;
+        unsigned cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+        if (cp >= 0x4E00 && cp <= 0x9FA5) return true;
+    }
+    return false;
+}
+
+std::int32_t LocalConfig::GetCdnNum() {
+    if (testCdnNum > 0) return testCdnNum;
+    if (zoneCdnNum > 0) return zoneCdnNum;
+    return cdnNum;
+}
+
+std::string LocalConfig::GetDataBaseUrl() {
+    if (!testDataUrl.empty()) return testDataUrl;
+    if (dataUrl.empty()) dataUrl = "appres/" + GetPlatformName() + "/release/data";
+    return dataUrl;
+}
+
+void LocalConfig::CreateDataBaseUrl() {
+    _dataBaseUrl = GetCdnUrl() + std::to_string(GetCdnNum()) + "/" + GetDataBaseUrl();
+}
+
+std::string LocalConfig::dataBaseUrl() {
+    CreateDataBaseUrl();
+    return *_dataBaseUrl;
+}
+
+void LocalConfig::LoadVersionCheckTranslate() {
+    auto text = Engine::Resources::LoadText("VersionCheckTranslate");
+    if (!text) {
+        // Asked again at the next call; the text is shown untranslated meanwhile.
+        util::LoggerHelper::Error("VersionCheckTranslate not found", false);
+        return;
+    }
+    std::map<std::string, std::string> table;
+    for (std::string_view line : Split(*text, '\n')) {
+        if (!ContainsCjk(line)) continue;
+        std::string trimmed = Trim(line);
+        auto parts = Split(trimmed, '=');
+        if (parts.size() >= 2) table.insert_or_assign(std::string(parts[0]), std::string(parts[1]));
+    }
+    versionTranslateDict = std::move(table);
+}
+
+std::string LocalConfig::GetVersionTranslate(const std::string& text) {
+    if (!versionTranslateDict) LoadVersionCheckTranslate();
+    if (versionTranslateDict) {
+        auto it = versionTranslateDict->find(text);
+        if (it != versionTranslateDict->end()) return it->second;
+    }
+    return text;
+}
+
+void LocalConfig::ResetForRestart() {
+    zoneId.clear();
+    zoneIp.clear();
+    zonePort.clear();
+    isCheckHotLogin = false;
+}
+
+void LocalConfig::EnforceDeveloperSwitches() {
+    if constexpr (developerBuild()) return;
+    if (useOutsideLua) {
+        useOutsideLua = false;
+        util::LoggerHelper::Warning("useOutsideLua ignored: developer switches are off in release builds",
+                                    false);
+    }
+    if (useInsideLua) {
+        useInsideLua = false;
+        util::LoggerHelper::Warning("useInsideLua ignored: developer switches are off in release builds",
+                                    false);
+    }
+}
+
+void LocalConfig::ResetForTests() {
+    noUpdate = useInsideUI = useInsideLua = useOutsideLua = useOutsideUI = false;
+    noDebug = true;
+    useSDK = true;
+    isSDKLoginSuccess = false;
+    ptid = testPTID = languageType = 0;
+    isAuditing = false;
+    ver = "1.0.0";
+    ShowFPS = isLowMemroy = SDKInit = forceUpdate = false;
+    isAuditingCode = 0;
+    sdkPlatform.clear();
+    channelName.clear();
+    channelId.clear();
+    cdnUrl.clear();
+    cdnNum = zoneCdnNum = 0;
+    cdn2.clear();
+    uid.clear();
+    baseUrl.clear();
+    apiUrl.clear();
+    commonUrl.clear();
+    testCdnUrl.clear();
+    testCdnNum = 0;
+    testPhpUrl.clear();
+    testDataUrl.clear();
+    testChannelName.clear();
+    noZoneState = false;
+    intJHSDK = 0;
+    gameId = "76";
+    subGameId.clear();
+    zoneIp.clear();
+    zonePort.clear();
+    zoneId.clear();
+    uiVer.clear();
+    isCheckHotLogin = false;
+    roleId.clear();
+    gameIsQuit = false;
+    gameLife = GameLifeType::INIT;
+    isPAD = false;
+    isLoginAnim = true;
+    appid.reset();
+    appkey.reset();
+    secretKey.reset();
+    productId.clear();
+    isQQPC = is360PC = downloadRes = false;
+    downloadResUrl.clear();
+    isUnzipRes = appendAbRecord = false;
+    _dataBaseUrl.reset();
+    dataUrl.clear();
+    versionTranslateDict.reset();
+}
+
+}  // namespace Zentho::Sys
