@@ -1,0 +1,55 @@
+#pragma once
+// Blocking HTTP client for worker threads (downloads, uploads): GET, HEAD, ranged GET and form POST over
+// libcurl easy handles, the body streamed to a callback as it arrives. Certificates are verified; connect
+// and stall time-outs are settings; a transfer stops when its abort flag is raised or its stop token fires.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Engine {
+
+struct HttpClientSettings {
+    // Defaults for requests that do not set their own, in milliseconds.
+    static inline long connectTimeoutMs = 15000;
+    static inline long stallTimeoutMs = 60000;
+};
+
+struct HttpResult {
+    bool ok = false;       // the transfer finished and the status is below 400
+    bool aborted = false;  // stopped by the abort flag, the stop token or the data callback
+    int curlCode = 0;
+    long status = 0;
+    int64_t contentLength = -1;  // as the server reports it, -1 when unknown
+    std::string error;           // empty on success; the transport error or "HTTP <status>" otherwise
+};
+
+struct HttpRequest {
+    std::string url;
+    enum class Method { Get, Head, PostForm } method = Method::Get;
+    int64_t rangeFrom = -1;  // >= 0: asks for "bytes=<rangeFrom>-"
+    std::vector<std::pair<std::string, std::string>> form;
+    long connectTimeoutMs = 0;  // 0: the setting
+    long stallTimeoutMs = 0;    // 0: the setting; no byte for this long fails the transfer
+    long totalTimeoutMs = 0;    // 0: none
+    const std::atomic<bool>* abortFlag = nullptr;
+    std::stop_token stop;
+};
+
+class HttpClient {
+  public:
+    // Receives each piece of the body; returning false aborts the transfer.
+    using OnData = std::function<bool(const char* data, size_t size)>;
+    // Called once the status line and headers are in, before the first body byte (status, content length).
+    using OnHeaders = std::function<void(long status, int64_t contentLength)>;
+
+    static HttpResult Perform(const HttpRequest& request, const OnData& onData = {},
+                              const OnHeaders& onHeaders = {});
+    static HttpResult Head(const std::string& url, long timeoutMs);
+};
+
+}  // namespace Engine
