@@ -712,7 +712,7 @@ const GoldenCase kSamples[] = {
      "080112020001"},
 };
 
-TEST(GroupSamples, MatchTheIndependentEncoderBothWays) {
+TEST(CoreGroupSamples, MatchTheIndependentEncoderBothWays) {
     for (const GoldenCase& c : kSamples) ExpectGolden(c);
 }
 

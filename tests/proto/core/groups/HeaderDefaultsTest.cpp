@@ -33,7 +33,7 @@ const GroupShape kGroups[] = {
     {50, 15, 1, 15}, {53, 7, 1, 7},   {59, 8, 1, 8},   {65, 3, 3, 5},  {101, 5, 1, 254},
 };
 
-TEST(HeaderDefaults, EveryGroupHasItsMessagesAndRange) {
+TEST(CoreGroupHeaders, EveryGroupHasItsMessagesAndRange) {
     struct Seen {
         uint32_t count = 0, first = 256, last = 0;
     };
@@ -54,7 +54,7 @@ TEST(HeaderDefaults, EveryGroupHasItsMessagesAndRange) {
     }
 }
 
-TEST(HeaderDefaults, EveryMessageStartsWithTheHeaderAndIsRegisteredUnderItsKey) {
+TEST(CoreGroupHeaders, EveryMessageStartsWithTheHeaderAndIsRegisteredUnderItsKey) {
     for (const MessageDesc& d : Catalogue().messages) {
         if (!d.registered() || !IsCoreFile(d)) continue;
         SCOPED_TRACE(d.name);
@@ -72,7 +72,7 @@ TEST(HeaderDefaults, EveryMessageStartsWithTheHeaderAndIsRegisteredUnderItsKey) 
     }
 }
 
-TEST(HeaderDefaults, NewMessageEncodesEmptyAndEmptyBodyDecodesToItsKey) {
+TEST(CoreGroupHeaders, NewMessageEncodesEmptyAndEmptyBodyDecodesToItsKey) {
     for (const MessageDesc& d : Catalogue().messages) {
         if (!d.registered() || !IsCoreFile(d)) continue;
         SCOPED_TRACE(d.name);
@@ -85,7 +85,7 @@ TEST(HeaderDefaults, NewMessageEncodesEmptyAndEmptyBodyDecodesToItsKey) {
     }
 }
 
-TEST(HeaderDefaults, MessagesWithoutOwnFieldsHoldOnlyTheHeader) {
+TEST(CoreGroupHeaders, MessagesWithoutOwnFieldsHoldOnlyTheHeader) {
     const char* headerOnly[] = {
         "stTencentNeedReloginUserCmd",
         "stBackSelectUserCmd",
@@ -121,7 +121,7 @@ TEST(HeaderDefaults, MessagesWithoutOwnFieldsHoldOnlyTheHeader) {
     }
 }
 
-TEST(HeaderDefaults, ExplicitDefaultsAreLeftOut) {
+TEST(CoreGroupHeaders, ExplicitDefaultsAreLeftOut) {
     Record login = NewRecord("stUserRequestLoginCmd");
     login.setString("zoneName", "");
     login.setString("pstrName", "");
@@ -141,7 +141,7 @@ TEST(HeaderDefaults, ExplicitDefaultsAreLeftOut) {
     EXPECT_EQ(EncodeHex(verify), "");
 }
 
-TEST(HeaderDefaults, ChangedIdsAreWrittenAndVanishWhenSetBack) {
+TEST(CoreGroupHeaders, ChangedIdsAreWrittenAndVanishWhenSetBack) {
     struct Case {
         const char* record;
         const char* field;

@@ -42,11 +42,11 @@ const GoldenCase kNumbers[] = {
      "98 01 01"},
 };
 
-TEST(NumberEncoding, GoldenBodies) {
+TEST(CoreGroupNumbers, GoldenBodies) {
     for (const GoldenCase& c : kNumbers) ExpectGolden(c);
 }
 
-TEST(NumberEncoding, SignedFieldsReadBackNegative) {
+TEST(CoreGroupNumbers, SignedFieldsReadBackNegative) {
     auto r = DecodeHex("s_cGetBigFunInfo", "50 fe ff ff ff ff ff ff ff ff 01");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->getInt32("payReturnCnt"), -2);

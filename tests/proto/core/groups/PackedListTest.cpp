@@ -45,11 +45,11 @@ const GoldenCase kPacked[] = {
     {"empty reward list", "s_cPushRewardGetInfo", [](Record&) {}, ""},
 };
 
-TEST(PackedList, GoldenBodies) {
+TEST(CoreGroupPackedLists, GoldenBodies) {
     for (const GoldenCase& c : kPacked) ExpectGolden(c);
 }
 
-TEST(PackedList, DecoderAcceptsUnpackedAndEmptyForms) {
+TEST(CoreGroupPackedLists, DecoderAcceptsUnpackedAndEmptyForms) {
     struct Case {
         const char* record;
         const char* field;
@@ -79,7 +79,7 @@ TEST(PackedList, DecoderAcceptsUnpackedAndEmptyForms) {
     }
 }
 
-TEST(PackedList, StructureListsKeepOrderWhateverTheCountSays) {
+TEST(CoreGroupPackedLists, StructureListsKeepOrderWhateverTheCountSays) {
     auto users = DecodeHex("stUserInfoUserCmd", "20 07 2a 02 08 03 2a 02 08 01 2a 02 08 02");
     ASSERT_TRUE(users.has_value());
     EXPECT_EQ(users->getUInt32("size"), 7u);

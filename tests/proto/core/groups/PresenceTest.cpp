@@ -60,7 +60,7 @@ const SubRecordCase kSubRecords[] = {
     {"c_sSendChatMsg", "msgTeamApply", "82 02 00"},
 };
 
-TEST(Presence, AbsentSubRecordsAreLeftOutAndEmptyOnesWritten) {
+TEST(CoreGroupPresence, AbsentSubRecordsAreLeftOutAndEmptyOnesWritten) {
     for (const SubRecordCase& c : kSubRecords) {
         SCOPED_TRACE(std::string(c.record) + "." + c.field);
         Record r = NewRecord(c.record);
@@ -82,7 +82,7 @@ TEST(Presence, AbsentSubRecordsAreLeftOutAndEmptyOnesWritten) {
     }
 }
 
-TEST(Presence, ByteStringsKeepAbsentApartFromEmpty) {
+TEST(CoreGroupPresence, ByteStringsKeepAbsentApartFromEmpty) {
     const char* blobs[] = {
         "stTencentLoginUserCmd",      "stMobileLoginUserCmd",        "stQzMobileLoginUserCmd",
         "stQzjhMobileLoginUserCmd",   "stBnMobileLoginUserCmd",      "stQzjhex1MobileLoginUserCmd",
@@ -109,7 +109,7 @@ TEST(Presence, ByteStringsKeepAbsentApartFromEmpty) {
     }
 }
 
-TEST(Presence, TheOneStringBlobHasNoPresence) {
+TEST(CoreGroupPresence, TheOneStringBlobHasNoPresence) {
     // Tag 5 of this reply is a string, unlike the byte strings of its neighbours.
     const FieldDesc* str = Desc("stBnMobileLoginRetUserCmd").findField("str");
     ASSERT_NE(str, nullptr);
@@ -121,7 +121,7 @@ TEST(Presence, TheOneStringBlobHasNoPresence) {
     EXPECT_EQ(EncodeHex(r), "2a0178");
 }
 
-TEST(Presence, NewChatMessageCarriesNoContent) {
+TEST(CoreGroupPresence, NewChatMessageCarriesNoContent) {
     Record chat = NewRecord("c_sSendChatMsg");
     EXPECT_EQ(EncodeHex(chat), "");
     auto back = DecodeHex("c_sSendChatMsg", "");

@@ -72,7 +72,7 @@ const Shape kShapes[] = {
     {"stBiItem", "extra", 23, K::String, false, false, nullptr},
 };
 
-TEST(SchemaShape, SisterFieldsKeepTheirOwnTagsAndKinds) {
+TEST(CoreGroupShapes, SisterFieldsKeepTheirOwnTagsAndKinds) {
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(std::string(s.record) + "." + s.field);
         const FieldDesc* found = Desc(s.record).findField(s.field);
@@ -91,7 +91,7 @@ TEST(SchemaShape, SisterFieldsKeepTheirOwnTagsAndKinds) {
     }
 }
 
-TEST(SchemaShape, UnregisteredHeaderStructure) {
+TEST(CoreGroupShapes, UnregisteredHeaderStructure) {
     const MessageDesc& nul = Desc("stNullUserCmd");
     EXPECT_FALSE(nul.registered());
     ASSERT_EQ(nul.fieldCount, 3u);
@@ -104,7 +104,7 @@ TEST(SchemaShape, UnregisteredHeaderStructure) {
     EXPECT_FALSE(Desc("SelectUserExtInfo").registered());
 }
 
-TEST(SchemaShape, NewStructuresHoldEmptyStringsAndLists) {
+TEST(CoreGroupShapes, NewStructuresHoldEmptyStringsAndLists) {
     Record troops = NewRecord("stCombatReportUITroopsItem");
     EXPECT_EQ(troops.getString("troopsName"), "");
     EXPECT_EQ(troops.getString("guildName"), "");

@@ -7,7 +7,7 @@
 namespace Zentho::proto::test {
 namespace {
 
-TEST(UnknownFields, AreKeptAndWrittenAfterTheDeclaredOnes) {
+TEST(CoreGroupUnknownFields, AreKeptAndWrittenAfterTheDeclaredOnes) {
     struct Case {
         const char* record;
         const char* body;

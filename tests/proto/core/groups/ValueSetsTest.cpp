@@ -119,7 +119,7 @@ const SetShape kSets[] = {
     {"eNotifyMoneyChange", 287, "ENMC_DEFAULT", 0, "ENMC_BARRACK_REMOULD_COST", 296},
 };
 
-TEST(ValueSets, EverySetHasItsConstantsInDeclarationOrder) {
+TEST(CoreValueSets, EverySetHasItsConstantsInDeclarationOrder) {
     const auto sets = SetsByName();
     for (const SetShape& s : kSets) {
         SCOPED_TRACE(s.set);
@@ -135,7 +135,7 @@ TEST(ValueSets, EverySetHasItsConstantsInDeclarationOrder) {
     }
 }
 
-TEST(ValueSets, RepeatedValuesAndGapsAreKept) {
+TEST(CoreValueSets, RepeatedValuesAndGapsAreKept) {
     auto sets = SetsByName();
     EXPECT_EQ(ValueOf(sets["eQuantityType"], "QT_MAX"), 5);
     EXPECT_EQ(ValueOf(sets["eQuantityType"], "QT_ORANGE"), 5);
@@ -161,7 +161,7 @@ TEST(ValueSets, RepeatedValuesAndGapsAreKept) {
     for (const Constant& c : sets["LanguageType"]) EXPECT_EQ(c.value & (c.value - 1), 0) << c.name;
 }
 
-TEST(ValueSets, ZeroValuedConstantsExist) {
+TEST(CoreValueSets, ZeroValuedConstantsExist) {
     auto sets = SetsByName();
     const std::pair<const char*, const char*> zeros[] = {
         {"ArmyType", "AT_None"},
@@ -179,7 +179,7 @@ TEST(ValueSets, ZeroValuedConstantsExist) {
     EXPECT_EQ(EncodeHex(chat), "");
 }
 
-TEST(ValueSets, GeneratedConstantsCarryTheSameValues) {
+TEST(CoreValueSets, GeneratedConstantsCarryTheSameValues) {
     EXPECT_EQ(ProtoCmd::ChatChannelType::CCT_WORLD, 2);
     EXPECT_EQ(ProtoCmd::ChatMsgType::CMT_NEWS, 10);
     EXPECT_EQ(ProtoCmd::BroadcastType::BT_ACTIVITY_PICK_PEACH, 44);
