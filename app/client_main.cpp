@@ -1,2 +1,331 @@
-// Headless game client entry point.
-int main() { return 0; }
+// Headless game client: resolves the data root, reads the configuration, starts the logger and the engine
+// player with the persistent roots, runs for the asked number of frames or seconds and shuts down cleanly.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Player.h"
+#include "engine/loop/Time.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/platform/Screen.h"
+#include "engine/resources/Resources.h"
+#include "foundation/FileUtilNew.h"
+#include "foundation/LocalConfig.h"
+#include "foundation/LogWriter.h"
+#include "foundation/LoggerHelper.h"
+#include "foundation/SceneUtil.h"
+#include "platform/HomeMgr.h"
+
+namespace fs = std::filesystem;
+using Zentho::Sys::LocalConfig;
+using Zentho::util::LoggerHelper;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zentho-client [--data-root DIR] [--package DIR] [--frames N | --seconds S]\n";
+
+struct Options {
+    std::optional<std::string> dataRoot;
+    std::string package = "package";
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+};
+
+std::atomic<bool> g_stop{false};
+
+extern "C" void OnSignal(int) {
+    g_stop.store(true);
+}
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && p == text.data() + text.size();
+}
+
+// Returns the options, or none after printing why they are wrong.
+std::optional<Options> ParseArgs(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](std::string_view name) -> std::optional<std::string_view> {
+            if (i + 1 >= argc) {
+                std::cerr << "zentho-client: " << name << " needs a value\n";
+                return std::nullopt;
+            }
+            return std::string_view(argv[++i]);
+        };
+        if (a == "--data-root") {
+            auto v = value(a);
+            if (!v || v->empty()) return std::nullopt;
+            o.dataRoot = std::string(*v);
+        } else if (a == "--package") {
+            auto v = value(a);
+            if (!v || v->empty()) return std::nullopt;
+            o.package = std::string(*v);
+        } else if (a == "--frames") {
+            auto v = value(a);
+            long long n = 0;
+            if (!v || !ParseNumber(*v, n) || n < 1) {
+                std::cerr << "zentho-client: --frames wants a whole number of at least 1\n";
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (a == "--seconds") {
+            auto v = value(a);
+            double s = 0;
+            if (!v || !ParseNumber(*v, s) || !(s > 0)) {
+                std::cerr << "zentho-client: --seconds wants a positive number\n";
+                return std::nullopt;
+            }
+            o.seconds = s;
+        } else {
+            std::cerr << "zentho-client: unknown argument " << a << "\n";
+            return std::nullopt;
+        }
+    }
+    if (o.frames && o.seconds) {
+        std::cerr << "zentho-client: give --frames or --seconds, not both\n";
+        return std::nullopt;
+    }
+    return o;
+}
+
+std::string Trim(std::string_view s) {
+    const char* ws = " \t\r\n\v\f";
+    std::size_t b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    std::size_t e = s.find_last_not_of(ws);
+    return std::string(s.substr(b, e - b + 1));
+}
+
+// The built-in "config" text: URL bases.
+bool ReadBaseConfig() {
+    auto text = Engine::Resources::LoadText("config");
+    if (!text) {
+        Engine::Log::Error("built-in config text not found under " +
+                           Engine::Resources::builtinFolder().string());
+        return false;
+    }
+    try {
+        auto j = nlohmann::json::parse(*text);
+        auto asText = [](const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
+        if (j.contains("testCdnUrl")) {
+            LocalConfig::testCdnUrl = asText(j.at("testCdnUrl"));
+            LocalConfig::testDataUrl = asText(j.at("dataBaseUrl"));
+        }
+        LocalConfig::baseUrl = asText(j.at("baseUrl"));
+    } catch (const std::exception& e) {
+        Engine::Log::Error(std::string("built-in config text is not usable: ") + e.what());
+        return false;
+    }
+    LocalConfig::ptid = 0;
+    return true;
+}
+
+// "config/AppConfig.txt" under the data root ("key value" lines), seeded from the built-in copy.
+bool ReadConfigOutside() {
+    fs::path path = fs::path(Zentho::util::FileUtilNew::GetPersisitPath()) / "config" / "AppConfig.txt";
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        auto seed = Engine::Resources::LoadText("AppConfig");
+        if (!seed) {
+            Engine::Log::Error("找不到AppConfig配置");
+        } else {
+            fs::create_directories(path.parent_path(), ec);
+            std::ofstream(path, std::ios::binary) << *seed;
+        }
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string t = Trim(line);
+        std::size_t sp = t.find(' ');
+        if (sp == std::string::npos) continue;
+        std::string key = t.substr(0, sp);
+        std::size_t sp2 = t.find(' ', sp + 1);
+        std::string value =
+            Trim(t.substr(sp + 1, sp2 == std::string::npos ? std::string::npos : sp2 - sp - 1));
+        auto flag = [&](bool& f) { f = value == "true"; };
+        auto str = [&](std::string& f) {
+            if (!value.empty()) f = value;
+        };
+        auto opt = [&](std::optional<std::string>& f) {
+            if (!value.empty()) f = value;
+        };
+        auto num = [&](std::int32_t& f) {
+            if (value.empty()) return true;
+            return ParseNumber(std::string_view(value), f);
+        };
+        bool ok = true;
+        if (key == "isPAD")
+            flag(LocalConfig::isPAD);
+        else if (key == "isQQPC")
+            flag(LocalConfig::isQQPC);
+        else if (key == "appkey")
+            opt(LocalConfig::appkey);
+        else if (key == "secretKey")
+            opt(LocalConfig::secretKey);
+        else if (key == "testDataUrl")
+            str(LocalConfig::testDataUrl);
+        else if (key == "ShowFPS")
+            flag(LocalConfig::ShowFPS);
+        else if (key == "noUpdate")
+            flag(LocalConfig::noUpdate);
+        else if (key == "isUnzipRes")
+            flag(LocalConfig::isUnzipRes);
+        else if (key == "LanguageType")
+            ok = num(LocalConfig::languageType);
+        else if (key == "appid")
+            opt(LocalConfig::appid);
+        else if (key == "useOutsideLua")
+            flag(LocalConfig::useOutsideLua);
+        else if (key == "useOutsideUI")
+            flag(LocalConfig::useOutsideUI);
+        else if (key == "testPhpUrl")
+            str(LocalConfig::testPhpUrl);
+        else if (key == "useSDK")
+            flag(LocalConfig::useSDK);
+        else if (key == "noZoneState")
+            flag(LocalConfig::noZoneState);
+        else if (key == "downloadRes")
+            flag(LocalConfig::downloadRes);
+        else if (key == "noDebug")
+            flag(LocalConfig::noDebug);
+        else if (key == "productId")
+            str(LocalConfig::productId);
+        else if (key == "testPTID")
+            ok = num(LocalConfig::testPTID);
+        else if (key == "is360PC")
+            flag(LocalConfig::is360PC);
+        else if (key == "testCdnUrl")
+            str(LocalConfig::testCdnUrl);
+        else if (key == "useLocalUrl")
+            flag(LocalConfig::useInsideLua);
+        else if (key == "testChannelName")
+            str(LocalConfig::testChannelName);
+        else if (key == "testCdnNum")
+            ok = num(LocalConfig::testCdnNum);
+        if (!ok) {
+            Engine::Log::Error("config/AppConfig.txt: " + key + " wants a decimal integer, not " + value);
+            return false;
+        }
+    }
+    LocalConfig::ver = Engine::Application::version();
+    return true;
+}
+
+// Ends the run after the asked frames or seconds, or on SIGINT/SIGTERM.
+class RunLimit : public Engine::Component {
+  public:
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    void Update() override {
+        bool done = g_stop.load() || (frames && Engine::Time::frameCount() >= *frames) ||
+                    (seconds && Engine::Time::realtimeSinceStartup() >= *seconds);
+        if (done && !asked_) {
+            asked_ = true;
+            Engine::Application::Quit();
+        }
+    }
+
+  private:
+    bool asked_ = false;
+};
+
+fs::path ExecutableDir(const char* argv0) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute(argv0, ec);
+    return exe.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = ParseArgs(argc, argv);
+    if (!options) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::error_code ec;
+    fs::path package = fs::absolute(options->package, ec);
+    if (!fs::is_directory(package / "builtin", ec)) {
+        std::cerr << "zentho-client: no package at " << package.string() << " (missing builtin/)\n" << kUsage;
+        return 2;
+    }
+
+    std::vector<std::string> args(argv, argv + argc);
+    Engine::Application::SetCommandLine(args);
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::LinuxPlayer);
+    Engine::Application::SetStreamingAssetsPath(package.string());
+    // The desktop rule puts the data root beside the data folder: <exe dir>/LocalFile.
+    Engine::Application::SetDataPath((ExecutableDir(argv[0]) / "zentho-client_Data").string());
+    Engine::Resources::SetBuiltinFolder(package / "builtin");
+    if (options->dataRoot) {
+        fs::path root = fs::absolute(*options->dataRoot, ec);
+        fs::create_directories(root, ec);
+        Zentho::util::FileUtilNew::SetDataRootOverride(root.lexically_normal().string());
+    }
+    const std::string root = Zentho::util::FileUtilNew::GetPersisitPath();
+    Engine::Application::SetPersistentDataPath(root);
+    Engine::Screen::SetSleepTimeout(Engine::Screen::kNeverSleep);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    Engine::Player player;
+
+    // Release mode is known before the logger's first use, so its first lines follow it.
+    bool configOk = ReadBaseConfig();
+    configOk = ReadConfigOutside() && configOk;
+    LocalConfig::gameLife = Zentho::Sys::GameLifeType::INIT;
+    LocalConfig::gameIsQuit = false;
+
+    LoggerHelper::Debug("zentho-client starting, data root " + root);
+    LocalConfig::EnforceDeveloperSwitches();
+    LoggerHelper::DeleteOTLog();
+    LoggerHelper::Info("package " + package.string() + ", version " + LocalConfig::ver +
+                       (LocalConfig::noDebug ? ", release log mode" : ", debug log mode"));
+    if (!configOk) LoggerHelper::Error("configuration incomplete; running on defaults", false);
+
+    Engine::SceneObject* boot = Engine::SceneObject::Create("ZenthoClient");
+    Zentho::util::SceneUtil::AddToNoDestroySys(boot);
+    auto* limit = boot->AddComponent<RunLimit>();
+    limit->frames = options->frames;
+    limit->seconds = options->seconds;
+    Zentho::Sys::HomeMgr::Instance();
+    Engine::PreferenceStore::OpenDefault();
+
+    std::int64_t frames = player.Run(30);
+
+    LocalConfig::gameLife = Zentho::Sys::GameLifeType::QUIT_GAME;
+    LoggerHelper::Info("zentho-client stopping after " + std::to_string(frames) + " frames");
+    Engine::PreferenceStore::Save();
+    std::string logFile;
+    if (auto* w = LoggerHelper::logWriter()) logFile = w->dayLogFile().string();
+    LoggerHelper::Release();
+    std::cout << "zentho-client: ran " << frames << " frames; log written to " << logFile << std::endl;
+    return Engine::Application::exitCode();
+}

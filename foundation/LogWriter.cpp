@@ -242,6 +242,9 @@ void LogWriter::Release() {
         std::lock_guard lock(queueMutex_);
         accepting_ = false;
     }
+    // Lines handed over before the release are written first rather than lost, unless the release runs
+    // on the writer thread itself (which would wait for its own batch).
+    if (std::this_thread::get_id() != thread_.get_id()) Flush();
     std::lock_guard lock(Locker());
     if (fs_) {
         std::fclose(fs_);

@@ -34,7 +34,8 @@ class LogWriter {
     void WriteLog(std::string msg, LogLevel level, bool writeEditorLog);
     // Appends one line to the run-log file, unlocked and without echo.
     void WriteLog1(std::string_view msg);
-    // Closes both files and drops the write path for good. A second call does nothing.
+    // Stops accepting lines, writes those already handed over, then closes both files. A second call
+    // does nothing.
     void Release();
     void UploadTodayLog() {}
 
