@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/AndroidUtil.h"
 #include "foundation/DesCipher.h"
 #include "foundation/StringTools.h"
 #include "foundation/Utf16Text.h"
@@ -118,7 +119,11 @@ ObjValue ConvertTo(FieldKind kind, const ObjValue& v) {
 }  // namespace
 
 CommonUtil::Hooks& CommonUtil::hooks() {
-    static Hooks h;
+    // The device calls go to the device bridge; the channel facade installs getPermission itself.
+    static Hooks h{[] { AndroidUtil::ExitGame(); },
+                   [] { return AndroidUtil::GetVersionName(); },
+                   [] { return AndroidUtil::GetMemInfo(); },
+                   {}};
     return h;
 }
 

@@ -37,7 +37,8 @@ class IReflectObject {
 
 class CommonUtil {
   public:
-    // Seams to the device bridge and the channel facade, which live in their own layers.
+    // Seams: the device calls default to AndroidUtil; the channel facade (a higher layer) installs
+    // getPermission. Tests replace them.
     struct Hooks {
         std::function<void()> exitGame;
         std::function<std::string()> versionName;

@@ -1,0 +1,123 @@
+#include "foundation/ZlibUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "UtilsTestSupport.h"
+
+using CommonLib::zlib::ZlibUtil;
+using utils_test::FromHex;
+
+namespace {
+
+std::vector<uint8_t> Pseudo(size_t n) {
+    std::vector<uint8_t> v(n);
+    uint32_t x = 12345;
+    for (auto& b : v) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>((x >> 16) % 7 + 'a');  // compressible but not trivial
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(ZlibUtilTest, RoundTripsEmptyAndLargeInputs) {
+    for (size_t n : {size_t{0}, size_t{300000}}) {
+        const auto data = Pseudo(n);
+        auto z = ZlibUtil::Compress(data);
+        ASSERT_TRUE(z) << n;
+        auto back = ZlibUtil::Decompress(*z);
+        ASSERT_TRUE(back) << n;
+        EXPECT_EQ(*back, data) << n;
+        auto again = ZlibUtil::Decompress(*z);  // the shared inflater is reset between calls
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, data);
+    }
+}
+
+TEST(ZlibUtilTest, InflatesAStreamFromAnIndependentTool) {
+    // python3: zlib.compress(b'hello')
+    auto out = ZlibUtil::Decompress(FromHex("789ccb48cdc9c90700062c0215"));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(std::string(out->begin(), out->end()), "hello");
+    // Bytes after the end of a complete stream are ignored.
+    auto trailing = FromHex("789ccb48cdc9c90700062c0215ffff");
+    EXPECT_TRUE(ZlibUtil::Decompress(trailing));
+}
+
+TEST(ZlibUtilTest, RejectsBadStreamsWithOneErrorLine) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const auto full = *ZlibUtil::Compress(Pseudo(5000));
+    const std::vector<Case> cases = {
+        {"raw deflate without header", FromHex("cb48cdc9c90700")},  // python3: compressobj(wbits=-15)
+        {"cut before the trailer", std::vector<uint8_t>(full.begin(), full.end() - 4)},
+        {"cut in the middle",
+         std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(full.size() / 2))},
+        {"bad checksum",
+         [&] {
+             auto b = FromHex("789ccb48cdc9c90700062c0215");
+             b.back() ^= 1;
+             return b;
+         }()},
+        {"empty input", {}},
+    };
+    for (const auto& c : cases) {
+        utils_test::LogCapture log;
+        EXPECT_FALSE(ZlibUtil::Decompress(c.bytes)) << c.name;
+        EXPECT_EQ(log.Count("zlib uncompress error:"), 1u) << c.name;
+    }
+}
+
+TEST(ZlibUtilTest, DecompressToStreamCountsWhatWasWrittenBeforeAFailure) {
+    const auto data = Pseudo(300000);
+    const auto z = *ZlibUtil::Compress(data);
+    std::ostringstream ok;
+    int32_t total = -1;
+    EXPECT_TRUE(ZlibUtil::DecompressToStream(z, ok, total));
+    EXPECT_EQ(total, 300000);
+    EXPECT_EQ(ok.str().size(), 300000u);
+
+    utils_test::LogCapture log;
+    const std::vector<uint8_t> cut(z.begin(), z.end() - 10);
+    std::ostringstream partial;
+    EXPECT_FALSE(ZlibUtil::DecompressToStream(cut, partial, total));
+    EXPECT_EQ(static_cast<size_t>(total), partial.str().size());
+    EXPECT_GE(total, ZlibUtil::BUFF_SIZE);  // whole chunks went out before the stream broke
+    EXPECT_EQ(log.Count("zlib uncompress error:"), 1u);
+}
+
+TEST(ZlibUtilTest, FileFormXorsWithTheKeyAcrossChunks) {
+    utils_test::TempDir dir;
+    const auto data = Pseudo(250000);  // three output chunks
+    const auto z = *ZlibUtil::Compress(data);
+    utils_test::WriteFile(dir / "in.z", std::string(z.begin(), z.end()));
+
+    ASSERT_TRUE(ZlibUtil::Decompress(dir / "in.z", dir / "out.bin", "k3y"));
+    const std::string out = utils_test::ReadFile(dir / "out.bin");
+    ASSERT_EQ(out.size(), data.size());
+    const std::string key = "k3y";
+    for (size_t n = 0; n < data.size(); ++n)
+        ASSERT_EQ(static_cast<uint8_t>(out[n]), data[n] ^ static_cast<uint8_t>(key[n % 3])) << n;
+
+    ASSERT_TRUE(ZlibUtil::Decompress(dir / "in.z", dir / "plain.bin", ""));
+    EXPECT_EQ(utils_test::ReadFile(dir / "plain.bin"), std::string(data.begin(), data.end()));
+}
+
+TEST(ZlibUtilTest, ThreadFormUsesTheCallersBuffer) {
+    utils_test::TempDir dir;
+    const auto data = Pseudo(70000);
+    const auto z = *ZlibUtil::Compress(data);
+    utils_test::WriteFile(dir / "in.z", std::string(z.begin(), z.end()));
+    std::vector<uint8_t> buf(1000);
+    ASSERT_TRUE(ZlibUtil::DecompressThread(dir / "in.z", dir / "out.bin", buf));
+    EXPECT_EQ(utils_test::ReadFile(dir / "out.bin"), std::string(data.begin(), data.end()));
+
+    utils_test::LogCapture log;
+    EXPECT_FALSE(ZlibUtil::DecompressThread(dir / "missing.z", dir / "x.bin", buf));
+    EXPECT_EQ(log.Count("zlib uncompress error:"), 1u);
+}
