@@ -136,7 +136,7 @@ std::string ShortestText(F v, int sciFrom) {
     int exp = 0;
     std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp);
     std::string out = neg ? "-" : "";
-    if (exp >= sciFrom || exp < -5) {
+    if (exp >= sciFrom || exp < -4) {
         out += digits.substr(0, 1);
         if (digits.size() > 1) out += "." + digits.substr(1);
         out += exp < 0 ? "E-" : "E+";
