@@ -1,6 +1,7 @@
 #include "engine/platform/Application.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -12,6 +13,12 @@ namespace Engine {
 Application::ThreadPriority Application::backgroundLoadingPriority = Application::ThreadPriority::Normal;
 
 namespace {
+std::filesystem::path Executable() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path(ec) / "zentho" : exe;
+}
+
 struct Hooks {
     int nextId = 1;
     std::map<int, std::function<bool()>> wantsToQuit;
@@ -31,6 +38,26 @@ std::map<int, Application::LogHandler>& LogHandlers() {
     return m;
 }
 }  // namespace
+
+const std::string& Application::persistentDataPath() {
+    if (!(pathsSet_ & 1) && persistentDataPath_.empty())
+        persistentDataPath_ = (Executable().parent_path() / "LocalFile").string();
+    return persistentDataPath_;
+}
+
+const std::string& Application::streamingAssetsPath() {
+    if (!(pathsSet_ & 2) && streamingAssetsPath_.empty())
+        streamingAssetsPath_ = (Executable().parent_path() / "package").string();
+    return streamingAssetsPath_;
+}
+
+const std::string& Application::dataPath() {
+    if (!(pathsSet_ & 4) && dataPath_.empty()) {
+        std::filesystem::path exe = Executable();
+        dataPath_ = (exe.parent_path() / (exe.filename().string() + "_Data")).string();
+    }
+    return dataPath_;
+}
 
 bool Application::isEditor() {
     return platform_ == RuntimePlatform::WindowsEditor || platform_ == RuntimePlatform::OSXEditor ||
@@ -134,6 +161,7 @@ void Application::Reset() {
     commandLine_.clear();
     openedUrls_.clear();
     exitCode_ = 0;
+    pathsSet_ = 0;
     auto& h = H();
     h.wantsToQuit.clear();
     h.quitting.clear();

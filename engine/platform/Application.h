@@ -31,13 +31,24 @@ class Application {
     static bool isMobilePlatform();
 
     // Writable data folder, package folder (read-only assets), and the editor's project root.
-    static const std::string& persistentDataPath() { return persistentDataPath_; }
-    static const std::string& streamingAssetsPath() { return streamingAssetsPath_; }
-    static const std::string& dataPath() { return dataPath_; }
+    // Until set: <executable dir>/LocalFile, <executable dir>/package and <executable dir>/<name>_Data,
+    // so nothing lands in the working directory by accident.
+    static const std::string& persistentDataPath();
+    static const std::string& streamingAssetsPath();
+    static const std::string& dataPath();
     static const std::string& temporaryCachePath() { return temporaryCachePath_; }
-    static void SetPersistentDataPath(std::string p) { persistentDataPath_ = std::move(p); }
-    static void SetStreamingAssetsPath(std::string p) { streamingAssetsPath_ = std::move(p); }
-    static void SetDataPath(std::string p) { dataPath_ = std::move(p); }
+    static void SetPersistentDataPath(std::string p) {
+        persistentDataPath_ = std::move(p);
+        pathsSet_ |= 1;
+    }
+    static void SetStreamingAssetsPath(std::string p) {
+        streamingAssetsPath_ = std::move(p);
+        pathsSet_ |= 2;
+    }
+    static void SetDataPath(std::string p) {
+        dataPath_ = std::move(p);
+        pathsSet_ |= 4;
+    }
     static void SetTemporaryCachePath(std::string p) { temporaryCachePath_ = std::move(p); }
 
     static const std::string& identifier() { return identifier_; }
@@ -88,6 +99,7 @@ class Application {
     static inline std::vector<std::string> commandLine_;
     static inline std::vector<std::string> openedUrls_;
     static inline int exitCode_ = 0;
+    static inline int pathsSet_ = 0;  // bits of the paths set explicitly (an empty text included)
 };
 
 }  // namespace Engine

@@ -104,11 +104,12 @@ void PreferenceStore::Load() {
     ss << in.rdbuf();
     try {
         auto j = nlohmann::json::parse(ss.str());
-        for (auto& [k, v] : j.value("ints", nlohmann::json::object()).items())
-            values_[k] = v.get<std::int32_t>();
-        for (auto& [k, v] : j.value("floats", nlohmann::json::object()).items()) values_[k] = v.get<float>();
-        for (auto& [k, v] : j.value("strings", nlohmann::json::object()).items())
-            values_[k] = v.get<std::string>();
+        const auto ints = j.value("ints", nlohmann::json::object());
+        const auto floats = j.value("floats", nlohmann::json::object());
+        const auto strings = j.value("strings", nlohmann::json::object());
+        for (auto& [k, v] : ints.items()) values_[k] = v.get<std::int32_t>();
+        for (auto& [k, v] : floats.items()) values_[k] = v.get<float>();
+        for (auto& [k, v] : strings.items()) values_[k] = v.get<std::string>();
     } catch (const std::exception& e) {
         values_.clear();
         Log::Error("PreferenceStore: cannot read " + path_.string() + ": " + e.what());
