@@ -1,0 +1,171 @@
+#include "runtime/KeyedPriorityQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Zentho::util::KeyedPriorityQueue;
+using Value = std::shared_ptr<std::string>;
+using Queue = KeyedPriorityQueue<std::string, Value, std::uint64_t>;
+
+struct Op {
+    enum Kind { Enqueue, Remove } kind;
+    std::string key;
+    std::uint64_t priority = 0;
+};
+
+std::vector<std::string> DrainKeys(Queue& q) {
+    std::vector<std::string> out;
+    while (q.Count() > 0) out.push_back(*q.Dequeue());
+    return out;
+}
+
+std::vector<std::string> Names(const std::vector<Value>& values) {
+    std::vector<std::string> out;
+    for (auto& v : values) out.push_back(*v);
+    return out;
+}
+
+void Apply(Queue& q, const std::vector<Op>& ops) {
+    for (const Op& op : ops) {
+        if (op.kind == Op::Enqueue)
+            q.Enqueue(op.key, std::make_shared<std::string>(op.key), op.priority);
+        else
+            q.Remove(op.key);
+    }
+}
+
+struct Case {
+    const char* name;
+    std::vector<Op> ops;
+    std::vector<std::string> slotOrder;     // Values() after the ops
+    std::vector<std::string> dequeueOrder;  // what Dequeue then yields
+};
+
+// Ties count as higher: a new entry rises above equal ancestors, and sift-down takes an equal child (the
+// right one of two equals), so equal priorities do not come out in arrival order.
+TEST(KeyedPriorityQueue, TieOrderAndRemovalCases) {
+    const std::vector<Case> cases = {
+        {"equal priorities A,B,C",
+         {{Op::Enqueue, "A", 5}, {Op::Enqueue, "B", 5}, {Op::Enqueue, "C", 5}},
+         {"C", "A", "B"},
+         {"C", "A", "B"}},
+        {"priorities 3,1,2",
+         {{Op::Enqueue, "X", 3}, {Op::Enqueue, "Y", 1}, {Op::Enqueue, "Z", 2}},
+         {"Y", "X", "Z"},
+         {"Y", "Z", "X"}},
+        {"re-enqueue moves the entry",
+         {{Op::Enqueue, "A", 1}, {Op::Enqueue, "B", 2}, {Op::Enqueue, "C", 3}, {Op::Enqueue, "A", 9}},
+         {"B", "C", "A"},
+         {"B", "C", "A"}},
+        {"remove 11 pulls 3 above 10",
+         {{Op::Enqueue, "p1", 1},
+          {Op::Enqueue, "p10", 10},
+          {Op::Enqueue, "p2", 2},
+          {Op::Enqueue, "p11", 11},
+          {Op::Enqueue, "p12", 12},
+          {Op::Enqueue, "p3", 3},
+          {Op::Remove, "p11"}},
+         {"p1", "p3", "p2", "p10", "p12"},
+         {"p1", "p2", "p3", "p10", "p12"}},
+        {"remove the head",
+         {{Op::Enqueue, "A", 1}, {Op::Enqueue, "B", 2}, {Op::Enqueue, "C", 3}, {Op::Remove, "A"}},
+         {"B", "C"},
+         {"B", "C"}},
+        {"remove an absent key changes nothing", {{Op::Enqueue, "A", 1}, {Op::Remove, "nope"}}, {"A"}, {"A"}},
+        {"remove the last slot",
+         {{Op::Enqueue, "A", 1}, {Op::Enqueue, "B", 2}, {Op::Remove, "B"}},
+         {"A"},
+         {"A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Queue q;
+        Apply(q, c.ops);
+        EXPECT_EQ(Names(q.Values()), c.slotOrder);
+        EXPECT_EQ(q.Count(), static_cast<int>(c.slotOrder.size()));
+        EXPECT_EQ(DrainKeys(q), c.dequeueOrder);
+        EXPECT_EQ(q.Count(), 0);
+    }
+}
+
+TEST(KeyedPriorityQueue, PeekAfterSecondEqualEnqueueIsTheNewest) {
+    Queue q;
+    q.Enqueue("A", std::make_shared<std::string>("A"), 5);
+    q.Enqueue("B", std::make_shared<std::string>("B"), 5);
+    EXPECT_EQ(*q.Peek(), "B");
+}
+
+TEST(KeyedPriorityQueue, EmptyQueueYieldsNoneAndNotifiesNothing) {
+    Queue q;
+    int notifications = 0;
+    q.SubscribeFirstElementChanged([&](Queue&, const Queue::HeadChangedArgs&) { ++notifications; });
+    EXPECT_EQ(q.Peek(), nullptr);
+    EXPECT_EQ(q.Dequeue(), nullptr);
+    EXPECT_EQ(q.Remove("A"), nullptr);
+    EXPECT_EQ(notifications, 0);
+}
+
+TEST(KeyedPriorityQueue, HeadChangeNotifications) {
+    Queue q;
+    std::vector<std::pair<std::string, std::string>> seen;
+    auto name = [](const Value& v) { return v ? *v : std::string("none"); };
+    q.SubscribeFirstElementChanged([&](Queue&, const Queue::HeadChangedArgs& a) {
+        seen.emplace_back(name(a.OldFirstElement()), name(a.NewFirstElement()));
+    });
+    auto a = std::make_shared<std::string>("A");
+    q.Enqueue("A", a, 5);                                   // none -> A
+    q.Enqueue("B", std::make_shared<std::string>("B"), 9);  // head stays A: nothing
+    q.Remove("B");                                          // head stays A: nothing
+    q.Remove("A");                                          // A -> none
+    q.Enqueue("C", std::make_shared<std::string>("C"), 1);  // none -> C
+    q.Enqueue("D", std::make_shared<std::string>("D"), 2);
+    q.Dequeue();  // Dequeue reports no old element: none -> D
+    q.Dequeue();  // queue became empty: nothing
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"none", "A"}, {"A", "none"}, {"none", "C"}, {"none", "D"}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(KeyedPriorityQueue, FindByPrioritySearchesPreOrderAndSkipsLaterSubtrees) {
+    Queue q;
+    for (auto [k, p] :
+         std::vector<std::pair<std::string, std::uint64_t>>{{"a", 1}, {"b", 4}, {"c", 2}, {"d", 5}, {"e", 3}})
+        q.Enqueue(k, std::make_shared<std::string>(k), p);
+    std::vector<std::string> visited;
+    auto none = q.FindByPriority(3, [&](const Value& v) {
+        visited.push_back(*v);
+        return false;
+    });
+    EXPECT_EQ(none, nullptr);
+    // Slots: a(1) e(3) c(2) d(5) b(4); e's children are skipped as both are later than 3.
+    EXPECT_EQ(visited, (std::vector<std::string>{"a", "e", "c"}));
+    auto found = q.FindByPriority(10, [](const Value& v) { return *v == "b" || *v == "d"; });
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(*found, "d");  // pre-order: a, e, d, b, c
+}
+
+TEST(KeyedPriorityQueue, NoneHandlerKeyIsRefused) {
+    KeyedPriorityQueue<Engine::CallbackKey, Value, std::uint64_t> q;
+    EXPECT_THROW(q.Enqueue(Engine::CallbackKey{}, std::make_shared<std::string>("x"), 1),
+                 std::invalid_argument);
+    EXPECT_EQ(q.Count(), 0);
+}
+
+TEST(KeyedPriorityQueue, ClearEmptiesWithoutNotification) {
+    Queue q;
+    int notifications = 0;
+    q.Enqueue("A", std::make_shared<std::string>("A"), 1);
+    q.SubscribeFirstElementChanged([&](Queue&, const Queue::HeadChangedArgs&) { ++notifications; });
+    q.Clear();
+    EXPECT_EQ(q.Count(), 0);
+    EXPECT_EQ(q.Peek(), nullptr);
+    EXPECT_TRUE(q.Keys().empty());
+    EXPECT_EQ(notifications, 0);
+}
+
+}  // namespace

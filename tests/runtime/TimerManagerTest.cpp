@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RuntimeTestSupport.h"
+#include "runtime/TimerManager.h"
+#include "runtime/TimerManager2.h"
+
+namespace {
+
+using Engine::Callback;
+using Zentho::util::TimerManager;
+using Zentho::util::TimerManager2;
+
+class TimerManager2Test : public rt_test::RuntimeTest {
+  protected:
+    // Moves the clock and runs one pass.
+    void Pass(std::int64_t ms) {
+        clock.AdvanceMs(ms);
+        TimerManager2::Tick();
+    }
+};
+
+struct Counter {
+    int calls = 0;
+    void Hit() { ++calls; }
+};
+
+TEST_F(TimerManager2Test, ZeroDelayTimerRunsOnceTheCounterHasAdvanced) {
+    Counter c;
+    Callback<void()> h(&c, &Counter::Hit);
+    TimerManager2::AddTimer(0, 0, h);
+    EXPECT_EQ(TimerManager2::DueTickOf(h.Key()), TimerManager2::CurrentTick() + 1);
+    Pass(0);
+    EXPECT_EQ(c.calls, 0);
+    Pass(1);
+    EXPECT_EQ(c.calls, 1);
+    Pass(5);
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(TimerManager2::Count(), 0);
+}
+
+TEST_F(TimerManager2Test, SameMethodOnSameTargetReplacesTheTimer) {
+    Counter c;
+    TimerManager2::AddTimer(500, 0, Callback<void()>(&c, &Counter::Hit));
+    std::uint32_t id = TimerManager2::AddTimer(100, 0, Callback<void()>(&c, &Counter::Hit));
+    EXPECT_EQ(id, 2u);
+    EXPECT_EQ(TimerManager2::Count(), 1);
+    EXPECT_EQ(TimerManager2::DueTickOf(Callback<void()>(&c, &Counter::Hit).Key()), 101u);
+    TimerManager2::DelTimer(Callback<void()>(&c, &Counter::Hit));
+    EXPECT_EQ(TimerManager2::Count(), 0);
+}
+
+TEST_F(TimerManager2Test, DifferentTargetsKeepTheirOwnTimers) {
+    Counter a, b;
+    TimerManager2::AddTimer(10, 0, Callback<void()>(&a, &Counter::Hit));
+    TimerManager2::AddTimer(10, 0, Callback<void()>(&b, &Counter::Hit));
+    EXPECT_EQ(TimerManager2::Count(), 2);
+}
+
+TEST_F(TimerManager2Test, PeriodicTimerIsRescheduledWithoutCatchUp) {
+    Counter c;
+    Callback<void()> h(&c, &Counter::Hit);
+    TimerManager2::AddTimer(999, 100, h);  // due 1000
+    Pass(1050);
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(TimerManager2::DueTickOf(h.Key()), 1100u);
+    Pass(200);  // counter 1250: missed periods are not run
+    EXPECT_EQ(c.calls, 2);
+    EXPECT_EQ(TimerManager2::DueTickOf(h.Key()), 1350u);
+}
+
+TEST_F(TimerManager2Test, TimerAddedByAnActionNeverFiresInTheSamePass) {
+    Counter later;
+    bool ran = false;
+    TimerManager2::AddTimer(0, 0, [&] {
+        ran = true;
+        TimerManager2::AddTimer(0, 0, Callback<void()>(&later, &Counter::Hit));
+    });
+    Pass(10);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(later.calls, 0);
+    Pass(1);
+    EXPECT_EQ(later.calls, 1);
+}
+
+struct SelfDeleting {
+    int calls = 0;
+    void Tick() {
+        ++calls;
+        TimerManager2::DelTimer(Callback<void()>(this, &SelfDeleting::Tick));
+    }
+};
+
+TEST_F(TimerManager2Test, PeriodicActionThatDeletesItselfStops) {
+    SelfDeleting s;
+    TimerManager2::AddTimer(0, 10, Callback<void()>(&s, &SelfDeleting::Tick));
+    Pass(5);
+    Pass(50);
+    EXPECT_EQ(s.calls, 1);
+    EXPECT_EQ(TimerManager2::Count(), 0);
+}
+
+TEST_F(TimerManager2Test, NextFrameCallsAreDeduplicatedAndKeepTheFirstArguments) {
+    std::vector<int> got;
+    struct Sink {
+        std::vector<int>* got;
+        void Take(int v) { got->push_back(v); }
+    } sink{&got};
+    Callback<void(int)> h(&sink, &Sink::Take);
+    TimerManager2::CallNextFrame(h, 1);
+    TimerManager2::CallNextFrame(h, 2);
+    EXPECT_EQ(TimerManager2::NextFrameCount(), 1u);
+    Pass(0);
+    EXPECT_EQ(got, (std::vector<int>{1}));
+    Pass(0);
+    EXPECT_EQ(got, (std::vector<int>{1}));
+}
+
+TEST_F(TimerManager2Test, NextFrameCallMadeInsideATimerRunsAtTheEndOfThatPass) {
+    std::string order;
+    TimerManager2::AddTimer(0, 0, [&] {
+        order += 't';
+        TimerManager2::CallNextFrame([&] {
+            order += 'n';
+            TimerManager2::CallNextFrame([&] { order += 'm'; });
+        });
+    });
+    Pass(1);
+    EXPECT_EQ(order, "tnm");
+    EXPECT_EQ(TimerManager2::NextFrameCount(), 0u);
+}
+
+TEST_F(TimerManager2Test, PassStopsStartingTimersAfterTwentyMsButRunsEveryNextFrameCall) {
+    int fired = 0;
+    std::vector<Counter> targets(5);
+    for (auto& t : targets) {
+        TimerManager2::AddTimer(0, 0, [&fired, this, &t] {
+            t.Hit();
+            ++fired;
+            clock.AdvanceMs(7);
+        });
+    }
+    bool nextFrame = false;
+    TimerManager2::CallNextFrame([&] { nextFrame = true; });
+    Pass(1);
+    EXPECT_EQ(fired, 3);  // 0, 7 and 14 ms in; the fourth would start at 21 ms
+    EXPECT_TRUE(nextFrame);
+    EXPECT_EQ(TimerManager2::Count(), 2);
+    Pass(0);
+    EXPECT_EQ(fired, 5);
+}
+
+TEST_F(TimerManager2Test, ResetEmptiesTheHeapButKeepsNextFrameCalls) {
+    bool ran = false;
+    TimerManager2::AddTimer(0, 0, [] {});
+    TimerManager2::CallNextFrame([&] { ran = true; });
+    TimerManager2::Reset();
+    EXPECT_EQ(TimerManager2::Count(), 0);
+    EXPECT_EQ(TimerManager2::CurrentTick(), 0u);
+    Pass(0);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(TimerManager2::AddTimer(0, 0, [] {}), 1u);
+}
+
+TEST_F(TimerManager2Test, NoneHandlerIsRefusedAndConsumesAnId) {
+    EXPECT_THROW(TimerManager2::AddTimer(0, 0, Callback<void()>{}), std::invalid_argument);
+    EXPECT_EQ(TimerManager2::Count(), 0);
+    EXPECT_EQ(TimerManager2::AddTimer(0, 0, [] {}), 2u);
+}
+
+TEST_F(TimerManager2Test, FailingOneShotIsLoggedAndItsReRegistrationDropped) {
+    Counter c;
+    struct Again {
+        Counter* c;
+        void Run() {
+            TimerManager2::AddTimer(0, 0, Callback<void()>(this, &Again::Run));
+            throw std::runtime_error("bad");
+        }
+    } again{&c};
+    TimerManager2::AddTimer(0, 0, Callback<void()>(&again, &Again::Run));
+    Pass(1);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"do action error:bad"}));
+    EXPECT_EQ(TimerManager2::Count(), 0);
+}
+
+TEST_F(TimerManager2Test, FailingPeriodicStaysScheduledAndIsReportedWithItsDescription) {
+    TimerManager2::AddTimer(0, 10, [] { throw std::runtime_error("tick failed"); });
+    Pass(1);
+    auto reports = log.Texts(Zentho::detail::RuntimeLogLevel::Except);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("do action error:tick failed,desc:target:,method:void Invoke()", 0), 0u)
+        << reports[0];
+    EXPECT_EQ(TimerManager2::Count(), 1);
+}
+
+TEST_F(TimerManager2Test, FailingNextFrameCallIsLoggedAndThePassGoesOn) {
+    bool second = false;
+    TimerManager2::CallNextFrame([] { throw std::logic_error("nope"); });
+    TimerManager2::CallNextFrame([&] { second = true; });
+    Pass(0);
+    EXPECT_TRUE(second);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "do timer action error:std::logic_error: nope");
+}
+
+TEST_F(TimerManager2Test, TimerListInfoNamesEachTimer) {
+    TimerManager2::AddTimer(0, 25, [] {});
+    EXPECT_EQ(TimerManager2::timerlistinfo(), "\n time: 25\n   actionName: Invoke   \nDeclaringType: ");
+}
+
+TEST(TimerFormats, TextsOfSeconds) {
+    struct Case {
+        std::string got, expected;
+    };
+    const std::vector<Case> cases = {
+        {TimerManager2::getTimeFmt(3725), "01:02:05"},
+        {TimerManager2::getTimeFmt(0), "00:00:00"},
+        {TimerManager2::getTimeFmt(360000), "100:00:00"},
+        {TimerManager2::getTimeFm(3725), "2:05"},
+        {TimerManager2::getTimeStr(59), "0分钟"},
+        {TimerManager2::getTimeStr(3600), "1小时"},
+        {TimerManager2::getTimeStr(90000), "1天"},
+        {TimerManager::getTimeFmtPlusDay(90061), "1天 01:01:01"},
+        {TimerManager::getTimeFmtPlusDay(3661), "01:01:01"},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+class TimerManagerTest : public rt_test::RuntimeTest {};
+
+TEST_F(TimerManagerTest, SameHandlerTwiceMakesTwoTimersAndDelTimerGoesById) {
+    Counter c;
+    Callback<void()> h(&c, &Counter::Hit);
+    std::uint32_t a = TimerManager::AddTimer(0, 0, h);
+    std::uint32_t b = TimerManager::AddTimer(0, 0, h);
+    EXPECT_EQ(TimerManager::Count(), 2);
+    TimerManager::DelTimer(a);
+    EXPECT_FALSE(TimerManager::HasTimer(a));
+    EXPECT_TRUE(TimerManager::HasTimer(b));
+    clock.AdvanceMs(1);
+    TimerManager::Tick();
+    EXPECT_EQ(c.calls, 1);
+}
+
+TEST_F(TimerManagerTest, FailingPeriodicIsDeleted) {
+    TimerManager::AddTimer(0, 10, [] { throw std::runtime_error("x"); });
+    clock.AdvanceMs(1);
+    TimerManager::Tick();
+    EXPECT_EQ(TimerManager::Count(), 0);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"do timer action error:std::runtime_error: x"}));
+}
+
+TEST_F(TimerManagerTest, ResetDropsNextFrameCallsAndTheSecondHeap) {
+    bool ran = false;
+    TimerManager::CallNextFrame([&] { ran = true; });
+    TimerManager::AddTimer2(0, 0, [] {});
+    EXPECT_EQ(TimerManager::Count2(), 1);
+    TimerManager::Reset();
+    EXPECT_EQ(TimerManager::Count2(), 0);
+    EXPECT_EQ(TimerManager::NextFrameCount(), 0u);
+    TimerManager::Tick();
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(TimerManagerTest, UnixConvertDateAddsSecondsToTheLocalEpoch) {
+    EXPECT_EQ(TimerManager::UnixConvertDate("86400"), 86'400'000);
+    EXPECT_THROW(TimerManager::UnixConvertDate("12x"), std::invalid_argument);
+    EXPECT_THROW(TimerManager::UnixConvertDate("99999999999999"), std::invalid_argument);
+}
+
+}  // namespace
