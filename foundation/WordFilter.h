@@ -101,6 +101,7 @@ class WordFilter : public IWordFilter {
     bool readComplete = false;
 
   private:
+    friend struct WordFilterTestAccess;
     void Init();
     static sufentry InitSufentry(int32_t hashsize, int32_t backsepos);
     int32_t AddLemma(const std::u16string& term, int32_t prop);
