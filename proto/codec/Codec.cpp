@@ -1,5 +1,6 @@
 #include "proto/codec/Codec.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Zentho::proto {
@@ -10,6 +11,7 @@ class CodecAccess {
     static Slot* slots(Record& r) { return r.slots_; }
     static const Slot* slots(const Record& r) { return r.slots_; }
     static uint32_t& cachedSize(const Record& r) { return r.cachedSize_; }
+    static uint64_t& writeMask(const Record& r) { return r.writeMask_; }
     static std::string& unknown(Record& r) { return r.unknown_; }
 };
 
@@ -46,16 +48,7 @@ enum WireType : uint32_t { kVarint = 0, kFixed64 = 1, kLengthDelimited = 2, kFix
 // ---- encoding ----
 
 inline size_t VarintSize(uint64_t v) {
-    size_t n = 1;
-    while (v >= 0x80) {
-        v >>= 7;
-        ++n;
-    }
-    return n;
-}
-
-inline size_t KeySize(uint32_t tag) {
-    return VarintSize(uint64_t{tag} << 3);
+    return (static_cast<size_t>(std::bit_width(v | 1)) * 9 + 64) / 64;
 }
 
 inline uint8_t* WriteVarint(uint8_t* p, uint64_t v) {
@@ -67,126 +60,89 @@ inline uint8_t* WriteVarint(uint8_t* p, uint64_t v) {
     return p;
 }
 
-inline uint8_t* WriteKey(uint8_t* p, uint32_t tag, uint32_t wire) {
-    return WriteVarint(p, (uint64_t{tag} << 3) | wire);
+// The buffer always has kSlack spare bytes past the body, so a key goes out as one 4-byte store.
+constexpr size_t kSlack = 4;
+
+inline uint8_t* WriteKey(uint8_t* p, const FieldDesc& f) {
+    std::memcpy(p, &f.keyBytes, 4);
+    return p + f.keySize;
 }
 
-inline bool IsNumber(FieldKind k) {
-    return k == FieldKind::UInt32 || k == FieldKind::UInt64 || k == FieldKind::Int32;
+inline bool IsDefaultText(const FieldDesc& f, const std::string& s) {
+    return s.size() == f.defaultStringLength &&
+           (s.empty() || std::memcmp(s.data(), f.defaultString, s.size()) == 0);
 }
 
+// The size pass notes which fields are to be written, so the write pass visits only those.
 size_t Size(const Record& r) {
     const MessageDesc& d = r.desc();
     const Slot* s = CodecAccess::slots(r);
-    size_t size = 0;
+    size_t size = r.unknownFields().size();
+    uint64_t mask = 0;
     for (uint32_t i = 0; i < d.fieldCount; ++i) {
         const FieldDesc& f = d.fields[i];
         const Slot& v = s[i];
-        if (!f.repeated) {
-            switch (f.kind) {
-                case FieldKind::UInt32:
-                case FieldKind::UInt64:
-                case FieldKind::Int32:
-                    if (v.num != f.defaultNumber) size += KeySize(f.tag) + VarintSize(v.num);
-                    break;
-                case FieldKind::String:
-                    if (v.str.size() != f.defaultStringLength ||
-                        std::memcmp(v.str.data(), f.defaultString, v.str.size()) != 0)
-                        size += KeySize(f.tag) + VarintSize(v.str.size()) + v.str.size();
-                    break;
-                case FieldKind::Bytes:
-                    if (v.bytes) size += KeySize(f.tag) + VarintSize(v.bytes->size()) + v.bytes->size();
-                    break;
-                case FieldKind::Message:
-                    if (v.rec) {
-                        const size_t sub = Size(*v.rec);
-                        size += KeySize(f.tag) + VarintSize(sub) + sub;
-                    }
-                    break;
+        // Numbers are most fields of the catalogue; a plain branch for them beats the jump table.
+        if (f.op == FieldOp::Number) {
+            if (v.num != f.defaultNumber) {
+                size += f.keySize + VarintSize(v.num);
+                mask |= i < 64 ? uint64_t{1} << i : 0;
             }
-        } else if (f.kind == FieldKind::Message) {
-            const size_t key = KeySize(f.tag);
-            for (const Record& e : v.recs) {
-                const size_t sub = Size(e);
-                size += key + VarintSize(sub) + sub;
-            }
-        } else if (!v.nums.empty()) {
-            size_t data = 0;
-            for (uint64_t n : v.nums) data += VarintSize(n);
-            if (f.packed)
-                size += KeySize(f.tag) + VarintSize(data) + data;
-            else
-                size += KeySize(f.tag) * v.nums.size() + data;
+            continue;
         }
+        const size_t before = size;
+        switch (f.op) {
+            case FieldOp::Number:
+                if (v.num != f.defaultNumber) size += f.keySize + VarintSize(v.num);
+                break;
+            case FieldOp::String:
+                if (!IsDefaultText(f, v.str)) size += f.keySize + VarintSize(v.str.size()) + v.str.size();
+                break;
+            case FieldOp::Bytes:
+                if (v.bytes) size += f.keySize + VarintSize(v.bytes->size()) + v.bytes->size();
+                break;
+            case FieldOp::Record:
+                if (v.rec) {
+                    const size_t sub = Size(*v.rec);
+                    size += f.keySize + VarintSize(sub) + sub;
+                }
+                break;
+            case FieldOp::PackedNumbers:
+                if (!v.nums.empty()) {
+                    size_t data = 0;
+                    for (uint64_t n : v.nums) data += VarintSize(n);
+                    size += f.keySize + VarintSize(data) + data;
+                }
+                break;
+            case FieldOp::Numbers:
+                for (uint64_t n : v.nums) size += f.keySize + VarintSize(n);
+                break;
+            case FieldOp::Records:
+                for (const Record& e : v.recs) {
+                    const size_t sub = Size(e);
+                    size += f.keySize + VarintSize(sub) + sub;
+                }
+                break;
+        }
+        if (size != before) mask |= i < 64 ? uint64_t{1} << i : 0;
     }
-    size += r.unknownFields().size();
     CodecAccess::cachedSize(r) = static_cast<uint32_t>(size);
+    CodecAccess::writeMask(r) = mask;
     return size;
 }
+
+inline uint8_t* WriteField(const FieldDesc& f, const Slot& v, uint8_t* p);
 
 // Writes the body sized by the last Size() pass.
 uint8_t* Write(const Record& r, uint8_t* p) {
     const MessageDesc& d = r.desc();
     const Slot* s = CodecAccess::slots(r);
-    for (uint32_t i = 0; i < d.fieldCount; ++i) {
-        const FieldDesc& f = d.fields[i];
-        const Slot& v = s[i];
-        if (!f.repeated) {
-            switch (f.kind) {
-                case FieldKind::UInt32:
-                case FieldKind::UInt64:
-                case FieldKind::Int32:
-                    if (v.num != f.defaultNumber) {
-                        p = WriteKey(p, f.tag, kVarint);
-                        p = WriteVarint(p, v.num);
-                    }
-                    break;
-                case FieldKind::String:
-                    if (v.str.size() != f.defaultStringLength ||
-                        std::memcmp(v.str.data(), f.defaultString, v.str.size()) != 0) {
-                        p = WriteKey(p, f.tag, kLengthDelimited);
-                        p = WriteVarint(p, v.str.size());
-                        std::memcpy(p, v.str.data(), v.str.size());
-                        p += v.str.size();
-                    }
-                    break;
-                case FieldKind::Bytes:
-                    if (v.bytes) {
-                        p = WriteKey(p, f.tag, kLengthDelimited);
-                        p = WriteVarint(p, v.bytes->size());
-                        if (!v.bytes->empty()) std::memcpy(p, v.bytes->data(), v.bytes->size());
-                        p += v.bytes->size();
-                    }
-                    break;
-                case FieldKind::Message:
-                    if (v.rec) {
-                        p = WriteKey(p, f.tag, kLengthDelimited);
-                        p = WriteVarint(p, CodecAccess::cachedSize(*v.rec));
-                        p = Write(*v.rec, p);
-                    }
-                    break;
-            }
-        } else if (f.kind == FieldKind::Message) {
-            for (const Record& e : v.recs) {
-                p = WriteKey(p, f.tag, kLengthDelimited);
-                p = WriteVarint(p, CodecAccess::cachedSize(e));
-                p = Write(e, p);
-            }
-        } else if (!v.nums.empty()) {
-            if (f.packed) {
-                size_t data = 0;
-                for (uint64_t n : v.nums) data += VarintSize(n);
-                p = WriteKey(p, f.tag, kLengthDelimited);
-                p = WriteVarint(p, data);
-                for (uint64_t n : v.nums) p = WriteVarint(p, n);
-            } else {
-                for (uint64_t n : v.nums) {
-                    p = WriteKey(p, f.tag, kVarint);
-                    p = WriteVarint(p, n);
-                }
-            }
-        }
+    for (uint64_t mask = CodecAccess::writeMask(r); mask != 0; mask &= mask - 1) {
+        const int i = std::countr_zero(mask);
+        p = WriteField(d.fields[i], s[i], p);
     }
+    // Records wider than 64 fields check the rest one by one.
+    for (uint32_t i = 64; i < d.fieldCount; ++i) p = WriteField(d.fields[i], s[i], p);
     const std::string& unknown = r.unknownFields();
     if (!unknown.empty()) {
         std::memcpy(p, unknown.data(), unknown.size());
@@ -194,6 +150,52 @@ uint8_t* Write(const Record& r, uint8_t* p) {
     }
     return p;
 }
+
+inline uint8_t* WriteField(const FieldDesc& f, const Slot& v, uint8_t* p) {
+    if (f.op == FieldOp::Number) return v.num != f.defaultNumber ? WriteVarint(WriteKey(p, f), v.num) : p;
+    switch (f.op) {
+        case FieldOp::Number:
+            if (v.num != f.defaultNumber) p = WriteVarint(WriteKey(p, f), v.num);
+            break;
+        case FieldOp::String:
+            if (!IsDefaultText(f, v.str)) {
+                p = WriteVarint(WriteKey(p, f), v.str.size());
+                std::memcpy(p, v.str.data(), v.str.size());
+                p += v.str.size();
+            }
+            break;
+        case FieldOp::Bytes:
+            if (v.bytes) {
+                p = WriteVarint(WriteKey(p, f), v.bytes->size());
+                if (!v.bytes->empty()) std::memcpy(p, v.bytes->data(), v.bytes->size());
+                p += v.bytes->size();
+            }
+            break;
+        case FieldOp::Record:
+            if (v.rec) p = Write(*v.rec, WriteVarint(WriteKey(p, f), CodecAccess::cachedSize(*v.rec)));
+            break;
+        case FieldOp::PackedNumbers:
+            if (!v.nums.empty()) {
+                size_t data = 0;
+                for (uint64_t n : v.nums) data += VarintSize(n);
+                p = WriteVarint(WriteKey(p, f), data);
+                for (uint64_t n : v.nums) p = WriteVarint(p, n);
+            }
+            break;
+        case FieldOp::Numbers:
+            for (uint64_t n : v.nums) p = WriteVarint(WriteKey(p, f), n);
+            break;
+        case FieldOp::Records:
+            for (const Record& e : v.recs)
+                p = Write(e, WriteVarint(WriteKey(p, f), CodecAccess::cachedSize(e)));
+            break;
+    }
+    return p;
+}
+
+}  // namespace
+
+namespace {
 
 // ---- decoding ----
 
@@ -324,7 +326,7 @@ struct Parser {
                 continue;
             }
             Slot& s = slots[f - d.fields];
-            if (IsNumber(f->kind)) {
+            if (f->op == FieldOp::Number || f->op == FieldOp::PackedNumbers || f->op == FieldOp::Numbers) {
                 if (!f->repeated) {
                     if (!number(*f, wire, p, end, s.num)) return false;
                 } else if (wire == kLengthDelimited) {
@@ -380,8 +382,9 @@ size_t EncodedSize(const Record& record) {
 void EncodeTo(const Record& record, std::string& out) {
     const size_t size = Size(record);
     const size_t old = out.size();
-    out.resize(old + size);
+    out.resize(old + size + kSlack);
     Write(record, reinterpret_cast<uint8_t*>(out.data()) + old);
+    out.resize(old + size);
 }
 
 std::string Encode(const Record& record) {

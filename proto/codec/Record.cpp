@@ -8,20 +8,10 @@ namespace Zentho::proto {
 
 namespace {
 
-enum class SlotType { Num, Str, Bytes, Rec, Nums, Recs };
+using SlotType = FieldOp;
 
 SlotType TypeOf(const FieldDesc& f) {
-    if (f.repeated) return f.kind == FieldKind::Message ? SlotType::Recs : SlotType::Nums;
-    switch (f.kind) {
-        case FieldKind::String:
-            return SlotType::Str;
-        case FieldKind::Bytes:
-            return SlotType::Bytes;
-        case FieldKind::Message:
-            return SlotType::Rec;
-        default:
-            return SlotType::Num;
-    }
+    return f.op == FieldOp::PackedNumbers ? FieldOp::Numbers : f.op;
 }
 
 Slot* Allocate(uint32_t n) {
@@ -74,22 +64,23 @@ void Record::construct() {
         const FieldDesc& f = desc_->fields[i];
         Slot* s = slots_ + i;
         switch (TypeOf(f)) {
-            case SlotType::Num:
+            case SlotType::Number:
                 new (&s->num) uint64_t(f.defaultNumber);
                 break;
-            case SlotType::Str:
+            case SlotType::String:
                 new (&s->str) std::string(f.defaultText());
                 break;
             case SlotType::Bytes:
                 new (&s->bytes) std::unique_ptr<std::string>();
                 break;
-            case SlotType::Rec:
+            case SlotType::Record:
                 new (&s->rec) std::unique_ptr<Record>();
                 break;
-            case SlotType::Nums:
+            case SlotType::PackedNumbers:
+            case SlotType::Numbers:
                 new (&s->nums) std::vector<uint64_t>();
                 break;
-            case SlotType::Recs:
+            case SlotType::Records:
                 new (&s->recs) std::vector<Record>();
                 break;
         }
@@ -101,21 +92,22 @@ void Record::destroy() noexcept {
     for (uint32_t i = 0; i < desc_->fieldCount; ++i) {
         Slot* s = slots_ + i;
         switch (TypeOf(desc_->fields[i])) {
-            case SlotType::Num:
+            case SlotType::Number:
                 break;
-            case SlotType::Str:
+            case SlotType::String:
                 s->str.~basic_string();
                 break;
             case SlotType::Bytes:
                 s->bytes.~unique_ptr();
                 break;
-            case SlotType::Rec:
+            case SlotType::Record:
                 s->rec.~unique_ptr();
                 break;
-            case SlotType::Nums:
+            case SlotType::PackedNumbers:
+            case SlotType::Numbers:
                 s->nums.~vector();
                 break;
-            case SlotType::Recs:
+            case SlotType::Records:
                 s->recs.~vector();
                 break;
         }
@@ -129,22 +121,23 @@ void Record::copyFrom(const Record& other) {
         Slot* s = slots_ + i;
         const Slot* o = other.slots_ + i;
         switch (TypeOf(desc_->fields[i])) {
-            case SlotType::Num:
+            case SlotType::Number:
                 s->num = o->num;
                 break;
-            case SlotType::Str:
+            case SlotType::String:
                 s->str = o->str;
                 break;
             case SlotType::Bytes:
                 if (o->bytes) s->bytes = std::make_unique<std::string>(*o->bytes);
                 break;
-            case SlotType::Rec:
+            case SlotType::Record:
                 if (o->rec) s->rec = std::make_unique<Record>(*o->rec);
                 break;
-            case SlotType::Nums:
+            case SlotType::PackedNumbers:
+            case SlotType::Numbers:
                 s->nums = o->nums;
                 break;
-            case SlotType::Recs:
+            case SlotType::Records:
                 s->recs = o->recs;
                 break;
         }
@@ -247,22 +240,23 @@ bool Record::operator==(const Record& other) const {
         const Slot& a = slots_[i];
         const Slot& b = other.slots_[i];
         switch (TypeOf(desc_->fields[i])) {
-            case SlotType::Num:
+            case SlotType::Number:
                 if (a.num != b.num) return false;
                 break;
-            case SlotType::Str:
+            case SlotType::String:
                 if (a.str != b.str) return false;
                 break;
             case SlotType::Bytes:
                 if (bool(a.bytes) != bool(b.bytes) || (a.bytes && *a.bytes != *b.bytes)) return false;
                 break;
-            case SlotType::Rec:
+            case SlotType::Record:
                 if (bool(a.rec) != bool(b.rec) || (a.rec && !(*a.rec == *b.rec))) return false;
                 break;
-            case SlotType::Nums:
+            case SlotType::PackedNumbers:
+            case SlotType::Numbers:
                 if (a.nums != b.nums) return false;
                 break;
-            case SlotType::Recs:
+            case SlotType::Records:
                 if (a.recs != b.recs) return false;
                 break;
         }

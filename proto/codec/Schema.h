@@ -12,6 +12,9 @@ namespace Zentho::proto {
 // The only field kinds the catalogue uses.
 enum class FieldKind : uint8_t { UInt32, UInt64, Int32, String, Bytes, Message };
 
+// How the codec stores and writes a field: its kind and repetition folded into one switch value.
+enum class FieldOp : uint8_t { Number, String, Bytes, Record, PackedNumbers, Numbers, Records };
+
 struct MessageDesc;
 
 struct FieldDesc {
@@ -27,6 +30,10 @@ struct FieldDesc {
     uint32_t defaultStringLength;
     // Record type of a Message field (element type when repeated), else null.
     const MessageDesc* message;
+    FieldOp op;
+    // The field's key (tag and wire type) as varint bytes, little-endian in `keyBytes`, and their count.
+    uint8_t keySize;
+    uint32_t keyBytes;
 
     std::string_view defaultText() const { return {defaultString, defaultStringLength}; }
 };

@@ -167,6 +167,40 @@ void Collect(const gp::DescriptorProto& d, const std::string& prefix, const std:
     out.push_back(std::move(m));
 }
 
+const char* Op(const Field& f) {
+    const bool number = f.kind == "UInt32" || f.kind == "UInt64" || f.kind == "Int32";
+    if (f.repeated) return f.kind == "Message" ? "Records" : f.packed ? "PackedNumbers" : "Numbers";
+    if (number) return "Number";
+    return f.kind == "Message" ? "Record" : f.kind.c_str();
+}
+
+uint32_t WireOf(const Field& f) {
+    const bool number = f.kind == "UInt32" || f.kind == "UInt64" || f.kind == "Int32";
+    return number && !(f.repeated && f.packed) ? 0 : 2;
+}
+
+std::vector<uint8_t> KeyVarint(const Field& f) {
+    uint64_t v = (uint64_t{f.tag} << 3) | WireOf(f);
+    std::vector<uint8_t> out;
+    while (v >= 0x80) {
+        out.push_back(static_cast<uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+size_t KeySize(const Field& f) {
+    return KeyVarint(f).size();
+}
+
+uint32_t KeyBytes(const Field& f) {
+    const auto k = KeyVarint(f);
+    uint32_t v = 0;
+    for (size_t i = 0; i < k.size() && i < 4; ++i) v |= uint32_t{k[i]} << (8 * i);
+    return v;
+}
+
 struct Value {
     std::string set, name;
     int32_t value;
@@ -328,7 +362,8 @@ int main(int argc, char** argv) {
             o << "    {" << CString(f.name) << ", " << f.tag << ", FieldKind::" << f.kind << ", "
               << (f.repeated ? "true" : "false") << ", " << (f.packed ? "true" : "false") << ", "
               << f.defaultNumber << "ull, " << CString(f.defaultString) << ", " << f.defaultString.size()
-              << ", " << sub << "},\n";
+              << ", " << sub << ", FieldOp::" << Op(f) << ", " << KeySize(f) << ", " << KeyBytes(f)
+              << "u},\n";
         }
         o << "};\n";
         std::vector<int> byTag(maxTag + 1, -1);
