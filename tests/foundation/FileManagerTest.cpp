@@ -1,0 +1,156 @@
+#include "foundation/FileManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "UtilsTestSupport.h"
+
+using Tools::FileManager;
+using Tools::FilePathHelper;
+using Opt = std::optional<std::string>;
+
+namespace {
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+}  // namespace
+
+TEST(FileManagerTest, WritersCreateTheFolderFirst) {
+    utils_test::TempDir dir;
+    FileManager::SaveFile(dir / "a/b/c.txt", "text", true);
+    EXPECT_EQ(utils_test::ReadFile(dir / "a/b/c.txt"), "text");
+    FileManager::SaveLine(dir / "log/l.txt", "one");
+    FileManager::SaveLine(dir / "log/l.txt", "two");
+    EXPECT_EQ(utils_test::ReadFile(dir / "log/l.txt"), "one\ntwo\n");
+    FileManager::SaveAllLines(dir / "lines.txt", {"x", "y"});
+    EXPECT_EQ(FileManager::ReadAllLines(dir / "lines.txt"), (std::vector<std::string>{"x", "y"}));
+    FileManager::SaveBytes(dir / "bin/b.bin", {0, 1, 2});
+    EXPECT_EQ(FileManager::ReadFileBytes(dir / "bin/b.bin"), (std::vector<uint8_t>{0, 1, 2}));
+    EXPECT_EQ(FileManager::GetFileSize(dir / "bin/b.bin"), 3);
+    FileManager::SaveFileByCode(dir / "u16.txt", "\xE4\xB8\xAD", Tools::Encoding::Unicode);
+    EXPECT_EQ(utils_test::ReadFile(dir / "u16.txt"), std::string("\xFF\xFE\x2D\x4E", 4));
+    EXPECT_EQ(FileManager::ReadFileTextByEncode(dir / "u16.txt", Tools::Encoding::UTF8), "\xE4\xB8\xAD");
+
+    // A bare file name needs no folder.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    FileManager::SaveFile("bare.txt", "b", false);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(utils_test::ReadFile(dir / "bare.txt"), "b");
+}
+
+TEST(FileManagerTest, MissingFilesAnswerQuietly) {
+    utils_test::TempDir dir;
+    EXPECT_EQ(FileManager::ReadFileText(dir / "none.txt", true), "");
+    EXPECT_EQ(FileManager::ReadFileBytes(dir / "none.txt"), std::nullopt);
+    EXPECT_EQ(FileManager::ReadAllLines(dir / "none.txt"), std::nullopt);
+    EXPECT_EQ(FileManager::GetFileSize(dir / "none.txt"), 0);
+    EXPECT_FALSE(FileManager::IsFileExists(dir / "none.txt"));
+    EXPECT_EQ(FileManager::GetAllFiles(dir / "nodir", ""), std::nullopt);
+    EXPECT_TRUE(FileManager::GetSubFiles(dir / "nodir", "").empty());
+    EXPECT_EQ(FileManager::GetSubFolders(dir / "nodir"), std::nullopt);
+    FileManager::DelFile(dir / "none.txt");
+    FileManager::DelFolder(dir / "nodir");
+    FileManager::CopyFile(dir / "none.txt", dir / "t.txt");
+    EXPECT_FALSE(FileManager::IsFileExists(dir / "t.txt"));
+    EXPECT_THROW(FileManager::DelDir(dir / "nodir"), std::runtime_error);
+}
+
+TEST(FileManagerTest, ListingsFilterByExtension) {
+    utils_test::TempDir dir;
+    for (const char* f : {"a.txt", "b.TxT", "c.png", "sub/d.txt", "sub/deeper/e.bin", "noext"})
+        utils_test::WriteFile(dir / f, "x");
+    const std::string root = dir.path().string();
+    EXPECT_EQ(Sorted(*FileManager::GetAllFiles(root, "TXT")),
+              Sorted({root + "/a.txt", root + "/b.TxT", root + "/sub/d.txt"}));
+    EXPECT_EQ(FileManager::GetSubFiles(root, "txt"), std::vector<std::string>{root + "/a.txt"});
+    EXPECT_EQ(FileManager::GetAllFiles(root, "")->size(), 6u);
+    // The folder's own files come before the subfolders' files.
+    const auto all = *FileManager::GetAllFiles(root, "");
+    EXPECT_EQ(all.back(), root + "/sub/deeper/e.bin");
+    EXPECT_EQ(Sorted(*FileManager::GetAllFilesExcept(root, "txt")),
+              Sorted({root + "/b.TxT", root + "/c.png", root + "/noext", root + "/sub/deeper/e.bin"}));
+    std::vector<std::string> include = {"PNG", "Bin"};
+    EXPECT_EQ(Sorted(*FileManager::GetAllFilesIncludeList(root, include)),
+              Sorted({root + "/c.png", root + "/sub/deeper/e.bin"}));
+    EXPECT_EQ(include, (std::vector<std::string>{"png", "bin"}));  // lower-cased in place
+    std::vector<std::string> except = {"TXT"};
+    EXPECT_EQ(FileManager::GetAllFilesExceptList(root, except)->size(), 3u);
+    EXPECT_EQ(Sorted(FileManager::GetSubFilesExcept(root, "png")),
+              Sorted({root + "/a.txt", root + "/b.TxT", root + "/noext"}));
+    EXPECT_EQ(FileManager::GetSubFilesIncude(root, {"png", "TxT"}).size(), 2u);
+    EXPECT_EQ(FileManager::GetSubFolders(root), std::vector<std::string>{root + "/sub"});
+}
+
+TEST(FileManagerTest, CopyMoveAndDelete) {
+    utils_test::TempDir dir;
+    utils_test::WriteFile(dir / "a/b/d/e.txt", "e");
+    utils_test::WriteFile(dir / "a/b/f.png", "f");
+    FileManager::CopyFolder(dir / "a/b", dir / "c");
+    EXPECT_EQ(utils_test::ReadFile(dir / "c/d/e.txt"), "e");
+    EXPECT_EQ(utils_test::ReadFile(dir / "c/f.png"), "f");
+    FileManager::CopyFolderByExName(dir / "a/b", dir / "onlypng", "png");
+    EXPECT_TRUE(FileManager::IsFileExists(dir / "onlypng/f.png"));
+    EXPECT_FALSE(FileManager::IsFileExists(dir / "onlypng/d/e.txt"));
+    FileManager::CopyFolderByExceptExName(dir / "a/b", dir / "nopng", "png");
+    EXPECT_FALSE(FileManager::IsFileExists(dir / "nopng/f.png"));
+    EXPECT_TRUE(FileManager::IsFileExists(dir / "nopng/d/e.txt"));
+
+    utils_test::WriteFile(dir / "m1.txt", "1");
+    utils_test::WriteFile(dir / "m2.txt", "2");
+    EXPECT_THROW(FileManager::MoveFile(dir / "m1.txt", dir / "m2.txt"), std::runtime_error);
+    FileManager::MoveFile(dir / "m1.txt", dir / "m3.txt");
+    EXPECT_EQ(utils_test::ReadFile(dir / "m3.txt"), "1");
+    FileManager::MoveFolder(dir / "c", dir / "moved/here");
+    EXPECT_TRUE(FileManager::IsFileExists(dir / "moved/here/d/e.txt"));
+    EXPECT_FALSE(FileManager::IsDirectoryExists(dir / "c"));
+
+    utils_test::WriteFile(dir / "ro/x/y.txt", "y");
+    std::filesystem::permissions(dir / "ro/x/y.txt", std::filesystem::perms::owner_read);
+    FileManager::DelDir(dir / "ro");
+    EXPECT_FALSE(FileManager::IsDirectoryExists(dir / "ro"));
+}
+
+TEST(FilePathHelperTest, FixedExpressions) {
+    struct Case {
+        const char* in;
+        Opt exName;
+        Opt fileName;
+    };
+    const std::vector<Case> cases = {
+        {"/data/a.b.txt", "txt", "a.b.txt"},  {"/data/readme", "readme", "readme"},
+        {"/x/y/a.", std::nullopt, "a."},      {"/readme", "adme", "readme"},
+        {"dir/name", "me", "name"},           {"C:\\x\\y.txt", "txt", "y.txt"},
+        {"bare", std::nullopt, std::nullopt}, {"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FilePathHelper::GetExName(c.in), c.exName) << c.in;
+        EXPECT_EQ(FilePathHelper::GetFileName(c.in), c.fileName) << c.in;
+    }
+    EXPECT_EQ(FilePathHelper::RemoveExName("a.b.txt"), Opt("a"));
+    EXPECT_EQ(FilePathHelper::RemoveExName("nodot"), Opt("nodot"));
+    EXPECT_EQ(FilePathHelper::GetFileNameRemoveEx("/x/y.tar.gz"), Opt("y"));
+    EXPECT_EQ(FilePathHelper::GetPackName("C:\\res\\pack"), Opt("pack"));
+    EXPECT_EQ(FilePathHelper::GetPackName("C:\\res\\pack.x"), std::nullopt);
+    EXPECT_EQ(FilePathHelper::GetTableName("C:\\tables\\item.xlsx"), Opt("item"));
+}
+
+TEST(FilesNameComparerTest, NaturalOrder) {
+    FilesNameComparerClass cmp;
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const std::vector<Case> cases = {{"file2", "file10", -1}, {"file010", "file10", -1}, {"b", "bb", -1},
+                                     {"a10b", "a10b", 0},     {"x9", "x09", 1},          {"B", "a", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(cmp.Compare(c.a, c.b), c.sign) << c.a << " vs " << c.b;
+        EXPECT_EQ(cmp.Compare(c.b, c.a), -c.sign) << c.b << " vs " << c.a;
+    }
+    EXPECT_THROW(cmp.Compare(std::nullopt, "a"), std::invalid_argument);
+    EXPECT_THROW(cmp.Compare("f99999999999", "f1"), std::invalid_argument);
+}
