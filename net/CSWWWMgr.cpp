@@ -98,7 +98,9 @@ std::string& CSWWWMgr::md5Key() {
     return key;
 }
 
-bool CSWWWMgr::isUpdating() { return S().isUpdating; }
+bool CSWWWMgr::isUpdating() {
+    return S().isUpdating;
+}
 
 std::string CSWWWMgr::GetArgsStr(const std::map<std::string, std::string>& args, const std::string& md5) {
     std::string query;
@@ -215,8 +217,12 @@ void CSWWWMgr::Reset() {
     s.isUpdating = false;
 }
 
-size_t CSWWWMgr::InFlightCount() { return S().wwws ? S().wwws->size() : 0; }
-size_t CSWWWMgr::WaitingCount() { return S().willAddList ? S().willAddList->size() : 0; }
+size_t CSWWWMgr::InFlightCount() {
+    return S().wwws ? S().wwws->size() : 0;
+}
+size_t CSWWWMgr::WaitingCount() {
+    return S().willAddList ? S().willAddList->size() : 0;
+}
 
 std::string& EncryptUtil::HTTP_DNS_KEY() {
     static std::string key = [] {

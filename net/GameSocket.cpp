@@ -98,9 +98,9 @@ void GameSocket::readChain(uint32_t address) {
     trySendNext();
     for (;;) {
         if (!readExactly(recvBuff.data(), 4)) break;
-        const uint32_t header = static_cast<uint32_t>(recvBuff[0]) | (static_cast<uint32_t>(recvBuff[1]) << 8) |
-                                (static_cast<uint32_t>(recvBuff[2]) << 16) |
-                                (static_cast<uint32_t>(recvBuff[3]) << 24);
+        const uint32_t header =
+            static_cast<uint32_t>(recvBuff[0]) | (static_cast<uint32_t>(recvBuff[1]) << 8) |
+            (static_cast<uint32_t>(recvBuff[2]) << 16) | (static_cast<uint32_t>(recvBuff[3]) << 24);
         const uint32_t len = header & 0xFFFF;
         if (len < 2) {
             LoggerHelper::Error("recv error: content length " + std::to_string(len));

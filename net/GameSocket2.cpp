@@ -61,7 +61,9 @@ GameSocket2::GameSocket2() {
     m_builder.recvCallback = [this](std::shared_ptr<Cmd::BaseCmd> cmd) { onRecvCmd(std::move(cmd)); };
 }
 
-GameSocket2::~GameSocket2() { Dispose(); }
+GameSocket2::~GameSocket2() {
+    Dispose();
+}
 
 void GameSocket2::SetCallbacks(Callback onConnected, Callback onClosed) {
     std::lock_guard lk(m_callbackLock);

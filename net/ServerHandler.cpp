@@ -43,7 +43,9 @@ std::shared_ptr<Cmd::BaseCmd> CommandOf(const std::any& arg) {
     throw std::invalid_argument(std::string("SEND_CMD argument is not a command: ") + arg.type().name());
 }
 
-void SendEvent(const char* name) { CSEventTool::SendMain(name); }
+void SendEvent(const char* name) {
+    CSEventTool::SendMain(name);
+}
 
 }  // namespace
 
@@ -53,9 +55,13 @@ ServerHandler& ServerHandler::Instance() {
     return *slot;
 }
 
-bool ServerHandler::HasInstance() { return static_cast<bool>(InstanceSlot()); }
+bool ServerHandler::HasInstance() {
+    return static_cast<bool>(InstanceSlot());
+}
 
-void ServerHandler::Tick() { Instance().dispatchCmd(); }
+void ServerHandler::Tick() {
+    Instance().dispatchCmd();
+}
 
 void ServerHandler::DisposeClass() {
     auto& slot = InstanceSlot();
@@ -64,13 +70,17 @@ void ServerHandler::DisposeClass() {
     slot.reset();
 }
 
-void ServerHandler::SetRecvResolver(RecvResolver resolver) { Resolver() = std::move(resolver); }
+void ServerHandler::SetRecvResolver(RecvResolver resolver) {
+    Resolver() = std::move(resolver);
+}
 
 ServerHandler::ServerHandler() {
     maxLoadTicks_ = static_cast<int64_t>(static_cast<float>(stopWatch.Frequency()) * MAX_LOAD_TIME);
     AddEventListen("SEND_CMD", CSEventTool::EventBack(this, &ServerHandler::OnSendCmd, "OnSendCmd"));
-    AddEventListen("LOGIN_SUCCESS", CSEventTool::EventBack(this, &ServerHandler::OnLoginSuccess, "OnLoginSuccess"));
-    AddEventListen("CLOSE_ALL_SOCKET", CSEventTool::EventBack(this, &ServerHandler::onCloseSocket, "onCloseSocket"));
+    AddEventListen("LOGIN_SUCCESS",
+                   CSEventTool::EventBack(this, &ServerHandler::OnLoginSuccess, "OnLoginSuccess"));
+    AddEventListen("CLOSE_ALL_SOCKET",
+                   CSEventTool::EventBack(this, &ServerHandler::onCloseSocket, "onCloseSocket"));
 }
 
 ServerHandler::~ServerHandler() {
@@ -84,9 +94,13 @@ std::vector<uint8_t> ServerHandler::PreambleBytes() {
     return {text.begin(), text.end()};
 }
 
-void ServerHandler::sendTGW(GameSocket2& socket) { socket.sendRaw(PreambleBytes()); }
+void ServerHandler::sendTGW(GameSocket2& socket) {
+    socket.sendRaw(PreambleBytes());
+}
 
-void ServerHandler::InstallTick() { CSUpdateMgr::SetServerTick(CSUpdateMgr::UpdateCallBack(&ServerHandler::Tick)); }
+void ServerHandler::InstallTick() {
+    CSUpdateMgr::SetServerTick(CSUpdateMgr::UpdateCallBack(&ServerHandler::Tick));
+}
 
 void ServerHandler::start() {
     onCloseSocket({});
@@ -100,8 +114,7 @@ void ServerHandler::start() {
         },
         [] { SendEvent("ON_LOGIN_SOCKET_CLOSE"); });
     socket->start(Zentho::Sys::LocalConfig::zoneIp, ParsePort(Zentho::Sys::LocalConfig::zonePort));
-    const auto delay =
-        static_cast<uint32_t>(Zentho::util::CommonUtil::ConnectGatewayTime * 1000) + 10000u;
+    const auto delay = static_cast<uint32_t>(Zentho::util::CommonUtil::ConnectGatewayTime * 1000) + 10000u;
     Zentho::util::TimerManager2::AddTimer(
         delay, 0, Engine::Callback<void()>(this, &ServerHandler::onEnterTimeout, "onEnterTimeout"));
 }
@@ -133,9 +146,13 @@ void ServerHandler::CloseAllSockets() {
     m_gatewaySocket.reset();
 }
 
-void ServerHandler::CloseLoginSocket() { m_loginSocket.reset(); }
+void ServerHandler::CloseLoginSocket() {
+    m_loginSocket.reset();
+}
 
-void ServerHandler::CloseGatewaySocket() { m_gatewaySocket.reset(); }
+void ServerHandler::CloseGatewaySocket() {
+    m_gatewaySocket.reset();
+}
 
 void ServerHandler::Dispose() {
     RemoveAllEvent();
@@ -167,7 +184,9 @@ void ServerHandler::onCloseSocket(const ObjectArray&) {
     }
 }
 
-void ServerHandler::onEnterTimeout() { SendEvent("LOGIN_TIMEOUT"); }
+void ServerHandler::onEnterTimeout() {
+    SendEvent("LOGIN_TIMEOUT");
+}
 
 GameSocket2* ServerHandler::currentSocket() const {
     return m_gatewaySocket ? m_gatewaySocket.get() : m_loginSocket.get();

@@ -54,7 +54,8 @@ std::string UsedTimeStamp() {
 }
 
 void WriteUsedTimeReport(const std::string& folder, const std::string& name, const std::string& text) {
-    const std::filesystem::path dir = std::filesystem::path(Engine::Application::persistentDataPath()) / folder;
+    const std::filesystem::path dir =
+        std::filesystem::path(Engine::Application::persistentDataPath()) / folder;
     std::filesystem::create_directories(dir);
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
     out << text;
@@ -63,8 +64,8 @@ void WriteUsedTimeReport(const std::string& folder, const std::string& name, con
 
 std::string ProtoTimeData::GetSaveText() const {
     return std::to_string(cmdVal) + "," + std::to_string(paramVal) + "," + (isLua ? "True" : "False") + "," +
-           UsedTimeNumber(GetTotalTime()) + "," + std::to_string(count) + "," + UsedTimeNumber(minTime) + "," +
-           UsedTimeNumber(maxTime) + "," + UsedTimeNumber(GetTotalAverage()) + "," +
+           UsedTimeNumber(GetTotalTime()) + "," + std::to_string(count) + "," + UsedTimeNumber(minTime) +
+           "," + UsedTimeNumber(maxTime) + "," + UsedTimeNumber(GetTotalAverage()) + "," +
            UsedTimeNumber(GetFinalAverage());
 }
 
@@ -127,12 +128,15 @@ void EventTimeCtrl::SetData(const std::string& key, double t, bool isMain) {
 
 void EventTimeCtrl::WriteRecord() {
     if (!eventDict || eventDict->empty()) return;
-    std::string text = "事件名称,总耗时,是否主线程,调用次数,最小时间,最大时间,平均时间,去除最大最小后的平均时间\n";
+    std::string text =
+        "事件名称,总耗时,是否主线程,调用次数,最小时间,最大时间,平均时间,去除最大最小后的平均时间\n";
     for (const auto& rec : order_) text += rec->GetSaveText() + "\n";
     WriteUsedTimeReport("eventUsedTime", "event" + GetDateTimeStr() + ".csv", text);
 }
 
-std::string EventTimeCtrl::GetNumStr(int32_t t) { return t > 9 ? std::to_string(t) : "0" + std::to_string(t); }
+std::string EventTimeCtrl::GetNumStr(int32_t t) {
+    return t > 9 ? std::to_string(t) : "0" + std::to_string(t);
+}
 
 }  // namespace EventUsedTime
 

@@ -20,14 +20,19 @@ namespace Zentho::devserver {
 std::vector<uint8_t> ServerFrame(uint8_t byCmd, uint8_t byParam, const std::vector<uint8_t>& body,
                                  uint32_t headerFlags) {
     const uint32_t header = (static_cast<uint32_t>(body.size() + 2) & 0xFFFF) | headerFlags;
-    std::vector<uint8_t> out{static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8),
-                             static_cast<uint8_t>(header >> 16), static_cast<uint8_t>(header >> 24), byParam,
+    std::vector<uint8_t> out{static_cast<uint8_t>(header),
+                             static_cast<uint8_t>(header >> 8),
+                             static_cast<uint8_t>(header >> 16),
+                             static_cast<uint8_t>(header >> 24),
+                             byParam,
                              byCmd};
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
-Connection::~Connection() { Close(); }
+Connection::~Connection() {
+    Close();
+}
 
 bool Connection::Send(const std::vector<uint8_t>& bytes) {
     std::lock_guard lk(writeLock_);
@@ -53,7 +58,9 @@ void Connection::Close() {
 
 GamePeer::GamePeer(std::string host) : host_(std::move(host)) {}
 
-GamePeer::~GamePeer() { Stop(); }
+GamePeer::~GamePeer() {
+    Stop();
+}
 
 uint16_t GamePeer::Listen(uint16_t port) {
     const bool v6 = host_.find(':') != std::string::npos;
@@ -82,7 +89,8 @@ uint16_t GamePeer::Listen(uint16_t port) {
         return 0;
     }
     getsockname(listenFd_, reinterpret_cast<sockaddr*>(&ss), &len);
-    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
     acceptThread_ = std::thread([this] { AcceptLoop(); });
     return port_;
 }
@@ -151,16 +159,17 @@ void GamePeer::Serve(std::shared_ptr<Connection> c) {
         }
         size_t pos = 0;
         while (buf.size() - pos >= 4) {
-            const uint32_t header = static_cast<uint32_t>(buf[pos]) | (static_cast<uint32_t>(buf[pos + 1]) << 8) |
-                                    (static_cast<uint32_t>(buf[pos + 2]) << 16) |
-                                    (static_cast<uint32_t>(buf[pos + 3]) << 24);
+            const uint32_t header =
+                static_cast<uint32_t>(buf[pos]) | (static_cast<uint32_t>(buf[pos + 1]) << 8) |
+                (static_cast<uint32_t>(buf[pos + 2]) << 16) | (static_cast<uint32_t>(buf[pos + 3]) << 24);
             const uint32_t len = header & 0x7FFFFFFF;
             if (len < 2 || len > (1u << 24)) return;  // a broken client frame ends the connection
             if (buf.size() - pos - 4 < len) break;
             ClientFrame f;
             f.byParam = buf[pos + 4];
             f.byCmd = buf[pos + 5];
-            f.body.assign(buf.begin() + static_cast<long>(pos) + 6, buf.begin() + static_cast<long>(pos + 4 + len));
+            f.body.assign(buf.begin() + static_cast<long>(pos) + 6,
+                          buf.begin() + static_cast<long>(pos + 4 + len));
             pos += 4 + len;
             Handler h;
             {
@@ -268,6 +277,8 @@ struct HttpPeer::Impl {
 
 HttpPeer::HttpPeer(std::string signKey) : impl_(std::make_unique<Impl>()) {
     impl_->key = std::move(signKey);
+    // One request per connection: Stop never waits out an idle keep-alive connection.
+    impl_->server.set_keep_alive_max_count(1);
     impl_->server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
         std::string q = req.target.substr(std::min(req.target.size(), req.target.find('?') + 1));
         res.set_content(q, "text/plain");
@@ -289,7 +300,9 @@ HttpPeer::HttpPeer(std::string signKey) : impl_(std::make_unique<Impl>()) {
     });
 }
 
-HttpPeer::~HttpPeer() { Stop(); }
+HttpPeer::~HttpPeer() {
+    Stop();
+}
 
 uint16_t HttpPeer::Listen(uint16_t port) {
     if (port == 0) {

@@ -1,22 +1,25 @@
 // zentho-devserver: the loopback login, gateway and HTTP peers for `make run` and manual testing.
 // Prints "login <port>", "gateway <port>" and "http <port>" lines, then serves until SIGTERM or SIGINT.
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "app/devserver/DevServer.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: zentho-devserver [--login-port N] [--gateway-port N] [--http-port N] [--sign-key K]\n");
+    std::fprintf(
+        stderr,
+        "usage: zentho-devserver [--login-port N] [--gateway-port N] [--http-port N] [--sign-key K]\n");
     return 2;
 }
 }  // namespace
@@ -32,11 +35,16 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         long n = std::strtol(v.c_str(), &end, 10);
         const bool num = *end == '\0' && n >= 0 && n <= 65535;
-        if (a == "--login-port" && num) loginPort = static_cast<uint16_t>(n);
-        else if (a == "--gateway-port" && num) gatewayPort = static_cast<uint16_t>(n);
-        else if (a == "--http-port" && num) httpPort = static_cast<uint16_t>(n);
-        else if (a == "--sign-key") key = v;
-        else return Usage();
+        if (a == "--login-port" && num)
+            loginPort = static_cast<uint16_t>(n);
+        else if (a == "--gateway-port" && num)
+            gatewayPort = static_cast<uint16_t>(n);
+        else if (a == "--http-port" && num)
+            httpPort = static_cast<uint16_t>(n);
+        else if (a == "--sign-key")
+            key = v;
+        else
+            return Usage();
     }
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);

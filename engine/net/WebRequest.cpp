@@ -60,7 +60,9 @@ std::unique_ptr<WebRequest> WebRequest::Get(const std::string& url) {
     return req;
 }
 
-WebRequest::~WebRequest() { Abort(); }
+WebRequest::~WebRequest() {
+    Abort();
+}
 
 void WebRequest::Abort() {
     if (!easy_) return;

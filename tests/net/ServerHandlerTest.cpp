@@ -1,0 +1,270 @@
+#include "net/ServerHandler.h"
+
+#include <gtest/gtest.h>
+
+#include "NetTestUtil.h"
+#include "app/devserver/DevServer.h"
+#include "engine/loop/Clock.h"
+#include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
+#include "runtime/CSUpdateMgr.h"
+
+namespace {
+
+using Zentho::devserver::GamePeer;
+using Zentho::devserver::ServerFrame;
+using Zentho::net::RecvFunc;
+using Zentho::net::ServerHandler;
+using Zentho::Sys::LocalConfig;
+using Zentho::util::TimerManager2;
+
+// Stands in for "CmdHandler.OnRecvCmd": records what it was handed.
+struct Recorder : RecvFunc {
+    std::vector<std::pair<uint32_t, uint32_t>>* out;
+    bool* valid;
+    Recorder(std::vector<std::pair<uint32_t, uint32_t>>* o, bool* v) : out(o), valid(v) {}
+    bool Valid() const override { return *valid; }
+    void Call(const std::shared_ptr<Cmd::ByteCmd>& cmd) override {
+        out->emplace_back(cmd->cmdVal, cmd->paramVal);
+    }
+};
+
+class ServerHandlerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        nettest::ResetSession();
+        ASSERT_NE(login.Listen(), 0);
+        ASSERT_NE(gateway.Listen(), 0);
+        LocalConfig::zoneIp = "127.0.0.1";
+        LocalConfig::zonePort = std::to_string(login.port());
+    }
+    void TearDown() override {
+        nettest::ResetSession();
+        Engine::Clock::SetCurrent(nullptr);
+    }
+    void InstallRecorder() {
+        ServerHandler::SetRecvResolver([this]() -> std::unique_ptr<RecvFunc> {
+            ++resolves;
+            if (!luaUp) return nullptr;
+            return std::make_unique<Recorder>(&delivered, &valid);
+        });
+    }
+    static std::shared_ptr<Cmd::ByteCmd> Raw(uint32_t c, uint32_t p) {
+        auto cmd = std::make_shared<Cmd::ByteCmd>();
+        cmd->cmdVal = c;
+        cmd->paramVal = p;
+        cmd->data.emplace();
+        return cmd;
+    }
+
+    GamePeer login, gateway;
+    std::vector<std::pair<uint32_t, uint32_t>> delivered;
+    bool valid = true;
+    bool luaUp = true;
+    int resolves = 0;
+};
+
+TEST_F(ServerHandlerTest, StartSendsThePreambleThenRoutesSendCmdToTheCurrentConnection) {
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_GATEWAY_SOCKET_CONNECT"});
+    auto& h = ServerHandler::Instance();
+    h.start();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    CSEventTool::Send("SEND_CMD", ObjectArray{std::shared_ptr<Cmd::BaseCmd>(Raw(1, 1))});
+    ASSERT_TRUE(login.WaitFrames(1));
+    EXPECT_EQ(login.Preambles().at(0),
+              "tgw_l7_forward\r\nHost:127.0.0.1:" + std::to_string(login.port()) + "\r\n\r\n");
+
+    h.connectGateway("127.0.0.1", gateway.port());
+    EXPECT_EQ(h.loginSocket(), nullptr);  // the two kinds never coexist
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
+    CSEventTool::Send("SEND_CMD", ObjectArray{Raw(3, 9)});
+    ASSERT_TRUE(gateway.WaitFrames(1));
+    // The gateway connection too sends the configured zone address, whatever it was opened on.
+    EXPECT_EQ(gateway.Preambles().at(0),
+              "tgw_l7_forward\r\nHost:127.0.0.1:" + std::to_string(login.port()) + "\r\n\r\n");
+    EXPECT_EQ(gateway.Frames().at(0).byCmd, 3);
+    EXPECT_EQ(login.Frames().size(), 1u);
+}
+
+TEST_F(ServerHandlerTest, SendCmdWithoutConnectionIsDroppedAndABadArgumentIsAnError) {
+    ServerHandler::Instance();
+    CSEventTool::Send("SEND_CMD", ObjectArray{Raw(1, 1)});  // no connection: silently dropped
+    // Not a command: the listener fails and the bus logs it; nothing is queued anywhere.
+    std::vector<std::string> lines;
+    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& l, Zentho::util::LogLevel) {
+        lines.push_back(l);
+    };
+    CSEventTool::Send("SEND_CMD", ObjectArray{std::string("not a command")});
+    Zentho::util::LoggerHelper::testDebugLog = nullptr;
+    bool logged = false;
+    for (const auto& l : lines) logged |= l.find("DispatchEvent error,type:SEND_CMD") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(ServerHandlerTest, LoginTimeoutIsArmedOnceAndCancelledByLoginSuccess) {
+    auto& h = ServerHandler::Instance();
+    const Engine::Callback<void()> timeout(&h, &ServerHandler::onEnterTimeout);
+    h.start();
+    const uint64_t firstDue = TimerManager2::DueTickOf(timeout.Key());
+    EXPECT_EQ(firstDue, TimerManager2::CurrentTick() + 11000 + 1);
+    h.start();  // a second start replaces the pending time-out
+    EXPECT_EQ(TimerManager2::Count(), 1);
+    EXPECT_TRUE(TimerManager2::HasTimer(timeout.Key()));
+    CSEventTool::Send("LOGIN_SUCCESS");
+    EXPECT_FALSE(TimerManager2::HasTimer(timeout.Key()));
+}
+
+TEST_F(ServerHandlerTest, BadZonePortFailsStartWithoutArmingTheTimeout) {
+    LocalConfig::zonePort = "80a";
+    auto& h = ServerHandler::Instance();
+    EXPECT_THROW(h.start(), std::invalid_argument);
+    EXPECT_NE(h.loginSocket(), nullptr);
+    EXPECT_EQ(TimerManager2::Count(), 0);
+}
+
+TEST_F(ServerHandlerTest, DispatchDeliversPriorityFirstThenNormalWithinTheBudget) {
+    Engine::FakeClock clock;
+    Engine::Clock::SetCurrent(&clock);
+    InstallRecorder();
+    auto& h = ServerHandler::Instance();
+    nettest::EventLog events({"ON_GATEWAY_SOCKET_CONNECT"});
+    h.connectGateway("127.0.0.1", gateway.port());
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
+
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 1000; ++i) {
+        auto f = ServerFrame(9, static_cast<uint8_t>(i % 200 + 1), {});
+        burst.insert(burst.end(), f.begin(), f.end());
+    }
+    for (uint8_t p : {1, 2, 3}) {
+        auto f = ServerFrame(2, p, {});  // received after the normal ones, delivered before them
+        burst.insert(burst.end(), f.begin(), f.end());
+    }
+    gateway.Broadcast(burst);
+    ASSERT_TRUE(nettest::PumpUntil([&] {
+        return h.gatewaySocket()->getCmdCount() == 1000 && h.gatewaySocket()->getFirstCmdCount() == 3;
+    }));
+
+    // Each budget read moves the clock 1 ms: checks at 1..19 ms pass, the 20th stops the pass.
+    clock.SetAdvancePerRead(1000);
+    h.dispatchCmd();
+    clock.SetAdvancePerRead(0);
+    ASSERT_EQ(delivered.size(), 3u + 19u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(delivered[i], (std::pair<uint32_t, uint32_t>(2, i + 1)));
+    EXPECT_EQ(delivered[3], (std::pair<uint32_t, uint32_t>(9, 1)));
+    EXPECT_EQ(h.gatewaySocket()->getCmdCount(), 1000 - 19);
+
+    // Without time passing the rest follows in order in the next pass.
+    h.dispatchCmd();
+    ASSERT_EQ(delivered.size(), 1003u);
+    for (size_t i = 3; i < delivered.size(); ++i)
+        ASSERT_EQ(delivered[i].second, static_cast<uint32_t>((i - 3) % 200 + 1));
+}
+
+TEST_F(ServerHandlerTest, CommandsWaitUntilTheReceiverExistsAndAClosedStateIsResolvedAgain) {
+    luaUp = false;
+    InstallRecorder();
+    auto& h = ServerHandler::Instance();
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
+    h.start();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    login.Broadcast(ServerFrame(5, 1, {}));
+    login.Broadcast(ServerFrame(5, 2, {}));
+    ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 2; }));
+    h.dispatchCmd();
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(h.loginSocket()->getCmdCount(), 2);
+
+    luaUp = true;
+    h.dispatchCmd();
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[1].second, 2u);
+    const int resolvedOnce = resolves;
+    h.dispatchCmd();
+    EXPECT_EQ(resolves, resolvedOnce);  // kept while valid
+    valid = false;                      // the Lua state was closed
+    h.dispatchCmd();
+    EXPECT_EQ(resolves, resolvedOnce + 1);
+}
+
+TEST_F(ServerHandlerTest, BacklogFlagHasHysteresis) {
+    Engine::FakeClock clock;
+    Engine::Clock::SetCurrent(&clock);
+    InstallRecorder();
+    auto& h = ServerHandler::Instance();
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
+    h.start();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 2500; ++i) {
+        auto f = ServerFrame(9, 1, {});
+        burst.insert(burst.end(), f.begin(), f.end());
+    }
+    login.Broadcast(burst);
+    ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 2500; }));
+
+    struct Step {
+        int64_t microsPerRead;  // a pass delivers floor(19999 / microsPerRead) normal commands
+        int leftAfter;
+        bool passCmd;
+    };
+    // 2500 left: set. 962 left (between the thresholds): stays set. 356 left: cleared.
+    const std::vector<Step> steps = {{20000, 2500, true}, {13, 962, true}, {33, 356, false}};
+    ServerHandler::passCmd = false;
+    for (const auto& s : steps) {
+        clock.SetAdvancePerRead(s.microsPerRead);
+        h.dispatchCmd();
+        clock.SetAdvancePerRead(0);
+        EXPECT_EQ(h.loginSocket()->getCmdCount(), s.leftAfter);
+        EXPECT_EQ(ServerHandler::passCmd, s.passCmd);
+    }
+}
+
+TEST_F(ServerHandlerTest, NothingIsDeliveredAfterDispose) {
+    InstallRecorder();
+    auto& h = ServerHandler::Instance();
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_LOGIN_SOCKET_CLOSE"});
+    h.start();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    login.Broadcast(ServerFrame(5, 1, {}));
+    ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 1; }));
+    h.Dispose();
+    login.CloseAll();
+    h.dispatchCmd();
+    CSEventTool::Send("SEND_CMD", ObjectArray{Raw(1, 1)});
+    nettest::PumpUntil([] { return false; }, 30);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(events.Count("ON_LOGIN_SOCKET_CLOSE"), 0u);
+}
+
+TEST_F(ServerHandlerTest, ServerCloseReachesLuaAsTheCloseEvents) {
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_LOGIN_SOCKET_CLOSE", "ON_GATEWAY_SOCKET_CONNECT",
+                              "ON_GATEWAY_SOCKET_COLSE"});
+    auto& h = ServerHandler::Instance();
+    h.start();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    login.CloseAll();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CLOSE") >= 1; }));
+    EXPECT_NE(h.loginSocket(), nullptr);  // the dead connection stays until Lua closes it
+
+    h.connectGateway("127.0.0.1", gateway.port());
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
+    gateway.CloseAll();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_COLSE") >= 1; }));
+}
+
+TEST_F(ServerHandlerTest, TickIsTheFourthPumpCallback) {
+    ServerHandler::InstallTick();
+    EXPECT_EQ(CSUpdateMgr::ServerTick(), CSUpdateMgr::UpdateCallBack(&ServerHandler::Tick));
+    CSUpdateMgr::SetServerTick({});
+}
+
+TEST(SocketEventType, NameBuilders) {
+    Cmd::ByteCmd cmd;
+    cmd.cmdVal = 12;
+    cmd.paramVal = 3;
+    EXPECT_EQ(Zentho::net::SocketEventType::getCmdMsgType(cmd), "recv_cmd_12_3");
+    EXPECT_EQ(Zentho::net::SocketEventType::getCmdMsgType(uint8_t{1}, uint8_t{23}), "recv_cmd_1_23");
+}
+
+}  // namespace
