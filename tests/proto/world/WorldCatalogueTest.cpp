@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "proto/ValueSets.h"
 #include "tests/proto/ProtoTestUtil.h"
 
 namespace Zentho::proto::test {
@@ -161,6 +162,13 @@ TEST(WorldCatalogue, RegistryAnswersNothingForTheHolesOfTheWorldGroups) {
                    Hole{49, 25}, Hole{52, 20}, Hole{64, 20}, Hole{64, 23}, Hole{6, 0}, Hole{27, 1}})
         EXPECT_EQ(Cmd::CommandFactory::getType(h.byCmd, h.byParam), nullptr) << h.byCmd << "/" << h.byParam;
 }
+
+// C++ reserves a leading underscore before a capital, so only the C++ constant takes a prefix.
+static_assert(ProtoCmd::MoveDirType::k_DIR_UP == 0);
+static_assert(ProtoCmd::MoveDirType::k_DIR_RIGHTUP == ProtoCmd::MoveDirType::k_DIR_UPRIGHT);
+static_assert(ProtoCmd::MoveDirType::k_DIR_WRONG == 8);
+static_assert(ProtoCmd::HeroStatusType::HST_MAX == ProtoCmd::HeroStatusType::HST_DISPATCH);
+static_assert(ProtoCmd::eCrewFindPathOpType::CFPOT_Gather == 24);
 
 const ValueConst* FindConst(std::string_view set, std::string_view name) {
     for (const ValueConst& v : Catalogue().values)
