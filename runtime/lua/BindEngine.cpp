@@ -1,0 +1,104 @@
+// Lua bindings of the engine stand-in's objects used by the scripts: objects, scene objects, transforms,
+// components, buttons, images, texts and textures.
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "runtime/lua/BindingHelpers.h"
+#include "runtime/lua/LuaValues.h"
+
+namespace ZenthoLua {
+
+using namespace ZenthoBind;
+using Engine::Component;
+using Engine::SceneObject;
+using Engine::Transform;
+
+void BindEngine(LuaState& state) {
+    lua_State* L0 = state.L();
+    BindClass<Engine::Object>(L0, "Engine.Object")
+        .Property("name", ZFN(Push(L, Check<Engine::Object>(L, 1)->name()); return 1;),
+                  ZFN(Check<Engine::Object>(L, 1)->SetName(CheckString(L, 2)); return 0;))
+        .Method("GetInstanceID", ZFN(Push(L, Check<Engine::Object>(L, 1)->GetInstanceID()); return 1;))
+        .Static("Destroy",
+                ZFN(Engine::Object::Destroy(To<Engine::Object>(L, 1), luaL_optnumber(L, 2, 0)); return 0;));
+
+    BindClass<SceneObject, Engine::Object>(L0, "Engine.SceneObject")
+        .Property("transform", ZFN(PushObject(L, Check<SceneObject>(L, 1)->transform()); return 1;))
+        .Property("activeSelf", ZFN(Push(L, Check<SceneObject>(L, 1)->activeSelf()); return 1;))
+        .Property("activeInHierarchy", ZFN(Push(L, Check<SceneObject>(L, 1)->activeInHierarchy()); return 1;))
+        .Property("layer", ZFN(Push(L, Check<SceneObject>(L, 1)->layer()); return 1;),
+                  ZFN(Check<SceneObject>(L, 1)->SetLayer(CheckInt(L, 2)); return 0;))
+        .Property("tag", ZFN(Push(L, Check<SceneObject>(L, 1)->tag()); return 1;))
+        .Method("SetActive", ZFN(Check<SceneObject>(L, 1)->SetActive(ToBool(L, 2)); return 0;))
+        .Method(
+            "GetComponent",
+            ZFN(PushEngineObject(L, Check<SceneObject>(L, 1)->GetComponent(CheckString(L, 2))); return 1;))
+        .Method(
+            "AddComponent",
+            ZFN(PushEngineObject(L, Check<SceneObject>(L, 1)->AddComponent(CheckString(L, 2))); return 1;))
+        .Method("SendMessage",
+                ZFN(auto* o = Check<SceneObject>(L, 1);
+                    Push(L, o->SendMessage(CheckString(L, 2), ToAny(*LuaState::From(L), 3), ToBool(L, 4)));
+                    return 1;))
+        .Static("New", ZFN(PushObject(L, SceneObject::Create(OptString(L, 1, "New Game Object"))); return 1;))
+        .Static("Find", ZFN(PushObject(L, SceneObject::Find(CheckString(L, 1))); return 1;));
+
+    BindClass<Component, Engine::Object>(L0, "Engine.Component")
+        .Property("gameObject", ZFN(PushObject(L, Check<Component>(L, 1)->sceneObject()); return 1;))
+        .Property("transform", ZFN(PushObject(L, Check<Component>(L, 1)->transform()); return 1;))
+        .Property("enabled", ZFN(Push(L, Check<Component>(L, 1)->enabled()); return 1;),
+                  ZFN(Check<Component>(L, 1)->SetEnabled(ToBool(L, 2)); return 0;));
+
+    BindClass<Transform, Component>(L0, "Engine.Transform")
+        .Property("parent", ZFN(PushObject(L, Check<Transform>(L, 1)->parent()); return 1;))
+        .Property("childCount", ZFN(Push(L, Check<Transform>(L, 1)->childCount()); return 1;))
+        .Property("localPosition",
+                  ZFN(detail::PushVec3(L, Check<Transform>(L, 1)->localPosition()); return 1;),
+                  ZFN(Check<Transform>(L, 1)->SetLocalPosition(detail::CheckVec3(L, 2)); return 0;))
+        .Property("position", ZFN(detail::PushVec3(L, Check<Transform>(L, 1)->position()); return 1;),
+                  ZFN(Check<Transform>(L, 1)->SetPosition(detail::CheckVec3(L, 2)); return 0;))
+        .Method("GetChild", ZFN(PushObject(L, Check<Transform>(L, 1)->Child(CheckInt(L, 2))); return 1;))
+        .Method("Find", ZFN(PushObject(L, Check<Transform>(L, 1)->Find(CheckString(L, 2))); return 1;))
+        .Method("SetParent", ZFN(Check<Transform>(L, 1)->SetParent(CheckOpt<Transform>(L, 2),
+                                                                   lua_isnoneornil(L, 3) || ToBool(L, 3));
+                                 return 0;));
+
+    BindClass<Engine::Button, Component>(L0, "Engine.Button")
+        .Property("interactable", ZFN(Push(L, Check<Engine::Button>(L, 1)->interactable); return 1;),
+                  ZFN(Check<Engine::Button>(L, 1)->interactable = ToBool(L, 2); return 0;))
+        .Method("Click", ZFN(Check<Engine::Button>(L, 1)->Click(); return 0;));
+
+    BindClass<Engine::Image, Component>(L0, "Engine.Image")
+        .Property(
+            "fillAmount", ZFN(Push(L, Check<Engine::Image>(L, 1)->fillAmount); return 1;),
+            ZFN(Check<Engine::Image>(L, 1)->fillAmount = static_cast<float>(CheckNumber(L, 2)); return 0;))
+        .Property("type", ZFN(Push(L, static_cast<int>(Check<Engine::Image>(L, 1)->type)); return 1;))
+        .Property("fillMethod",
+                  ZFN(Push(L, static_cast<int>(Check<Engine::Image>(L, 1)->fillMethod)); return 1;));
+
+    BindClass<Engine::Text, Component>(L0, "Engine.Text")
+        .Property("text", ZFN(Push(L, Check<Engine::Text>(L, 1)->text); return 1;),
+                  ZFN(Check<Engine::Text>(L, 1)->text = CheckString(L, 2); return 0;));
+
+    BindClass<Engine::Texture, Engine::Object>(L0, "Engine.Texture")
+        .Property("width", ZFN(Push(L, Check<Engine::Texture>(L, 1)->width()); return 1;))
+        .Property("height", ZFN(Push(L, Check<Engine::Texture>(L, 1)->height()); return 1;));
+
+    RegisterDynamicType<Engine::Object>();
+    RegisterDynamicType<Component>();
+    RegisterDynamicType<SceneObject>();
+    RegisterDynamicType<Transform>();
+    RegisterDynamicType<Engine::Button>();
+    RegisterDynamicType<Engine::Image>();
+    RegisterDynamicType<Engine::Text>();
+    RegisterDynamicType<Engine::Texture>();
+    RegisterAnyPusher<std::shared_ptr<Engine::Texture>>(
+        [](lua_State* L, const std::shared_ptr<Engine::Texture>& t) { PushShared(L, t); });
+}
+
+}  // namespace ZenthoLua

@@ -1,0 +1,93 @@
+// Lua bindings of LuaInt64Tool (the right operand's variant follows the Lua type: string or number) and
+// ZenthoBind.ByteBuffer.
+
+#include "runtime/lua/BindingHelpers.h"
+#include "runtime/lua/ByteBuffer.h"
+#include "runtime/lua/LuaInt64Tool.h"
+
+namespace ZenthoLua {
+
+using namespace ZenthoBind;
+
+namespace {
+
+LuaInt64Tool::Operand RightOperand(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TNUMBER) return static_cast<std::int32_t>(lua_tonumber(L, idx));
+    if (lua_type(L, idx) == LUA_TSTRING) return CheckString(L, idx);
+    luaL_error(L, "bad argument #%d (string or number expected, got %s)", idx, luaL_typename(L, idx));
+    return std::int32_t{0};
+}
+
+// Lua strings or tables of byte values.
+std::vector<std::uint8_t> BytesArg(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TSTRING) return CheckBytes(L, idx);
+    luaL_checktype(L, idx, LUA_TTABLE);
+    std::vector<std::uint8_t> out;
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, idx, i);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        out.push_back(static_cast<std::uint8_t>(lua_tonumber(L, -1)));
+        lua_pop(L, 1);
+    }
+    return out;
+}
+
+std::int64_t LongArg(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TSTRING) return LuaInt64Tool::Parse(CheckString(L, idx));
+    return static_cast<std::int64_t>(CheckNumber(L, idx));
+}
+
+ByteBuffer& Buf(lua_State* L) {
+    auto* b = To<ByteBuffer>(L, 1);
+    if (!b) luaL_error(L, "ByteBuffer is closed or missing");
+    return *b;
+}
+
+}  // namespace
+
+#define ZCMP(Name) \
+    .Static(#Name, ZFN(Push(L, LuaInt64Tool::Name(CheckString(L, 1), RightOperand(L, 2))); return 1;))
+
+void BindInt64AndByteBuffer(LuaState& state) {
+    lua_State* L0 = state.L();
+    BindStatic(L0, "LuaInt64Tool") ZCMP(CompareLess) ZCMP(CompareLessEqu) ZCMP(CompareEqu) ZCMP(CompareMore)
+        ZCMP(CompareMoreEqu) ZCMP(Add) ZCMP(Sub) ZCMP(Multi) ZCMP(Div) ZCMP(Mod);
+
+    BindClass<ByteBuffer>(L0, "ZenthoBind.ByteBuffer")
+        .Static("New", ZFN(if (lua_isnoneornil(L, 1)) PushOwned(L, std::make_unique<ByteBuffer>());
+                           else PushOwned(L, std::make_unique<ByteBuffer>(BytesArg(L, 1))); return 1;))
+        .Method("WriteByte", ZFN(Buf(L).WriteByte(static_cast<std::uint8_t>(CheckInt(L, 2))); return 0;))
+        .Method("WriteShort", ZFN(Buf(L).WriteShort(static_cast<std::uint16_t>(CheckInt(L, 2))); return 0;))
+        .Method("WriteInt", ZFN(Buf(L).WriteInt(static_cast<std::int32_t>(CheckNumber(L, 2))); return 0;))
+        .Method("WriteLong", ZFN(Buf(L).WriteLong(LongArg(L, 2)); return 0;))
+        .Method("WriteFloat", ZFN(Buf(L).WriteFloat(static_cast<float>(CheckNumber(L, 2))); return 0;))
+        .Method("WriteDouble", ZFN(Buf(L).WriteDouble(CheckNumber(L, 2)); return 0;))
+        .Method("WriteString", ZFN(Buf(L).WriteString(CheckString(L, 2)); return 0;))
+        .Method("WriteBytes", ZFN(Buf(L).WriteBytes(BytesArg(L, 2)); return 0;))
+        .Method("WriteBuffer", ZFN(Buf(L).WriteBytes(CheckBytes(L, 2)); return 0;))
+        .Method("ReadByte", ZFN(Push(L, Buf(L).ReadByte()); return 1;))
+        .Method("ReadShort", ZFN(Push(L, Buf(L).ReadShort()); return 1;))
+        .Method("ReadInt", ZFN(Push(L, Buf(L).ReadInt()); return 1;))
+        .Method("ReadLong", ZFN(Push(L, Buf(L).ReadLong()); return 1;))
+        .Method("ReadFloat", ZFN(Push(L, Buf(L).ReadFloat()); return 1;))
+        .Method("ReadDouble", ZFN(Push(L, Buf(L).ReadDouble()); return 1;))
+        .Method("ReadString", ZFN(Push(L, Buf(L).ReadString()); return 1;))
+        .Method("ReadBytes",
+                ZFN(auto b = Buf(L).ReadBytes(); lua_createtable(L, static_cast<int>(b.size()), 0);
+                    for (std::size_t i = 0; i < b.size(); ++i) {
+                        lua_pushnumber(L, b[i]);
+                        lua_rawseti(L, -2, static_cast<int>(i + 1));
+                    } return 1;))
+        .Method("ReadBuffer", ZFN(Push(L, Buf(L).ReadBytes()); return 1;))
+        .Method("ToBytes", ZFN(Push(L, Buf(L).ToBytes()); return 1;))
+        .Method("Flush", ZFN(Buf(L).Flush(); return 0;))
+        .Method("Close", ZFN(Buf(L).Close(); ReleaseBox(L, 1); return 0;))
+        .Alias("ByteBuffer");
+}
+
+#undef ZCMP
+
+}  // namespace ZenthoLua

@@ -1,0 +1,109 @@
+#pragma once
+// Shared helpers of the class bindings under runtime/lua: C++ exceptions become Lua errors, vectors and
+// quaternions travel as plain tables, and ZFN(...) turns a body into a guarded lua_CFunction.
+
+#include <cstdio>
+#include <exception>
+#include <type_traits>
+
+#include "bind/ClassBinder.h"
+#include "bind/LuaFunction.h"
+#include "bind/Stack.h"
+#include "engine/core/Math.h"
+
+namespace ZenthoLua::detail {
+
+// Wraps a captureless lambda: a C++ exception becomes a Lua error carrying its message, raised after the
+// handler has unwound.
+template <class F>
+lua_CFunction Guard(F) {
+    static_assert(std::is_empty_v<F>, "bindings are captureless");
+    return [](lua_State* L) -> int {
+        char msg[1024];
+        try {
+            return F{}(L);
+        } catch (const std::exception& e) {
+            std::snprintf(msg, sizeof msg, "%s", e.what());
+        }
+        return luaL_error(L, "%s", msg);
+    };
+}
+
+inline void PushVec3(lua_State* L, Engine::Vec3 v) {
+    lua_createtable(L, 0, 3);
+    lua_pushnumber(L, v.x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, v.y);
+    lua_setfield(L, -2, "y");
+    lua_pushnumber(L, v.z);
+    lua_setfield(L, -2, "z");
+}
+
+inline void PushVec2(lua_State* L, Engine::Vec2 v) {
+    lua_createtable(L, 0, 2);
+    lua_pushnumber(L, v.x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, v.y);
+    lua_setfield(L, -2, "y");
+}
+
+// A number field of the table at idx; `fallback` when missing; a non-number is an error of the call.
+inline float FieldNumber(lua_State* L, int idx, const char* key, float fallback) {
+    lua_getfield(L, idx, key);
+    float v = fallback;
+    if (!lua_isnil(L, -1)) {
+        if (lua_type(L, -1) != LUA_TNUMBER) {
+            lua_pop(L, 1);
+            luaL_error(L, "field '%s' is not a number", key);
+        }
+        v = static_cast<float>(lua_tonumber(L, -1));
+    }
+    lua_pop(L, 1);
+    return v;
+}
+
+// A vector table (nil reads as zero).
+inline Engine::Vec3 CheckVec3(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return {};
+    luaL_checktype(L, idx, LUA_TTABLE);
+    return {FieldNumber(L, idx, "x", 0), FieldNumber(L, idx, "y", 0), FieldNumber(L, idx, "z", 0)};
+}
+
+inline Engine::Vec2 CheckVec2(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return {};
+    luaL_checktype(L, idx, LUA_TTABLE);
+    return {FieldNumber(L, idx, "x", 0), FieldNumber(L, idx, "y", 0)};
+}
+
+// A quaternion table (nil reads as the identity; a missing w as 1).
+inline Engine::Quat CheckQuat(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return Engine::Quat::Identity();
+    luaL_checktype(L, idx, LUA_TTABLE);
+    return {FieldNumber(L, idx, "x", 0), FieldNumber(L, idx, "y", 0), FieldNumber(L, idx, "z", 0),
+            FieldNumber(L, idx, "w", 1)};
+}
+
+inline void PushQuatTable(lua_State* L, Engine::Quat q) {
+    lua_createtable(L, 0, 4);
+    lua_pushnumber(L, q.x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, q.y);
+    lua_setfield(L, -2, "y");
+    lua_pushnumber(L, q.z);
+    lua_setfield(L, -2, "z");
+    lua_pushnumber(L, q.w);
+    lua_setfield(L, -2, "w");
+}
+
+}  // namespace ZenthoLua::detail
+
+#define ZFN(...) (::ZenthoLua::detail::Guard([]([[maybe_unused]] lua_State* L) -> int { __VA_ARGS__ }))
+
+namespace ZenthoLua {
+void BindEngine(ZenthoBind::LuaState& state);
+void BindRuntime(ZenthoBind::LuaState& state);
+void BindLuaUtil(ZenthoBind::LuaState& state);
+void BindFoundation(ZenthoBind::LuaState& state);
+void BindInt64AndByteBuffer(ZenthoBind::LuaState& state);
+void BindLuaBehaviour(ZenthoBind::LuaState& state);
+}  // namespace ZenthoLua

@@ -1,0 +1,15 @@
+#include "runtime/lua/BindingHelpers.h"
+#include "runtime/lua/LuaManager.h"
+
+namespace ZenthoLua {
+
+void RegisterBindings(ZenthoBind::LuaState& state) {
+    BindEngine(state);
+    BindRuntime(state);
+    BindLuaUtil(state);
+    BindInt64AndByteBuffer(state);
+    BindFoundation(state);
+    BindLuaBehaviour(state);
+}
+
+}  // namespace ZenthoLua
