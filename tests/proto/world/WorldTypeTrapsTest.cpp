@@ -47,6 +47,23 @@ const TagCase kShiftedTags[] = {
     {"stRqTileCanBeAttMoveUserCmd", "opType", 4},
     {"stAskOnlineUserGAttCity", "crewType", 7},
     {"s_cSendBcLegionEditUiData", "bcId", 6},
+    // the savage expedition reply puts its own two fields before the last three of the core
+    {"stRSavageExpeditionConfirmMoveUserCmd", "ceshuCost", 14},
+    {"stRSavageExpeditionConfirmMoveUserCmd", "savageLv", 15},
+    {"stRSavageExpeditionConfirmMoveUserCmd", "diy", 16},
+    {"stRSavageExpeditionConfirmMoveUserCmd", "restMorale", 18},
+    // sister structures that part ways after their shared opening fields
+    {"stDraftQueueItem", "draftNum", 4},
+    {"stDraftQueueNoCostItem", "draftCnt", 4},
+    {"stDraftQueueItem", "target", 5},
+    {"stDraftQueueNoCostItem", "endTime", 5},
+    {"stLandhausRes", "timeType", 4},
+    {"stLandhausBuild", "timeType", 5},
+    {"stLandhausRes", "firRegionId", 6},
+    {"stLandhausBuild", "firRegionId", 8},
+    // an update carries its reason first, so its count sits one tag above the full list's
+    {"s_cAnimalNestInfo", "size", 4},
+    {"s_cAnimalNestUpdate", "size", 5},
 };
 
 TEST(WorldTypeTraps, SisterMessagesWriteOneFieldNameUnderTheirOwnTags) {
@@ -310,6 +327,8 @@ TEST(WorldTypeTraps, NegativeInt32TakesTenBytes) {
     };
     const Case cases[] = {
         {"stAnimalNest", "eggId", INT32_MIN, "1080808080f8ffffffff01"},
+        {"s_cBeautyMutualRet", "likingVal", -3, "40fdffffffffffffffff01"},
+        {"s_cBeautyOnekeyMutualRet", "likingVal", -1, "28ffffffffffffffffff01"},
         {"c_sRqRecoveryCrewStamina", "itemId", -2, "28feffffffffffffffff01"},
         {"c_sRqRecoveryCrewStamina", "itemId", INT32_MAX, "28ffffffff07"},
     };
