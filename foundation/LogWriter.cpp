@@ -60,13 +60,14 @@ LogWriter::LogWriter() {
     runlogFileName_ = "runlog_" + date + ".txt";
 
     std::string folder = root + "/log/";
+    // The write routine goes in first: without a log file, warnings and errors are still echoed.
+    {
+        std::lock_guard lock(queueMutex_);
+        accepting_ = true;
+    }
+    StartThread();
     try {
         std::filesystem::create_directories(folder);
-        {
-            std::lock_guard lock(queueMutex_);
-            accepting_ = true;
-        }
-        StartThread();
         logFilePath_ = folder + logFileName_;
         dayLogFile_ = logFilePath_;
         logPath_ = folder;

@@ -1,0 +1,141 @@
+#include "foundation/LogWriter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "LoggerTestSupport.h"
+#include "engine/platform/Log.h"
+#include "foundation/FileUtilNew.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Zentho::util::FileUtilNew;
+using Zentho::util::LogLevel;
+using Zentho::util::LogWriter;
+
+// Each test gets a writer of its own on a fresh data root (the logger's own writer is left alone).
+class LogWriterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int n = 0;
+        root = fs::temp_directory_path() /
+               ("zentho-logwriter-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        savedRoot = FileUtilNew::GetPersisitPath();
+        FileUtilNew::ResetForTests();
+        FileUtilNew::SetDataRootOverride(root.string());
+        Zentho::Sys::LocalConfig::noDebug = false;
+    }
+    void TearDown() override {
+        FileUtilNew::ResetForTests();
+        FileUtilNew::SetDataRootOverride(savedRoot);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        Zentho::Sys::LocalConfig::noDebug = false;
+    }
+    fs::path root;
+    std::string savedRoot;
+};
+
+TEST_F(LogWriterTest, OpensBothDayFilesAndStartsWithTheBareStartLine) {
+    LogWriter w;
+    w.WriteLog("2024-03-05 14:07:09,042 [INFO]: x", LogLevel::INFO, true);
+    w.Flush();
+    std::string file = zentho_logger_test::ReadAll(w.dayLogFile());
+    EXPECT_EQ(file, "start.....\n2024-03-05 14:07:09,042 [INFO]: x\n");
+    EXPECT_EQ(w.dayLogFile().parent_path(), root / "log");
+    EXPECT_TRUE(std::regex_match(w.dayLogFile().filename().string(), std::regex(R"(log_\d{8}\.txt)")));
+    EXPECT_EQ(w.LogPath(), root.string() + "/runlog/");
+    EXPECT_EQ(w.status(), "success");
+    EXPECT_TRUE(fs::exists(root / "runlog" / ("run" + w.dayLogFile().filename().string())));
+}
+
+TEST_F(LogWriterTest, ReleaseModeDropsTheStartLineAndNonErrors) {
+    Zentho::Sys::LocalConfig::noDebug = true;
+    Engine::LogCapture console;
+    LogWriter w;
+    w.WriteLog("w", LogLevel::WARNING, true);
+    w.WriteLog("e", LogLevel::ERROR, true);
+    w.WriteLog("sys", LogLevel::ERROR, false);
+    w.WriteLog("c", LogLevel::CRITICAL, true);
+    w.Flush();
+    EXPECT_EQ(zentho_logger_test::ReadAll(w.dayLogFile()), "e\nc\n");
+    EXPECT_EQ(console.Count(Engine::LogType::Warning), 1u);
+    EXPECT_EQ(console.Count(Engine::LogType::Error), 2u);
+}
+
+TEST_F(LogWriterTest, UncreatableLogFolderIsReportedAndRunLogStillOpens) {
+    std::ofstream(root / "log") << "a file where the folder should be";
+    Engine::LogCapture console;
+    LogWriter w;
+    auto entries = console.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, Engine::LogType::Error);
+    const std::string tail = ",data dir:" + root.string() + ",log path:" + root.string() + "/log/";
+    EXPECT_EQ(entries[0].message.substr(entries[0].message.size() - tail.size()), tail);
+    EXPECT_EQ(w.status(), "success") << "the run-log step succeeded last";
+    w.WriteLog("still echoed", LogLevel::WARNING, true);
+    w.Flush();
+    EXPECT_TRUE(console.Contains("still echoed"));
+}
+
+TEST_F(LogWriterTest, ReleaseTwiceAndWritingAfterwardsDoNothing) {
+    LogWriter w;
+    w.WriteLog("kept", LogLevel::INFO, false);
+    w.Release();
+    EXPECT_NO_THROW(w.Release());
+    Engine::LogCapture console;
+    w.WriteLog("dropped", LogLevel::ERROR, true);
+    w.WriteLog1("dropped too");
+    w.Flush();
+    EXPECT_EQ(zentho_logger_test::ReadAll(w.dayLogFile()), "start.....\nkept\n");
+    EXPECT_EQ(console.entries().size(), 0u);
+}
+
+TEST_F(LogWriterTest, LinesFromEightThreadsArriveWholeAndInPerThreadOrder) {
+    LogWriter w;
+    constexpr int kThreads = 8, kLines = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&w, t] {
+            for (int i = 0; i < kLines; ++i)
+                w.WriteLog(
+                    "thread " + std::to_string(t) + " line " + std::to_string(i) + " " + std::string(40, 'x'),
+                    LogLevel::INFO, false);
+        });
+    for (auto& th : threads) th.join();
+    w.Flush();
+    std::istringstream in(zentho_logger_test::ReadAll(w.dayLogFile()));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "start.....");
+    std::map<int, int> next;
+    int total = 0;
+    std::regex shape(R"(thread (\d) line (\d+) x{40})");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, shape)) << "torn line: " << line;
+        int t = std::stoi(m[1]), i = std::stoi(m[2]);
+        EXPECT_EQ(i, next[t]) << "thread " << t << " out of order";
+        next[t] = i + 1;
+        ++total;
+    }
+    EXPECT_EQ(total, kThreads * kLines);
+}
+
+TEST_F(LogWriterTest, SingleFileWriterUsesTheLocalPathFolder) {
+    LogWriter w("diag", "trace.txt");
+    w.WriteLog("one", LogLevel::INFO, false);
+    w.Flush();
+    EXPECT_EQ(w.dayLogFile(), fs::path(FileUtilNew::GetLocalPath() + "/diag/trace.txt"));
+    EXPECT_EQ(zentho_logger_test::ReadAll(w.dayLogFile()), "start.....\none\n");
+    fs::remove_all(FileUtilNew::GetLocalPath() + "/diag");
+}
+
+}  // namespace
