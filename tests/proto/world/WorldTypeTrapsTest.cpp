@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/proto/ProtoOracle.h"
 #include "tests/proto/ProtoTestUtil.h"
 
 namespace Zentho::proto::test {
@@ -376,6 +377,54 @@ TEST(WorldTypeTraps, UnknownFieldsAreKeptAndWrittenAfterTheDeclaredOnes) {
     ASSERT_NE(tile, nullptr);
     EXPECT_EQ(ToHex(tile->unknownFields()), "f80101");
     EXPECT_EQ(EncodeHex(*nested), "2a050801f80101");
+}
+
+TEST(WorldTypeTraps, SisterMessagesOfOneLayoutWriteOneBodyAndOnlyTheKeyTellsThemApart) {
+    struct Pair {
+        const char* first;
+        const char* second;
+    };
+    const Pair pairs[] = {
+        {"s_cSendBattlWoundHero", "s_cSendBattlNewWoundHero"},
+        {"c_sPvpExchangeCrew", "c_sPvpBeautyExchangeCrew"},
+        {"c_sYiShouRankReportSimpleData", "c_sKaiHuangRankReportSimpleData"},
+    };
+    for (const Pair& p : pairs) {
+        Record a = NewRecord(p.first);
+        Fill(a, 11, 1);
+        const std::string body = Encode(a);
+        ASSERT_FALSE(body.empty()) << p.first;
+        auto b = Decode(Desc(p.second), body);
+        ASSERT_TRUE(b) << p.second;
+        EXPECT_EQ(ToHex(Encode(*b)), ToHex(body)) << p.second;
+        EXPECT_NE(a.desc().key, b->desc().key);
+    }
+}
+
+TEST(WorldTypeTraps, CampaignSetsNeverShareAFieldTable) {
+    // The first campaign's hero take has `pos` at tag 4; the second puts `crewIdx` there.
+    auto second = DecodeHex("c_sBattleNewHeroTake", "2003");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->getUInt32("crewIdx"), 3u);
+    EXPECT_EQ(second->getUInt32("pos"), 0u);
+    Record take = NewRecord("c_sBattleNewHeroTake");
+    take.setUInt64("thisId", (uint64_t{1} << 40) + 5);
+    EXPECT_EQ(EncodeHex(take), "30858080808020");
+}
+
+TEST(WorldTypeTraps, RepliesCanSitBelowTheirRequests) {
+    struct Key {
+        uint32_t byCmd, byParam;
+        const char* name;
+    };
+    for (Key k :
+         {Key{45, 8, "s_cExpeditionHeroInfo"}, Key{45, 16, "c_sExpeditionHeroInfo"},
+          Key{45, 9, "s_cExpeditionShopList"}, Key{45, 10, "c_sExpeditionShopList"},
+          Key{45, 31, "s_cExpeditionPreviewHookAward"}, Key{45, 33, "c_sExpeditionPreviewHookAward"}}) {
+        const MessageDesc* d = Cmd::CommandFactory::getType(k.byCmd, k.byParam);
+        ASSERT_NE(d, nullptr) << k.name;
+        EXPECT_STREQ(d->name, k.name);
+    }
 }
 
 TEST(WorldTypeTraps, HeaderLessBodyDecodesToTheMessageKey) {
