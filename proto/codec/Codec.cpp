@@ -405,10 +405,10 @@ DecodeError DecodeInto(std::string_view body, Record& into) {
 }
 
 std::optional<Record> Decode(const MessageDesc& desc, std::span<const uint8_t> body, DecodeError* error) {
-    Record r(desc);
-    const DecodeError e = DecodeInto(body, r);
+    std::optional<Record> r(std::in_place, desc);
+    const DecodeError e = DecodeInto(body, *r);
     if (error) *error = e;
-    if (e != DecodeError::None) return std::nullopt;
+    if (e != DecodeError::None) r.reset();
     return r;
 }
 

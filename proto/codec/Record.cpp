@@ -14,8 +14,36 @@ SlotType TypeOf(const FieldDesc& f) {
     return f.op == FieldOp::PackedNumbers ? FieldOp::Numbers : f.op;
 }
 
+// Decoding makes and drops many small records; each thread keeps a few freed slot blocks per field count
+// so the common sizes skip the allocator.
+struct SlotCache {
+    static constexpr uint32_t kMaxFields = 32;
+    static constexpr uint32_t kMaxBlocks = 64;
+    void* blocks[kMaxFields + 1][kMaxBlocks];
+    uint32_t count[kMaxFields + 1] = {};
+    ~SlotCache();
+};
+thread_local bool cacheGone = false;  // records destroyed after the cache (statics at exit) free directly
+thread_local SlotCache cache;
+SlotCache::~SlotCache() {
+    for (uint32_t n = 0; n <= kMaxFields; ++n)
+        for (uint32_t i = 0; i < count[n]; ++i) ::operator delete(blocks[n][i]);
+    cacheGone = true;
+}
+
 Slot* Allocate(uint32_t n) {
-    return n == 0 ? nullptr : static_cast<Slot*>(::operator new(sizeof(Slot) * n));
+    if (n == 0) return nullptr;
+    if (n <= SlotCache::kMaxFields && !cacheGone && cache.count[n] > 0)
+        return static_cast<Slot*>(cache.blocks[n][--cache.count[n]]);
+    return static_cast<Slot*>(::operator new(sizeof(Slot) * n));
+}
+
+void Release(Slot* slots, uint32_t n) {
+    if (n <= SlotCache::kMaxFields && !cacheGone && cache.count[n] < SlotCache::kMaxBlocks) {
+        cache.blocks[n][cache.count[n]++] = slots;
+        return;
+    }
+    ::operator delete(slots);
 }
 
 }  // namespace
@@ -60,6 +88,11 @@ Record::~Record() {
 }
 
 void Record::construct() {
+    if (desc_->plainNumbers) {
+        for (uint32_t i = 0; i < desc_->fieldCount; ++i)
+            new (&slots_[i].num) uint64_t(desc_->fields[i].defaultNumber);
+        return;
+    }
     for (uint32_t i = 0; i < desc_->fieldCount; ++i) {
         const FieldDesc& f = desc_->fields[i];
         Slot* s = slots_ + i;
@@ -89,6 +122,11 @@ void Record::construct() {
 
 void Record::destroy() noexcept {
     if (!slots_) return;
+    if (desc_->plainNumbers) {
+        Release(slots_, desc_->fieldCount);
+        slots_ = nullptr;
+        return;
+    }
     for (uint32_t i = 0; i < desc_->fieldCount; ++i) {
         Slot* s = slots_ + i;
         switch (TypeOf(desc_->fields[i])) {
@@ -112,7 +150,7 @@ void Record::destroy() noexcept {
                 break;
         }
     }
-    ::operator delete(slots_);
+    Release(slots_, desc_->fieldCount);
     slots_ = nullptr;
 }
 

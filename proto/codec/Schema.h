@@ -47,6 +47,8 @@ struct MessageDesc {
     // byCmd * 256 + byParam for a registered message, 0 for a structure.
     uint32_t key;
     const char* file;  // the .proto file relative to proto/
+    // Every field is a single number: records of this type need no per-field construction or clean-up.
+    bool plainNumbers;
 
     std::span<const FieldDesc> fieldList() const { return {fields, fieldCount}; }
     bool registered() const { return key != 0; }

@@ -201,6 +201,11 @@ uint32_t KeyBytes(const Field& f) {
     return v;
 }
 
+bool PlainNumbers(const Msg& m) {
+    return std::all_of(m.fields.begin(), m.fields.end(),
+                       [](const Field& f) { return std::string(Op(f)) == "Number"; });
+}
+
 struct Value {
     std::string set, name;
     int32_t value;
@@ -385,10 +390,11 @@ int main(int argc, char** argv) {
             const Msg& m = msgs[i];
             if (m.fields.empty())
                 o << "    {" << CString(m.name) << ", nullptr, 0, 0, kNoTags, " << m.key << ", "
-                  << CString(m.file) << "},\n";
+                  << CString(m.file) << ", true},\n";
             else
                 o << "    {" << CString(m.name) << ", kF" << i << ", " << m.fields.size() << ", "
-                  << m.fields.back().tag << ", kT" << i << ", " << m.key << ", " << CString(m.file) << "},\n";
+                  << m.fields.back().tag << ", kT" << i << ", " << m.key << ", " << CString(m.file) << ", "
+                  << (PlainNumbers(m) ? "true" : "false") << "},\n";
         }
         o << "};\n";
         std::vector<size_t> order(msgs.size());
