@@ -311,9 +311,16 @@ void LoggerHelper::DebugStackFrameText(const std::string& message, std::int32_t 
     } else if (idx > 2) {
         std::string stack = GetStacksInfo(idx - 2);
         std::size_t nl = stack.find('\n');
-        if (!stack.empty()) frame = "." + stack.substr(0, nl) + "(): ";
+        if (!stack.empty()) {
+            // Deeper frames have no source file at hand: the file part stays empty.
+            frame.push_back('.');
+            frame.append(stack, 0, nl);
+            frame.append("(): ");
+        }
     }
-    Log(" [DEBUG]: " + frame + " " + message, LogLevel::DEBUG, true);
+    std::string text = " [DEBUG]: ";
+    text.append(frame).append(" ").append(message);
+    Log(text, LogLevel::DEBUG, true);
 }
 
 void LoggerHelper::LeveledText(LogLevel level, const std::string& message, bool isShowStack, const Loc& loc) {
