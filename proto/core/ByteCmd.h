@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,7 +13,8 @@
 
 namespace Cmd {
 
-class ByteCmd : public BaseCmd {
+// Shared ownership lets a command Lua still holds travel through the send queue safely.
+class ByteCmd : public BaseCmd, public std::enable_shared_from_this<ByteCmd> {
   public:
     // Taken by every new ByteCmd as its timestampVal; Lua may change it (read on receive threads).
     static std::atomic<uint32_t> ByteCmdTimestamp;

@@ -1,0 +1,63 @@
+// The road of one server command through the real Lua host: Lua builds a ByteCmd and raises "SEND_CMD",
+// the peer answers, and the reply reaches "CmdHandler.OnRecvCmd" on the main thread.
+
+#include <gtest/gtest.h>
+
+#include "NetTestUtil.h"
+#include "app/devserver/DevServer.h"
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Player.h"
+#include "foundation/LocalConfig.h"
+#include "net/lua/NetLua.h"
+#include "runtime/lua/LuaManager.h"
+
+namespace {
+
+using Zentho::devserver::ServerFrame;
+
+TEST(LuaRoad, ACommandSentFromLuaIsAnsweredThroughCmdHandler) {
+    nettest::ResetSession();
+    Engine::Player player;
+    Zentho::devserver::GamePeer peer;
+    ASSERT_NE(peer.Listen(), 0);
+    // The peer echoes each frame back with its body reversed.
+    peer.SetHandler([](Zentho::devserver::Connection&, const Zentho::devserver::ClientFrame& f) {
+        std::vector<uint8_t> body(f.body.rbegin(), f.body.rend());
+        return ServerFrame(f.byCmd, f.byParam, body);
+    });
+    Zentho::Sys::LocalConfig::zoneIp = "127.0.0.1";
+    Zentho::Sys::LocalConfig::zonePort = std::to_string(peer.port());
+
+    auto* obj = Engine::SceneObject::Create("LuaHost");
+    auto* host = obj->AddComponent<ZenthoLua::LuaManager>();
+    ASSERT_NE(ZenthoLua::LuaManager::Instance(), nullptr);
+    Zentho::net::RegisterLuaBindings(*host->lua());
+    Zentho::net::InstallLuaReceiver();
+    host->lua()->DoString(R"(
+        received = {}
+        CmdHandler = { OnRecvCmd = function(cmd)
+            received[#received + 1] = cmd.cmdVal .. "/" .. cmd.paramVal .. ":" .. cmd:ReadBuffer()
+        end }
+        local cmd = ByteCmd.New()
+        cmd.cmdVal = 14
+        cmd.paramVal = 3
+        cmd:WriteBuffer("abc")
+        Zentho.net.ServerHandler.Instance:start()
+        pending = cmd
+    )");
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    host->lua()->DoString("LuaUtil.SendCmd(pending)");
+    ASSERT_TRUE(peer.WaitFrames(1));
+    EXPECT_EQ(peer.Frames()[0].body, (std::vector<uint8_t>{'a', 'b', 'c'}));
+    host->lua()->DoString("function receivedCount() return #received end");
+    ASSERT_TRUE(nettest::PumpUntil([&] {
+        Zentho::net::ServerHandler::Tick();
+        return host->InvokeFunction<double>("receivedCount") >= 1;
+    }));
+    host->lua()->DoString("assert(received[1] == '14/3:cba', tostring(received[1]))");
+    nettest::ResetSession();
+    host->Close();
+}
+
+}  // namespace
