@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Transform.h"
+#include "tests/runtime/lua/LuaTestSupport.h"
+
+namespace {
+
+using lua_test::LuaHostTest;
+
+TEST_F(LuaHostTest, OpensTheNineModulesInOrderAndIsTheInstance) {
+    EXPECT_EQ(ZenthoLua::LuaManager::Instance(), manager_);
+    const std::vector<std::string> expected = {"pb",  "protobuf_c",  "lpeg",     "cjson", "cjson.safe",
+                                               "bit", "socket.core", "lsqlite3", "pdb"};
+    EXPECT_EQ(manager_->openedModules(), expected);
+    ASSERT_NE(manager_->loop(), nullptr);
+    EXPECT_EQ(manager_->loop()->sceneObject(), hostObject_);
+    EXPECT_EQ(lua_gettop(lua().L()), 0);
+}
+
+TEST_F(LuaHostTest, CallFunctionOnAMissingFunctionDoesNothing) {
+    Run("Handler = { present = function(a, b, c) Handler.got = a .. b .. tostring(c) end, notfn = 1 }");
+    for (const char* name : {"Handler.absent", "Handler.notfn", "Nope.fn", "Handler.present.deeper"}) {
+        EXPECT_NO_THROW(manager_->CallFunction(name, 1, 2)) << name;
+        EXPECT_FALSE(manager_->GetFunction(name).valid()) << name;
+    }
+    manager_->CallFunction("Handler.present", std::string("a"), 2, true);
+    Run("assert(Handler.got == 'a2true')");
+    EXPECT_EQ(manager_->InvokeFunction<int>("Handler.absent"), 0);
+    Run("function Twice(x) return x * 2 end");
+    EXPECT_EQ(manager_->InvokeFunction<int>("Twice", 21), 42);
+    EXPECT_EQ(lua_gettop(lua().L()), 0);
+}
+
+TEST_F(LuaHostTest, LuaErrorsReachTheCallerAsBindingExceptions) {
+    Run("function Fails() error('broken on purpose') end");
+    EXPECT_THROW(manager_->CallFunction("Fails"), ZenthoBind::LuaException);
+    EXPECT_EQ(lua_gettop(lua().L()), 0);
+}
+
+TEST_F(LuaHostTest, PrepareFileRequiresTheDottedModuleOnce) {
+    EXPECT_TRUE(manager_->PrepareFile("util_helper.lua"));
+    EXPECT_TRUE(manager_->PrepareFile("util_helper.lua"));
+    EXPECT_TRUE(manager_->PrepareFile("util_helper"));
+    EXPECT_EQ(Number("helper_loads"), 1);  // Lua's module cache serves the second name
+    EXPECT_EQ(manager_->requiredFiles().size(), 2u);
+    EXPECT_THROW(manager_->PrepareFile("ui/DoesNotExist.lua"), ZenthoBind::LuaException);
+}
+
+TEST_F(LuaHostTest, GetMemIsNotLargerAfterAFullCollection) {
+    Run("local t = {} for i = 1, 20000 do t[i] = {i} end t = nil");
+    int before = manager_->GetMem();
+    manager_->LuaGC();
+    EXPECT_LE(manager_->GetMem(), before);
+}
+
+TEST_F(LuaHostTest, CloseDropsTheStateButKeepsTheInstance) {
+    Run("function Later() end");
+    auto fn = manager_->GetFunction("Later");
+    manager_->Close();
+    EXPECT_EQ(manager_->lua(), nullptr);
+    EXPECT_EQ(manager_->loop(), nullptr);
+    EXPECT_EQ(manager_->loader(), nullptr);
+    EXPECT_EQ(ZenthoLua::LuaManager::Instance(), manager_);
+    EXPECT_FALSE(fn.valid());
+    EXPECT_NO_THROW(manager_->CallFunction("Later"));
+    manager_ = nullptr;
+}
+
+TEST_F(LuaHostTest, StartScriptListensOnTheBusSetsTimersAndPreferences) {
+    manager_->DoFile("LuaGameStart");
+    manager_->CallFunction("LuaGameStart.InitLua");
+
+    std::vector<std::string> pongs;
+    CSEventTool::Add("TEST_PONG", CSEventTool::EventBack([&](const ObjectArray& args) {
+                         pongs.push_back(std::to_string(std::any_cast<double>(args.at(0))) + "/" +
+                                         std::any_cast<std::string>(args.at(1)));
+                     }));
+    CSEventTool::Send("TEST_PING", {std::int32_t{21}});
+    CSEventTool::SendMain("TEST_PING", {4.5});
+    EXPECT_EQ(pongs.size(), 1u);
+    Frame();
+    ASSERT_EQ(pongs.size(), 2u);
+    EXPECT_EQ(pongs[0], std::to_string(42.0) + "/pong");
+    EXPECT_EQ(pongs[1], std::to_string(9.0) + "/pong");
+
+    // A failing listener is logged and the bus goes on.
+    EXPECT_NO_THROW(CSEventTool::Send("TEST_BAD"));
+    CSEventTool::Send("TEST_PING", {1.0});
+    EXPECT_EQ(pongs.size(), 3u);
+
+    for (int i = 0; i < 40; ++i) Frame(0.1);
+    Run("assert(LuaGameStart.done == true, 'countdown done')");
+    Run("assert(LuaGameStart.doneId == LuaGameStart.countId)");
+    Run("assert(LuaGameStart.ticks >= 1)");
+    EXPECT_TRUE(Engine::PreferenceStore::HasKey("test_sound"));
+    EXPECT_FALSE(Engine::PreferenceStore::HasKey("sound"));
+
+    manager_->CallFunction("LuaGameStart.DisposeLua");
+    CSEventTool::Send("TEST_PING", {1.0});
+    EXPECT_EQ(pongs.size(), 3u);
+}
+
+TEST_F(LuaHostTest, LuaDelegatesKeepTheIdentityOfTheLuaFunction) {
+    Run(R"LUA(
+        hits = 0
+        local function h(args) hits = hits + 1 end
+        id1 = CSEventTool.Add("SAME", h)
+        id2 = CSEventTool.Add("SAME", h)
+        CSEventTool.Send("SAME")
+        CSEventTool.Remove("SAME", id1)
+        CSEventTool.Send("SAME")
+    )LUA");
+    EXPECT_EQ(Number("hits"), 3);
+    EXPECT_NE(Number("id1"), Number("id2"));
+}
+
+TEST_F(LuaHostTest, LooperDrivesBeatsAndRoutines) {
+    Run(R"LUA(
+        beats = 0
+        UpdateBeat:Add(function(dt) beats = beats + 1 end)
+        UpdateBeat:Add(function() error("beat handler fails") end)
+        phase = "start"
+        coroutine.start(function()
+            coroutine.step(2)
+            phase = "stepped"
+            coroutine.wait(0.5)
+            phase = "waited"
+        end)
+    )LUA");
+    Frame(0.1);
+    Frame(0.1);
+    Run("assert(phase == 'stepped', phase)");
+    for (int i = 0; i < 6; ++i) Frame(0.1);
+    Run("assert(phase == 'waited', phase)");
+    EXPECT_GE(Number("beats"), 8);
+    EXPECT_TRUE(Logged("beat handler fails"));
+}
+
+TEST_F(LuaHostTest, ScriptsRunThroughTheRealHost) {
+    for (const char* script : {"Int64AndBuffer", "Quaternion"}) {
+        SCOPED_TRACE(script);
+        EXPECT_NO_THROW(manager_->DoFile(script));
+    }
+    Run("assert(int64_ok and quaternion_ok)");
+}
+
+}  // namespace
