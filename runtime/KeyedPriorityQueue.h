@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -54,6 +55,8 @@ class KeyedPriorityQueue {
     using HeadChangedHandler = Engine::Callback<void(KeyedPriorityQueue&, const HeadChangedArgs&)>;
 
     KeyedPriorityQueue() { heap_.emplace_back(); }
+    KeyedPriorityQueue(const KeyedPriorityQueue&) = delete;
+    KeyedPriorityQueue& operator=(const KeyedPriorityQueue&) = delete;
 
     int Count() const { return size_; }
 
@@ -63,22 +66,25 @@ class KeyedPriorityQueue {
     void Enqueue(const K& key, V value, P priority) {
         if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
         if (map_.find(key) != map_.end()) Remove(key);
-        V oldHead = size_ > 0 ? heap_[1].node.Value : V{};
+        const bool notify = HasSubscribers();
+        V oldHead = notify && size_ > 0 ? heap_[1].node.Value : V{};
+        std::uint32_t handle = NewHandle();
+        map_.emplace(key, handle);
         ++size_;
         int i = size_;
         if (i == static_cast<int>(heap_.size())) heap_.emplace_back();
         // Ties count as higher, so a new entry rises above every equal ancestor.
         while (i > 1 && IsHigher(priority, heap_[i / 2].node.Priority)) {
             heap_[i] = std::move(heap_[i / 2]);
-            *heap_[i].slot = i;
+            slotOf_[heap_[i].node.handle_] = i;
             i /= 2;
         }
-        auto [it, inserted] = map_.emplace(key, i);
-        (void)inserted;
-        heap_[i].node = HeapNode<K, V, P>{key, std::move(value), std::move(priority)};
-        heap_[i].slot = &it->second;
-        V newHead = heap_[1].node.Value;
-        if (!(newHead == oldHead)) RaiseHeadChangedEvent(oldHead, newHead);
+        heap_[i].node = typename Slot::Node{std::move(priority), handle, key, std::move(value)};
+        slotOf_[handle] = i;
+        if (notify) {
+            V newHead = heap_[1].node.Value;
+            if (!(newHead == oldHead)) RaiseHeadChangedEvent(oldHead, newHead);
+        }
     }
 
     V Dequeue() {
@@ -86,7 +92,7 @@ class KeyedPriorityQueue {
         V newHead{};
         if (size_ > 0) {
             result = DequeueImpl();
-            if (size_ > 0) newHead = heap_[1].node.Value;
+            if (size_ > 0 && HasSubscribers()) newHead = heap_[1].node.Value;
         }
         RaiseHeadChangedEvent(V{}, newHead);
         return result;
@@ -95,26 +101,26 @@ class KeyedPriorityQueue {
     V Remove(const K& key) {
         if (size_ < 1) return V{};
         if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
-        V oldHead = heap_[1].node.Value;
         auto it = map_.find(key);
         if (it == map_.end()) return V{};
-        int k = it->second;
+        const bool notify = HasSubscribers();
+        V oldHead = notify ? heap_[1].node.Value : V{};
+        const std::uint32_t handle = it->second;
+        int k = slotOf_[handle];
         V result = heap_[k].node.Value;
         Swap(k, size_);
         heap_[size_] = Slot{};
         --size_;
         if (k <= size_) {
-            int moved = Heapify(k);
-            if (moved == k) {
-                while (k > 1 && !IsHigher(heap_[k / 2].node.Priority, heap_[k].node.Priority)) {
-                    Swap(k, k / 2);
-                    k /= 2;
-                }
-            }
+            // Sift down; when the entry moved in from the end stays put, it may have to rise instead.
+            if (Heapify(k) == k) SiftUp(k);
         }
         map_.erase(it);
-        V newHead = size_ > 0 ? heap_[1].node.Value : V{};
-        if (!(oldHead == newHead)) RaiseHeadChangedEvent(oldHead, newHead);
+        FreeHandle(handle);
+        if (notify) {
+            V newHead = size_ > 0 ? heap_[1].node.Value : V{};
+            if (!(oldHead == newHead)) RaiseHeadChangedEvent(oldHead, newHead);
+        }
         return result;
     }
 
@@ -130,6 +136,8 @@ class KeyedPriorityQueue {
         heap_.clear();
         heap_.emplace_back();
         map_.clear();
+        slotOf_.clear();
+        freeHandles_.clear();
         size_ = 0;
     }
 
@@ -153,7 +161,10 @@ class KeyedPriorityQueue {
             auto next = std::make_shared<std::vector<HeadChangedHandler>>(
                 cur ? *cur : std::vector<HeadChangedHandler>{});
             next->push_back(h);
-            if (subscribers_.compare_exchange_weak(cur, std::move(next))) return;
+            if (subscribers_.compare_exchange_weak(cur, next)) {
+                subscriberCount_.store(next->size());
+                return;
+            }
         }
     }
     void UnsubscribeFirstElementChanged(const HeadChangedHandler& h) {
@@ -167,57 +178,110 @@ class KeyedPriorityQueue {
                     break;
                 }
             }
-            if (subscribers_.compare_exchange_weak(cur, std::move(next))) return;
+            if (subscribers_.compare_exchange_weak(cur, next)) {
+                subscriberCount_.store(next->size());
+                return;
+            }
         }
     }
 
     // Ties count as higher; every ordering decision goes through here.
     static bool IsHigher(const P& p1, const P& p2) { return !(p2 < p1); }
 
-    // Slot of a key, for tests and debugging; 0 when absent.
+    // Slot of a key (1 = head), for tests and debugging; 0 when absent.
     int SlotOf(const K& key) const {
         auto it = map_.find(key);
-        return it == map_.end() ? 0 : it->second;
+        return it == map_.end() ? 0 : slotOf_[it->second];
     }
 
   private:
-    // The slot pointer refers into the key map's node, whose address is stable: moving an entry updates its
-    // index without hashing the key again.
+    // Each entry carries a handle into a dense slot table, so moving an entry updates its index without
+    // hashing its key again and without chasing the key map's scattered nodes.
+    // Priority first: the sift loops read only it, so it shares a cache line with its neighbours.
     struct Slot {
-        HeapNode<K, V, P> node;
-        int* slot = nullptr;
+        struct Node {
+            P Priority{};
+            std::uint32_t handle_ = 0;
+            K Key{};
+            V Value{};
+        } node;
     };
 
+    bool HasSubscribers() const { return subscriberCount_.load(std::memory_order_acquire) > 0; }
+
+    std::uint32_t NewHandle() {
+        if (!freeHandles_.empty()) {
+            std::uint32_t h = freeHandles_.back();
+            freeHandles_.pop_back();
+            return h;
+        }
+        slotOf_.push_back(0);
+        return static_cast<std::uint32_t>(slotOf_.size() - 1);
+    }
+    void FreeHandle(std::uint32_t h) {
+        slotOf_[h] = 0;
+        freeHandles_.push_back(h);
+    }
+
     V DequeueImpl() {
-        V result = heap_[1].node.Value;
+        V result = std::move(heap_[1].node.Value);
+        const std::uint32_t handle = heap_[1].node.handle_;
         map_.erase(heap_[1].node.Key);
+        FreeHandle(handle);
         heap_[1] = std::move(heap_[size_]);
         heap_[size_] = Slot{};
         --size_;
         if (size_ > 0) {
-            *heap_[1].slot = 1;
+            slotOf_[heap_[1].node.handle_] = 1;
             Heapify(1);
         }
         return result;
     }
 
-    // Sift down; of two equal children the right one is taken. Returns the final slot of the entry.
+    // Sift down: an equal child moves up, and of two equal children the right one is taken. The sinking entry
+    // is held aside while children move up (the same steps as swapping level by level). Returns its slot.
     int Heapify(int i) {
+        if (2 * i > size_) return i;
+        Slot moving = std::move(heap_[i]);
         for (;;) {
+            const int l = 2 * i;
+            const int r = l + 1;
             int best = i;
-            int l = 2 * i, r = 2 * i + 1;
-            if (l <= size_ && IsHigher(heap_[l].node.Priority, heap_[i].node.Priority)) best = l;
-            if (r <= size_ && IsHigher(heap_[r].node.Priority, heap_[best].node.Priority)) best = r;
-            if (best == i) return i;
-            Swap(i, best);
+            const P* bestP = &moving.node.Priority;
+            if (l <= size_) {
+                const bool takeL = IsHigher(heap_[l].node.Priority, *bestP);
+                best = takeL ? l : best;
+                bestP = takeL ? &heap_[l].node.Priority : bestP;
+                if (r <= size_) best = IsHigher(heap_[r].node.Priority, *bestP) ? r : best;
+            }
+            if (best == i) break;
+            heap_[i] = std::move(heap_[best]);
+            slotOf_[heap_[i].node.handle_] = i;
             i = best;
         }
+        heap_[i] = std::move(moving);
+        slotOf_[heap_[i].node.handle_] = i;
+        return i;
+    }
+
+    // Rises while the parent's priority is greater than the entry's own.
+    void SiftUp(int k) {
+        if (k <= 1 || IsHigher(heap_[k / 2].node.Priority, heap_[k].node.Priority)) return;
+        Slot moving = std::move(heap_[k]);
+        while (k > 1 && !IsHigher(heap_[k / 2].node.Priority, moving.node.Priority)) {
+            heap_[k] = std::move(heap_[k / 2]);
+            slotOf_[heap_[k].node.handle_] = k;
+            k /= 2;
+        }
+        heap_[k] = std::move(moving);
+        slotOf_[heap_[k].node.handle_] = k;
     }
 
     void Swap(int i, int j) {
+        if (i == j) return;
         std::swap(heap_[i], heap_[j]);
-        *heap_[i].slot = i;
-        *heap_[j].slot = j;
+        slotOf_[heap_[i].node.handle_] = i;
+        slotOf_[heap_[j].node.handle_] = j;
     }
 
     template <class Match>
@@ -235,16 +299,22 @@ class KeyedPriorityQueue {
 
     void RaiseHeadChangedEvent(const V& oldHead, const V& newHead) {
         if (oldHead == newHead) return;
+        if (!HasSubscribers()) return;
         auto subs = subscribers_.load();
         if (!subs || subs->empty()) return;
         HeadChangedArgs args(oldHead, newHead);
         for (auto& h : *subs) h(*this, args);
     }
 
-    std::vector<Slot> heap_;  // slot 0 is the placeholder
-    std::unordered_map<K, int, Hash> map_;
+    std::vector<Slot> heap_;   // slot 0 is the placeholder
+    std::vector<int> slotOf_;  // handle -> slot
+    std::vector<std::uint32_t> freeHandles_;
+    // Key map nodes come from a pool: a timer heap adds and drops a key for every timer it runs.
+    std::pmr::unsynchronized_pool_resource pool_;
+    std::pmr::unordered_map<K, std::uint32_t, Hash> map_{&pool_};
     int size_ = 0;
     std::atomic<std::shared_ptr<std::vector<HeadChangedHandler>>> subscribers_;
+    std::atomic<std::size_t> subscriberCount_{0};
 };
 
 }  // namespace Zentho::util
