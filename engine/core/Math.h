@@ -68,8 +68,27 @@ struct Quat {
     static Quat AngleAxis(float degrees, Vec3 axis);
     static Quat Euler(float xDeg, float yDeg, float zDeg);
     static Quat Euler(Vec3 e) { return Euler(e.x, e.y, e.z); }
-    // Euler angles in degrees, each wrapped to [0, 360).
+    // Euler angles in degrees, each brought into [0, 360) (values within 0.0057 degrees of either end
+    // stay as computed).
     Vec3 EulerAngles() const;
+
+    // Degrees between two rotations; q and -q are 0 apart.
+    static float Angle(Quat a, Quat b);
+    // Unit length, or the identity for a length below the float epsilon.
+    static Quat Normalize(Quat q);
+    Quat normalized() const { return Normalize(*this); }
+    // The rotation turning direction `from` into direction `to`.
+    static Quat FromToRotation(Vec3 from, Vec3 to);
+    // Forward (+z) along `forward`, up (+y) as close to `upwards` as possible.
+    static Quat LookRotation(Vec3 forward, Vec3 upwards = {0, 1, 0});
+    static Quat Lerp(Quat a, Quat b, float t);
+    static Quat LerpUnclamped(Quat a, Quat b, float t);
+    static Quat Slerp(Quat a, Quat b, float t);
+    static Quat SlerpUnclamped(Quat a, Quat b, float t);
+    // A step from `from` towards `to` of at most maxDegreesDelta degrees (negative turns away).
+    static Quat RotateTowards(Quat from, Quat to, float maxDegreesDelta);
+    // Angle in degrees and unit axis of this rotation.
+    void ToAngleAxis(float& angleDegrees, Vec3& axis) const;
 };
 
 struct Color {
