@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "runtime/lua/LuaInt64Tool.h"
+#include "tests/runtime/lua/LuaTestSupport.h"
+
+namespace {
+
+using lua_test::LuaHostTest;
+using ZenthoLua::LuaHelper;
+using ZenthoLua::LuaUtil;
+
+TEST(LuaPathRule, ModuleNamesAndPathsGiveTheSameFile) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"ui.main.MainView", "lua/ui/main/MainView.lua"},
+        {"ui/main/MainView.lua", "lua/ui/main/MainView.lua"},
+        {"LuaGameStart", "lua/LuaGameStart.lua"},
+        {"Cfg.LUA", "lua/Cfg.lua"},
+        {"a.b.lua", "lua/a/b.lua"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LuaUtil::LuaModulePath(c.in), c.out) << c.in;
+}
+
+TEST(LuaUtilConversions, FollowThePlatformRules) {
+    EXPECT_EQ(LuaUtil::Int(2.5), 2);
+    EXPECT_EQ(LuaUtil::Int(3.5), 4);
+    EXPECT_EQ(LuaUtil::Int(std::string(" -17 ")), -17);
+    EXPECT_THROW(LuaUtil::Int(std::string("1.5")), std::invalid_argument);
+    EXPECT_THROW(LuaUtil::Int(3e10), std::out_of_range);
+    EXPECT_EQ(LuaUtil::Long(std::string("9007199254740993")), 9007199254740993LL);
+    EXPECT_FLOAT_EQ(LuaUtil::Float(0.125), 0.12f);
+    EXPECT_FLOAT_EQ(LuaUtil::Float(std::string("1.005")), 1.0f);
+    EXPECT_EQ(LuaUtil::Uid("abc_12_345"), "345");
+    EXPECT_EQ(LuaUtil::Uid("plain"), "plain");
+    EXPECT_TRUE(LuaUtil::IsNumber(""));
+    EXPECT_FALSE(LuaUtil::IsNumeric(std::string("")));
+    EXPECT_FALSE(LuaUtil::IsNumeric(std::nullopt));
+    EXPECT_TRUE(LuaUtil::IsNumeric(std::string("12\xd9\xa3")));  // Arabic-Indic three is a number
+    EXPECT_FALSE(LuaUtil::IsNumber("12\xd9\xa3"));
+    EXPECT_FALSE(LuaUtil::IsNumeric(std::string("1a")));
+}
+
+TEST(LuaUtilPaths, AddLuaPathKeepsExactDuplicatesOnly) {
+    LuaUtil::luaPaths.clear();
+    LuaUtil::AddLuaPath("a");
+    LuaUtil::AddLuaPath("a");
+    LuaUtil::AddLuaPath("a/");
+    EXPECT_EQ(LuaUtil::luaPaths, (std::vector<std::string>{"a/", "a/"}));
+    LuaUtil::RemoveLuaPath("a/");
+    EXPECT_TRUE(LuaUtil::luaPaths.empty());
+    EXPECT_EQ(LuaUtil::SearchLuaPath("x.lua"), "x.lua");
+}
+
+TEST(LuaHelperByteGrid, TakesGroupsRowMajor) {
+    ZenthoLua::Bytes bytes;
+    for (int i = 0; i < 12; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+    auto grid = LuaHelper::ByteGrid(bytes, 2, 2, 3);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->size(), 4u);
+    EXPECT_EQ(grid->at(0), (ZenthoLua::Bytes{0, 1, 2}));
+    EXPECT_EQ(grid->at(1), (ZenthoLua::Bytes{3, 4, 5}));
+    EXPECT_EQ(grid->at(10000), (ZenthoLua::Bytes{6, 7, 8}));
+    EXPECT_EQ(grid->at(10001), (ZenthoLua::Bytes{9, 10, 11}));
+    EXPECT_FALSE(LuaHelper::ByteGrid(bytes, 2, 2, 4));
+    EXPECT_FALSE(LuaHelper::ByteGrid({}, 0, 0, 0));
+}
+
+TEST(LuaInt64Tool, WrapsAndComparesNumerically) {
+    using T = ZenthoLua::LuaInt64Tool;
+    EXPECT_EQ(T::Add("9223372036854775807", 1), "-9223372036854775808");
+    EXPECT_EQ(T::Sub("-9223372036854775808", std::string("1")), "9223372036854775807");
+    EXPECT_EQ(T::Mod("7", 0), "7");
+    EXPECT_EQ(T::Mod("-7", 2), "-1");
+    EXPECT_EQ(T::Mod("-9223372036854775808", -1), "0");
+    EXPECT_FALSE(T::CompareLess("10", std::string("9")));
+    EXPECT_TRUE(T::CompareEqu(" 5 ", 5));
+    EXPECT_EQ(T::Div("1", 3), "0.333333333333333");
+    EXPECT_EQ(T::Div("1", 0), "Infinity");
+    EXPECT_EQ(T::Div("-1", 0), "-Infinity");
+    EXPECT_EQ(T::Div("0", 0), "NaN");
+    for (const char* bad : {"", "12a", "1.0", "99999999999999999999", "+-1"})
+        EXPECT_ANY_THROW(T::Add(bad, 1)) << bad;
+}
+
+TEST_F(LuaHostTest, PreferencesCarryTheTestPrefix) {
+    LuaUtil::SetInt("sound", 1);
+    EXPECT_TRUE(LuaUtil::HasKey("sound"));
+    EXPECT_TRUE(Engine::PreferenceStore::HasKey("test_sound"));
+    EXPECT_FALSE(Engine::PreferenceStore::HasKey("sound"));
+    Run(R"LUA(
+        LuaUtil.SetString("name", "zed")
+        assert(LuaUtil.GetString("name") == "zed")
+        assert(LuaUtil.GetInt("sound") == 1)
+        LuaUtil.RemoveData("sound")
+        assert(not LuaUtil.HasKey("sound"))
+        assert(LuaUtil.GetKey("k") == "test_k")
+    )LUA");
+    EXPECT_TRUE(Engine::PreferenceStore::HasKey("test_name"));
+}
+
+TEST_F(LuaHostTest, FileRoadReadsPlainFilesPackagePathsAndReportsMissingOnes) {
+    // A copy under the data root wins over the package.
+    std::filesystem::create_directories(root_ / "lua");
+    std::ofstream(root_ / "lua" / "Stored.lua") << "stored = true";
+    auto stored = LuaUtil::LoadLuaBytes("lua/Stored.lua");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(stored->begin(), stored->end()), "stored = true");
+
+    // Otherwise "jar://" reads the package through the host.
+    auto packaged = LuaUtil::LoadLuaBytes("lua/util_helper.lua");
+    ASSERT_TRUE(packaged);
+    EXPECT_NE(std::string(packaged->begin(), packaged->end()).find("helper_loads"), std::string::npos);
+    EXPECT_EQ(host_->CallCount("getFromAssetss"), 1);
+
+    // A missing plain file is logged with both paths.
+    LuaUtil::services().getLuaRealPath = [&](const std::string& p, int& kind) {
+        kind = 2;
+        return (root_ / p).string();
+    };
+    EXPECT_FALSE(LuaUtil::LoadLuaBytes("lua/Gone.lua"));
+    EXPECT_TRUE(Logged("failed to read file:lua/Gone.lua,path:" + (root_ / "lua/Gone.lua").string()));
+    Run("assert(not pcall(LuaUtil.ReadFile, 'lua/Gone.lua'))");
+
+    // Package bytes pass the unscramble hooks: decodeRes only with a key and kind 1, decodeLua always.
+    LuaUtil::services() = {};
+    LuaUtil::services().resEncryptKey = [] { return std::string("k"); };
+    LuaUtil::services().decodeRes = [](ZenthoLua::Bytes b) {
+        b.insert(b.begin(), 'R');
+        return b;
+    };
+    LuaUtil::services().decodeLua = [](ZenthoLua::Bytes b, const std::string& path, bool flag) {
+        EXPECT_FALSE(flag);
+        EXPECT_EQ(path, "jar://lua/util_helper.lua");
+        b.insert(b.begin(), 'L');
+        return b;
+    };
+    auto decoded = LuaUtil::LoadLuaBytes("lua/util_helper.lua");
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(std::string(decoded->begin(), decoded->begin() + 2), "LR");
+}
+
+TEST_F(LuaHostTest, DeliveryPackServesPackagePathsWhenSet) {
+    Zentho::Sys::LocalConfig::isPAD = true;
+    LuaUtil::services().padLoad = [](const std::string& p) -> std::optional<ZenthoLua::Bytes> {
+        if (p != "lua/FromPad.lua") return std::nullopt;
+        std::string s = "from_pad = 1";
+        return ZenthoLua::Bytes(s.begin(), s.end());
+    };
+    manager_->DoFile("FromPad");
+    EXPECT_EQ(Number("from_pad"), 1);
+    EXPECT_EQ(host_->CallCount("getFromAssetss"), 0);
+}
+
+TEST_F(LuaHostTest, LuaSeesTheUtilitySurface) {
+    Run(R"LUA(
+        assert(LuaUtil.md5("abc") == "900150983cd24fb0d6963f7d28e17f72")
+        assert(LuaUtil.Encode("hello") == "aGVsbG8=")
+        assert(LuaUtil.Decode("aGVsbG8=") == "hello")
+        local p, kind = LuaUtil.LuaPath("ui.main.MainView", nil)
+        assert(p == "jar://lua/ui/main/MainView.lua" and kind == 1, p)
+        assert(LuaUtil.Float(0.125) - 0.12 < 1e-6)
+        assert(LuaUtil.CheckEnvironment() == true)
+        assert(LuaHelper.CheckIsWifi() == 1 and LuaHelper.GetNetworkType() == 2)
+        assert(LuaHelper.GetNotchHeight() == 0)
+        assert(not pcall(LuaUtil.Int, "x"))
+        local ok, err = pcall(LuaUtil.md5file, "/nonexistent/file")
+        assert(not ok and err:find("md5file() fail, error:", 1, true), err)
+        sent = nil
+    )LUA");
+    ObjectArray got;
+    CSEventTool::Add("SEND_CMD", CSEventTool::EventBack([&](const ObjectArray& a) { got = a; }));
+    Run("LuaUtil.SendCmd({ main = 3, sub = 1 })");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(std::any_cast<ZenthoBind::LuaRef>(&got[0]), nullptr);
+}
+
+}  // namespace
