@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -47,6 +46,92 @@ struct HeapNode {
     P Priority{};
 };
 
+// Key to handle, open addressing with backward-shift deletion: no allocation per entry, so adding and
+// dropping a key for every timer run costs a probe, not a node.
+template <class K, class Hash>
+class FlatKeyIndex {
+  public:
+    std::uint32_t* Find(const K& key) {
+        if (buckets_.empty()) return nullptr;
+        for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+            Bucket& b = buckets_[i];
+            if (!b.used) return nullptr;
+            if (b.key == key) return &b.value;
+        }
+    }
+    const std::uint32_t* Find(const K& key) const { return const_cast<FlatKeyIndex*>(this)->Find(key); }
+
+    // `key` must be absent.
+    void Insert(const K& key, std::uint32_t value) {
+        if ((count_ + 1) * 2 > buckets_.size()) Grow();
+        std::size_t i = Home(key);
+        while (buckets_[i].used) i = (i + 1) & mask_;
+        buckets_[i] = Bucket{key, value, true};
+        ++count_;
+    }
+
+    bool Erase(const K& key) {
+        if (buckets_.empty()) return false;
+        std::size_t i = Home(key);
+        for (;; i = (i + 1) & mask_) {
+            if (!buckets_[i].used) return false;
+            if (buckets_[i].key == key) break;
+        }
+        // Pull later entries of the probe run back into the gap, so lookups never meet a hole early.
+        for (std::size_t j = i;;) {
+            j = (j + 1) & mask_;
+            if (!buckets_[j].used) break;
+            std::size_t home = Home(buckets_[j].key);
+            bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stays) {
+                buckets_[i] = std::move(buckets_[j]);
+                i = j;
+            }
+        }
+        buckets_[i] = Bucket{};
+        --count_;
+        return true;
+    }
+
+    void Clear() {
+        buckets_.clear();
+        count_ = 0;
+        mask_ = 0;
+        shift_ = 64;
+    }
+
+  private:
+    struct Bucket {
+        K key{};
+        std::uint32_t value = 0;
+        bool used = false;
+    };
+
+    std::size_t Home(const K& key) const {
+        // Fibonacci hashing spreads identity hashes of small integers over the whole table.
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(hash_(key)) * 0x9E3779B97F4A7C15ULL) >>
+                                        shift_);
+    }
+
+    void Grow() {
+        std::size_t size = buckets_.empty() ? 16 : buckets_.size() * 2;
+        std::vector<Bucket> old = std::move(buckets_);
+        buckets_.assign(size, Bucket{});
+        mask_ = size - 1;
+        shift_ = 64;
+        for (std::size_t s = size; s > 1; s >>= 1) --shift_;
+        count_ = 0;
+        for (Bucket& b : old)
+            if (b.used) Insert(b.key, b.value);
+    }
+
+    std::vector<Bucket> buckets_;
+    std::size_t count_ = 0;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 64;
+    Hash hash_;
+};
+
 // V is a nullable reference (a pointer or shared_ptr): a default V is "none", == is identity.
 template <class K, class V, class P, class Hash = std::hash<K>>
 class KeyedPriorityQueue {
@@ -65,11 +150,11 @@ class KeyedPriorityQueue {
     // An entry already held under key is removed first (with its own notification).
     void Enqueue(const K& key, V value, P priority) {
         if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
-        if (map_.find(key) != map_.end()) Remove(key);
+        if (map_.Find(key)) Remove(key);
         const bool notify = HasSubscribers();
         V oldHead = notify && size_ > 0 ? heap_[1].node.Value : V{};
         std::uint32_t handle = NewHandle();
-        map_.emplace(key, handle);
+        map_.Insert(key, handle);
         ++size_;
         int i = size_;
         if (i == static_cast<int>(heap_.size())) heap_.emplace_back();
@@ -101,11 +186,11 @@ class KeyedPriorityQueue {
     V Remove(const K& key) {
         if (size_ < 1) return V{};
         if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
-        auto it = map_.find(key);
-        if (it == map_.end()) return V{};
+        const std::uint32_t* found = map_.Find(key);
+        if (!found) return V{};
         const bool notify = HasSubscribers();
         V oldHead = notify ? heap_[1].node.Value : V{};
-        const std::uint32_t handle = it->second;
+        const std::uint32_t handle = *found;
         int k = slotOf_[handle];
         V result = heap_[k].node.Value;
         Swap(k, size_);
@@ -115,7 +200,7 @@ class KeyedPriorityQueue {
             // Sift down; when the entry moved in from the end stays put, it may have to rise instead.
             if (Heapify(k) == k) SiftUp(k);
         }
-        map_.erase(it);
+        map_.Erase(key);
         FreeHandle(handle);
         if (notify) {
             V newHead = size_ > 0 ? heap_[1].node.Value : V{};
@@ -135,7 +220,7 @@ class KeyedPriorityQueue {
     void Clear() {
         heap_.clear();
         heap_.emplace_back();
-        map_.clear();
+        map_.Clear();
         slotOf_.clear();
         freeHandles_.clear();
         size_ = 0;
@@ -190,8 +275,8 @@ class KeyedPriorityQueue {
 
     // Slot of a key (1 = head), for tests and debugging; 0 when absent.
     int SlotOf(const K& key) const {
-        auto it = map_.find(key);
-        return it == map_.end() ? 0 : slotOf_[it->second];
+        const std::uint32_t* found = map_.Find(key);
+        return found ? slotOf_[*found] : 0;
     }
 
   private:
@@ -226,7 +311,7 @@ class KeyedPriorityQueue {
     V DequeueImpl() {
         V result = std::move(heap_[1].node.Value);
         const std::uint32_t handle = heap_[1].node.handle_;
-        map_.erase(heap_[1].node.Key);
+        map_.Erase(heap_[1].node.Key);
         FreeHandle(handle);
         heap_[1] = std::move(heap_[size_]);
         heap_[size_] = Slot{};
@@ -309,9 +394,7 @@ class KeyedPriorityQueue {
     std::vector<Slot> heap_;   // slot 0 is the placeholder
     std::vector<int> slotOf_;  // handle -> slot
     std::vector<std::uint32_t> freeHandles_;
-    // Key map nodes come from a pool: a timer heap adds and drops a key for every timer it runs.
-    std::pmr::unsynchronized_pool_resource pool_;
-    std::pmr::unordered_map<K, std::uint32_t, Hash> map_{&pool_};
+    FlatKeyIndex<K, Hash> map_;
     int size_ = 0;
     std::atomic<std::shared_ptr<std::vector<HeadChangedHandler>>> subscribers_;
     std::atomic<std::size_t> subscriberCount_{0};
