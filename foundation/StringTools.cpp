@@ -48,6 +48,13 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
+// "{i}"; built by appends (GCC 12 misreports the operator+ chain under -O3).
+std::string Placeholder(size_t i) {
+    std::string s(1, '{');
+    s.append(std::to_string(i)).push_back('}');
+    return s;
+}
+
 size_t CountPlaceholders(std::string_view text) {
     return Regex::AllMatches(text, kPlaceholderPattern).size();
 }
@@ -138,7 +145,7 @@ std::string ShortestText(F v, int sciFrom) {
     std::string out = neg ? "-" : "";
     if (exp >= sciFrom || exp < -4) {
         out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
         out += exp < 0 ? "E-" : "E+";
         std::string ex = std::to_string(std::abs(exp));
         if (ex.size() < 2) ex = "0" + ex;
@@ -253,7 +260,7 @@ std::string StringTools::Format(std::string_view text, Values values) {
             if (!values[i]) throw std::invalid_argument("args[" + std::to_string(i) + "] is null");
             rep = *values[i];
         }
-        result = ReplaceAll(result, "{" + std::to_string(i) + "}", rep);
+        result = ReplaceAll(result, Placeholder(i), rep);
     }
     return result;
 }
@@ -263,8 +270,7 @@ std::string StringTools::FormatTable(std::string_view text, std::span<const std:
     if (k == 0) return std::string(text);
     std::string result(text);
     for (size_t i = 0; i < k; ++i)
-        result =
-            ReplaceAll(result, "{" + std::to_string(i) + "}", i < table.size() ? table[i] : std::string());
+        result = ReplaceAll(result, Placeholder(i), i < table.size() ? table[i] : std::string());
     return result;
 }
 

@@ -28,6 +28,13 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     return out;
 }
 
+// "{i}"; built by appends (GCC 12 misreports the operator+ chain under -O3).
+std::string Placeholder(size_t i) {
+    std::string s(1, '{');
+    s.append(std::to_string(i)).push_back('}');
+    return s;
+}
+
 bool Contains(std::string_view s, std::string_view part) {
     return s.find(part) != std::string_view::npos;
 }
@@ -105,7 +112,7 @@ std::string StringUtils::substitute(std::optional<std::string_view> text, Values
     if (!text) return {};
     std::string s(*text);
     for (size_t i = 0; i < values.size(); ++i)
-        s = ReplaceAll(std::move(s), "{" + std::to_string(i) + "}", values[i] ? *values[i] : std::string());
+        s = ReplaceAll(std::move(s), Placeholder(i), values[i] ? *values[i] : std::string());
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
@@ -140,6 +141,8 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t
     std::lock_guard guard(st.lock);
     try {
         std::vector<uint8_t> result;
+        // Room for a typical ratio up front saves most of the regrowth of a large result.
+        result.reserve(std::min<size_t>(data.size() * 4 + BUFF_SIZE, size_t{64} << 20));
         InflateLoop(st.inf.reset(), MemoryRefill(data), st.decBuff,
                     [&result](uint8_t* p, int32_t n) { result.insert(result.end(), p, p + n); });
         return result;
