@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <cassert>
 #include <stdexcept>
 
 #include "engine/loop/Time.h"
@@ -33,6 +34,11 @@ void Guard(Component* c, const char* hook, F&& f) {
 World::World() {
     if (g_world) throw std::logic_error("only one Player may run at a time");
     g_world = this;
+    thread_ = std::this_thread::get_id();
+}
+
+void World::CheckThread() const {
+    assert(std::this_thread::get_id() == thread_ && "engine objects are main-thread only");
 }
 
 World::~World() {
@@ -52,6 +58,7 @@ World& World::Require() {
 }
 
 SceneObject* World::NewObject(std::string name) {
+    CheckThread();
     std::shared_ptr<SceneObject> obj(new SceneObject());
     obj->SetName(std::move(name));
     objects_.push_back(obj);
@@ -92,6 +99,7 @@ void World::DisableComponent(Component* c) {
 }
 
 void World::ComponentAttached(Component* c) {
+    CheckThread();
     behaviours_.push_back(c->weak_from_this());
     SceneObject* obj = c->sceneObject();
     if (!obj->activeInHierarchy()) return;
@@ -118,6 +126,7 @@ void World::ComponentEnabledChanged(Component* c) {
 }
 
 void World::ActivationChanged(SceneObject* obj) {
+    CheckThread();
     if (obj->destroyed()) return;
     auto hold = obj->shared_from_this();
     bool active = obj->activeInHierarchy();
@@ -192,6 +201,7 @@ void World::BroadcastQuit() {
 // ---- destruction ----
 
 void World::QueueDestroy(Object* obj, double delaySeconds) {
+    CheckThread();
     if (delaySeconds > 0) {
         delayedDestroy_.push_back({obj->weak_from_this(), Time::time() + delaySeconds});
         return;
@@ -202,6 +212,7 @@ void World::QueueDestroy(Object* obj, double delaySeconds) {
 }
 
 void World::DestroyImmediate(Object* obj) {
+    CheckThread();
     if (!IsAlive(obj)) return;
     if (auto* so = dynamic_cast<SceneObject*>(obj)) {
         DestroyTree(so);
@@ -317,6 +328,7 @@ void World::Compact() {
 // ---- routines ----
 
 RoutineHandle World::StartRoutine(Component* owner, Routine routine, std::string name) {
+    CheckThread();
     if (!owner || owner->destroyed() || !owner->sceneObject() || !owner->sceneObject()->activeInHierarchy()) {
         Log::Error("Coroutine couldn't be started because the game object '" +
                    (owner ? owner->name() : std::string("null")) + "' is inactive!");

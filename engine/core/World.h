@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/AsyncOperation.h"
@@ -25,6 +26,8 @@ class World {
 
     // The world of the live Player, or null.
     static World* Current();
+    // Engine objects belong to the thread that made the world; debug builds stop at once on any other.
+    void CheckThread() const;
     static World& Require();
 
     // Frame phases, run by the Player in this order.
@@ -120,6 +123,7 @@ class World {
     std::uint64_t nextRoutineId_ = 1;
     bool dirty_ = false;
     bool inPass_ = false;
+    std::thread::id thread_;
 };
 
 }  // namespace Engine
