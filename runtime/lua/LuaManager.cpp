@@ -3,6 +3,7 @@
 #include "bind/SqlitePaths.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"
+#include "foundation/Diagnostics.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
 #include "runtime/lua/LuaConst.h"
@@ -53,6 +54,19 @@ void LuaManager::Create() {
     ZenthoBind::SetSqlitePathResolver([](std::string_view name) -> std::optional<std::string> {
         return Zentho::util::FileUtilNew::GetPersisitPath() + "/" + std::string(name);
     });
+    // The diagnostics read the host's memory and collect through these; no host, no "lua:" line.
+    Zentho::util::ShowFPS::luaMemKb = []() -> std::optional<int> {
+        LuaManager* host = LuaManager::Instance();
+        if (!host || !host->lua()) return std::nullopt;
+        return host->GetMem();
+    };
+    Zentho::util::MemoryUsageLogger::heapBytes = []() -> std::int64_t {
+        LuaManager* host = LuaManager::Instance();
+        return host && host->lua() ? static_cast<std::int64_t>(host->GetMem()) * 1024 : 0;
+    };
+    Zentho::util::CollectUtil::collector = [] {
+        if (LuaManager* host = LuaManager::Instance()) host->LuaGC();
+    };
     openedModules_ = lua_->OpenModules();
     lua_settop(lua_->L(), 0);
     RegisterBindings(*lua_);
