@@ -73,6 +73,8 @@ void RemoveNow(BusState& s, std::string_view type, double id) {
 // Applies what the dispatches held back, once the outermost one has ended.
 void ApplyHeldBack(BusState& s) {
     s.isDispatching = false;
+    // Only the main thread fills the held-back lists, so it may see them empty without the lock.
+    if (s.delayAddList.empty() && s.delayRemoveList.Empty()) return;
     std::lock_guard lock(s.lockobj);
     auto adds = std::move(s.delayAddList);
     s.delayAddList.clear();
@@ -88,30 +90,13 @@ void ApplyHeldBack(BusState& s) {
     }
 }
 
-// Keeps the nesting depth right even when the bus itself fails mid-dispatch (listener failures never
-// leave the dispatch): a depth left raised would hold back every later change for good.
-class DepthGuard {
-  public:
-    explicit DepthGuard(BusState& s) : s_(s) {}
-    ~DepthGuard() {
-        s_.dispatchCount = std::max(0, s_.dispatchCount - 1);
-        if (s_.dispatchCount > 0) return;
-        if (std::uncaught_exceptions() > uncaught_) {
-            try {
-                ApplyHeldBack(s_);
-            } catch (...) {
-            }
-        } else {
-            ApplyHeldBack(s_);
-        }
-    }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
+void EndDispatch(BusState& s) {
+    s.dispatchCount = std::max(0, s.dispatchCount - 1);
+    if (s.dispatchCount == 0) ApplyHeldBack(s);
+}
 
-  private:
-    BusState& s_;
-    int uncaught_ = std::uncaught_exceptions();
-};
+void Deliver(BusState& s, std::string_view type, const ObjectArray& args, Inner* inner,
+             const std::vector<double>& heldIds);
 
 void Dispatch(std::string_view type, const ObjectArray& args) {
     BusState& s = S();
@@ -136,8 +121,22 @@ void Dispatch(std::string_view type, const ObjectArray& args) {
         --s.dispatchCount;
         return;
     }
-    DepthGuard guard(s);
+    // Listener failures never leave the walk; should the bus itself fail, the depth is still put right, as a
+    // depth left raised would hold back every later change for good.
+    try {
+        Deliver(s, type, args, inner.get(), heldIds);
+    } catch (...) {
+        try {
+            EndDispatch(s);
+        } catch (...) {
+        }
+        throw;
+    }
+    EndDispatch(s);
+}
 
+void Deliver(BusState& s, std::string_view type, const ObjectArray& args, Inner* inner,
+             const std::vector<double>& heldIds) {
     if (inner && !inner->Empty()) {
         // The inner map is not changed while any dispatch runs (changes are held back), so slots stay put.
         const std::size_t slots = inner->SlotCount();
