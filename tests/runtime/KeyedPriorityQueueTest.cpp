@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,119 @@ TEST(KeyedPriorityQueue, ClearEmptiesWithoutNotification) {
     EXPECT_EQ(q.Peek(), nullptr);
     EXPECT_TRUE(q.Keys().empty());
     EXPECT_EQ(notifications, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The queue's steps written out literally (swap-based sifts, an ordered key map), to hold the real one to.
+class ReferenceQueue {
+  public:
+    void Enqueue(int key, int value, std::uint64_t p) {
+        if (slot.count(key)) Remove(key);
+        heap.push_back({key, value, p});
+        int i = static_cast<int>(heap.size()) - 1;
+        while (i > 1 && Higher(p, heap[i / 2].p)) {
+            heap[i] = heap[i / 2];
+            slot[heap[i].key] = i;
+            i /= 2;
+        }
+        heap[i] = {key, value, p};
+        slot[key] = i;
+    }
+    int Dequeue() {
+        if (size() == 0) return -1;
+        int result = heap[1].value;
+        slot.erase(heap[1].key);
+        heap[1] = heap.back();
+        heap.pop_back();
+        if (size() > 0) {
+            slot[heap[1].key] = 1;
+            Heapify(1);
+        }
+        return result;
+    }
+    int Remove(int key) {
+        if (size() < 1 || !slot.count(key)) return -1;
+        int k = slot[key];
+        int result = heap[k].value;
+        int last = size();
+        Swap(k, last);
+        heap.pop_back();
+        if (k <= size()) {
+            int movedKey = heap[k].key;
+            Heapify(k);
+            if (heap[k].key == movedKey) {
+                while (k > 1 && !Higher(heap[k / 2].p, heap[k].p)) {
+                    Swap(k, k / 2);
+                    k /= 2;
+                }
+            }
+        }
+        slot.erase(key);
+        return result;
+    }
+    std::vector<int> Values() const {
+        std::vector<int> out;
+        for (int i = 1; i <= size(); ++i) out.push_back(heap[i].value);
+        return out;
+    }
+    int size() const { return static_cast<int>(heap.size()) - 1; }
+
+  private:
+    struct E {
+        int key, value;
+        std::uint64_t p;
+    };
+    static bool Higher(std::uint64_t a, std::uint64_t b) { return a <= b; }
+    void Swap(int i, int j) {
+        std::swap(heap[i], heap[j]);
+        slot[heap[i].key] = i;
+        slot[heap[j].key] = j;
+    }
+    void Heapify(int i) {
+        int best = i;
+        if (2 * i <= size() && Higher(heap[2 * i].p, heap[i].p)) best = 2 * i;
+        if (2 * i + 1 <= size() && Higher(heap[2 * i + 1].p, heap[best].p)) best = 2 * i + 1;
+        if (best != i) {
+            Swap(i, best);
+            Heapify(best);
+        }
+    }
+    std::vector<E> heap{E{0, 0, 0}};
+    std::map<int, int> slot;
+};
+
+// Thousands of mixed operations with many equal priorities: the same slots and the same answers as the
+// literal steps, so the hole-based sifts and the flat key index change nothing observable.
+TEST(KeyedPriorityQueue, MatchesTheLiteralStepsOnRandomOperations) {
+    std::mt19937 rng(7);
+    Zentho::util::KeyedPriorityQueue<int, std::shared_ptr<int>, std::uint64_t> q;
+    ReferenceQueue ref;
+    int nextValue = 1;
+    for (int step = 0; step < 20000; ++step) {
+        int op = static_cast<int>(rng() % 10);
+        int key = static_cast<int>(rng() % 200);
+        if (op < 5) {
+            std::uint64_t p = rng() % 16;
+            q.Enqueue(key, std::make_shared<int>(nextValue), p);
+            ref.Enqueue(key, nextValue, p);
+            ++nextValue;
+        } else if (op < 8) {
+            auto got = q.Dequeue();
+            ASSERT_EQ(got ? *got : -1, ref.Dequeue()) << "step " << step;
+        } else {
+            auto got = q.Remove(key);
+            ASSERT_EQ(got ? *got : -1, ref.Remove(key)) << "step " << step;
+        }
+        ASSERT_EQ(q.Count(), ref.size());
+        if (step % 97 == 0) {
+            std::vector<int> values;
+            for (auto& v : q.Values()) values.push_back(*v);
+            ASSERT_EQ(values, ref.Values()) << "step " << step;
+        }
+    }
 }
 
 }  // namespace
