@@ -1,6 +1,8 @@
 #include "proto/codec/Codec.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace Zentho::proto {
@@ -10,8 +12,6 @@ class CodecAccess {
   public:
     static Slot* slots(Record& r) { return r.slots_; }
     static const Slot* slots(const Record& r) { return r.slots_; }
-    static uint32_t& cachedSize(const Record& r) { return r.cachedSize_; }
-    static uint64_t& writeMask(const Record& r) { return r.writeMask_; }
     static std::string& unknown(Record& r) { return r.unknown_; }
 };
 
@@ -60,8 +60,8 @@ inline uint8_t* WriteVarint(uint8_t* p, uint64_t v) {
     return p;
 }
 
-// The buffer always has kSlack spare bytes past the body, so a key goes out as one 4-byte store.
-constexpr size_t kSlack = 4;
+// A key goes out as one 4-byte store; only its first keySize bytes count.
+constexpr size_t kKeyStore = 4;
 
 inline uint8_t* WriteKey(uint8_t* p, const FieldDesc& f) {
     std::memcpy(p, &f.keyBytes, 4);
@@ -73,24 +73,13 @@ inline bool IsDefaultText(const FieldDesc& f, const std::string& s) {
            (s.empty() || std::memcmp(s.data(), f.defaultString, s.size()) == 0);
 }
 
-// The size pass notes which fields are to be written, so the write pass visits only those.
 size_t Size(const Record& r) {
     const MessageDesc& d = r.desc();
     const Slot* s = CodecAccess::slots(r);
     size_t size = r.unknownFields().size();
-    uint64_t mask = 0;
     for (uint32_t i = 0; i < d.fieldCount; ++i) {
         const FieldDesc& f = d.fields[i];
         const Slot& v = s[i];
-        // Numbers are most fields of the catalogue; a plain branch for them beats the jump table.
-        if (f.op == FieldOp::Number) {
-            if (v.num != f.defaultNumber) {
-                size += f.keySize + VarintSize(v.num);
-                mask |= i < 64 ? uint64_t{1} << i : 0;
-            }
-            continue;
-        }
-        const size_t before = size;
         switch (f.op) {
             case FieldOp::Number:
                 if (v.num != f.defaultNumber) size += f.keySize + VarintSize(v.num);
@@ -124,74 +113,118 @@ size_t Size(const Record& r) {
                 }
                 break;
         }
-        if (size != before) mask |= i < 64 ? uint64_t{1} << i : 0;
     }
-    CodecAccess::cachedSize(r) = static_cast<uint32_t>(size);
-    CodecAccess::writeMask(r) = mask;
     return size;
 }
 
-inline uint8_t* WriteField(const FieldDesc& f, const Slot& v, uint8_t* p);
+// One pass over the record into a growing buffer. A sub-record's length gets one byte ahead of its body;
+// the rare body of 128 bytes or more is moved up once to make room for the longer varint.
+class Writer {
+  public:
+    // Nothing is allocated until a field is written: a header-only message stays an empty string.
+    explicit Writer(std::string& out) : out_(out), used_(out.size()) { reset(); }
+    ~Writer() = default;
+    void finish() { out_.resize(static_cast<size_t>(p_ - base_)); }
 
-// Writes the body sized by the last Size() pass.
-uint8_t* Write(const Record& r, uint8_t* p) {
-    const MessageDesc& d = r.desc();
-    const Slot* s = CodecAccess::slots(r);
-    for (uint64_t mask = CodecAccess::writeMask(r); mask != 0; mask &= mask - 1) {
-        const int i = std::countr_zero(mask);
-        p = WriteField(d.fields[i], s[i], p);
+    void record(const Record& r) {
+        const MessageDesc& d = r.desc();
+        const Slot* s = CodecAccess::slots(r);
+        for (uint32_t i = 0; i < d.fieldCount; ++i) {
+            const FieldDesc& f = d.fields[i];
+            const Slot& v = s[i];
+            // Numbers are nearly all fields; a plain branch for them predicts far better than the jump table.
+            if (f.op == FieldOp::Number) {
+                if (v.num != f.defaultNumber) {
+                    ensure(kKeyStore + 10);
+                    p_ = WriteVarint(WriteKey(p_, f), v.num);
+                }
+                continue;
+            }
+            switch (f.op) {
+                case FieldOp::Number:
+                    break;
+                case FieldOp::String:
+                    if (!IsDefaultText(f, v.str)) text(f, v.str);
+                    break;
+                case FieldOp::Bytes:
+                    if (v.bytes) text(f, *v.bytes);
+                    break;
+                case FieldOp::Record:
+                    if (v.rec) sub(f, *v.rec);
+                    break;
+                case FieldOp::PackedNumbers:
+                    if (!v.nums.empty()) {
+                        size_t data = 0;
+                        for (uint64_t n : v.nums) data += VarintSize(n);
+                        ensure(kKeyStore + 10 + data);
+                        p_ = WriteVarint(WriteKey(p_, f), data);
+                        for (uint64_t n : v.nums) p_ = WriteVarint(p_, n);
+                    }
+                    break;
+                case FieldOp::Numbers:
+                    ensure((kKeyStore + 10) * v.nums.size());
+                    for (uint64_t n : v.nums) p_ = WriteVarint(WriteKey(p_, f), n);
+                    break;
+                case FieldOp::Records:
+                    for (const Record& e : v.recs) sub(f, e);
+                    break;
+            }
+        }
+        const std::string& unknown = r.unknownFields();
+        if (!unknown.empty()) {
+            ensure(unknown.size());
+            std::memcpy(p_, unknown.data(), unknown.size());
+            p_ += unknown.size();
+        }
     }
-    // Records wider than 64 fields check the rest one by one.
-    for (uint32_t i = 64; i < d.fieldCount; ++i) p = WriteField(d.fields[i], s[i], p);
-    const std::string& unknown = r.unknownFields();
-    if (!unknown.empty()) {
-        std::memcpy(p, unknown.data(), unknown.size());
-        p += unknown.size();
-    }
-    return p;
-}
 
-inline uint8_t* WriteField(const FieldDesc& f, const Slot& v, uint8_t* p) {
-    if (f.op == FieldOp::Number) return v.num != f.defaultNumber ? WriteVarint(WriteKey(p, f), v.num) : p;
-    switch (f.op) {
-        case FieldOp::Number:
-            if (v.num != f.defaultNumber) p = WriteVarint(WriteKey(p, f), v.num);
-            break;
-        case FieldOp::String:
-            if (!IsDefaultText(f, v.str)) {
-                p = WriteVarint(WriteKey(p, f), v.str.size());
-                std::memcpy(p, v.str.data(), v.str.size());
-                p += v.str.size();
-            }
-            break;
-        case FieldOp::Bytes:
-            if (v.bytes) {
-                p = WriteVarint(WriteKey(p, f), v.bytes->size());
-                if (!v.bytes->empty()) std::memcpy(p, v.bytes->data(), v.bytes->size());
-                p += v.bytes->size();
-            }
-            break;
-        case FieldOp::Record:
-            if (v.rec) p = Write(*v.rec, WriteVarint(WriteKey(p, f), CodecAccess::cachedSize(*v.rec)));
-            break;
-        case FieldOp::PackedNumbers:
-            if (!v.nums.empty()) {
-                size_t data = 0;
-                for (uint64_t n : v.nums) data += VarintSize(n);
-                p = WriteVarint(WriteKey(p, f), data);
-                for (uint64_t n : v.nums) p = WriteVarint(p, n);
-            }
-            break;
-        case FieldOp::Numbers:
-            for (uint64_t n : v.nums) p = WriteVarint(WriteKey(p, f), n);
-            break;
-        case FieldOp::Records:
-            for (const Record& e : v.recs)
-                p = Write(e, WriteVarint(WriteKey(p, f), CodecAccess::cachedSize(e)));
-            break;
+  private:
+    void text(const FieldDesc& f, const std::string& t) {
+        ensure(kKeyStore + 10 + t.size());
+        p_ = WriteVarint(WriteKey(p_, f), t.size());
+        if (!t.empty()) std::memcpy(p_, t.data(), t.size());
+        p_ += t.size();
     }
-    return p;
-}
+
+    void sub(const FieldDesc& f, const Record& r) {
+        ensure(kKeyStore + 1);
+        p_ = WriteKey(p_, f);
+        const size_t lenAt = static_cast<size_t>(p_ - base_);
+        ++p_;
+        record(r);
+        const size_t bodyAt = lenAt + 1;
+        const size_t len = static_cast<size_t>(p_ - base_) - bodyAt;
+        if (len < 0x80) {
+            base_[lenAt] = static_cast<uint8_t>(len);
+            return;
+        }
+        const size_t extra = VarintSize(len) - 1;
+        ensure(extra);
+        std::memmove(base_ + bodyAt + extra, base_ + bodyAt, len);
+        WriteVarint(base_ + lenAt, len);
+        p_ += extra;
+    }
+
+    // Room for n more bytes from p_ (a key store counts as kKeyStore however short the key).
+    void ensure(size_t n) {
+        if (static_cast<size_t>(end_ - p_) >= n) return;
+        const size_t at = static_cast<size_t>(p_ - base_);
+        out_.resize(std::max(out_.size() * 2, at + n + 256));
+        reset(at);
+    }
+    void reset(size_t at = SIZE_MAX) {
+        const size_t pos = at == SIZE_MAX ? used_ : at;
+        base_ = reinterpret_cast<uint8_t*>(out_.data());
+        p_ = base_ + pos;
+        end_ = base_ + out_.size();
+    }
+
+    std::string& out_;
+    size_t used_;
+    uint8_t* base_ = nullptr;
+    uint8_t* p_ = nullptr;
+    uint8_t* end_ = nullptr;
+};
 
 }  // namespace
 
@@ -380,11 +413,9 @@ size_t EncodedSize(const Record& record) {
 }
 
 void EncodeTo(const Record& record, std::string& out) {
-    const size_t size = Size(record);
-    const size_t old = out.size();
-    out.resize(old + size + kSlack);
-    Write(record, reinterpret_cast<uint8_t*>(out.data()) + old);
-    out.resize(old + size);
+    Writer w(out);
+    w.record(record);
+    w.finish();
 }
 
 std::string Encode(const Record& record) {

@@ -94,8 +94,6 @@ class Record {
     const MessageDesc* desc_;
     Slot* slots_ = nullptr;
     std::string unknown_;
-    mutable uint32_t cachedSize_ = 0;  // set by the encoder's size pass
-    mutable uint64_t writeMask_ = 0;   // fields the size pass found worth writing (first 64 fields)
 };
 
 // Storage of one field; which member is alive follows from the field's kind.
