@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/LocalConfig.h"
+
 struct CSEventType {
     static constexpr std::string_view START_SDK_INIT = "START_SDK_INIT";
     static constexpr std::string_view SDK_INIT_COMPLETE = "SDK_INIT_COMPLETE";
@@ -110,13 +112,5 @@ struct GlobalEventType {
     static constexpr std::string_view UPDATE_PROGRESS = "UPDATE_PROGRESS";
 };
 
-// The values of `LocalConfig.gameLife`.
-struct GameLifeType {
-    static constexpr std::int32_t INIT = 0;
-    static constexpr std::int32_t READY = 1;
-    static constexpr std::int32_t LOGIN = 2;
-    static constexpr std::int32_t CHECKHOT = 3;
-    static constexpr std::int32_t RESTART = 4;
-    static constexpr std::int32_t PLAYING = 5;
-    static constexpr std::int32_t QUIT_GAME = 6;
-};
+// The values of `LocalConfig.gameLife`; the configuration record holds the one definition.
+using GameLifeType = Zentho::Sys::GameLifeType;
