@@ -340,3 +340,35 @@ TEST_F(CodecOracle, UnknownFieldsMatchLibprotobufs) {
 
 }  // namespace
 }  // namespace Zentho::proto
+
+namespace Zentho::proto {
+namespace {
+
+TEST_F(CodecOracle, LongBodiesGetMultiByteLengthsAtEveryLevel) {
+    ASSERT_TRUE(oracle.ok());
+    for (size_t len :
+         {size_t{126}, size_t{127}, size_t{128}, size_t{300}, size_t{16383}, size_t{16384}, size_t{70000}}) {
+        Record r = All();
+        r.mutableRecord("item").setString("name", std::string(len, 'n'));
+        r.setBytes("blob", std::string(len, '\0'));
+        for (int i = 0; i < 3; ++i) r.addRecord("items").setString("name", std::string(len + i, 'x'));
+        r.setUInt32("seven", 1);  // a field after the long ones must land after them
+        const std::string ours = Encode(r);
+        EXPECT_EQ(EncodedSize(r), ours.size()) << len;
+        auto m = oracle.New("fxAllKinds");
+        ASSERT_TRUE(m->ParseFromString(ours)) << len;
+        EXPECT_TRUE(test::SameValues(r, *m)) << len;
+        EXPECT_EQ(m->SerializeAsString(), ours) << len;
+    }
+}
+
+TEST(CodecEncode, AppendsToWhatTheBufferHolds) {
+    Record r = All();
+    r.setUInt32("u32", 1);
+    std::string out = "ab";
+    EncodeTo(r, out);
+    EXPECT_EQ(ToHex(out), "61622001");
+}
+
+}  // namespace
+}  // namespace Zentho::proto
