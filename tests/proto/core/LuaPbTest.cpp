@@ -121,3 +121,18 @@ TEST_F(LuaPb, ExposesNamesKeysAndValueSets) {
 }
 
 }  // namespace
+
+#include "bind/Modules.h"
+
+namespace {
+
+TEST(LuaPbInstall, ReplacesTheBindingLayersStub) {
+    Zentho::proto::InstallLuaPb();
+    bool found = false;
+    for (const auto& m : ZenthoBind::ModuleOpeners())
+        if (m.name == "pb") found = m.open == &luaopen_pb;
+    EXPECT_TRUE(found);
+    ZenthoBind::ResetModuleOpeners();
+}
+
+}  // namespace
