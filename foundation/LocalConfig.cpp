@@ -1,5 +1,6 @@
 #include "foundation/LocalConfig.h"
 
+#include <atomic>
 #include <vector>
 
 #include "engine/resources/Resources.h"
@@ -72,8 +73,10 @@ std::string LocalConfig::dataBaseUrl() {
 void LocalConfig::LoadVersionCheckTranslate() {
     auto text = Engine::Resources::LoadText("VersionCheckTranslate");
     if (!text) {
-        // Asked again at the next call; the text is shown untranslated meanwhile.
-        util::LoggerHelper::Error("VersionCheckTranslate not found", false);
+        // Asked again at the next call; the text is shown untranslated meanwhile. Said once, not per text.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            util::LoggerHelper::Warning("built-in VersionCheckTranslate text not found", false);
         return;
     }
     std::map<std::string, std::string> table;
