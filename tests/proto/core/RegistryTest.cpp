@@ -64,6 +64,11 @@ TEST(CatalogueKeys, EveryRegisteredKeyAndNameIsInTheList) {
     EXPECT_EQ(registered, CommandFactory::size());
 }
 
+TEST(CatalogueKeys, FinishedCatalogueRegistersExactlyTheList) {
+    EXPECT_EQ(CommandFactory::size(), 1797u);
+    EXPECT_EQ(Catalogue().messages.size(), 2213u) << "1,797 messages and 416 structures";
+}
+
 TEST(CatalogueKeys, EveryListedMessageThatIsDefinedIsRegisteredUnderItsKey) {
     for (const auto& k : KeyList()) {
         const MessageDesc* d = FindMessage(k.name);
