@@ -33,7 +33,7 @@ struct CallbackKey {
     const void* target = nullptr;            // Method: the object; Script: the owner (e.g. the Lua state)
     std::array<std::uintptr_t, 2> method{};  // Method: member-pointer bytes; Function: address; Script:
                                              // identity; Unique: serial number
-    const void* signature = nullptr;  // one tag per call signature: void() and void(int) never match
+    const void* signature = nullptr;         // one tag per call signature: void() and void(int) never match
 
     bool empty() const { return kind == Kind::None; }
     friend bool operator==(const CallbackKey&, const CallbackKey&) = default;
