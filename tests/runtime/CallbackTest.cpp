@@ -39,11 +39,11 @@ TEST(Callback, SameMethodOnSameTargetIsTheSameHandler) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.x == c.y, c.equal);
-        if (c.equal)
+        if (c.equal) {
             EXPECT_EQ(std::hash<Engine::CallbackKey>{}(c.x.Key()),
                       std::hash<Engine::CallbackKey>{}(c.y.Key()));
+        }
     }
-}
 }
 
 TEST(Callback, CopiesOfALambdaShareItsIdentity) {
