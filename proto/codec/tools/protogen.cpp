@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
         for (size_t t = 0; t < byTag.size(); ++t) o << (t ? "," : "") << byTag[t];
         o << "};\n";
     }
-    o << "const int16_t kNoTags[] = {-1};\n\n";
+    o << "[[maybe_unused]] const int16_t kNoTags[] = {-1};\n\n";
     if (!msgs.empty()) {
         o << "const MessageDesc kMessages[" << msgs.size() << "] = {\n";
         for (size_t i = 0; i < msgs.size(); ++i) {
