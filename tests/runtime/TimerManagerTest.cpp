@@ -164,6 +164,22 @@ TEST_F(TimerManager2Test, ResetEmptiesTheHeapButKeepsNextFrameCalls) {
     EXPECT_EQ(TimerManager2::AddTimer(0, 0, [] {}), 1u);
 }
 
+TEST_F(TimerManager2Test, HandlersWithArgumentsGetThemInOrder) {
+    struct Sink {
+        std::string got;
+        void Take(int n, std::string s, double d) {
+            got = std::to_string(n) + s + std::to_string(static_cast<int>(d));
+        }
+    } sink;
+    Callback<void(int, std::string, double)> h(&sink, &Sink::Take);
+    TimerManager2::AddTimer(0, 0, h, 7, std::string("x"), 2.0);
+    Pass(1);
+    EXPECT_EQ(sink.got, "7x2");
+    TimerManager2::AddTimer(0, 0, h, 8, std::string("y"), 3.0);
+    TimerManager2::DelTimer(h);
+    EXPECT_EQ(TimerManager2::Count(), 0);
+}
+
 TEST_F(TimerManager2Test, NoneHandlerIsRefusedAndConsumesAnId) {
     EXPECT_THROW(TimerManager2::AddTimer(0, 0, Callback<void()>{}), std::invalid_argument);
     EXPECT_EQ(TimerManager2::Count(), 0);
