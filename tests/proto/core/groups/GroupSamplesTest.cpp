@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/proto/core/groups/GoldenCase.h"
+#include "tests/proto/GoldenCase.h"
 
 namespace Zentho::proto::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tests/proto/core/groups/GoldenCase.h"
+#include "tests/proto/GoldenCase.h"
 
 namespace Zentho::proto::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/proto/core/groups/GoldenCase.h"
+#include "tests/proto/GoldenCase.h"
 
 namespace Zentho::proto::test {
 namespace {
