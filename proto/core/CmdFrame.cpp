@@ -29,7 +29,10 @@ std::optional<std::vector<uint8_t>> CmdFrame::Encode(const BaseCmd& cmd) {
 
 bool CmdBuilder::read(int socketFd) {
     return readWith([socketFd](uint8_t* dst, int32_t max) -> int32_t {
-        const ssize_t n = ::recv(socketFd, dst, static_cast<size_t>(max), 0);
+        ssize_t n;
+        do {
+            n = ::recv(socketFd, dst, static_cast<size_t>(max), 0);
+        } while (n < 0 && errno == EINTR);  // a signal is not a stream error
         return n < 0 ? -1 : static_cast<int32_t>(n);
     });
 }

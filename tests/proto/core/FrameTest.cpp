@@ -289,3 +289,32 @@ TEST(ByteCmd, StartsEmptyAndCopiesItsBuffer) {
 }
 
 }  // namespace
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(CmdBuilderSocket, ReadsFramesFromASocketUntilThePeerCloses) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    Cmd::CmdBuilder b;
+    std::vector<std::shared_ptr<Cmd::BaseCmd>> got;
+    b.recvCallback = [&](std::shared_ptr<Cmd::BaseCmd> c) { got.push_back(std::move(c)); };
+    const auto frame = Zentho::proto::test::HexBytes(
+        "0300000001"
+        "02"
+        "aa");
+    ASSERT_EQ(::write(fds[1], frame.data(), 3), 3);
+    EXPECT_TRUE(b.read(fds[0]));
+    EXPECT_TRUE(got.empty());
+    ASSERT_EQ(::write(fds[1], frame.data() + 3, frame.size() - 3), static_cast<ssize_t>(frame.size() - 3));
+    EXPECT_TRUE(b.read(fds[0]));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]->getCmdVal(), 2u);
+    ::close(fds[1]);
+    EXPECT_FALSE(b.read(fds[0]));
+    ::close(fds[0]);
+}
+
+}  // namespace
