@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RuntimeTestSupport.h"
+#include "foundation/LoggerHelper.h"
 
 namespace {
 
@@ -159,6 +160,18 @@ TEST_F(CSEventToolTest, FailingListenerIsLoggedAndTheOthersStillRun) {
     EXPECT_EQ(after, 1);
     EXPECT_EQ(log.Errors(), (std::vector<std::string>{"DispatchEvent error,type:A,boom"}));
     EXPECT_EQ(CSEventTool::DispatchDepth(), 0);
+}
+
+TEST_F(CSEventToolTest, ListenerFailureReachesTheClientLogAsAnErrorLine) {
+    std::vector<std::string> lines;
+    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& line, Zentho::util::LogLevel) {
+        lines.push_back(line);
+    };
+    CSEventTool::Add("A", [](const ObjectArray&) { throw std::runtime_error("boom"); });
+    CSEventTool::Send("A");
+    Zentho::util::LoggerHelper::testDebugLog = nullptr;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" [ERROR]: DispatchEvent error,type:A,boom\n"), std::string::npos) << lines[0];
 }
 
 TEST_F(CSEventToolTest, RemoveAllThisTypeDuringItsDispatchLetsTheWalkFinish) {
