@@ -49,16 +49,16 @@ struct FakeRecord {
 }  // namespace
 
 TEST(CommonUtilTest, LocalEncryptPathOfRecordsAndIds) {
-    FakeRecord r{"abcdef", 0};
+    FakeRecord r{"abcdef", 0, std::nullopt};
     EXPECT_EQ(CommonUtil::GetLocalEncryptPath(r), "a/abcdef");
     r.id = "zzz";
     EXPECT_EQ(CommonUtil::GetLocalEncryptPath(r), "a/abcdef");  // cached
-    FakeRecord two{"x123", 2};
+    FakeRecord two{"x123", 2, std::nullopt};
     EXPECT_EQ(CommonUtil::GetLocalEncryptPath(two), "x/x1232");
     EXPECT_EQ(CommonUtil::GetLocalEncryptPath(std::string_view("abc")), "a/abc");
 
     // Download threads ask for the same record at once.
-    FakeRecord shared{"q0", 1};
+    FakeRecord shared{"q0", 1, std::nullopt};
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {

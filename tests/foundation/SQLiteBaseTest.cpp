@@ -138,8 +138,12 @@ TEST_F(SQLiteBaseTest, BoundParametersCarryOutsideTextUnchanged) {
     ASSERT_TRUE(reader->Step());
     std::vector<std::string> seen;
     reader->ReadRow([&](const std::string& n, const SQLiteBase::FieldValue& v, Type) {
-        if (n == "name") EXPECT_EQ(std::get<std::string>(v), hostile);
-        if (n == "v") EXPECT_EQ(std::get<int64_t>(v), int64_t{1} << 40);
+        if (n == "name") {
+            EXPECT_EQ(std::get<std::string>(v), hostile);
+        }
+        if (n == "v") {
+            EXPECT_EQ(std::get<int64_t>(v), int64_t{1} << 40);
+        }
         seen.push_back(n);
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"name", "v", "d", "z"}));

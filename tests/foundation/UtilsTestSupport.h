@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/FileUtilNew.h"
+#include "foundation/LogWriter.h"
 #include "foundation/LoggerHelper.h"
 
 namespace utils_test {
@@ -55,7 +56,11 @@ class LogCapture {
             lines_.push_back(line);
         };
     }
-    ~LogCapture() { Zentho::util::LoggerHelper::OnLog = nullptr; }
+    ~LogCapture() {
+        // Let the writer thread finish its lines now, so none is still in flight when the process exits.
+        if (auto* w = Zentho::util::LoggerHelper::logWriter()) w->Flush();
+        Zentho::util::LoggerHelper::OnLog = nullptr;
+    }
     size_t Count(const std::string& part) {
         std::lock_guard g(lock_);
         size_t n = 0;
