@@ -122,7 +122,10 @@ size_t Size(const Record& r) {
 class Writer {
   public:
     // Nothing is allocated until a field is written: a header-only message stays an empty string.
-    explicit Writer(std::string& out) : out_(out), used_(out.size()) { reset(); }
+    explicit Writer(std::string& out) : out_(out), used_(out.size()) {
+        out_.resize(out_.capacity());  // the string's own room first (a short body stays inline)
+        reset();
+    }
     ~Writer() = default;
     void finish() { out_.resize(static_cast<size_t>(p_ - base_)); }
 
