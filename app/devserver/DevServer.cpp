@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -282,6 +283,12 @@ HttpPeer::HttpPeer(std::string signKey) : impl_(std::make_unique<Impl>()) {
     impl_->server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
         std::string q = req.target.substr(std::min(req.target.size(), req.target.find('?') + 1));
         res.set_content(q, "text/plain");
+    });
+    // Answers after ?ms= milliseconds (at most 2 s): a request that is still in flight.
+    impl_->server.Get("/slow", [](const httplib::Request& req, httplib::Response& res) {
+        int ms = req.has_param("ms") ? std::atoi(req.get_param_value("ms").c_str()) : 100;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(ms, 0, 2000)));
+        res.set_content("slow", "text/plain");
     });
     impl_->server.Get("/sign", [this](const httplib::Request& req, httplib::Response& res) {
         // The signature covers the query exactly as sent, before "&sign=".

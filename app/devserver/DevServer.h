@@ -93,7 +93,8 @@ class Connection {
 GamePeer::Handler DefaultHandler(uint16_t gatewayPort);
 
 // HTTP endpoint: GET /sign answers {"errcode":0,...} when the query's "sign" is the MD5 of the rest of the
-// query + "&key=" + key, and {"errcode":1,...} otherwise; GET /echo returns the query.
+// query + "&key=" + key, and {"errcode":1,...} otherwise; GET /echo returns the query; GET /slow?ms=N
+// answers after N ms (at most 2 s).
 class HttpPeer {
   public:
     explicit HttpPeer(std::string signKey);

@@ -91,9 +91,10 @@ TEST_F(CSWWWMgrLive, SignedRequestReportsOnceAndTheManagerLeavesThePump) {
 }
 
 TEST_F(CSWWWMgrLive, ReplacedAndWithdrawnRequestsNeverReport) {
-    CSWWWMgr::NoArgsWWWRequire("k", base + "/echo?first");
-    player.Step(0.01);  // the first joins the in-flight table
-    CSWWWMgr::NoArgsWWWRequire("k", base + "/echo?second");
+    CSWWWMgr::NoArgsWWWRequire("k", base + "/slow?ms=300");
+    player.Step(0.01);  // the first joins the in-flight table and is still running
+    CSWWWMgr::NoArgsWWWRequire("k", base + "/echo?waiting");
+    CSWWWMgr::NoArgsWWWRequire("k", base + "/echo?second");  // replaces the waiting one
     CSWWWMgr::NoArgsWWWRequire("gone", base + "/echo?x");
     CSWWWMgr::DisposeExistWWW("gone");  // withdrawn in the same frame
     ASSERT_TRUE(PumpUntilIdle());
