@@ -35,9 +35,10 @@ struct EventMainThreadData {
 };
 
 struct BusState {
-    // Inner maps are shared so that a dispatch keeps walking its map even when `RemoveAllThisType` or
-    // `Dispose` drops it from the table meanwhile.
     InsertionOrderedMap<std::string, std::shared_ptr<Inner>, StringHash> events;
+    // Inner maps that `RemoveAllThisType` or `Dispose` dropped while a dispatch ran: a running dispatch may
+    // still walk them, so they live until the outermost dispatch ends.
+    std::vector<std::shared_ptr<Inner>> retired;
     double currentIndex = 0;
     bool isDispatching = false;
     int dispatchCount = 0;
@@ -73,6 +74,7 @@ void RemoveNow(BusState& s, std::string_view type, double id) {
 // Applies what the dispatches held back, once the outermost one has ended.
 void ApplyHeldBack(BusState& s) {
     s.isDispatching = false;
+    if (!s.retired.empty()) s.retired.clear();
     // Only the main thread fills the held-back lists, so it may see them empty without the lock.
     if (s.delayAddList.empty() && s.delayRemoveList.Empty()) return;
     std::lock_guard lock(s.lockobj);
@@ -110,8 +112,8 @@ void Dispatch(std::string_view type, const ObjectArray& args) {
             if (rec->type == type) heldIds.push_back(rec->id);
     }
 
-    std::shared_ptr<Inner> inner;
-    if (auto* found = s.events.Find(type)) inner = *found;
+    Inner* inner = nullptr;
+    if (auto* found = s.events.Find(type)) inner = found->get();
     if (!inner && heldIds.empty()) return;
 
     s.isDispatching = true;
@@ -124,7 +126,7 @@ void Dispatch(std::string_view type, const ObjectArray& args) {
     // Listener failures never leave the walk; should the bus itself fail, the depth is still put right, as a
     // depth left raised would hold back every later change for good.
     try {
-        Deliver(s, type, args, inner.get(), heldIds);
+        Deliver(s, type, args, inner, heldIds);
     } catch (...) {
         try {
             EndDispatch(s);
@@ -253,11 +255,18 @@ bool CSEventTool::HasEvent(std::string_view type, double id) {
 }
 
 void CSEventTool::RemoveAllThisType(std::string_view type) {
-    S().events.Erase(type);
+    BusState& s = S();
+    if (s.isDispatching) {
+        if (auto* inner = s.events.Find(type)) s.retired.push_back(*inner);
+    }
+    s.events.Erase(type);
 }
 
 void CSEventTool::Dispose() {
     BusState& s = S();
+    if (s.isDispatching)
+        s.events.ForEach(
+            [&](const std::string&, const std::shared_ptr<Inner>& inner) { s.retired.push_back(inner); });
     s.events.Clear();
     {
         std::lock_guard lock(s.lockobj);

@@ -186,6 +186,19 @@ TEST_F(CSEventToolTest, RemoveAllThisTypeDuringItsDispatchLetsTheWalkFinish) {
     EXPECT_EQ(CSEventTool::ListenerCount("A"), 0u);
 }
 
+TEST_F(CSEventToolTest, DisposeDuringADispatchLetsTheWalkFinishOnTheOldTable) {
+    std::string order;
+    CSEventTool::Add("A", [&](const ObjectArray&) {
+        order += '1';
+        CSEventTool::Dispose();
+    });
+    CSEventTool::Add("A", [&](const ObjectArray&) { order += '2'; });
+    CSEventTool::Send("A");
+    EXPECT_EQ(order, "12");
+    EXPECT_EQ(CSEventTool::ListenerCount("A"), 0u);
+    EXPECT_EQ(CSEventTool::Add("A", [](const ObjectArray&) {}), 1);
+}
+
 TEST_F(CSEventToolTest, DumpListsNamesWithSixOrMoreListeners) {
     for (int i = 0; i < 5; ++i) CSEventTool::Add("FIVE", [](const ObjectArray&) {});
     for (int i = 0; i < 6; ++i) CSEventTool::Add("SIX", [](const ObjectArray&) {});
