@@ -253,6 +253,30 @@ TEST_F(CmdBuilderTest, LongStreamsOfLargeFramesCompactTheBuffer) {
     }
 }
 
+TEST_F(CmdBuilderTest, LargestFramesAlwaysFitAfterCompaction) {
+    // Content length 65,535 (body 65,533 bytes), three in a row behind a small frame, in 40,000-byte reads.
+    std::vector<uint8_t> stream = HexBytes(
+        "0300000001"
+        "02"
+        "ff");
+    for (int i = 0; i < 3; ++i) {
+        for (uint8_t b : HexBytes("ffff0000")) stream.push_back(b);
+        stream.push_back(static_cast<uint8_t>(i));
+        stream.push_back(9);
+        stream.insert(stream.end(), 65533, static_cast<uint8_t>(i + 1));
+    }
+    Chunks s;
+    for (size_t at = 0; at < stream.size(); at += 40000)
+        s.chunks.emplace_back(stream.begin() + static_cast<long>(at),
+                              stream.begin() + static_cast<long>(std::min(stream.size(), at + 40000)));
+    while (!s.chunks.empty()) ASSERT_TRUE(builder.read(std::ref(s)));
+    ASSERT_EQ(got.size(), 4u);
+    for (size_t i = 1; i < 4; ++i) {
+        ASSERT_EQ(got[i]->data->size(), 65533u);
+        EXPECT_EQ(got[i]->data->back(), static_cast<uint8_t>(i));
+    }
+}
+
 TEST(ByteCmd, TakesTheCurrentStaticTimestamp) {
     const uint32_t saved = ByteCmd::ByteCmdTimestamp;
     EXPECT_EQ(ByteCmd().timestampVal, saved);
