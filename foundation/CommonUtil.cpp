@@ -251,6 +251,14 @@ bool CommonUtil::Verify(bool condition, const std::string& text) {
     return condition;
 }
 
+std::shared_ptr<Engine::Sprite> CommonUtil::LoadImage(const std::shared_ptr<Engine::Texture>& texture,
+                                                      std::span<const uint8_t> bytes) {
+    if (!texture || !texture->LoadImage(bytes)) return nullptr;
+    const Engine::Rect rect{0, 0, static_cast<float>(texture->width()),
+                            static_cast<float>(texture->height())};
+    return Engine::Sprite::Create(texture, rect, Engine::Vec2{0, 0});
+}
+
 void CommonUtil::ApplicationQuit() {
     if (hooks().exitGame) hooks().exitGame();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/Texture.h"
 
 namespace Zentho::util {
 
@@ -100,6 +101,10 @@ class CommonUtil {
     }
 
     static bool Verify(bool condition, const std::string& text);
+    // Decodes PNG/JPEG bytes into the texture and returns a sprite over all of it (pivot 0,0, default
+    // pixels per unit); none when the texture is missing or the bytes do not decode.
+    static std::shared_ptr<Engine::Sprite> LoadImage(const std::shared_ptr<Engine::Texture>& texture,
+                                                     std::span<const uint8_t> bytes);
 
     static void ApplicationQuit();
     static std::string GetAppVersionName();

@@ -188,3 +188,43 @@ TEST(CommonUtilTest, DeviceAndChannelSeams) {
     EXPECT_EQ(log.Count("verify failed here"), 1u);
     EXPECT_EQ(log.Count("fine"), 0u);
 }
+
+TEST(CommonUtilTest, LoadImageMakesASpriteOverTheWholeTexture) {
+    // A 2×3 red PNG written by python3 (zlib + struct).
+    const auto png = utils_test::FromHex(
+        "89504e470d0a1a0a0000000d4948445200000002000000030806000000b9eade810000001149444154789c63f8cfc0f01f84"
+        "19"
+        "301800a1790bf54dc49a070000000049454e44ae426082");
+    auto texture = Engine::Texture::Create(1, 1);
+    auto sprite = CommonUtil::LoadImage(texture, png);
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(texture->width(), 2);
+    EXPECT_EQ(texture->height(), 3);
+    EXPECT_EQ(sprite->rect(), (Engine::Rect{0, 0, 2, 3}));
+    EXPECT_EQ(sprite->pivot().x, 0);
+    EXPECT_EQ(sprite->texture(), texture);
+    EXPECT_EQ(CommonUtil::LoadImage(texture, std::vector<uint8_t>{1, 2, 3}), nullptr);
+    EXPECT_EQ(CommonUtil::LoadImage(nullptr, png), nullptr);
+}
+
+namespace {
+struct Toggle {
+    bool active = true;
+    int sets = 0;
+    bool activeSelf() const { return active; }
+    void SetActive(bool a) {
+        active = a;
+        ++sets;
+    }
+};
+}  // namespace
+
+TEST(CommonUtilTest, SetActiveSelfOnlyChangesADifferentFlag) {
+    Toggle t;
+    CommonUtil::SetActiveSelf(&t, true);
+    EXPECT_EQ(t.sets, 0);
+    CommonUtil::SetActiveSelf(&t, false);
+    EXPECT_EQ(t.sets, 1);
+    EXPECT_FALSE(t.active);
+    CommonUtil::SetActiveSelf(static_cast<Toggle*>(nullptr), true);
+}
