@@ -62,6 +62,7 @@ inline uint8_t* WriteVarint(uint8_t* p, uint64_t v) {
 
 // A key goes out as one 4-byte store; only its first keySize bytes count.
 constexpr size_t kKeyStore = 4;
+static_assert(std::endian::native == std::endian::little, "keyBytes holds the key's bytes in memory order");
 
 inline uint8_t* WriteKey(uint8_t* p, const FieldDesc& f) {
     std::memcpy(p, &f.keyBytes, 4);
