@@ -92,9 +92,10 @@ template <class Keep>
 void ListRecursive(const fs::path& dir, const Keep& keep, std::vector<std::string>& out) {
     std::vector<fs::path> subdirs;
     for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.is_directory())
+        // Linked folders are not walked into, so a link cycle cannot make the listing endless.
+        if (e.is_directory() && !e.is_symlink()) {
             subdirs.push_back(e.path());
-        else if (e.is_regular_file() || e.is_symlink()) {
+        } else if (e.is_regular_file()) {
             std::string p = Listed(e.path());
             if (keep(p)) out.push_back(std::move(p));
         }

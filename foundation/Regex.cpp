@@ -112,7 +112,7 @@ RegexMatch Cook(std::string_view text, const RawMatch& m, IndexMapper& map) {
         if (s != PCRE2_UNSET) {
             g.success = true;
             g.value = std::string(text.substr(s, e - s));
-            g.index = static_cast<int32_t>(Utf16Length(text.substr(0, s)));
+            g.index = map.At(s);
             g.length = static_cast<int32_t>(Utf16Length(g.value));
         }
         r.groups.push_back(std::move(g));
