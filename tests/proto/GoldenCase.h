@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/proto/ProtoTestUtil.h"
 
 namespace Zentho::proto::test {
@@ -14,6 +16,11 @@ struct GoldenCase {
     void (*fill)(Record&);
     const char* hex;
 };
+
+// Test listings and failures name the case by its label, not by its bytes.
+inline void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 inline void ExpectGolden(const GoldenCase& c) {
     SCOPED_TRACE(c.label);

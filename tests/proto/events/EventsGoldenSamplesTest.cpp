@@ -6,20 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/proto/ProtoTestUtil.h"
+#include "tests/proto/GoldenCase.h"
 
 namespace Zentho::proto::test {
 namespace {
 
-struct Sample {
-    const char* label;
-    const char* record;
-    void (*fill)(Record&);
-    const char* hex;
-};
-
 // clang-format off
-const Sample kSamples[] = {
+const GoldenCase kSamples[] = {
         {"group 9 s_BizActRtAnimalPlan", "s_BizActRtAnimalPlan", [](Record& r) { r.setUInt32("dwTimestamp", 1700000000u); r.setString("desc1", "s4"); r.setString("desc2", "s5"); r.setString("desc3", "名6"); r.setString("desc4", "s7"); r.setString("picId", "s8"); r.setUInt32("size", 43u); { auto& s1 = r.addRecord("data"); s1.setUInt32("planId", 48u); s1.setUInt32("tab", 85u); s1.setString("desc1", "名3"); s1.setString("desc2", "s4"); s1.setUInt32("reachNum", 196u); s1.setUInt32("target", 233u); s1.setUInt32("status", 270u); { auto& s2 = s1.addRecord("items"); s2.setUInt32("type", 49u); s2.setUInt32("id", 86u); s2.setUInt32("num", 123u); } s1.setString("openUI", "名9"); s1.setString("fanc", "s10"); s1.setUInt32("animalScore", 118u); s1.setUInt32("buttonType", 155u); s1.setUInt32("sortId", 192u); } { auto& s1 = r.addRecord("data"); s1.setUInt32("planId", 49u); s1.setUInt32("tab", 86u); s1.setString("desc1", "名3"); s1.setString("desc2", "s4"); s1.setUInt32("reachNum", 197u); s1.setUInt32("target", 234u); s1.setUInt32("status", 271u); { auto& s2 = s1.addRecord("items"); s2.setUInt32("type", 50u); s2.setUInt32("id", 87u); s2.setUInt32("num", 124u); } s1.setString("openUI", "名9"); s1.setString("fanc", "s10"); s1.setUInt32("animalScore", 119u); s1.setUInt32("buttonType", 156u); s1.setUInt32("sortId", 193u); } { auto& s1 = r.addRecord("tabs"); s1.setUInt32("tab", 48u); s1.setString("tabname", "s2"); s1.setUInt32("openNum", 122u); s1.setUInt32("openTime", 159u); } { auto& s1 = r.addRecord("tabs"); s1.setUInt32("tab", 49u); s1.setString("tabname", "s2"); s1.setUInt32("openNum", 123u); s1.setUInt32("openTime", 160u); } }, "1880e2cfaa06220273342a0273353204e5908d363a02733742027338482b5232083010551a04e5908d332202733428c40130e901388e02420608311056187b4a04e5908d3952037331305876609b0168c0015232083110561a04e5908d332202733428c50130ea01388f02420608321057187c4a04e5908d3952037331305877609c0168c1015a0b083012027332187a209f015a0b083112027332187b20a001"},
         {"group 9 c_sBizWillingHeartRewardChoseRwd", "c_sBizWillingHeartRewardChoseRwd", [](Record& r) { r.setUInt32("size", 159u); r.mutableNumbers("data") = {196u, 265u}; }, "209f012a04c4018902"},
         {"group 9 s_BizActRqCaptureRank", "s_BizActRqCaptureRank", [](Record& r) { r.setUInt32("level", 160u); r.setUInt32("settlement", 197u); r.setUInt32("endTime", 234u); r.setUInt32("rank", 271u); r.setUInt32("descBG", 8u); r.setUInt32("nameID", 45u); r.setUInt32("heroIcon", 82u); r.setUInt32("ranking", 119u); r.setString("descImg", "名12"); r.setUInt64("time", 8589947603ull); r.setUInt32("size", 230u); { auto& s1 = r.addRecord("data"); s1.setUInt32("rank", 50u); s1.setUInt64("userId", 8589936604ull); s1.setUInt32("faceId", 124u); s1.setUInt32("frameId", 161u); s1.setUInt64("time", 8589939604ull); { auto& s2 = s1.addRecord("crew"); s2.setUInt32("heroId", 51u); s2.setUInt32("level", 88u); s2.setUInt32("star", 125u); s2.setUInt32("honour", 162u); } s1.setString("name", "s7"); } { auto& s1 = r.addRecord("data"); s1.setUInt32("rank", 51u); s1.setUInt64("userId", 8589936605ull); s1.setUInt32("faceId", 125u); s1.setUInt32("frameId", 162u); s1.setUInt64("time", 8589939605ull); { auto& s2 = s1.addRecord("crew"); s2.setUInt32("heroId", 52u); s2.setUInt32("level", 89u); s2.setUInt32("star", 126u); s2.setUInt32("honour", 163u); } s1.setString("name", "s7"); } }, "20a00128c50130ea01388f024008482d505258776205e5908d313268d3e580802070e6017a22083210dc8f808020187c20a1012894a7808020320908331058187d20a2013a0273377a22083310dd8f808020187d20a2012895a7808020320908341059187e20a3013a027337"},
@@ -55,15 +48,7 @@ const Sample kSamples[] = {
 // clang-format on
 
 TEST(EventsGoldenSamples, EncodeLikeProtocAndDecodeBack) {
-    for (const Sample& s : kSamples) {
-        SCOPED_TRACE(s.label);
-        Record r = NewRecord(s.record);
-        s.fill(r);
-        EXPECT_EQ(EncodeHex(r), s.hex);
-        auto back = DecodeHex(s.record, s.hex);
-        ASSERT_TRUE(back.has_value());
-        EXPECT_TRUE(*back == r);
-    }
+    for (const GoldenCase& s : kSamples) ExpectGolden(s);
 }
 
 }  // namespace

@@ -5,19 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/proto/ProtoTestUtil.h"
+#include "tests/proto/GoldenCase.h"
 
 namespace Zentho::proto::test {
 namespace {
 
-struct Case {
-    const char* label;
-    const char* record;
-    void (*fill)(Record&);
-    const char* hex;
-};
-
-const Case kCases[] = {
+const GoldenCase kCases[] = {
     {"soldier store fetch without a city", "c_BizActRqFetchSoldierStore",
      [](Record& r) {
          r.setUInt32("count", 5);
@@ -137,13 +130,7 @@ const Case kCases[] = {
 };
 
 TEST(EventsPartExamples, EncodeToTheGivenBodiesAndBack) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.label);
-        Record r = NewRecord(c.record);
-        c.fill(r);
-        EXPECT_EQ(EncodeHex(r), c.hex);
-        ExpectRoundTrip(r);
-    }
+    for (const GoldenCase& c : kCases) ExpectGolden(c);
 }
 
 TEST(EventsPartExamples, ActivityCodesWithoutANameDecodeAsPlainNumbers) {

@@ -7,19 +7,12 @@
 #include <string>
 
 #include "proto/core/Message.h"
-#include "tests/proto/ProtoTestUtil.h"
+#include "tests/proto/GoldenCase.h"
 
 namespace Zentho::proto::test {
 namespace {
 
-struct EncodeCase {
-    const char* label;
-    const char* record;
-    void (*fill)(Record&);
-    const char* hex;
-};
-
-const EncodeCase kEncodeCases[] = {
+const GoldenCase kEncodeCases[] = {
     {"one own member", "s_BizActRqFirstOccpyRank", [](Record& r) { r.setUInt32("level", 3); }, "2003"},
     {"count and packed ids", "c_sBizWillingHeartRewardChoseRwd",
      [](Record& r) {
@@ -67,13 +60,7 @@ const EncodeCase kEncodeCases[] = {
 };
 
 TEST(EventsRecordRules, EncodesTheProtocolsExamples) {
-    for (const EncodeCase& c : kEncodeCases) {
-        SCOPED_TRACE(c.label);
-        Record r = NewRecord(c.record);
-        c.fill(r);
-        EXPECT_EQ(EncodeHex(r), c.hex);
-        ExpectRoundTrip(r);
-    }
+    for (const GoldenCase& c : kEncodeCases) ExpectGolden(c);
 }
 
 TEST(EventsRecordRules, EmptyBodyDecodesToTheKeyAndTheBaseCmdAccessorsAgree) {

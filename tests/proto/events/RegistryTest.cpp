@@ -3,36 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 
-#include "proto/core/CommandFactory.h"
-#include "tests/proto/ProtoTestUtil.h"
+#include "tests/proto/CatalogueTestKit.h"
 
 namespace Zentho::proto::test {
 namespace {
 
 using Cmd::CommandFactory;
 
-std::map<uint32_t, std::string> ListedKeys() {
+std::map<uint32_t, std::string> ListedKeysByKey() {
     std::map<uint32_t, std::string> keys;
-    std::ifstream in(std::string(ZENTHO_SOURCE_DIR) + "/tests/proto/catalogue_keys.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        uint32_t byCmd = 0, byParam = 0;
-        std::string name;
-        if (fields >> byCmd >> byParam >> name) keys.emplace(byCmd * 256 + byParam, name);
-    }
+    for (const ListedKey& k : ListedKeys()) keys.emplace(k.byCmd * 256 + k.byParam, k.name);
     return keys;
 }
 
 TEST(Registry, HoldsExactlyTheListedKeysEachOnceWithEachClassOnce) {
-    const auto listed = ListedKeys();
+    const auto listed = ListedKeysByKey();
     ASSERT_EQ(listed.size(), 1797u);
     EXPECT_EQ(CommandFactory::size(), 1797u);
 

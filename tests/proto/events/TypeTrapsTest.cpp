@@ -5,22 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "proto/core/CommandFactory.h"
-#include "tests/proto/ProtoOracle.h"
-#include "tests/proto/ProtoTestUtil.h"
+#include "tests/proto/CatalogueTestKit.h"
 
 namespace Zentho::proto::test {
 namespace {
 
 TEST(EventsTypeTraps, MembersSitAtTheirOwnTagsWithTheirOwnKinds) {
-    struct Case {
-        const char* record;
-        const char* field;
-        uint32_t tag;
-        FieldKind kind;
-        bool repeated;
-    };
-    const Case cases[] = {
+    const FieldShape cases[] = {
         {"stBizPowerValueRankItem", "rank", 2, FieldKind::String, false},
         {"stBizCaptureRankAwardItem", "rank", 3, FieldKind::String, false},
         {"stBizCaptureRankItem", "rank", 1, FieldKind::UInt32, false},
@@ -61,15 +52,7 @@ TEST(EventsTypeTraps, MembersSitAtTheirOwnTagsWithTheirOwnKinds) {
         {"s_cSendHitSoilResultData", "hitScore", 6, FieldKind::Int32, false},
         {"stRetGuildOccupyCityListInfo", "byCmd", 1, FieldKind::UInt32, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.record << "." << c.field);
-        const FieldDesc* f = Desc(c.record).findField(c.field);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->tag, c.tag);
-        EXPECT_EQ(f->kind, c.kind);
-        EXPECT_EQ(f->repeated, c.repeated);
-        EXPECT_EQ(f->packed, c.repeated && c.kind != FieldKind::Message);
-    }
+    for (const FieldShape& c : cases) ExpectFieldShape(c);
 }
 
 TEST(EventsTypeTraps, KeysOutsideTheListFindNothing) {

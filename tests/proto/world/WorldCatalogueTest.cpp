@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "proto/ValueSets.h"
-#include "tests/proto/ProtoTestUtil.h"
+#include "tests/proto/CatalogueTestKit.h"
 
 namespace Zentho::proto::test {
 namespace {
@@ -23,123 +18,27 @@ const std::map<uint32_t, uint32_t> kWorldGroups = {
     {54, 8},  {56, 21}, {58, 7},  {61, 9},  {62, 4},  {63, 12}, {64, 21},
 };
 
-bool IsWorldFile(const MessageDesc& d) {
-    return std::string_view(d.file).starts_with("world/");
-}
-
-std::vector<const MessageDesc*> WorldRecords() {
-    std::vector<const MessageDesc*> out;
-    for (const MessageDesc& d : Catalogue().messages)
-        if (IsWorldFile(d)) out.push_back(&d);
-    return out;
-}
-
-std::vector<const MessageDesc*> WorldMessages() {
-    std::vector<const MessageDesc*> out;
-    for (const MessageDesc* d : WorldRecords())
-        if (d->registered()) out.push_back(d);
-    return out;
-}
-
 TEST(WorldCatalogue, EachGroupRegistersItsMessagesFromItsOwnFile) {
     std::map<uint32_t, uint32_t> counts;
-    for (const MessageDesc* d : WorldMessages()) {
-        ++counts[d->type()];
-        char expected[32];
-        std::snprintf(expected, sizeof expected, "world/cmd_%03u.proto", d->type());
-        EXPECT_STREQ(d->file, expected) << d->name;
-    }
+    for (const auto& [byCmd, g] : TallyGroups("world")) counts[byCmd] = g.messages;
     EXPECT_EQ(counts, kWorldGroups);
 }
 
 TEST(WorldCatalogue, EveryListedKeyOfTheWorldGroupsResolvesToItsClass) {
-    std::ifstream in(std::string(ZENTHO_SOURCE_DIR) + "/tests/proto/catalogue_keys.txt");
-    ASSERT_TRUE(in.good());
-    uint32_t seen = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        uint32_t byCmd = 0, byParam = 0;
-        std::string name;
-        if (!(fields >> byCmd >> byParam >> name) || !kWorldGroups.contains(byCmd)) continue;
-        ++seen;
-        const MessageDesc* d = Cmd::CommandFactory::getType(byCmd, byParam);
-        ASSERT_NE(d, nullptr) << byCmd << "/" << byParam << " " << name;
-        EXPECT_EQ(std::string_view(d->name), name) << byCmd << "/" << byParam;
-        EXPECT_EQ(d->key, byCmd * 256 + byParam);
-    }
-    EXPECT_EQ(seen, 712u);
+    EXPECT_EQ(ExpectListedKeysResolve("world", kWorldGroups), 712u);
 }
 
 TEST(WorldCatalogue, MessagesOpenWithTheHeaderAndNumberTheirFieldsWithoutGaps) {
-    for (const MessageDesc* d : WorldRecords()) {
-        auto fields = d->fieldList();
-        uint32_t tag = 1;
-        if (d->registered()) {
-            ASSERT_GE(fields.size(), 3u) << d->name;
-            const char* header[] = {"byCmd", "byParam", "dwTimestamp"};
-            const uint64_t defaults[] = {d->type(), d->subtype(), 0};
-            for (int i = 0; i < 3; ++i) {
-                EXPECT_STREQ(fields[i].name, header[i]) << d->name;
-                EXPECT_EQ(fields[i].kind, FieldKind::UInt32) << d->name;
-                EXPECT_EQ(fields[i].defaultNumber, defaults[i]) << d->name << "." << header[i];
-            }
-        }
-        for (const FieldDesc& f : fields) {
-            EXPECT_EQ(f.tag, tag++) << d->name << "." << f.name;
-            if (f.tag > 3 || !d->registered()) {
-                EXPECT_EQ(f.defaultNumber, 0u) << d->name << "." << f.name;
-            }
-            // Only number lists are packed, and every one of them is.
-            const bool numberList =
-                f.repeated && (f.kind == FieldKind::UInt32 || f.kind == FieldKind::UInt64);
-            EXPECT_EQ(f.packed, numberList) << d->name << "." << f.name;
-            if (f.repeated) {
-                EXPECT_TRUE(numberList || f.kind == FieldKind::Message) << d->name << "." << f.name;
-            }
-            if (f.kind == FieldKind::Message) {
-                ASSERT_NE(f.message, nullptr) << d->name << "." << f.name;
-                EXPECT_FALSE(f.message->registered()) << d->name << "." << f.name << " nests a message";
-            }
-        }
-    }
+    for (const MessageDesc* d : RecordsIn("world")) ExpectSchemaRules(*d);
 }
 
 TEST(WorldCatalogue, NewMessageHoldsItsKeyAndEncodesToAnEmptyBody) {
-    for (const MessageDesc* d : WorldMessages()) {
-        Record r(*d);
-        EXPECT_EQ(r.getUInt32("byCmd"), d->type()) << d->name;
-        EXPECT_EQ(r.getUInt32("byParam"), d->subtype()) << d->name;
-        EXPECT_EQ(r.getUInt32("dwTimestamp"), 0u) << d->name;
-        EXPECT_EQ(Encode(r), "") << d->name;
-
-        DecodeError err = DecodeError::None;
-        auto back = Decode(*d, std::string_view{}, &err);
-        ASSERT_TRUE(back.has_value()) << d->name << ": " << ToString(err);
-        EXPECT_TRUE(*back == r) << d->name;
-        EXPECT_EQ(back->getUInt32("byCmd"), d->type()) << d->name;
-        EXPECT_EQ(back->getUInt32("byParam"), d->subtype()) << d->name;
-    }
+    for (const MessageDesc* d : MessagesIn("world")) ExpectFreshRecord(*d);
 }
 
 TEST(WorldCatalogue, NewStructureIsEmptyAndStartsWithoutSubRecords) {
-    for (const MessageDesc* d : WorldRecords()) {
-        Record r(*d);
-        for (const FieldDesc& f : d->fieldList()) {
-            if (f.repeated) continue;
-            const std::string where = std::string(d->name) + "." + f.name;
-            if (f.kind == FieldKind::Message) {
-                EXPECT_EQ(r.getRecord(f), nullptr) << where;
-            } else if (f.kind == FieldKind::Bytes) {
-                EXPECT_EQ(r.getBytes(f), nullptr) << where;
-            } else if (f.kind == FieldKind::String) {
-                EXPECT_EQ(r.getString(f), "") << where;
-            }
-        }
-        if (!d->registered()) {
-            EXPECT_EQ(Encode(r), "") << d->name;
-        }
-    }
+    for (const MessageDesc* d : RecordsIn("world"))
+        if (!d->registered()) ExpectFreshRecord(*d);
 }
 
 TEST(WorldCatalogue, ChangedHeaderIsWrittenAndItsDefaultLeftOutAgain) {
@@ -170,19 +69,8 @@ static_assert(ProtoCmd::MoveDirType::k_DIR_WRONG == 8);
 static_assert(ProtoCmd::HeroStatusType::HST_MAX == ProtoCmd::HeroStatusType::HST_DISPATCH);
 static_assert(ProtoCmd::eCrewFindPathOpType::CFPOT_Gather == 24);
 
-const ValueConst* FindConst(std::string_view set, std::string_view name) {
-    for (const ValueConst& v : Catalogue().values)
-        if (set == v.set && name == v.name) return &v;
-    return nullptr;
-}
-
 TEST(WorldValueSets, ConstantsKeepTheirSpellingAndSharedValues) {
-    struct Case {
-        const char* set;
-        const char* name;
-        int32_t value;
-    };
-    const Case cases[] = {
+    ExpectConstants({
         {"MoveDirType", "_DIR_UP", 0},
         {"MoveDirType", "_DIR_UPRIGHT", 1},
         {"MoveDirType", "_DIR_RIGHTUP", 1},
@@ -203,12 +91,7 @@ TEST(WorldValueSets, ConstantsKeepTheirSpellingAndSharedValues) {
         {"ReportAdditionType", "ratArmyRule", 0},
         {"ARMY_RULE_PK_TYPE", "ARPT_SUMMON_SOLDIER_CNT", 11},
         {"eCrewFindPathOpType", "CFPOT_Max", 25},
-    };
-    for (const Case& c : cases) {
-        const ValueConst* v = FindConst(c.set, c.name);
-        ASSERT_NE(v, nullptr) << c.set << "." << c.name;
-        EXPECT_EQ(v->value, c.value) << c.set << "." << c.name;
-    }
+    });
 }
 
 }  // namespace

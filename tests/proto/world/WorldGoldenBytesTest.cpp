@@ -3,20 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "tests/proto/ProtoTestUtil.h"
+#include "tests/proto/GoldenCase.h"
 
 namespace Zentho::proto::test {
 namespace {
-
-struct GoldenCase {
-    const char* label;
-    const char* record;
-    std::function<void(Record&)> fill;
-    const char* hex;
-};
 
 constexpr uint64_t k2e32 = uint64_t{1} << 32;
 
@@ -142,16 +134,7 @@ const GoldenCase kCases[] = {
 class GoldenBytes : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenBytes, EncodesToTheDocumentedBytesAndDecodesBack) {
-    const GoldenCase& c = GetParam();
-    Record r = NewRecord(c.record);
-    c.fill(r);
-    const std::string want = ToHex(Hex(c.hex));
-    EXPECT_EQ(EncodeHex(r), want) << c.label;
-
-    DecodeError err = DecodeError::None;
-    auto back = DecodeHex(c.record, c.hex, &err);
-    ASSERT_TRUE(back.has_value()) << c.label << ": " << ToString(err);
-    EXPECT_TRUE(*back == r) << c.label;
+    ExpectGolden(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(WorldGroups, GoldenBytes, ::testing::ValuesIn(kCases),

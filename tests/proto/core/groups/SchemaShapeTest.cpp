@@ -4,91 +4,66 @@
 
 #include <string>
 
-#include "tests/proto/ProtoTestUtil.h"
+#include "tests/proto/CatalogueTestKit.h"
 
 namespace Zentho::proto::test {
 namespace {
 
 using K = FieldKind;
 
-struct Shape {
-    const char* record;
-    const char* field;
-    uint32_t tag;
-    FieldKind kind;
-    bool repeated;
-    bool packed;
-    const char* element;  // record type of a Message field
-};
-
-const Shape kShapes[] = {
-    {"t_Friend", "serverGroupId", 3, K::UInt32, false, false, nullptr},
-    {"t_FrinedApply", "serverGroupId", 7, K::UInt32, false, false, nullptr},
-    {"t_Friend", "guildName", 6, K::String, false, false, nullptr},
-    {"t_FrinedApply", "guildName", 5, K::String, false, false, nullptr},
-    {"t_MainUserDataEx", "seasonZhanGong", 1, K::UInt32, false, false, nullptr},
-    {"t_ObserveData", "seasonZhanGong", 19, K::UInt32, false, false, nullptr},
-    {"t_ObserveData", "seasonKillLiuKouCnt", 23, K::UInt32, false, false, nullptr},
-    {"t_MainUserData", "leagueId", 16, K::UInt64, false, false, nullptr},
-    {"t_UserDataExtraQuery", "leagueId", 7, K::UInt64, false, false, nullptr},
-    {"s_cSendOfficeData", "level", 4, K::UInt32, false, false, nullptr},
-    {"s_cSendOfficeCanUpdate", "level", 6, K::UInt32, true, true, nullptr},
-    {"s_cSendOfficeCaseTask", "data", 5, K::Message, true, false, "stOfficeCaseTask"},
-    {"s_cSendOfficeCaseTaskUpdate", "data", 4, K::Message, false, false, "stOfficeCaseTask"},
-    {"s_cUpdateOfficeCase", "data", 4, K::Message, false, false, "stOfficeCaseItem"},
-    {"s_cDeleteUserObject", "thisIdList", 5, K::UInt64, true, true, nullptr},
-    {"c_sReqBatchSellUserObject", "thisIdList", 5, K::Message, true, false, "t_QWORD"},
-    {"c_sReqEquipReslove", "thisIdList", 6, K::Message, true, false, "t_QWORD"},
-    {"s_cReqStrengShiftEquip", "datas", 5, K::Message, true, false, "t_Object"},
-    {"s_cSendRefreshEquipData", "datas", 5, K::Message, true, false, "t_Object"},
-    {"stEquipUpgradeCostItem", "heroId", 1, K::UInt32, false, false, nullptr},
-    {"stEquipUpgradeCostItem", "heroThisId", 4, K::UInt64, false, false, nullptr},
-    {"stAttainmentItem", "userid", 4, K::UInt64, false, false, nullptr},
-    {"stLimitTimeGiftItem", "endTime", 3, K::UInt32, false, false, nullptr},
-    {"stLimitTimeGiftItem", "startTime", 4, K::UInt32, false, false, nullptr},
-    {"s_stRspServerOpenDay", "starTime", 8, K::UInt32, false, false, nullptr},
-    {"stAttackResultUserCmd", "tildIdx", 5, K::UInt32, false, false, nullptr},
-    {"stMobileChargeBeginUserCmd", "objid", 4, K::UInt32, false, false, nullptr},
-    {"stRtChangeSubscribeRole", "objId", 4, K::UInt32, false, false, nullptr},
-    {"c_sSendChatMsg", "regionName", 33, K::String, false, false, nullptr},
-    {"c_sSendChatMsg", "zoneForTransfer", 34, K::UInt32, false, false, nullptr},
-    {"t_OneChatMsg", "zoneForTransfer", 29, K::UInt32, false, false, nullptr},
-    {"t_OneChatMsg", "msgEquip", 26, K::Message, true, false, "msg_Equip"},
-    {"msg_Crew", "SoldierLevel", 2, K::UInt32, false, false, nullptr},
-    {"msg_Crew", "msgTroop", 7, K::Message, true, false, "msg_General"},
-    {"msg_General", "kits", 7, K::Message, true, false, "t_KeyValue"},
-    {"stCombatReportUIHeroItem", "CurNum", 7, K::UInt32, false, false, nullptr},
-    {"stHeroPropItem", "propToal", 3, K::UInt32, false, false, nullptr},
-    {"useObjectParmas", "cParam1", 1, K::Int32, false, false, nullptr},
-    {"s_cGetBigFunInfo", "payReturnCnt", 10, K::Int32, false, false, nullptr},
-    {"s_cGetBigFunInfo", "score", 5, K::UInt64, false, false, nullptr},
-    {"stBnMobileLoginUserCmd", "str", 5, K::Bytes, false, false, nullptr},
-    {"stBnMobileLoginRetUserCmd", "str", 5, K::String, false, false, nullptr},
-    {"stTencentLoginUserCmd", "str", 5, K::Bytes, false, false, nullptr},
-    {"stUserInfoUserCmd", "charInfo", 5, K::Message, true, false, "SelectUserInfo"},
-    {"SelectUserInfo", "interAccBindImei", 17, K::String, false, false, nullptr},
-    {"stNewsItem", "faceId", 20, K::UInt32, false, false, nullptr},
-    {"stChannelChatUserCmd", "realZoneName", 31, K::String, false, false, nullptr},
-    {"stBiItem", "extra", 23, K::String, false, false, nullptr},
+const FieldShape kShapes[] = {
+    {"t_Friend", "serverGroupId", 3, K::UInt32, false},
+    {"t_FrinedApply", "serverGroupId", 7, K::UInt32, false},
+    {"t_Friend", "guildName", 6, K::String, false},
+    {"t_FrinedApply", "guildName", 5, K::String, false},
+    {"t_MainUserDataEx", "seasonZhanGong", 1, K::UInt32, false},
+    {"t_ObserveData", "seasonZhanGong", 19, K::UInt32, false},
+    {"t_ObserveData", "seasonKillLiuKouCnt", 23, K::UInt32, false},
+    {"t_MainUserData", "leagueId", 16, K::UInt64, false},
+    {"t_UserDataExtraQuery", "leagueId", 7, K::UInt64, false},
+    {"s_cSendOfficeData", "level", 4, K::UInt32, false},
+    {"s_cSendOfficeCanUpdate", "level", 6, K::UInt32, true},
+    {"s_cSendOfficeCaseTask", "data", 5, K::Message, true, "stOfficeCaseTask"},
+    {"s_cSendOfficeCaseTaskUpdate", "data", 4, K::Message, false, "stOfficeCaseTask"},
+    {"s_cUpdateOfficeCase", "data", 4, K::Message, false, "stOfficeCaseItem"},
+    {"s_cDeleteUserObject", "thisIdList", 5, K::UInt64, true},
+    {"c_sReqBatchSellUserObject", "thisIdList", 5, K::Message, true, "t_QWORD"},
+    {"c_sReqEquipReslove", "thisIdList", 6, K::Message, true, "t_QWORD"},
+    {"s_cReqStrengShiftEquip", "datas", 5, K::Message, true, "t_Object"},
+    {"s_cSendRefreshEquipData", "datas", 5, K::Message, true, "t_Object"},
+    {"stEquipUpgradeCostItem", "heroId", 1, K::UInt32, false},
+    {"stEquipUpgradeCostItem", "heroThisId", 4, K::UInt64, false},
+    {"stAttainmentItem", "userid", 4, K::UInt64, false},
+    {"stLimitTimeGiftItem", "endTime", 3, K::UInt32, false},
+    {"stLimitTimeGiftItem", "startTime", 4, K::UInt32, false},
+    {"s_stRspServerOpenDay", "starTime", 8, K::UInt32, false},
+    {"stAttackResultUserCmd", "tildIdx", 5, K::UInt32, false},
+    {"stMobileChargeBeginUserCmd", "objid", 4, K::UInt32, false},
+    {"stRtChangeSubscribeRole", "objId", 4, K::UInt32, false},
+    {"c_sSendChatMsg", "regionName", 33, K::String, false},
+    {"c_sSendChatMsg", "zoneForTransfer", 34, K::UInt32, false},
+    {"t_OneChatMsg", "zoneForTransfer", 29, K::UInt32, false},
+    {"t_OneChatMsg", "msgEquip", 26, K::Message, true, "msg_Equip"},
+    {"msg_Crew", "SoldierLevel", 2, K::UInt32, false},
+    {"msg_Crew", "msgTroop", 7, K::Message, true, "msg_General"},
+    {"msg_General", "kits", 7, K::Message, true, "t_KeyValue"},
+    {"stCombatReportUIHeroItem", "CurNum", 7, K::UInt32, false},
+    {"stHeroPropItem", "propToal", 3, K::UInt32, false},
+    {"useObjectParmas", "cParam1", 1, K::Int32, false},
+    {"s_cGetBigFunInfo", "payReturnCnt", 10, K::Int32, false},
+    {"s_cGetBigFunInfo", "score", 5, K::UInt64, false},
+    {"stBnMobileLoginUserCmd", "str", 5, K::Bytes, false},
+    {"stBnMobileLoginRetUserCmd", "str", 5, K::String, false},
+    {"stTencentLoginUserCmd", "str", 5, K::Bytes, false},
+    {"stUserInfoUserCmd", "charInfo", 5, K::Message, true, "SelectUserInfo"},
+    {"SelectUserInfo", "interAccBindImei", 17, K::String, false},
+    {"stNewsItem", "faceId", 20, K::UInt32, false},
+    {"stChannelChatUserCmd", "realZoneName", 31, K::String, false},
+    {"stBiItem", "extra", 23, K::String, false},
 };
 
 TEST(CoreGroupShapes, SisterFieldsKeepTheirOwnTagsAndKinds) {
-    for (const Shape& s : kShapes) {
-        SCOPED_TRACE(std::string(s.record) + "." + s.field);
-        const FieldDesc* found = Desc(s.record).findField(s.field);
-        ASSERT_NE(found, nullptr);
-        const FieldDesc& f = *found;
-        EXPECT_EQ(f.tag, s.tag);
-        EXPECT_EQ(f.kind, s.kind);
-        EXPECT_EQ(f.repeated, s.repeated);
-        EXPECT_EQ(f.packed, s.packed);
-        if (s.element) {
-            ASSERT_NE(f.message, nullptr);
-            EXPECT_STREQ(f.message->name, s.element);
-        } else {
-            EXPECT_EQ(f.message, nullptr);
-        }
-    }
+    for (const FieldShape& s : kShapes) ExpectFieldShape(s);
 }
 
 TEST(CoreGroupShapes, UnregisteredHeaderStructure) {
