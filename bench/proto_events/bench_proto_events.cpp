@@ -1,28 +1,20 @@
 // Encode and decode of a guild member list of 100 members and of a first-occupation ranking with 100
 // places, our table-driven codec beside libprotobuf's generated code, and what the registry costs at
-// start-up. Both codecs start from the same body; the run stops if the two encoders disagree on a byte
-// (no value is at its default: libprotobuf writes a field set to its default, the catalogue leaves it out).
+// start-up. No value is at its default, so both encoders must write the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "bench/proto_common/CodecPeerBench.h"
 #include "events/cmd_009.pb.h"
 #include "events/cmd_012.pb.h"
-#include "proto/codec/Codec.h"
-#include "proto/core/CommandFactory.h"
 
 namespace {
 
-using Zentho::proto::Decode;
-using Zentho::proto::Encode;
-using Zentho::proto::EncodeTo;
-using Zentho::proto::FindMessage;
 using Zentho::proto::MessageDesc;
-using Zentho::proto::Record;
+using Zentho::proto::bench::RegisterCodecPair;
 
 ProtoCmd::s_cSendGuildMemberList MakeMembers(int count) {
     ProtoCmd::s_cSendGuildMemberList m;
@@ -90,106 +82,13 @@ ProtoCmd::s_BizActRqFirstOccpyRank MakeRanking(int count) {
     return m;
 }
 
-// One record pair: the peer message, its body and our decoded record of the same body.
-template <class Peer>
-struct Fixture {
-    Peer peer;
-    std::string body;
-    const MessageDesc* desc;
-    Record ours;
-
-    Fixture(Peer p, const char* name) : peer(std::move(p)), desc(FindMessage(name)), ours(Need(desc, name)) {
-        peer.SerializeToString(&body);
-        auto decoded = Decode(*desc, body);
-        if (!decoded) Die(name, "our decoder refused the peer's body");
-        ours = std::move(*decoded);
-        if (Encode(ours) != body) Die(name, "the two encoders disagree");
-    }
-    static const MessageDesc& Need(const MessageDesc* d, const char* name) {
-        if (!d) Die(name, "not in the catalogue");
-        return *d;
-    }
-    [[noreturn]] static void Die(const char* name, const char* why) {
-        std::fprintf(stderr, "bench_proto_events: %s: %s\n", name, why);
-        std::exit(1);
-    }
-};
-
-Fixture<ProtoCmd::s_cSendGuildMemberList>& Members() {
-    static Fixture<ProtoCmd::s_cSendGuildMemberList> f(MakeMembers(100), "s_cSendGuildMemberList");
-    return f;
-}
-Fixture<ProtoCmd::s_BizActRqFirstOccpyRank>& Ranking() {
-    static Fixture<ProtoCmd::s_BizActRqFirstOccpyRank> f(MakeRanking(100), "s_BizActRqFirstOccpyRank");
-    return f;
-}
-
-template <class F>
-void EncodeOurs(benchmark::State& state, F& f) {
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        EncodeTo(f.ours, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
-}
-
-template <class F>
-void EncodePeer(benchmark::State& state, F& f) {
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        f.peer.SerializeToString(&out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
-}
-
-template <class F>
-void DecodeOurs(benchmark::State& state, F& f) {
-    for (auto _ : state) {
-        auto r = Decode(*f.desc, f.body);
-        benchmark::DoNotOptimize(r);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
-}
-
-template <class F>
-void DecodePeer(benchmark::State& state, F& f) {
-    for (auto _ : state) {
-        decltype(f.peer) m;
-        const bool ok = m.ParseFromString(f.body);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(m);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
-}
-
-void BM_GuildMembers100_Encode_Ours(benchmark::State& s) {
-    EncodeOurs(s, Members());
-}
-void BM_GuildMembers100_Encode_Libprotobuf(benchmark::State& s) {
-    EncodePeer(s, Members());
-}
-void BM_GuildMembers100_Decode_Ours(benchmark::State& s) {
-    DecodeOurs(s, Members());
-}
-void BM_GuildMembers100_Decode_Libprotobuf(benchmark::State& s) {
-    DecodePeer(s, Members());
-}
-void BM_FirstOccpyRank100_Encode_Ours(benchmark::State& s) {
-    EncodeOurs(s, Ranking());
-}
-void BM_FirstOccpyRank100_Encode_Libprotobuf(benchmark::State& s) {
-    EncodePeer(s, Ranking());
-}
-void BM_FirstOccpyRank100_Decode_Ours(benchmark::State& s) {
-    DecodeOurs(s, Ranking());
-}
-void BM_FirstOccpyRank100_Decode_Libprotobuf(benchmark::State& s) {
-    DecodePeer(s, Ranking());
-}
+[[maybe_unused]] const int kRegistered = [] {
+    RegisterCodecPair("bench_proto_events", "GuildMembers100", "s_cSendGuildMemberList",
+                      [] { return MakeMembers(100); });
+    RegisterCodecPair("bench_proto_events", "FirstOccpyRank100", "s_BizActRqFirstOccpyRank",
+                      [] { return MakeRanking(100); });
+    return 0;
+}();
 
 // The key table is constant-initialised, so start-up builds nothing; this is the cost of what a first
 // user does instead: look every possible key up once (the 1,797 hits among 65,536 keys).
@@ -216,14 +115,6 @@ void BM_Registry_FirstLookupInProcess(benchmark::State& state) {
     state.counters["first_lookup_ms"] = firstMs;
 }
 
-BENCHMARK(BM_GuildMembers100_Encode_Ours);
-BENCHMARK(BM_GuildMembers100_Encode_Libprotobuf);
-BENCHMARK(BM_GuildMembers100_Decode_Ours);
-BENCHMARK(BM_GuildMembers100_Decode_Libprotobuf);
-BENCHMARK(BM_FirstOccpyRank100_Encode_Ours);
-BENCHMARK(BM_FirstOccpyRank100_Encode_Libprotobuf);
-BENCHMARK(BM_FirstOccpyRank100_Decode_Ours);
-BENCHMARK(BM_FirstOccpyRank100_Decode_Libprotobuf);
 BENCHMARK(BM_Registry_EveryKeyOnce);
 BENCHMARK(BM_Registry_FirstLookupInProcess);
 

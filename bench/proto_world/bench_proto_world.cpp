@@ -1,27 +1,18 @@
 // Encode and decode of two heavy world records, our table-driven codec beside libprotobuf's generated
-// code: a map-screen batch of 500 crews and a skill-remould reply with 50 full hero records. Both sides
-// start from the same body, and the run stops if the two encoders disagree on a byte (every value is
-// non-zero: libprotobuf writes a field set to its default, the catalogue's rule leaves it out).
+// code: a map-screen batch of 500 crews and a skill-remould reply with 50 full hero records. Every value
+// is non-zero, so both encoders must write the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "proto/codec/Codec.h"
-#include "proto/core/CommandFactory.h"
+#include "bench/proto_common/CodecPeerBench.h"
 #include "world/cmd_005.pb.h"
 #include "world/cmd_037.pb.h"
 
 namespace {
 
-using Zentho::proto::Decode;
-using Zentho::proto::Encode;
-using Zentho::proto::EncodeTo;
-using Zentho::proto::FindMessage;
-using Zentho::proto::MessageDesc;
-using Zentho::proto::Record;
+using Zentho::proto::bench::RegisterCodecPair;
 
 ProtoCmd::stMapCrewDataMapScreenUserCmd MakeCrews(int count) {
     ProtoCmd::stMapCrewDataMapScreenUserCmd m;
@@ -151,116 +142,13 @@ ProtoCmd::s_cSkillRemouldUserCmd MakeHeroes(int count) {
     return m;
 }
 
-// One record pair: the peer message, its body and our decoded record of the same body.
-template <class Peer>
-struct Fixture {
-    Peer peer;
-    std::string body;
-    const MessageDesc* desc = nullptr;
-    Record ours;
-
-    Fixture(Peer p, const char* name) : peer(std::move(p)), desc(FindMessage(name)), ours(Need(desc, name)) {
-        peer.SerializeToString(&body);
-        auto decoded = Decode(*desc, body);
-        if (!decoded) Die(name, "our decoder refused the peer's body");
-        ours = std::move(*decoded);
-        if (Encode(ours) != body) Die(name, "the two encoders disagree");
-    }
-    static const MessageDesc& Need(const MessageDesc* d, const char* name) {
-        if (!d) Die(name, "not in the catalogue");
-        return *d;
-    }
-    [[noreturn]] static void Die(const char* name, const char* why) {
-        std::fprintf(stderr, "bench_proto_world: %s: %s\n", name, why);
-        std::exit(1);
-    }
-};
-
-Fixture<ProtoCmd::stMapCrewDataMapScreenUserCmd>& Crews() {
-    static Fixture<ProtoCmd::stMapCrewDataMapScreenUserCmd> f(MakeCrews(500),
-                                                              "stMapCrewDataMapScreenUserCmd");
-    return f;
-}
-Fixture<ProtoCmd::s_cSkillRemouldUserCmd>& Heroes() {
-    static Fixture<ProtoCmd::s_cSkillRemouldUserCmd> f(MakeHeroes(50), "s_cSkillRemouldUserCmd");
-    return f;
-}
-
-template <class F>
-void EncodeOurs(benchmark::State& state, F& f) {
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        EncodeTo(f.ours, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
-}
-
-template <class F>
-void EncodePeer(benchmark::State& state, F& f) {
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        f.peer.SerializeToString(&out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
-}
-
-template <class F>
-void DecodeOurs(benchmark::State& state, F& f) {
-    for (auto _ : state) {
-        auto r = Decode(*f.desc, f.body);
-        benchmark::DoNotOptimize(r);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
-}
-
-template <class F>
-void DecodePeer(benchmark::State& state, F& f) {
-    for (auto _ : state) {
-        decltype(f.peer) m;
-        const bool ok = m.ParseFromString(f.body);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(m);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
-}
-
-void BM_MapCrews500_Encode_Ours(benchmark::State& s) {
-    EncodeOurs(s, Crews());
-}
-void BM_MapCrews500_Encode_Libprotobuf(benchmark::State& s) {
-    EncodePeer(s, Crews());
-}
-void BM_MapCrews500_Decode_Ours(benchmark::State& s) {
-    DecodeOurs(s, Crews());
-}
-void BM_MapCrews500_Decode_Libprotobuf(benchmark::State& s) {
-    DecodePeer(s, Crews());
-}
-void BM_SkillRemould50Heroes_Encode_Ours(benchmark::State& s) {
-    EncodeOurs(s, Heroes());
-}
-void BM_SkillRemould50Heroes_Encode_Libprotobuf(benchmark::State& s) {
-    EncodePeer(s, Heroes());
-}
-void BM_SkillRemould50Heroes_Decode_Ours(benchmark::State& s) {
-    DecodeOurs(s, Heroes());
-}
-void BM_SkillRemould50Heroes_Decode_Libprotobuf(benchmark::State& s) {
-    DecodePeer(s, Heroes());
-}
-
-BENCHMARK(BM_MapCrews500_Encode_Ours);
-BENCHMARK(BM_MapCrews500_Encode_Libprotobuf);
-BENCHMARK(BM_MapCrews500_Decode_Ours);
-BENCHMARK(BM_MapCrews500_Decode_Libprotobuf);
-BENCHMARK(BM_SkillRemould50Heroes_Encode_Ours);
-BENCHMARK(BM_SkillRemould50Heroes_Encode_Libprotobuf);
-BENCHMARK(BM_SkillRemould50Heroes_Decode_Ours);
-BENCHMARK(BM_SkillRemould50Heroes_Decode_Libprotobuf);
+[[maybe_unused]] const int kRegistered = [] {
+    RegisterCodecPair("bench_proto_world", "MapCrews500", "stMapCrewDataMapScreenUserCmd",
+                      [] { return MakeCrews(500); });
+    RegisterCodecPair("bench_proto_world", "SkillRemould50Heroes", "s_cSkillRemouldUserCmd",
+                      [] { return MakeHeroes(50); });
+    return 0;
+}();
 
 }  // namespace
 
