@@ -26,8 +26,9 @@ bench: deps
 	@./scripts/run-benchmarks $(BUILD)/release
 
 # Each libFuzzer target for 30 s. Not part of `make test`.
-fuzz-smoke: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+fuzz-smoke:
+	@./scripts/install-deps --fuzz
+	@CC=clang-16 CXX=clang++-16 cmake -S . -B $(BUILD)/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZENTHO_BUILD_TESTS=OFF -DZENTHO_BUILD_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD)/fuzz -j $(JOBS)
 	@./scripts/run-fuzz $(BUILD)/fuzz 30
