@@ -208,6 +208,10 @@ void LoggerHelper::EnsureSetUp() {
             s.writers.push_back(std::make_unique<LogWriter>());
             s.writer.store(s.writers.back().get(), std::memory_order_release);
         }
+        // Lines still queued at exit are written before the process goes.
+        std::atexit([] {
+            if (LogWriter* w = S().writer.load(std::memory_order_acquire)) w->Flush();
+        });
         Engine::Application::AddLogMessageListener(
             [](const std::string& message, const std::string& stack, Engine::LogType type) {
                 ProcessExceptionReport(message, stack, type);

@@ -31,11 +31,15 @@ Hooks& H() {
     return h;
 }
 
-std::mutex g_logMutex;
+// Raised from worker threads too, also while the process exits: never destroyed.
+std::mutex& LogMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
 int g_nextLogId = 1;
 std::map<int, Application::LogHandler>& LogHandlers() {
-    static std::map<int, Application::LogHandler> m;
-    return m;
+    static auto* m = new std::map<int, Application::LogHandler>;
+    return *m;
 }
 }  // namespace
 
@@ -129,21 +133,21 @@ void Application::OpenURL(std::string url) {
 }
 
 int Application::AddLogMessageListener(LogHandler fn) {
-    std::lock_guard lock(g_logMutex);
+    std::lock_guard lock(LogMutex());
     int id = g_nextLogId++;
     LogHandlers()[id] = std::move(fn);
     return id;
 }
 
 void Application::RemoveLogMessageListener(int id) {
-    std::lock_guard lock(g_logMutex);
+    std::lock_guard lock(LogMutex());
     LogHandlers().erase(id);
 }
 
 void Application::RaiseLogMessage(const std::string& message, const std::string& stack, LogType type) {
     std::vector<LogHandler> handlers;
     {
-        std::lock_guard lock(g_logMutex);
+        std::lock_guard lock(LogMutex());
         for (auto& [id, h] : LogHandlers()) handlers.push_back(h);
     }
     for (auto& h : handlers)

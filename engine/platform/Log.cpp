@@ -1,13 +1,20 @@
 #include "engine/platform/Log.h"
 
 #include <cstdio>
+#include <shared_mutex>
 
 #include "engine/platform/Application.h"
 
 namespace Engine {
 
 namespace {
-std::mutex g_sinkMutex;
+// Worker threads (the log writer) may log while the process exits: what they touch is never destroyed.
+// Sinks run under the shared lock, so replacing a sink waits until no thread is still inside the old one
+// (a test's capture sink may be gone right after).
+std::shared_mutex& SinkMutex() {
+    static auto* m = new std::shared_mutex;
+    return *m;
+}
 
 void ConsoleSink(LogType type, std::string_view message, std::string_view stack) {
     const char* tag = "";
@@ -36,23 +43,21 @@ void ConsoleSink(LogType type, std::string_view message, std::string_view stack)
 }
 
 Log::Sink& SinkRef() {
-    static Log::Sink sink = ConsoleSink;
-    return sink;
+    static auto* sink = new Log::Sink(ConsoleSink);
+    return *sink;
 }
 }  // namespace
 
 void Log::Write(LogType type, std::string_view message, std::string_view stack) {
-    Sink sink;
     {
-        std::lock_guard lock(g_sinkMutex);
-        sink = SinkRef();
+        std::shared_lock lock(SinkMutex());
+        if (SinkRef()) SinkRef()(type, message, stack);
     }
-    if (sink) sink(type, message, stack);
     Application::RaiseLogMessage(std::string(message), std::string(stack), type);
 }
 
 Log::Sink Log::SetSink(Sink sink) {
-    std::lock_guard lock(g_sinkMutex);
+    std::unique_lock lock(SinkMutex());
     Sink old = std::move(SinkRef());
     SinkRef() = std::move(sink);
     return old;
