@@ -19,7 +19,8 @@ class Object : public std::enable_shared_from_this<Object> {
 
     int GetInstanceID() const { return instanceId_; }
     const std::string& name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    // A scene object's components carry its name, so renaming the object renames them too.
+    virtual void SetName(std::string name) { name_ = std::move(name); }
 
     bool destroyed() const { return destroyed_; }
     explicit operator bool() const { return !destroyed_; }

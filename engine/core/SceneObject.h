@@ -29,6 +29,10 @@ class SceneObject final : public Object {
     static std::vector<SceneObject*> Roots();
 
     Transform* transform() const { return transform_; }
+    void SetName(std::string name) override {
+        for (auto& c : components_) c->SetName(name);
+        Object::SetName(std::move(name));
+    }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;

@@ -250,6 +250,14 @@ TEST_F(EngineTest, SetParentKeepsWorldPlacement) {
     EXPECT_EQ(a->transform()->parent(), nullptr);
 }
 
+TEST_F(EngineTest, ComponentsCarryTheirObjectsName) {
+    SceneObject* obj = SceneObject::Create("before");
+    auto* c = obj->AddComponent<Counter>();
+    obj->SetName("after");
+    EXPECT_EQ(c->name(), "after");
+    EXPECT_EQ(obj->transform()->name(), "after");
+}
+
 TEST_F(EngineTest, PostedWorkRunsFirstOnTheMainThread) {
     SceneObject::Create("x")->AddComponent<Recorder>();
     Take();
