@@ -144,17 +144,21 @@ class Writer {
                 }
                 continue;
             }
+            if (f.op == FieldOp::String) {
+                if (!IsDefaultText(f, v.str)) text(f, v.str);
+                continue;
+            }
+            if (f.op == FieldOp::Record) {
+                if (v.rec) sub(f, *v.rec);
+                continue;
+            }
             switch (f.op) {
                 case FieldOp::Number:
-                    break;
                 case FieldOp::String:
-                    if (!IsDefaultText(f, v.str)) text(f, v.str);
+                case FieldOp::Record:
                     break;
                 case FieldOp::Bytes:
                     if (v.bytes) text(f, *v.bytes);
-                    break;
-                case FieldOp::Record:
-                    if (v.rec) sub(f, *v.rec);
                     break;
                 case FieldOp::PackedNumbers:
                     if (!v.nums.empty()) {
