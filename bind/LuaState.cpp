@@ -306,15 +306,59 @@ void LuaState::DoString(std::string_view code, std::string_view chunkName) {
 
 bool LuaState::PushFunction(std::string_view dottedName) {
     RequireOpen();
-    if (dottedName.find('.') == std::string_view::npos) {
-        lua_pushlstring(L_, dottedName.data(), dottedName.size());
-        lua_rawget(L_, LUA_GLOBALSINDEX);
-    } else {
-        PushPath(L_, dottedName);
+    Recent& slot = recent_[(reinterpret_cast<std::uintptr_t>(dottedName.data()) >> 3) % recent_.size()];
+    const std::vector<int>* found = nullptr;
+    if (slot.data == dottedName.data() && slot.entry && slot.entry->first == dottedName)
+        found = &slot.entry->second;
+    if (!found) found = &LookupKeys(dottedName, slot);
+    const std::vector<int>& keys = *found;
+    lua_pushvalue(L_, LUA_GLOBALSINDEX);
+    for (int ref : keys) {
+        if (!lua_istable(L_, -1)) {
+            lua_pop(L_, 1);
+            return false;
+        }
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, ref);
+        lua_rawget(L_, -2);
+        if (lua_isnil(L_, -1)) {
+            // Not a plain field: look again through the table's metatable.
+            lua_pop(L_, 1);
+            lua_rawgeti(L_, LUA_REGISTRYINDEX, ref);
+            lua_gettable(L_, -2);
+        }
+        lua_replace(L_, -2);
     }
     if (lua_isfunction(L_, -1)) return true;
     lua_pop(L_, 1);
     return false;
+}
+
+const std::vector<int>& LuaState::LookupKeys(std::string_view dottedName, Recent& slot) {
+    auto it = keyCache_.find(dottedName);
+    if (it == keyCache_.end()) {
+        std::vector<int> keys;
+        std::size_t start = 0;
+        while (true) {
+            std::size_t dot = dottedName.find('.', start);
+            std::string_view part = dottedName.substr(
+                start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+            lua_pushlstring(L_, part.data(), part.size());
+            keys.push_back(luaL_ref(L_, LUA_REGISTRYINDEX));
+            if (dot == std::string_view::npos) break;
+            start = dot + 1;
+        }
+        // A bounded cache: names come from code, but a runaway caller must not grow it without end.
+        if (keyCache_.size() >= 4096) {
+            for (auto& [name, refs] : keyCache_)
+                for (int r : refs) luaL_unref(L_, LUA_REGISTRYINDEX, r);
+            keyCache_.clear();
+            recent_.fill({});
+        }
+        it = keyCache_.emplace(std::string(dottedName), std::move(keys)).first;
+    }
+    slot.data = dottedName.data();
+    slot.entry = &*it;
+    return it->second;
 }
 
 void LuaState::Call(int nargs, int nresults) {
@@ -327,6 +371,19 @@ void LuaState::Call(int nargs, int nresults) {
     if (rc != 0) {
         std::string msg = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "(non-string Lua error)";
         lua_pop(L_, 1);
+        throw LuaException(msg);
+    }
+}
+
+void LuaState::PushTraceback() {
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_);
+}
+
+void LuaState::CallWithHandler(int handlerIdx, int nargs, int nresults) {
+    int rc = lua_pcall(L_, nargs, nresults, handlerIdx);
+    if (rc != 0) {
+        std::string msg = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "(non-string Lua error)";
+        lua_settop(L_, handlerIdx - 1);
         throw LuaException(msg);
     }
 }
@@ -344,6 +401,8 @@ void LuaState::FullGC() {
 void LuaState::Close() {
     if (!L_) return;
     alive_.reset();
+    keyCache_.clear();
+    recent_.fill({});
     lua_close(L_);
     L_ = nullptr;
     traceback_ = LUA_NOREF;

@@ -4,11 +4,13 @@
 // protected calls whose Lua errors become LuaException with the Lua traceback.
 // Main thread only; worker threads reach Lua through the event bus.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "bind/Lua.h"
@@ -59,6 +61,12 @@ class LuaState {
     // Protected call of the function below nargs arguments; a Lua error throws LuaException.
     void Call(int nargs, int nresults);
 
+    // The fast road for hot callers: push the traceback handler first, then the function and its
+    // arguments, and call with the handler's stack index; a Lua error throws after the stack is cut back
+    // below the handler. On success the handler stays for the caller to pop with the results.
+    void PushTraceback();
+    void CallWithHandler(int handlerIdx, int nargs, int nresults);
+
     int GetMemKb() const;
     void FullGC();
     // Disposes the state; later calls throw.
@@ -68,10 +76,25 @@ class LuaState {
 
   private:
     void RequireOpen() const;
+    struct Recent;
+    const std::vector<int>& LookupKeys(std::string_view dottedName, Recent& slot);
     lua_State* L_ = nullptr;
     int traceback_ = LUA_NOREF;
     FileReader reader_;
     std::shared_ptr<void> alive_;
+    // Dotted names already looked up, split into registry references to their interned key strings, so a
+    // repeated lookup neither splits nor hashes the name again in Lua.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<int>, NameHash, std::equal_to<>> keyCache_;
+    // Callers mostly pass the same literal: a direct-mapped memo by text address, confirmed by content.
+    struct Recent {
+        const char* data = nullptr;
+        const std::pair<const std::string, std::vector<int>>* entry = nullptr;
+    };
+    std::array<Recent, 64> recent_{};
 };
 
 }  // namespace ZenthoBind

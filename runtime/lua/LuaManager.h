@@ -41,9 +41,17 @@ class LuaManager : public Engine::Component {
     template <class... A>
     void CallFunction(std::string_view funcName, const A&... args) {
         static_assert(sizeof...(A) <= 3, "CallFunction takes at most three arguments");
-        if (!lua_ || lua_->closed() || !lua_->PushFunction(funcName)) return;
-        (ZenthoBind::PushValue(lua_->L(), args), ...);
-        lua_->Call(static_cast<int>(sizeof...(A)), 0);
+        if (!lua_ || lua_->closed()) return;
+        lua_State* L = lua_->L();
+        int handler = lua_gettop(L) + 1;
+        lua_->PushTraceback();
+        if (!lua_->PushFunction(funcName)) {
+            lua_settop(L, handler - 1);
+            return;
+        }
+        (ZenthoBind::PushValue(L, args), ...);
+        lua_->CallWithHandler(handler, static_cast<int>(sizeof...(A)), 0);
+        lua_settop(L, handler - 1);
     }
     // The first result converted to R; R's default when the function does not exist.
     template <class R, class... A>

@@ -1,0 +1,93 @@
+// C++ -> Lua calls through the host against the floor: a bare lua_pcall of the same Lua function from a
+// registry reference. Also a bus event delivered to a Lua listener.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
+#include "foundation/FileUtilNew.h"
+#include "runtime/CSEventTool.h"
+#include "runtime/lua/LuaManager.h"
+
+namespace {
+
+const char kScript[] = R"LUA(
+Bench = { n = 0 }
+function Bench.OnCall(a) Bench.n = Bench.n + a end
+CSEventTool.Add("BENCH_EVENT", function(args) Bench.n = Bench.n + args[1] end)
+)LUA";
+
+struct Host {
+    Engine::FakeClock clock{0};
+    std::unique_ptr<Engine::Player> player;
+    ZenthoLua::LuaManager* manager = nullptr;
+    int ref = LUA_NOREF;
+
+    Host() {
+        auto root = std::filesystem::temp_directory_path() / "zentho-lua-bench";
+        std::filesystem::create_directories(root);
+        Zentho::util::FileUtilNew::SetDataRootOverride(root.string());
+        player = std::make_unique<Engine::Player>(clock);
+        manager = Engine::SceneObject::Create("GameLoader")->AddComponent<ZenthoLua::LuaManager>();
+        manager->lua()->DoString(kScript, "=bench");
+        lua_State* L = manager->lua()->L();
+        manager->lua()->PushFunction("Bench.OnCall");
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+};
+
+Host& TheHost() {
+    static Host host;
+    return host;
+}
+
+void BM_BareLuaPcall(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.manager->lua()->L();
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h.ref);
+        lua_pushnumber(L, 1);
+        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+    }
+}
+BENCHMARK(BM_BareLuaPcall);
+
+void BM_CallFunction(benchmark::State& state) {
+    Host& h = TheHost();
+    for (auto _ : state) h.manager->CallFunction("Bench.OnCall", 1.0);
+}
+BENCHMARK(BM_CallFunction);
+
+void BM_BusEventToLuaListener(benchmark::State& state) {
+    TheHost();
+    const ObjectArray args{1.0};
+    for (auto _ : state) CSEventTool::Send("BENCH_EVENT", args);
+}
+BENCHMARK(BM_BusEventToLuaListener);
+
+namespace {
+void BM_DottedLookupOnly(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.manager->lua()->L();
+    for (auto _ : state) {
+        h.manager->lua()->PushFunction("Bench.OnCall");
+        lua_pop(L, 1);
+    }
+}
+BENCHMARK(BM_DottedLookupOnly);
+void BM_ProtectedCallOnly(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.manager->lua()->L();
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h.ref);
+        lua_pushnumber(L, 1);
+        h.manager->lua()->Call(1, 0);
+    }
+}
+BENCHMARK(BM_ProtectedCallOnly);
+}  // namespace
+BENCHMARK_MAIN();
