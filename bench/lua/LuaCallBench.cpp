@@ -69,7 +69,7 @@ void BM_BusEventToLuaListener(benchmark::State& state) {
 }
 BENCHMARK(BM_BusEventToLuaListener);
 
-namespace {
+// The two halves of CallFunction, to show where its time goes.
 void BM_DottedLookupOnly(benchmark::State& state) {
     Host& h = TheHost();
     lua_State* L = h.manager->lua()->L();
