@@ -1,6 +1,8 @@
 #include "runtime/CSEventTool.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,11 @@ struct BusState {
     // Inner maps that `RemoveAllThisType` or `Dispose` dropped while a dispatch ran: a running dispatch may
     // still walk them, so they live until the outermost dispatch ends.
     std::vector<std::shared_ptr<Inner>> retired;
+    // The last name looked up and its inner map (none when the table lacks it): most sends repeat a name, and
+    // comparing it costs less than hashing it. Reset whenever a name enters or leaves the table.
+    std::string cachedName;
+    Inner* cachedInner = nullptr;
+    bool cacheValid = false;
     double currentIndex = 0;
     bool isDispatching = false;
     int dispatchCount = 0;
@@ -50,7 +57,7 @@ struct BusState {
     std::recursive_mutex lockobj;
 };
 
-BusState& S() {
+[[gnu::always_inline]] inline BusState& S() {
     // Never destroyed: worker threads may still post while the process winds down.
     static BusState* state = new BusState;
     return *state;
@@ -61,21 +68,81 @@ const ObjectArray& EmptyArgs() {
     return empty;
 }
 
+// Equality of two names without a library call: event names are short, so a few word loads decide it.
+[[gnu::always_inline]] inline bool SameName(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    auto word = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        // Whole words, then the last word again overlapping what came before.
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (word(p + i) != word(q + i)) return false;
+        return word(p + n - 8) == word(q + n - 8);
+    }
+    if (n >= 4) {
+        std::uint32_t x, y, u, v;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, q, 4);
+        std::memcpy(&u, p + n - 4, 4);
+        std::memcpy(&v, q + n - 4, 4);
+        return x == y && u == v;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
+Inner* FindInnerSlow(BusState& s, std::string_view type);
+
+[[gnu::always_inline]] inline Inner* FindInner(BusState& s, std::string_view type) {
+    if (s.cacheValid && SameName(s.cachedName, type)) return s.cachedInner;
+    return FindInnerSlow(s, type);
+}
+
+Inner* FindInnerSlow(BusState& s, std::string_view type) {
+    std::shared_ptr<Inner>* found = s.events.Find(type);
+    s.cachedName.assign(type);
+    s.cachedInner = found ? found->get() : nullptr;
+    s.cacheValid = true;
+    return s.cachedInner;
+}
+
+void ForgetCachedName(BusState& s) {
+    s.cacheValid = false;
+    s.cachedInner = nullptr;
+}
+
 void AddNow(BusState& s, std::string_view type, double id, EventBack listener) {
-    std::shared_ptr<Inner>* inner = s.events.Find(type);
-    if (!inner) inner = &s.events.Set(std::string(type), std::make_shared<Inner>());
-    (*inner)->Set(id, std::move(listener));
+    Inner* inner = FindInner(s, type);
+    if (!inner) {
+        inner = s.events.Set(std::string(type), std::make_shared<Inner>()).get();
+        ForgetCachedName(s);
+    }
+    inner->Set(id, std::move(listener));
 }
 
 void RemoveNow(BusState& s, std::string_view type, double id) {
-    if (std::shared_ptr<Inner>* inner = s.events.Find(type)) (*inner)->Erase(id);
+    if (Inner* inner = FindInner(s, type)) inner->Erase(id);
 }
 
+void ApplyHeldBackSlow(BusState& s);
+
 // Applies what the dispatches held back, once the outermost one has ended.
-void ApplyHeldBack(BusState& s) {
+[[gnu::always_inline]] inline void ApplyHeldBack(BusState& s) {
     s.isDispatching = false;
-    if (!s.retired.empty()) s.retired.clear();
     // Only the main thread fills the held-back lists, so it may see them empty without the lock.
+    if (s.retired.empty() && s.delayAddList.empty() && s.delayRemoveList.Empty()) return;
+    ApplyHeldBackSlow(s);
+}
+
+void ApplyHeldBackSlow(BusState& s) {
+    if (!s.retired.empty()) s.retired.clear();
     if (s.delayAddList.empty() && s.delayRemoveList.Empty()) return;
     std::lock_guard lock(s.lockobj);
     auto adds = std::move(s.delayAddList);
@@ -112,8 +179,7 @@ void Dispatch(std::string_view type, const ObjectArray& args) {
             if (rec->type == type) heldIds.push_back(rec->id);
     }
 
-    Inner* inner = nullptr;
-    if (auto* found = s.events.Find(type)) inner = found->get();
+    Inner* inner = FindInner(s, type);
     if (!inner && heldIds.empty()) return;
 
     s.isDispatching = true;
@@ -250,8 +316,8 @@ void CSEventTool::OnUpdate() {
 }
 
 bool CSEventTool::HasEvent(std::string_view type, double id) {
-    auto* inner = S().events.Find(type);
-    return inner && (*inner)->Contains(id);
+    Inner* inner = FindInner(S(), type);
+    return inner && inner->Contains(id);
 }
 
 void CSEventTool::RemoveAllThisType(std::string_view type) {
@@ -260,6 +326,7 @@ void CSEventTool::RemoveAllThisType(std::string_view type) {
         if (auto* inner = s.events.Find(type)) s.retired.push_back(*inner);
     }
     s.events.Erase(type);
+    ForgetCachedName(s);
 }
 
 void CSEventTool::Dispose() {
@@ -268,6 +335,7 @@ void CSEventTool::Dispose() {
         s.events.ForEach(
             [&](const std::string&, const std::shared_ptr<Inner>& inner) { s.retired.push_back(inner); });
     s.events.Clear();
+    ForgetCachedName(s);
     {
         std::lock_guard lock(s.lockobj);
         s.mainThreadData.clear();
@@ -304,6 +372,6 @@ std::size_t CSEventTool::QueuedCount() {
 }
 
 std::size_t CSEventTool::ListenerCount(std::string_view type) {
-    auto* inner = S().events.Find(type);
-    return inner ? (*inner)->Count() : 0;
+    Inner* inner = FindInner(S(), type);
+    return inner ? inner->Count() : 0;
 }

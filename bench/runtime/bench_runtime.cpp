@@ -37,6 +37,23 @@ void BM_Send(benchmark::State& state) {
 }
 BENCHMARK(BM_Send)->Arg(1)->Arg(8)->Arg(64);
 
+// Two names in turn, so every send looks its name up in the table rather than repeating the last one.
+void BM_SendAlternatingNames(benchmark::State& state) {
+    CSEventTool::Dispose();
+    const int listeners = static_cast<int>(state.range(0));
+    for (const char* name : {"BENCH_A", "BENCH_B"})
+        for (int i = 0; i < listeners; ++i)
+            CSEventTool::Add(name, [](const ObjectArray& a) { g_sink += a.size(); });
+    const ObjectArray args{1};
+    for (auto _ : state) {
+        CSEventTool::Send("BENCH_A", args);
+        CSEventTool::Send("BENCH_B", args);
+    }
+    state.SetItemsProcessed(state.iterations() * listeners * 2);
+    CSEventTool::Dispose();
+}
+BENCHMARK(BM_SendAlternatingNames)->Arg(8);
+
 void BM_PlainVectorFloor(benchmark::State& state) {
     const int listeners = static_cast<int>(state.range(0));
     std::vector<std::function<void(const ObjectArray&)>> fns;

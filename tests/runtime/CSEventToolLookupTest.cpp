@@ -1,0 +1,118 @@
+// The bus remembers the last name it looked up; these cases change the table between two sends of one name
+// and check that the second send sees the change.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RuntimeTestSupport.h"
+#include "runtime/CSEventTool.h"
+
+namespace {
+
+using rt_test::RuntimeTest;
+
+class CSEventToolLookupTest : public RuntimeTest {};
+
+TEST_F(CSEventToolLookupTest, ANameSentBeforeItsFirstListenerIsHeardOnceOneIsAdded) {
+    int calls = 0;
+    CSEventTool::Send("LATE");
+    EXPECT_EQ(CSEventTool::ListenerCount("LATE"), 0u);
+    CSEventTool::Add("LATE", [&](const ObjectArray&) { ++calls; });
+    CSEventTool::Send("LATE");
+    EXPECT_EQ(calls, 1);
+}
+
+int g_oldCalls = 0;
+int g_newCalls = 0;
+
+TEST_F(CSEventToolLookupTest, TableChangesBetweenTwoSendsOfOneName) {
+    struct Case {
+        const char* name;
+        void (*change)();
+        int newCalls;
+    };
+    auto listenAgain = [] { CSEventTool::Add("N", [](const ObjectArray&) { ++g_newCalls; }); };
+    static void (*again)() = listenAgain;
+    const std::vector<Case> cases = {
+        {"remove all of the name", [] { CSEventTool::RemoveAllThisType("N"); }, 0},
+        {"dispose", [] { CSEventTool::Dispose(); }, 0},
+        {"remove all, then listen again",
+         [] {
+             CSEventTool::RemoveAllThisType("N");
+             again();
+         },
+         1},
+        {"dispose, then listen again",
+         [] {
+             CSEventTool::Dispose();
+             again();
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSEventTool::Dispose();
+        g_oldCalls = g_newCalls = 0;
+        CSEventTool::Add("N", [](const ObjectArray&) { ++g_oldCalls; });
+        CSEventTool::Send("N");
+        ASSERT_EQ(g_oldCalls, 1);
+        c.change();
+        CSEventTool::Send("N");
+        EXPECT_EQ(g_oldCalls, 1);
+        EXPECT_EQ(g_newCalls, c.newCalls);
+    }
+}
+
+TEST_F(CSEventToolLookupTest, AListenerAddedDuringADispatchArrivesUnderItsName) {
+    int lateCalls = 0;
+    bool added = false;
+    CSEventTool::Add("OUTER", [&](const ObjectArray&) {
+        if (added) return;
+        added = true;
+        CSEventTool::Send("FRESH");  // looked up while still absent
+        CSEventTool::Add("FRESH", [&](const ObjectArray&) { ++lateCalls; });
+    });
+    CSEventTool::Send("OUTER");
+    CSEventTool::Send("FRESH");
+    EXPECT_EQ(lateCalls, 1);
+}
+
+// Names that share a prefix, a length or all but one byte reach only their own listeners, whatever was
+// looked up just before.
+TEST_F(CSEventToolLookupTest, SimilarNamesStayApart) {
+    const std::vector<std::string> names = {"",
+                                            "A",
+                                            "B",
+                                            "AB",
+                                            "ABC",
+                                            "ABD",
+                                            "ABCD",
+                                            "ABCE",
+                                            "ABCDEFG",
+                                            "ABCDEFGH",
+                                            "ABCDEFGI",
+                                            "ABCDEFGHI",
+                                            "XBCDEFGHI",
+                                            "ON_UI_PINCH_IN",
+                                            "ON_UI_PINCH_OUT",
+                                            "CHECK_HOT_RESTART_GAME",
+                                            "CHECK_HOT_RESTART_GAMF",
+                                            "DHECK_HOT_RESTART_GAME"};
+    std::vector<std::string> heard;
+    for (const std::string& n : names)
+        CSEventTool::Add(n, [&heard, n](const ObjectArray&) { heard.push_back(n); });
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            heard.clear();
+            CSEventTool::Send(a);
+            CSEventTool::Send(b);
+            ASSERT_EQ(heard, (std::vector<std::string>{a, b})) << a << " then " << b;
+        }
+    }
+    EXPECT_EQ(CSEventTool::ListenerCount("ABCDEFGH"), 1u);
+    EXPECT_EQ(CSEventTool::ListenerCount("ABCDEFGHX"), 0u);
+}
+
+}  // namespace
