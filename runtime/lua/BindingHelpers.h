@@ -106,4 +106,5 @@ void BindLuaUtil(ZenthoBind::LuaState& state);
 void BindFoundation(ZenthoBind::LuaState& state);
 void BindInt64AndByteBuffer(ZenthoBind::LuaState& state);
 void BindLuaBehaviour(ZenthoBind::LuaState& state);
+void BindLocalConfig(ZenthoBind::LuaState& state);
 }  // namespace ZenthoLua

@@ -10,6 +10,7 @@ void RegisterBindings(ZenthoBind::LuaState& state) {
     BindInt64AndByteBuffer(state);
     BindFoundation(state);
     BindLuaBehaviour(state);
+    BindLocalConfig(state);
 }
 
 }  // namespace ZenthoLua

@@ -145,3 +145,20 @@ TEST_F(LuaHostTest, ScriptsRunThroughTheRealHost) {
 }
 
 }  // namespace
+
+namespace {
+using lua_test::LuaHostTest;
+TEST_F(LuaHostTest, ScriptsReadAndWriteTheConfigurationRecord) {
+    Zentho::Sys::LocalConfig::zoneId = "z7";
+    Run(R"LUA(
+        assert(LocalConfig.zoneId == "z7")
+        LocalConfig.gameLife = 5
+        LocalConfig.isLowMemroy = true
+        LoggerHelper.Info("from lua")
+    )LUA");
+    EXPECT_EQ(Zentho::Sys::LocalConfig::gameLife, 5);
+    EXPECT_TRUE(Zentho::Sys::LocalConfig::isLowMemroy);
+    EXPECT_TRUE(Logged("from lua"));
+    Zentho::Sys::LocalConfig::ResetForTests();
+}
+}  // namespace
