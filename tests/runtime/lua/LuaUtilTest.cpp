@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "foundation/NotchUtil.h"
 #include "runtime/lua/LuaInt64Tool.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 
@@ -176,6 +177,50 @@ TEST_F(LuaHostTest, LuaSeesTheUtilitySurface) {
     Run("LuaUtil.SendCmd({ main = 3, sub = 1 })");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(std::any_cast<ZenthoBind::LuaRef>(&got[0]), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class NotchHeightTest : public lua_test::LuaHostTest {};
+
+TEST_F(NotchHeightTest, ReadsTheNotchOnceAndRoundsDown) {
+    class FixedNotch : public Zentho::util::NotchUtil_Dummy {
+      public:
+        int* asked;
+        float y;
+        FixedNotch(int* a, float v) : asked(a), y(v) {}
+        Engine::Vec2 GetNotchSize() override {
+            ++*asked;
+            return {0, y};
+        }
+    };
+    struct Case {
+        float y;
+        int height;
+    } cases[] = {{96, 96}, {80.7f, 80}, {0, 0}, {-3, 0}};
+    for (const auto& c : cases) {
+        int asked = 0;
+        Zentho::util::NotchUtil::SetImplementation(std::make_unique<FixedNotch>(&asked, c.y));
+        ZenthoLua::LuaHelper::hasGetNotchHeight = false;
+        EXPECT_EQ(ZenthoLua::LuaHelper::GetNotchHeight(), c.height) << c.y;
+        Run("assert(LuaHelper.GetNotchHeight() == " + std::to_string(c.height) + ")");
+        EXPECT_EQ(asked, 1) << c.y;
+    }
+    Zentho::util::NotchUtil::SetImplementation(nullptr);
+    ZenthoLua::LuaHelper::hasGetNotchHeight = false;
+}
+
+TEST_F(NotchHeightTest, RemoteDebuggerSwitchesFollowTheBuildKind) {
+    manager_->OpenZbsDebugger("10.1.1.1:8172");
+#ifdef ZENTHO_DEV_OPTIONS
+    Run("assert(DebugZbsServerIp == '10.1.1.1:8172')");
+    Run("assert(package.preload['socket.core'] ~= nil and require('pdb').start('x') == true)");
+#else
+    Run("assert(DebugZbsServerIp == nil)");
+    Run("assert(require('pdb').start('x') == false)");
+#endif
 }
 
 }  // namespace
