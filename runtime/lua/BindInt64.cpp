@@ -1,9 +1,11 @@
 // Lua bindings of LuaInt64Tool (the right operand's variant follows the Lua type: string or number) and
 // ZenthoBind.ByteBuffer.
 
+#include "foundation/BitStream.h"
 #include "runtime/lua/BindingHelpers.h"
 #include "runtime/lua/ByteBuffer.h"
 #include "runtime/lua/LuaInt64Tool.h"
+#include "runtime/lua/LuaUtil.h"
 
 namespace ZenthoLua {
 
@@ -89,5 +91,44 @@ void BindInt64AndByteBuffer(LuaState& state) {
 }
 
 #undef ZCMP
+
+}  // namespace ZenthoLua
+
+namespace ZenthoLua {
+
+using namespace ZenthoBind;
+
+void BindBitStream(LuaState& state) {
+    BindClass<BitStream>(state.L(), "BitStream")
+        .Static("New", ZFN(auto s = std::make_unique<BitStream>();
+                           if (!lua_isnoneornil(L, 1)) s->SetBytes(CheckBytes(L, 1));
+                           PushOwned(L, std::move(s)); return 1;))
+        .Method("WriteByte",
+                ZFN(Check<BitStream>(L, 1)->WriteByte(static_cast<std::uint8_t>(CheckInt(L, 2))); return 0;))
+        .Method(
+            "WriteUShort",
+            ZFN(Check<BitStream>(L, 1)->WriteUShort(static_cast<std::uint16_t>(CheckInt(L, 2))); return 0;))
+        .Method(
+            "WriteInt",
+            ZFN(Check<BitStream>(L, 1)->WriteInt(static_cast<std::int32_t>(CheckNumber(L, 2))); return 0;))
+        .Method("WriteString", ZFN(Check<BitStream>(L, 1)->WriteString(CheckString(L, 2)); return 0;))
+        .Method("SetBytes", ZFN(Check<BitStream>(L, 1)->SetBytes(CheckBytes(L, 2)); return 0;))
+        .Property("bytes", ZFN(Push(L, Check<BitStream>(L, 1)->bytes()); return 1;))
+        .Property("EOF", ZFN(Push(L, Check<BitStream>(L, 1)->IsEOF()); return 1;))
+        .Method("ReadByte", ZFN(Push(L, Check<BitStream>(L, 1)->ReadByte()); return 1;))
+        .Method("ReadUShort", ZFN(Push(L, Check<BitStream>(L, 1)->ReadUShort()); return 1;))
+        .Method("ReadInt", ZFN(Push(L, Check<BitStream>(L, 1)->ReadInt()); return 1;))
+        .Method("ReadString", ZFN(Push(L, Check<BitStream>(L, 1)->ReadString()); return 1;));
+    // LuaHelper.GetByteStream: a stream reading the asset's bytes from the start, or nil without bytes.
+    PushTablePath(state.L(), "ZenthoLua.LuaHelper");
+    lua_pushcfunction(state.L(), ZFN(auto bytes = LuaHelper::GetBytes(CheckString(L, 1), CheckString(L, 2));
+                                     if (!bytes || bytes->empty()) {
+                                         lua_pushnil(L);
+                                         return 1;
+                                     } auto s = std::make_unique<BitStream>();
+                                     s->SetBytes(std::move(*bytes)); PushOwned(L, std::move(s)); return 1;));
+    lua_setfield(state.L(), -2, "GetByteStream");
+    lua_pop(state.L(), 1);
+}
 
 }  // namespace ZenthoLua

@@ -107,4 +107,5 @@ void BindFoundation(ZenthoBind::LuaState& state);
 void BindInt64AndByteBuffer(ZenthoBind::LuaState& state);
 void BindLuaBehaviour(ZenthoBind::LuaState& state);
 void BindLocalConfig(ZenthoBind::LuaState& state);
+void BindBitStream(ZenthoBind::LuaState& state);
 }  // namespace ZenthoLua

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -82,6 +83,31 @@ class LuaUtil {
     static void SetColdMask(Engine::Image* image, int fillMethod);
     static void UnloadAsset(Engine::Object* obj);
     static void SetBackgroundLoadingPriority(int priority);
+    // For framework code: a new T after destroying every T already there (none for none).
+    template <class T>
+    static T* Add(Engine::SceneObject* obj) {
+        if (!obj) return nullptr;
+        for (T* old : obj->GetComponents<T>()) Engine::Object::DestroyImmediate(old);
+        return obj->AddComponent<T>();
+    }
+    template <class T>
+    static T* Add(Engine::Transform* t) {
+        return t ? Add<T>(t->sceneObject()) : nullptr;
+    }
+    // The T on the descendant at `path`, or none.
+    template <class T>
+    static T* Get(const Engine::SceneObject* obj, const std::string& path) {
+        if (!obj) return nullptr;
+        Engine::Transform* c = obj->transform()->Find(path);
+        return c ? c->sceneObject()->GetComponent<T>() : nullptr;
+    }
+    // The variant taking a component does not tolerate a missing descendant (throws).
+    template <class T>
+    static T* Get(const Engine::Component& from, const std::string& path) {
+        Engine::Transform* c = from.transform()->Find(path);
+        if (!c) throw std::runtime_error("no child at " + path);
+        return c->sceneObject()->GetComponent<T>();
+    }
 
     // Text, hashing and preferences.
     static std::string Encode(const std::string& text);

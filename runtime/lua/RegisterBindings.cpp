@@ -11,6 +11,7 @@ void RegisterBindings(ZenthoBind::LuaState& state) {
     BindFoundation(state);
     BindLuaBehaviour(state);
     BindLocalConfig(state);
+    BindBitStream(state);
 }
 
 }  // namespace ZenthoLua

@@ -224,3 +224,22 @@ TEST_F(NotchHeightTest, RemoteDebuggerSwitchesFollowTheBuildKind) {
 }
 
 }  // namespace
+
+namespace {
+using lua_test::LuaHostTest;
+TEST_F(LuaHostTest, ByteStreamsAndGridsFromBundleBytes) {
+    ZenthoLua::LuaUtil::services().loadAssetBytes =
+        [](const std::string& b, const std::string& a) -> std::optional<ZenthoLua::Bytes> {
+        if (b != "map" || a != "grid") return std::nullopt;
+        return ZenthoLua::Bytes{2, 0, 'h', 'i', 0, 7, 0, 0, 0, 9, 9, 9};
+    };
+    Run(R"LUA(
+        local s = LuaHelper.GetByteStream("map", "grid")
+        assert(s:ReadString() == "hi" and s:ReadInt() == 7)
+        assert(LuaHelper.GetByteStream("map", "none") == nil)
+        local g = LuaHelper.GetByteList("map", "grid", 2, 2, 3)
+        assert(g[0][1] == 2 and g[10001][3] == 9)
+        assert(LuaHelper.GetByteList("map", "grid", 5, 5, 5) == nil)
+    )LUA");
+}
+}  // namespace
