@@ -89,6 +89,8 @@ TEST_F(LuaHostTest, StartScriptListensOnTheBusSetsTimersAndPreferences) {
     EXPECT_EQ(pongs.size(), 3u);
 
     for (int i = 0; i < 40; ++i) Frame(0.1);
+    EXPECT_TRUE(Logged("DispatchEvent error,type:TEST_BAD,"));
+    EXPECT_TRUE(Logged("timer exploded"));  // a failing Lua timer is logged and the clock goes on
     Run("assert(LuaGameStart.done == true, 'countdown done')");
     Run("assert(LuaGameStart.doneId == LuaGameStart.countId)");
     Run("assert(LuaGameStart.ticks >= 1)");
