@@ -312,21 +312,22 @@ bool LuaState::PushFunction(std::string_view dottedName) {
         found = &slot.entry->second;
     if (!found) found = &LookupKeys(dottedName, slot);
     const std::vector<int>& keys = *found;
-    lua_pushvalue(L_, LUA_GLOBALSINDEX);
-    for (int ref : keys) {
-        if (!lua_istable(L_, -1)) {
+    // The first level reads the globals in place; each further level needs a table below it.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        int holder = i == 0 ? LUA_GLOBALSINDEX : -2;
+        if (i > 0 && !lua_istable(L_, -1)) {
             lua_pop(L_, 1);
             return false;
         }
-        lua_rawgeti(L_, LUA_REGISTRYINDEX, ref);
-        lua_rawget(L_, -2);
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, keys[i]);
+        lua_rawget(L_, holder);
         if (lua_isnil(L_, -1)) {
-            // Not a plain field: look again through the table's metatable.
+            // Not a plain field: look again through the holder's metatable.
             lua_pop(L_, 1);
-            lua_rawgeti(L_, LUA_REGISTRYINDEX, ref);
-            lua_gettable(L_, -2);
+            lua_rawgeti(L_, LUA_REGISTRYINDEX, keys[i]);
+            lua_gettable(L_, holder);
         }
-        lua_replace(L_, -2);
+        if (i > 0) lua_replace(L_, -2);
     }
     if (lua_isfunction(L_, -1)) return true;
     lua_pop(L_, 1);
