@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -47,7 +48,7 @@ struct HeapNode {
 };
 
 // Key to handle, open addressing with backward-shift deletion: no allocation per entry, so adding and
-// dropping a key for every timer run costs a probe, not a node.
+// dropping a key for every timer run costs a probe, not a node. A bucket holds handle + 1, 0 marking it free.
 template <class K, class Hash>
 class FlatKeyIndex {
   public:
@@ -55,32 +56,39 @@ class FlatKeyIndex {
         if (buckets_.empty()) return nullptr;
         for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
             Bucket& b = buckets_[i];
-            if (!b.used) return nullptr;
-            if (b.key == key) return &b.value;
+            if (b.handle1 == 0) return nullptr;
+            if (b.key == key) return &b.handle1;
         }
     }
     const std::uint32_t* Find(const K& key) const { return const_cast<FlatKeyIndex*>(this)->Find(key); }
 
-    // `key` must be absent.
-    void Insert(const K& key, std::uint32_t value) {
+    void Prefetch(const K& key) const {
+        if (!buckets_.empty()) __builtin_prefetch(&buckets_[Home(key)]);
+    }
+
+    // Adds key with `handle` unless it is present already; true when added. One probe serves both.
+    bool InsertIfAbsent(const K& key, std::uint32_t handle) {
         if ((count_ + 1) * 2 > buckets_.size()) Grow();
         std::size_t i = Home(key);
-        while (buckets_[i].used) i = (i + 1) & mask_;
-        buckets_[i] = Bucket{key, value, true};
+        for (; buckets_[i].handle1 != 0; i = (i + 1) & mask_)
+            if (buckets_[i].key == key) return false;
+        buckets_[i].key = key;
+        buckets_[i].handle1 = handle + 1;
         ++count_;
+        return true;
     }
 
     bool Erase(const K& key) {
         if (buckets_.empty()) return false;
         std::size_t i = Home(key);
         for (;; i = (i + 1) & mask_) {
-            if (!buckets_[i].used) return false;
+            if (buckets_[i].handle1 == 0) return false;
             if (buckets_[i].key == key) break;
         }
         // Pull later entries of the probe run back into the gap, so lookups never meet a hole early.
         for (std::size_t j = i;;) {
             j = (j + 1) & mask_;
-            if (!buckets_[j].used) break;
+            if (buckets_[j].handle1 == 0) break;
             std::size_t home = Home(buckets_[j].key);
             bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (!stays) {
@@ -103,8 +111,7 @@ class FlatKeyIndex {
   private:
     struct Bucket {
         K key{};
-        std::uint32_t value = 0;
-        bool used = false;
+        std::uint32_t handle1 = 0;
     };
 
     std::size_t Home(const K& key) const {
@@ -120,9 +127,12 @@ class FlatKeyIndex {
         mask_ = size - 1;
         shift_ = 64;
         for (std::size_t s = size; s > 1; s >>= 1) --shift_;
-        count_ = 0;
-        for (Bucket& b : old)
-            if (b.used) Insert(b.key, b.value);
+        for (Bucket& b : old) {
+            if (b.handle1 == 0) continue;
+            std::size_t i = Home(b.key);
+            while (buckets_[i].handle1 != 0) i = (i + 1) & mask_;
+            buckets_[i] = std::move(b);
+        }
     }
 
     std::vector<Bucket> buckets_;
@@ -130,6 +140,22 @@ class FlatKeyIndex {
     std::size_t mask_ = 0;
     unsigned shift_ = 64;
     Hash hash_;
+};
+
+// Storage on cache-line boundaries: two sibling heap slots then always share one line.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlign); }
+    template <class U>
+    bool operator==(const CacheLineAllocator<U>&) const noexcept {
+        return true;
+    }
 };
 
 // V is a nullable reference (a pointer or shared_ptr): a default V is "none", == is identity.
@@ -145,29 +171,35 @@ class KeyedPriorityQueue {
 
     int Count() const { return size_; }
 
-    V Peek() const { return size_ > 0 ? heap_[1].node.Value : V{}; }
+    V Peek() const { return size_ > 0 ? ValueOf(1) : V{}; }
 
     // An entry already held under key is removed first (with its own notification).
     void Enqueue(const K& key, V value, P priority) {
         if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
-        if (map_.Find(key)) Remove(key);
+        if (!map_.InsertIfAbsent(key, NextHandle())) {
+            Remove(key);
+            map_.InsertIfAbsent(key, NextHandle());
+        }
         const bool notify = HasSubscribers();
-        V oldHead = notify && size_ > 0 ? heap_[1].node.Value : V{};
-        std::uint32_t handle = NewHandle();
-        map_.Insert(key, handle);
+        V oldHead = notify && size_ > 0 ? ValueOf(1) : V{};
+        const std::uint32_t handle = NewHandle();
+        Entry& e = entries_[handle];
+        e.key = key;
+        e.value = std::move(value);
         ++size_;
         int i = size_;
         if (i == static_cast<int>(heap_.size())) heap_.emplace_back();
         // Ties count as higher, so a new entry rises above every equal ancestor.
-        while (i > 1 && IsHigher(priority, heap_[i / 2].node.Priority)) {
+        while (i > 1 && IsHigher(priority, heap_[i / 2].priority)) {
             heap_[i] = std::move(heap_[i / 2]);
-            slotOf_[heap_[i].node.handle_] = i;
+            slotOf_[heap_[i].handle] = i;
             i /= 2;
         }
-        heap_[i].node = typename Slot::Node{std::move(priority), handle, key, std::move(value)};
+        heap_[i].priority = std::move(priority);
+        heap_[i].handle = handle;
         slotOf_[handle] = i;
         if (notify) {
-            V newHead = heap_[1].node.Value;
+            V newHead = ValueOf(1);
             if (!(newHead == oldHead)) RaiseHeadChangedEvent(oldHead, newHead);
         }
     }
@@ -177,7 +209,7 @@ class KeyedPriorityQueue {
         V newHead{};
         if (size_ > 0) {
             result = DequeueImpl();
-            if (size_ > 0 && HasSubscribers()) newHead = heap_[1].node.Value;
+            if (size_ > 0 && HasSubscribers()) newHead = ValueOf(1);
         }
         RaiseHeadChangedEvent(V{}, newHead);
         return result;
@@ -189,21 +221,21 @@ class KeyedPriorityQueue {
         const std::uint32_t* found = map_.Find(key);
         if (!found) return V{};
         const bool notify = HasSubscribers();
-        V oldHead = notify ? heap_[1].node.Value : V{};
-        const std::uint32_t handle = *found;
-        int k = slotOf_[handle];
-        V result = heap_[k].node.Value;
-        Swap(k, size_);
+        V oldHead = notify ? ValueOf(1) : V{};
+        const std::uint32_t handle = *found - 1;
+        const int k = slotOf_[handle];
+        V result = std::move(entries_[handle].value);
+        // The last entry fills the gap: it sinks, or when it stays in place it may have to rise instead.
+        Slot last = std::move(heap_[size_]);
         heap_[size_] = Slot{};
         --size_;
         if (k <= size_) {
-            // Sift down; when the entry moved in from the end stays put, it may have to rise instead.
-            if (Heapify(k) == k) SiftUp(k);
+            if (SiftDown(k, std::move(last)) == k) SiftUp(k);
         }
         map_.Erase(key);
         FreeHandle(handle);
         if (notify) {
-            V newHead = size_ > 0 ? heap_[1].node.Value : V{};
+            V newHead = size_ > 0 ? ValueOf(1) : V{};
             if (!(oldHead == newHead)) RaiseHeadChangedEvent(oldHead, newHead);
         }
         return result;
@@ -222,6 +254,7 @@ class KeyedPriorityQueue {
         heap_.emplace_back();
         map_.Clear();
         slotOf_.clear();
+        entries_.clear();
         freeHandles_.clear();
         size_ = 0;
     }
@@ -229,13 +262,13 @@ class KeyedPriorityQueue {
     std::vector<K> Keys() const {
         std::vector<K> out;
         out.reserve(size_);
-        for (int i = 1; i <= size_; ++i) out.push_back(heap_[i].node.Key);
+        for (int i = 1; i <= size_; ++i) out.push_back(entries_[heap_[i].handle].key);
         return out;
     }
     std::vector<V> Values() const {
         std::vector<V> out;
         out.reserve(size_);
-        for (int i = 1; i <= size_; ++i) out.push_back(heap_[i].node.Value);
+        for (int i = 1; i <= size_; ++i) out.push_back(ValueOf(i));
         return out;
     }
 
@@ -276,24 +309,29 @@ class KeyedPriorityQueue {
     // Slot of a key (1 = head), for tests and debugging; 0 when absent.
     int SlotOf(const K& key) const {
         const std::uint32_t* found = map_.Find(key);
-        return found ? slotOf_[*found] : 0;
+        return found ? slotOf_[*found - 1] : 0;
     }
 
   private:
-    // Each entry carries a handle into a dense slot table, so moving an entry updates its index without
-    // hashing its key again and without chasing the key map's scattered nodes.
-    // Priority first: the sift loops read only it, so it shares a cache line with its neighbours.
+    // The heap moves only (priority, handle) pairs; key and value stay put in `entries_` under the handle,
+    // and `slotOf_` follows each pair's slot, so a sift touches two small dense arrays and nothing else.
     struct Slot {
-        struct Node {
-            P Priority{};
-            std::uint32_t handle_ = 0;
-            K Key{};
-            V Value{};
-        } node;
+        P priority{};
+        std::uint32_t handle = 0;
+    };
+    struct Entry {
+        K key{};
+        V value{};
     };
 
     bool HasSubscribers() const { return subscriberCount_.load(std::memory_order_acquire) > 0; }
 
+    const V& ValueOf(int slot) const { return entries_[heap_[slot].handle].value; }
+
+    // The handle that the next `NewHandle` returns.
+    std::uint32_t NextHandle() const {
+        return freeHandles_.empty() ? static_cast<std::uint32_t>(slotOf_.size()) : freeHandles_.back();
+    }
     std::uint32_t NewHandle() {
         if (!freeHandles_.empty()) {
             std::uint32_t h = freeHandles_.back();
@@ -301,78 +339,76 @@ class KeyedPriorityQueue {
             return h;
         }
         slotOf_.push_back(0);
+        entries_.emplace_back();
         return static_cast<std::uint32_t>(slotOf_.size() - 1);
     }
     void FreeHandle(std::uint32_t h) {
         slotOf_[h] = 0;
+        entries_[h] = Entry{};
         freeHandles_.push_back(h);
     }
 
     V DequeueImpl() {
-        V result = std::move(heap_[1].node.Value);
-        const std::uint32_t handle = heap_[1].node.handle_;
-        map_.Erase(heap_[1].node.Key);
-        FreeHandle(handle);
-        heap_[1] = std::move(heap_[size_]);
+        const std::uint32_t handle = heap_[1].handle;
+        V result = std::move(entries_[handle].value);
+        // The key's bucket is fetched while the heap is put right, then dropped.
+        map_.Prefetch(entries_[handle].key);
+        Slot last = std::move(heap_[size_]);
         heap_[size_] = Slot{};
         --size_;
-        if (size_ > 0) {
-            slotOf_[heap_[1].node.handle_] = 1;
-            Heapify(1);
-        }
+        if (size_ > 0) SiftDown(1, std::move(last));
+        map_.Erase(entries_[handle].key);
+        FreeHandle(handle);
         return result;
     }
 
-    // Sift down: an equal child moves up, and of two equal children the right one is taken. The sinking entry
-    // is held aside while children move up (the same steps as swapping level by level). Returns its slot.
-    int Heapify(int i) {
-        if (2 * i > size_) return i;
-        Slot moving = std::move(heap_[i]);
+    // Puts `moving` into the hole at slot i and lets it sink: an equal child moves up, and of two equal
+    // children the right one is taken. The path of preferred children is walked to the bottom first, and the
+    // entry then placed below the last child on it that is higher than it (the path only grows downwards):
+    // the same slots as sinking level by level, for one comparison a level instead of two. Returns its slot.
+    int SiftDown(int i, Slot moving) {
+        const int n = size_;
+        int pos = i;
         for (;;) {
-            const int l = 2 * i;
+            const int l = 2 * pos;
+            if (l > n) break;
+            // The four grandchildren share one cache line: fetch it while this level is decided.
+            if (2 * l <= n) __builtin_prefetch(&heap_[2 * l]);
             const int r = l + 1;
-            int best = i;
-            const P* bestP = &moving.node.Priority;
-            if (l <= size_) {
-                const bool takeL = IsHigher(heap_[l].node.Priority, *bestP);
-                best = takeL ? l : best;
-                bestP = takeL ? &heap_[l].node.Priority : bestP;
-                if (r <= size_) best = IsHigher(heap_[r].node.Priority, *bestP) ? r : best;
-            }
-            if (best == i) break;
-            heap_[i] = std::move(heap_[best]);
-            slotOf_[heap_[i].node.handle_] = i;
-            i = best;
+            pos = (r <= n && IsHigher(heap_[r].priority, heap_[l].priority)) ? r : l;
         }
-        heap_[i] = std::move(moving);
-        slotOf_[heap_[i].node.handle_] = i;
-        return i;
+        // Back up to the deepest path slot whose entry is higher than (or equal to) the moving one.
+        while (pos > i && !IsHigher(heap_[pos].priority, moving.priority)) pos /= 2;
+        // Each path entry from below i down to pos moves up one level.
+        int depth = 0;
+        for (int p = pos; p > i; p /= 2) ++depth;
+        for (int d = depth - 1; d >= 0; --d) {
+            const int c = pos >> d;
+            heap_[c / 2] = std::move(heap_[c]);
+            slotOf_[heap_[c / 2].handle] = c / 2;
+        }
+        heap_[pos] = std::move(moving);
+        slotOf_[heap_[pos].handle] = pos;
+        return pos;
     }
 
     // Rises while the parent's priority is greater than the entry's own.
     void SiftUp(int k) {
-        if (k <= 1 || IsHigher(heap_[k / 2].node.Priority, heap_[k].node.Priority)) return;
+        if (k <= 1 || IsHigher(heap_[k / 2].priority, heap_[k].priority)) return;
         Slot moving = std::move(heap_[k]);
-        while (k > 1 && !IsHigher(heap_[k / 2].node.Priority, moving.node.Priority)) {
+        while (k > 1 && !IsHigher(heap_[k / 2].priority, moving.priority)) {
             heap_[k] = std::move(heap_[k / 2]);
-            slotOf_[heap_[k].node.handle_] = k;
+            slotOf_[heap_[k].handle] = k;
             k /= 2;
         }
         heap_[k] = std::move(moving);
-        slotOf_[heap_[k].node.handle_] = k;
-    }
-
-    void Swap(int i, int j) {
-        if (i == j) return;
-        std::swap(heap_[i], heap_[j]);
-        slotOf_[heap_[i].node.handle_] = i;
-        slotOf_[heap_[j].node.handle_] = j;
+        slotOf_[heap_[k].handle] = k;
     }
 
     template <class Match>
     V Search(const P& priority, int i, Match& match) const {
-        if (!IsHigher(heap_[i].node.Priority, priority)) return V{};
-        const V& v = heap_[i].node.Value;
+        if (!IsHigher(heap_[i].priority, priority)) return V{};
+        const V& v = ValueOf(i);
         if (!(v == V{}) && match(v)) return v;
         if (2 * i <= size_) {
             V r = Search(priority, 2 * i, match);
@@ -391,8 +427,9 @@ class KeyedPriorityQueue {
         for (auto& h : *subs) h(*this, args);
     }
 
-    std::vector<Slot> heap_;   // slot 0 is the placeholder
-    std::vector<int> slotOf_;  // handle -> slot
+    std::vector<Slot, CacheLineAllocator<Slot>> heap_;  // slot 0 is the placeholder
+    std::vector<int> slotOf_;                           // handle -> slot
+    std::vector<Entry> entries_;                        // handle -> key and value
     std::vector<std::uint32_t> freeHandles_;
     FlatKeyIndex<K, Hash> map_;
     int size_ = 0;
