@@ -18,7 +18,7 @@ namespace {
 const char kScript[] = R"LUA(
 Bench = { n = 0 }
 function Bench.OnCall(a) Bench.n = Bench.n + a end
-CSEventTool.Add("BENCH_EVENT", function(args) Bench.n = Bench.n + args[1] end)
+CSEventTool.Add("BENCH_EVENT", function(a) Bench.n = Bench.n + a end)
 )LUA";
 
 struct Host {

@@ -1,9 +1,11 @@
-// Lua bindings of the runtime core: the event bus and the server clock with its Lua timers. A Lua listener
-// receives the event's argument array as one 1-based table; Lua handlers are delegates keyed by the Lua
-// function, so a handler added twice is the same handler.
+// Lua bindings of the runtime core: the event bus, the listening base, the server clock with its Lua timers
+// and the millisecond timer heaps. A Lua listener receives the event's argument array as its arguments;
+// Lua handlers are delegates keyed by the Lua function, so a handler added twice is the same handler.
 
+#include "runtime/BaseClass.h"
 #include "runtime/CSEventTool.h"
 #include "runtime/TimeCtrl.h"
+#include "runtime/TimerManager2.h"
 #include "runtime/lua/BindingHelpers.h"
 #include "runtime/lua/LuaValues.h"
 
@@ -36,14 +38,36 @@ TimeCtrl& Self(lua_State* L) {
     return *Check<TimeCtrl>(L, 1);
 }
 
+using Engine::Callback;
+
+// A Lua function standing as a bus listener receives the array's elements as its arguments, in order.
+CSEventTool::EventBack Listener(lua_State* L, int idx) {
+    luaL_checktype(L, idx, LUA_TFUNCTION);
+    LuaState& state = StateOf(L);
+    auto ref = std::make_shared<LuaFunctionRef>(state, idx);
+    return CSEventTool::EventBack::Script(
+        &state, ref->identity(),
+        [ref](const ObjectArray& args) {
+            if (!ref->Push()) return;
+            lua_State* S = ref->state()->L();
+            for (const auto& a : args) PushAny(S, a);
+            ref->state()->Call(static_cast<int>(args.size()), 0);
+        },
+        "LuaListener");
+}
+
+Callback<void()> NoArgHandler(lua_State* L, int idx) {
+    luaL_checktype(L, idx, LUA_TFUNCTION);
+    return MakeDelegate<void()>(StateOf(L), idx, "LuaTimer");
+}
+
 }  // namespace
 
 void BindRuntime(LuaState& state) {
     lua_State* L0 = state.L();
     BindStatic(L0, "CSEventTool")
-        .Static("Add", ZFN(std::string type = CheckString(L, 1); luaL_checktype(L, 2, LUA_TFUNCTION);
-                           auto cb = MakeDelegate<void(const ObjectArray&)>(StateOf(L), 2, "LuaListener");
-                           Push(L, CSEventTool::Add(type, std::move(cb))); return 1;))
+        .Static("Add", ZFN(std::string type = CheckString(L, 1);
+                           Push(L, CSEventTool::Add(type, Listener(L, 2))); return 1;))
         .Static("Remove", ZFN(CSEventTool::Remove(CheckString(L, 1), CheckNumber(L, 2)); return 0;))
         .Static("Send", ZFN(std::string type = CheckString(L, 1);
                             CSEventTool::Send(type, ToObjectArray(StateOf(L), 2, lua_gettop(L))); return 0;))
@@ -90,6 +114,62 @@ void BindRuntime(LuaState& state) {
         .Method("SetEveryMinuteByTime",
                 ZFN(Push(L, Self(L).SetEveryMinuteByTime(Every(L, 2), CheckNumber(L, 3))); return 1;))
         .Alias("TimeCtrl");
+
+    using Zentho::util::TimerManager;
+    using Zentho::util::TimerManager2;
+    BindStatic(L0, "Zentho.util.TimerManager2")
+        .Static("getCurrentTime", ZFN(Push(L, TimerManager2::getCurrentTime()); return 1;))
+        .Static("timerlistinfo", ZFN(Push(L, TimerManager2::timerlistinfo()); return 1;))
+        .Static("CallNextFrame", ZFN(TimerManager2::CallNextFrame(NoArgHandler(L, 1)); return 0;))
+        .Static("CallNextFrame2",
+                ZFN(TimerManager2::CallNextFrame2(OptString(L, 1), NoArgHandler(L, 2)); return 0;))
+        .Static("AddTimer", ZFN(Push(L, TimerManager2::AddTimer(static_cast<std::uint32_t>(CheckNumber(L, 1)),
+                                                                CheckInt(L, 2), NoArgHandler(L, 3)));
+                                return 1;))
+        .Static("DelTimer", ZFN(TimerManager2::DelTimer(NoArgHandler(L, 1)); return 0;))
+        .Static("Reset", ZFN(TimerManager2::Reset(); return 0;))
+        .Static("Tick", ZFN(TimerManager2::Tick(); return 0;))
+        .Static(
+            "getTimeFmt",
+            ZFN(Push(L, TimerManager2::getTimeFmt(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
+        .Static(
+            "getTimeFm",
+            ZFN(Push(L, TimerManager2::getTimeFm(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
+        .Static(
+            "getTimeStr",
+            ZFN(Push(L, TimerManager2::getTimeStr(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
+        .Alias("TimerManager2");
+    BindStatic(L0, "Zentho.util.TimerManager")
+        .Static("getCurrentTime", ZFN(Push(L, TimerManager::getCurrentTime()); return 1;))
+        .Static("timerlistinfo", ZFN(Push(L, TimerManager::timerlistinfo()); return 1;))
+        .Static("CallNextFrame", ZFN(TimerManager::CallNextFrame(NoArgHandler(L, 1)); return 0;))
+        .Static("AddTimer", ZFN(Push(L, TimerManager::AddTimer(static_cast<std::uint32_t>(CheckNumber(L, 1)),
+                                                               CheckInt(L, 2), NoArgHandler(L, 3)));
+                                return 1;))
+        .Static("AddTimer2", ZFN(TimerManager::AddTimer2(static_cast<std::uint32_t>(CheckNumber(L, 1)),
+                                                         CheckInt(L, 2), NoArgHandler(L, 3));
+                                 return 0;))
+        .Static("DelTimer",
+                ZFN(TimerManager::DelTimer(static_cast<std::uint32_t>(CheckNumber(L, 1))); return 0;))
+        .Static("Reset", ZFN(TimerManager::Reset(); return 0;))
+        .Static("Tick", ZFN(TimerManager::Tick(); return 0;))
+        .Static(
+            "getTimeFmt",
+            ZFN(Push(L, TimerManager::getTimeFmt(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
+        .Static("getTimeFmtPlusDay",
+                ZFN(Push(L, TimerManager::getTimeFmtPlusDay(static_cast<std::uint32_t>(CheckNumber(L, 1))));
+                    return 1;))
+        .Static("UnixConvertDate", ZFN(Push(L, TimerManager::UnixConvertDate(CheckString(L, 1))); return 1;))
+        .Alias("TimerManager");
+
+    BindClass<BaseClass>(L0, "BaseClass")
+        .Static("New", ZFN(PushOwned(L, std::make_unique<BaseClass>()); return 1;))
+        .Method("AddEventListen",
+                ZFN(Check<BaseClass>(L, 1)->AddEventListen(CheckString(L, 2), Listener(L, 3)); return 0;))
+        .Method("RemoveEventListen",
+                ZFN(Check<BaseClass>(L, 1)->RemoveEventListen(CheckString(L, 2)); return 0;))
+        .Method("RemoveAllEvent", ZFN(Check<BaseClass>(L, 1)->RemoveAllEvent(); return 0;))
+        .Method("Dispose", ZFN(Check<BaseClass>(L, 1)->Dispose(); return 0;));
 }
 
 }  // namespace ZenthoLua

@@ -4,11 +4,11 @@ LuaGameStart = {}
 
 function LuaGameStart.InitLua()
     LuaGameStart.pings = {}
-    LuaGameStart.pingId = CSEventTool.Add("TEST_PING", function(args)
-        LuaGameStart.pings[#LuaGameStart.pings + 1] = args[1]
-        CSEventTool.Send("TEST_PONG", args[1] * 2, "pong")
+    LuaGameStart.pingId = CSEventTool.Add("TEST_PING", function(value)
+        LuaGameStart.pings[#LuaGameStart.pings + 1] = value
+        CSEventTool.Send("TEST_PONG", value * 2, "pong")
     end)
-    LuaGameStart.badId = CSEventTool.Add("TEST_BAD", function(args)
+    LuaGameStart.badId = CSEventTool.Add("TEST_BAD", function()
         error("listener exploded")
     end)
     LuaGameStart.ticks = 0

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Transform.h"
+#include "runtime/TimerManager2.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(LuaHostTest, StartScriptListensOnTheBusSetsTimersAndPreferences) {
 TEST_F(LuaHostTest, LuaDelegatesKeepTheIdentityOfTheLuaFunction) {
     Run(R"LUA(
         hits = 0
-        local function h(args) hits = hits + 1 end
+        local function h() hits = hits + 1 end
         id1 = CSEventTool.Add("SAME", h)
         id2 = CSEventTool.Add("SAME", h)
         CSEventTool.Send("SAME")
@@ -162,5 +163,29 @@ TEST_F(LuaHostTest, ScriptsReadAndWriteTheConfigurationRecord) {
     EXPECT_TRUE(Zentho::Sys::LocalConfig::isLowMemroy);
     EXPECT_TRUE(Logged("from lua"));
     Zentho::Sys::LocalConfig::ResetForTests();
+}
+}  // namespace
+
+namespace {
+TEST_F(LuaHostTest, TimerHeapsAndTheListeningBaseFromLua) {
+    Run(R"LUA(
+        fired = 0
+        local function tick() fired = fired + 1 end
+        TimerManager2.AddTimer(0, 0, tick)
+        TimerManager2.CallNextFrame(function() nextFrame = true end)
+        got = {}
+        base = BaseClass.New()
+        base:AddEventListen("BASE_EVT", function(a, b) got[#got + 1] = a .. b end)
+    )LUA");
+    for (int i = 0; i < 3; ++i) {
+        Frame(0.02);
+        Zentho::util::TimerManager2::Tick();
+    }
+    CSEventTool::Send("BASE_EVT", {std::string("x"), std::string("y")});
+    Run("assert(fired == 1 and nextFrame == true, tostring(fired))");
+    Run("assert(got[1] == 'xy'); base:Dispose()");
+    CSEventTool::Send("BASE_EVT", {std::string("x"), std::string("y")});
+    Run("assert(#got == 1)");
+    Zentho::util::TimerManager2::Reset();
 }
 }  // namespace
