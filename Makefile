@@ -16,7 +16,7 @@ test: deps
 # The client on its embedded defaults: package/ and a data root under the build tree.
 run: deps
 	@cmake -S . -B $(BUILD)/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHO_BUILD_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-client
+	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-client zentho-devserver
 	@./scripts/run-client $(BUILD)/run
 
 bench: deps

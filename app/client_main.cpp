@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/LuaStart.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
@@ -317,11 +318,13 @@ int main(int argc, char** argv) {
     limit->seconds = options->seconds;
     Zentho::Sys::HomeMgr::Instance();
     Engine::PreferenceStore::OpenDefault();
+    zentho_client::StartLua(*boot);
 
     std::int64_t frames = player.Run(30);
 
     LocalConfig::gameLife = Zentho::Sys::GameLifeType::QUIT_GAME;
     LoggerHelper::Info("zentho-client stopping after " + std::to_string(frames) + " frames");
+    zentho_client::StopLua();
     Engine::PreferenceStore::Save();
     std::string logFile;
     if (auto* w = LoggerHelper::logWriter()) logFile = w->dayLogFile().string();

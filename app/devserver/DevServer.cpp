@@ -21,13 +21,11 @@ namespace Zentho::devserver {
 std::vector<uint8_t> ServerFrame(uint8_t byCmd, uint8_t byParam, const std::vector<uint8_t>& body,
                                  uint32_t headerFlags) {
     const uint32_t header = (static_cast<uint32_t>(body.size() + 2) & 0xFFFF) | headerFlags;
-    std::vector<uint8_t> out{static_cast<uint8_t>(header),
-                             static_cast<uint8_t>(header >> 8),
-                             static_cast<uint8_t>(header >> 16),
-                             static_cast<uint8_t>(header >> 24),
-                             byParam,
-                             byCmd};
-    out.insert(out.end(), body.begin(), body.end());
+    std::vector<uint8_t> out(6 + body.size());
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(header >> (8 * i));
+    out[4] = byParam;
+    out[5] = byCmd;
+    std::copy(body.begin(), body.end(), out.begin() + 6);
     return out;
 }
 

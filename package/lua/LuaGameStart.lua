@@ -1,0 +1,53 @@
+-- Sample game start for the headless client: opens the login connection to the configured zone, sends
+-- the version check and a login request built with pb, and logs every reply that reaches
+-- CmdHandler.OnRecvCmd. `make run` points the zone at the loopback devserver (ZENTHO_DEV_ZONE).
+
+LuaGameStart = {}
+CmdHandler = {}
+
+local function send(name, fields)
+    local body, err = pb.encode(name, fields)
+    if not body then
+        LoggerHelper.Error("cannot encode " .. name .. ": " .. tostring(err))
+        return
+    end
+    local cmd = ByteCmd.New()
+    cmd.cmdVal, cmd.paramVal = pb.key(name)
+    cmd:WriteBuffer(body)
+    LuaUtil.SendCmd(cmd)
+end
+
+function CmdHandler.OnRecvCmd(cmd)
+    local name = pb.name(cmd.cmdVal, cmd.paramVal) or "unknown"
+    local msg = pb.decode(cmd.cmdVal, cmd.paramVal, cmd:ReadBuffer())
+    local text = name .. " (" .. cmd.cmdVal .. "," .. cmd.paramVal .. ")"
+    if name == "stServerReturnLoginSuccessCmd" and msg then
+        text = text .. " nickName=" .. msg.nickName .. " gateway=" .. msg.pstrIP .. ":" .. msg.wdPort
+    end
+    LoggerHelper.Info("received " .. text)
+end
+
+local function onConnected()
+    LoggerHelper.Info("login connection open")
+    send("stUserVerifyVerCmd", { version = 1 })
+    send("stUserRequestLoginCmd", { zoneName = "dev", pstrName = "player1", channelId = 0 })
+end
+
+function LuaGameStart.InitLua()
+    local zone = os.getenv("ZENTHO_DEV_ZONE")
+    if zone then
+        local ip, port = zone:match("^(.+):(%d+)$")
+        LocalConfig.zoneIp, LocalConfig.zonePort = ip, port
+    end
+    if not LocalConfig.zoneIp or LocalConfig.zoneIp == "" then
+        LoggerHelper.Info("no zone configured; nothing to connect to")
+        return
+    end
+    CSEventTool.Add("ON_LOGIN_SOCKET_CONNECT", onConnected)
+    CSEventTool.Add("ON_LOGIN_SOCKET_CLOSE", function() LoggerHelper.Info("login connection closed") end)
+    Zentho.net.ServerHandler.Instance:start()
+end
+
+function LuaGameStart.DisposeLua()
+    CSEventTool.Send("CLOSE_ALL_SOCKET")
+end
