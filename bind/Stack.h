@@ -39,16 +39,16 @@ template <class T>
 requires(std::is_enum_v<T>) inline void Push(lua_State* L, T v) {
     lua_pushnumber(L, static_cast<lua_Number>(static_cast<std::underlying_type_t<T>>(v)));
 }
+// Bytes reach Lua as a Lua string.
+inline void Push(lua_State* L, const std::vector<std::uint8_t>& bytes) {
+    lua_pushlstring(L, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 template <class T>
 inline void Push(lua_State* L, const std::optional<T>& v) {
     if (v)
         Push(L, *v);
     else
         lua_pushnil(L);
-}
-// Bytes reach Lua as a Lua string.
-inline void Push(lua_State* L, const std::vector<std::uint8_t>& bytes) {
-    lua_pushlstring(L, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 // Argument readers that raise a Lua error naming the argument on a wrong type.

@@ -108,4 +108,5 @@ void BindInt64AndByteBuffer(ZenthoBind::LuaState& state);
 void BindLuaBehaviour(ZenthoBind::LuaState& state);
 void BindLocalConfig(ZenthoBind::LuaState& state);
 void BindBitStream(ZenthoBind::LuaState& state);
+void BindFoundationMore(ZenthoBind::LuaState& state);
 }  // namespace ZenthoLua

@@ -6,7 +6,9 @@
 #include "foundation/Diagnostics.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/WordFilter.h"
 #include "runtime/lua/LuaConst.h"
+#include "runtime/lua/LuaUtil.h"
 
 extern "C" {
 int luaopen_socket_core(lua_State* L);
@@ -66,6 +68,10 @@ void LuaManager::Create() {
     };
     Zentho::util::CollectUtil::collector = [] {
         if (LuaManager* host = LuaManager::Instance()) host->LuaGC();
+    };
+    // The word filter reads its dictionary the way Lua files are addressed.
+    Zentho::game::wordfilter::WordFilter::bytesLoader() = [](const std::string& path) {
+        return LuaUtil::LoadLuaBytes(path);
     };
     openedModules_ = lua_->OpenModules();
     lua_settop(lua_->L(), 0);

@@ -12,6 +12,7 @@ void RegisterBindings(ZenthoBind::LuaState& state) {
     BindLuaBehaviour(state);
     BindLocalConfig(state);
     BindBitStream(state);
+    BindFoundationMore(state);
 }
 
 }  // namespace ZenthoLua

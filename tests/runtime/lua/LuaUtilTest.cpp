@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "foundation/NotchUtil.h"
+#include "foundation/WordFilter.h"
 #include "runtime/lua/LuaInt64Tool.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 
@@ -241,5 +242,25 @@ TEST_F(LuaHostTest, ByteStreamsAndGridsFromBundleBytes) {
         assert(g[0][1] == 2 and g[10001][3] == 9)
         assert(LuaHelper.GetByteList("map", "grid", 5, 5, 5) == nil)
     )LUA");
+}
+}  // namespace
+
+namespace {
+TEST_F(LuaHostTest, FoundationServicesFromLua) {
+    Run(R"LUA(
+        local packed = ZlibUtil.Compress("hello hello hello")
+        assert(ZlibUtil.Decompress(packed) == "hello hello hello")
+        assert(ZlibUtil.Decompress("not zlib") == nil)
+        local wf = WordFilter.Instance
+        wf:LoadDict({"bad"})
+        wf.readComplete = true
+        assert(wf:contain("bad") == true and wf:contain("fine") == false)
+        assert(wf:Replace("bad") == "***", wf:Replace("bad"))
+        assert(StringUtils.uint64Add("18446744073709551615", "0") == "18446744073709551615")
+        assert(StringUtils.BitAndOperation(12, 10) == 8)
+        assert(StringUtils.Trim("  x ") == "x")
+        assert(SceneUtil.terrainMask == 256)
+    )LUA");
+    Zentho::game::wordfilter::WordFilter::Dispose();
 }
 }  // namespace
