@@ -109,4 +109,5 @@ void BindLuaBehaviour(ZenthoBind::LuaState& state);
 void BindLocalConfig(ZenthoBind::LuaState& state);
 void BindBitStream(ZenthoBind::LuaState& state);
 void BindFoundationMore(ZenthoBind::LuaState& state);
+void BindCommonUtil(ZenthoBind::LuaState& state);
 }  // namespace ZenthoLua

@@ -13,6 +13,7 @@ void RegisterBindings(ZenthoBind::LuaState& state) {
     BindLocalConfig(state);
     BindBitStream(state);
     BindFoundationMore(state);
+    BindCommonUtil(state);
 }
 
 }  // namespace ZenthoLua

@@ -260,6 +260,10 @@ TEST_F(LuaHostTest, FoundationServicesFromLua) {
         assert(StringUtils.BitAndOperation(12, 10) == 8)
         assert(StringUtils.Trim("  x ") == "x")
         assert(SceneUtil.terrainMask == 256)
+        assert(CommonUtil.Md5Sum("abc") == "900150983cd24fb0d6963f7d28e17f72")
+        CommonUtil.ConnectGatewayTime = 3
+        assert(CommonUtil.ConnectGatewayTime == 3)
+        CommonUtil.ConnectGatewayTime = 1
     )LUA");
     Zentho::game::wordfilter::WordFilter::Dispose();
 }
