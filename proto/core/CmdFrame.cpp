@@ -15,7 +15,8 @@ std::optional<std::vector<uint8_t>> CmdFrame::Encode(const BaseCmd& cmd) {
     frame[4] = static_cast<uint8_t>(cmd.getParamVal() & 0xFFu);
     frame[5] = static_cast<uint8_t>(cmd.getCmdVal() & 0xFFu);
     if (const auto* raw = dynamic_cast<const ByteCmd*>(&cmd)) {
-        if (raw->data) frame.insert(frame.end(), raw->data->begin(), raw->data->end());
+        if (!raw->data) return std::nullopt;  // a raw command must carry its body, even an empty one
+        frame.insert(frame.end(), raw->data->begin(), raw->data->end());
     } else if (const auto* msg = dynamic_cast<const Message*>(&cmd)) {
         const std::string body = msg->Encode();
         frame.insert(frame.end(), body.begin(), body.end());

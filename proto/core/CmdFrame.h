@@ -19,7 +19,8 @@ namespace Cmd {
 class CmdFrame {
   public:
     // The whole frame of one outgoing command: a ByteCmd's data as it stands, a Message's encoded body.
-    // Nothing for any other kind of BaseCmd (the caller drops it with an error line).
+    // Nothing for a ByteCmd without data or any other kind of BaseCmd (the caller drops it with an error
+    // line).
     static std::optional<std::vector<uint8_t>> Encode(const BaseCmd& cmd);
 };
 

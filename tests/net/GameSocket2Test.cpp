@@ -73,6 +73,34 @@ TEST(GameSocket2, PreambleGoesFirstThenQueuedCommandsInOrder) {
     EXPECT_EQ(c.connected.load(), 1);
 }
 
+TEST(GameSocket2, AnUnencodableCommandIsDroppedWithAnErrorAndTheQueueMoves) {
+    std::vector<std::string> lines;
+    std::mutex m;
+    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& line, Zentho::util::LogLevel) {
+        std::lock_guard lk(m);
+        lines.push_back(line);
+    };
+    GamePeer peer;
+    ASSERT_NE(peer.Listen(), 0);
+    GameSocket2 socket;
+    Counters c;
+    Wire(socket, c);
+    auto noBody = std::make_shared<Cmd::ByteCmd>();
+    noBody->cmdVal = 8;
+    socket.sendCmd(noBody);
+    socket.sendCmd(Raw(9, 9, {7}));
+    socket.start("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.WaitFrames(1));
+    socket.Dispose();
+    Zentho::util::LoggerHelper::testDebugLog = nullptr;
+    EXPECT_EQ(peer.Frames().size(), 1u);
+    EXPECT_EQ(peer.Frames()[0].byCmd, 9);
+    std::lock_guard lk(m);
+    bool logged = false;
+    for (const auto& l : lines) logged |= l.find("cannot be encoded; dropped") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
 TEST(GameSocket2, MainIdTwoLandsInThePriorityQueue) {
     GamePeer peer;
     ASSERT_NE(peer.Listen(), 0);

@@ -20,16 +20,14 @@ using Zentho::proto::test::ToHex;
 TEST(CmdFrameEncode, FramesRawCommands) {
     struct Case {
         uint32_t cmd, param;
-        const char* data;  // nullptr: no data
-        const char* frame;
+        const char* data;   // nullptr: no data
+        const char* frame;  // nullptr: cannot be framed
     };
     const std::vector<Case> cases = {
         {1, 2, "",
          "0200008002"
          "01"},
-        {1, 2, nullptr,
-         "0200008002"
-         "01"},
+        {1, 2, nullptr, nullptr},
         {300, 5, "aabb",
          "04000080"
          "05"
@@ -47,6 +45,10 @@ TEST(CmdFrameEncode, FramesRawCommands) {
         b.paramVal = c.param;
         if (c.data) b.WriteBuffer(HexBytes(c.data));
         auto frame = CmdFrame::Encode(b);
+        if (!c.frame) {
+            EXPECT_FALSE(frame);
+            continue;
+        }
         ASSERT_TRUE(frame);
         EXPECT_EQ(ToHex(*frame), c.frame);
     }
