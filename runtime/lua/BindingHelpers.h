@@ -110,4 +110,5 @@ void BindLocalConfig(ZenthoBind::LuaState& state);
 void BindBitStream(ZenthoBind::LuaState& state);
 void BindFoundationMore(ZenthoBind::LuaState& state);
 void BindCommonUtil(ZenthoBind::LuaState& state);
+void BindStringTools(ZenthoBind::LuaState& state);
 }  // namespace ZenthoLua

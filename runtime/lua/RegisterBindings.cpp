@@ -14,6 +14,7 @@ void RegisterBindings(ZenthoBind::LuaState& state) {
     BindBitStream(state);
     BindFoundationMore(state);
     BindCommonUtil(state);
+    BindStringTools(state);
 }
 
 }  // namespace ZenthoLua

@@ -264,6 +264,9 @@ TEST_F(LuaHostTest, FoundationServicesFromLua) {
         CommonUtil.ConnectGatewayTime = 3
         assert(CommonUtil.ConnectGatewayTime == 3)
         CommonUtil.ConnectGatewayTime = 1
+        assert(StringTools.Format("{0}-{1}", "a", 2) == "a-2")
+        assert(StringTools.CompareVer("1.10.0", "1.9.0") ~= nil)
+        assert(#StringTools.Split("a,b,c", ",") == 3)
     )LUA");
     Zentho::game::wordfilter::WordFilter::Dispose();
 }
