@@ -111,4 +111,5 @@ void BindBitStream(ZenthoBind::LuaState& state);
 void BindFoundationMore(ZenthoBind::LuaState& state);
 void BindCommonUtil(ZenthoBind::LuaState& state);
 void BindStringTools(ZenthoBind::LuaState& state);
+void BindFileManager(ZenthoBind::LuaState& state);
 }  // namespace ZenthoLua

@@ -15,6 +15,7 @@ void RegisterBindings(ZenthoBind::LuaState& state) {
     BindFoundationMore(state);
     BindCommonUtil(state);
     BindStringTools(state);
+    BindFileManager(state);
 }
 
 }  // namespace ZenthoLua

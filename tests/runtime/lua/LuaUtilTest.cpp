@@ -271,3 +271,18 @@ TEST_F(LuaHostTest, FoundationServicesFromLua) {
     Zentho::game::wordfilter::WordFilter::Dispose();
 }
 }  // namespace
+
+namespace {
+TEST_F(LuaHostTest, ScriptsWriteFilesOnlyUnderTheDataRoot) {
+    std::string root = root_.string();
+    Run("FileManager.SaveFile('notes/a.txt', 'hi', true)");
+    EXPECT_TRUE(std::filesystem::exists(root_ / "notes" / "a.txt"));
+    Run("assert(FileManager.ReadFileText('" + root + "/notes/a.txt', true) == 'hi')");
+    Run("assert(not pcall(FileManager.SaveFile, '../escape.txt', 'x', true))");
+    Run("assert(not pcall(FileManager.SaveFile, '/tmp/zentho-escape.txt', 'x', true))");
+    Run("assert(not pcall(FileManager.DelFile, '/etc/hostname'))");
+    EXPECT_FALSE(std::filesystem::exists(root_.parent_path() / "escape.txt"));
+    Run("FileManager.DelFile('notes/a.txt')");
+    EXPECT_FALSE(std::filesystem::exists(root_ / "notes" / "a.txt"));
+}
+}  // namespace
