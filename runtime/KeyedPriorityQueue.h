@@ -47,6 +47,22 @@ struct HeapNode {
     P Priority{};
 };
 
+// Storage on cache-line boundaries: two sibling heap slots then always share one line.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlign); }
+    template <class U>
+    bool operator==(const CacheLineAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 // Key to handle, open addressing with backward-shift deletion: no allocation per entry, so adding and
 // dropping a key for every timer run costs a probe, not a node. A bucket holds handle + 1, 0 marking it free.
 template <class K, class Hash>
@@ -122,7 +138,7 @@ class FlatKeyIndex {
 
     void Grow() {
         std::size_t size = buckets_.empty() ? 16 : buckets_.size() * 2;
-        std::vector<Bucket> old = std::move(buckets_);
+        auto old = std::move(buckets_);
         buckets_.assign(size, Bucket{});
         mask_ = size - 1;
         shift_ = 64;
@@ -135,27 +151,11 @@ class FlatKeyIndex {
         }
     }
 
-    std::vector<Bucket> buckets_;
+    std::vector<Bucket, CacheLineAllocator<Bucket>> buckets_;
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
     unsigned shift_ = 64;
     Hash hash_;
-};
-
-// Storage on cache-line boundaries: two sibling heap slots then always share one line.
-template <class T>
-struct CacheLineAllocator {
-    using value_type = T;
-    static constexpr std::align_val_t kAlign{64};
-    CacheLineAllocator() = default;
-    template <class U>
-    CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
-    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlign); }
-    template <class U>
-    bool operator==(const CacheLineAllocator<U>&) const noexcept {
-        return true;
-    }
 };
 
 // V is a nullable reference (a pointer or shared_ptr): a default V is "none", == is identity.
@@ -359,37 +359,37 @@ class KeyedPriorityQueue {
         if (size_ > 0) SiftDown(1, std::move(last));
         map_.Erase(entries_[handle].key);
         FreeHandle(handle);
+        // Whoever takes the head next reads its record: fetch it now.
+        if (size_ > 0) __builtin_prefetch(&entries_[heap_[1].handle]);
         return result;
     }
 
     // Puts `moving` into the hole at slot i and lets it sink: an equal child moves up, and of two equal
-    // children the right one is taken. The path of preferred children is walked to the bottom first, and the
-    // entry then placed below the last child on it that is higher than it (the path only grows downwards):
-    // the same slots as sinking level by level, for one comparison a level instead of two. Returns its slot.
+    // children the right one is taken. The hole first runs down the path of preferred children to the
+    // bottom, each child moving up, and the entry then climbs back while the path entry above it is later
+    // than it (the path only grows downwards): the same slots as sinking level by level, for one comparison
+    // a level instead of two. Returns its slot.
     int SiftDown(int i, Slot moving) {
         const int n = size_;
-        int pos = i;
+        int hole = i;
         for (;;) {
-            const int l = 2 * pos;
+            const int l = 2 * hole;
             if (l > n) break;
             // The four grandchildren share one cache line: fetch it while this level is decided.
             if (2 * l <= n) __builtin_prefetch(&heap_[2 * l]);
-            const int r = l + 1;
-            pos = (r <= n && IsHigher(heap_[r].priority, heap_[l].priority)) ? r : l;
+            const int c = (l < n && IsHigher(heap_[l + 1].priority, heap_[l].priority)) ? l + 1 : l;
+            heap_[hole] = std::move(heap_[c]);
+            slotOf_[heap_[hole].handle] = hole;
+            hole = c;
         }
-        // Back up to the deepest path slot whose entry is higher than (or equal to) the moving one.
-        while (pos > i && !IsHigher(heap_[pos].priority, moving.priority)) pos /= 2;
-        // Each path entry from below i down to pos moves up one level.
-        int depth = 0;
-        for (int p = pos; p > i; p /= 2) ++depth;
-        for (int d = depth - 1; d >= 0; --d) {
-            const int c = pos >> d;
-            heap_[c / 2] = std::move(heap_[c]);
-            slotOf_[heap_[c / 2].handle] = c / 2;
+        while (hole > i && !IsHigher(heap_[hole / 2].priority, moving.priority)) {
+            heap_[hole] = std::move(heap_[hole / 2]);
+            slotOf_[heap_[hole].handle] = hole;
+            hole /= 2;
         }
-        heap_[pos] = std::move(moving);
-        slotOf_[heap_[pos].handle] = pos;
-        return pos;
+        slotOf_[moving.handle] = hole;
+        heap_[hole] = std::move(moving);
+        return hole;
     }
 
     // Rises while the parent's priority is greater than the entry's own.

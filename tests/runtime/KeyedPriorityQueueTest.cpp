@@ -227,6 +227,10 @@ class ReferenceQueue {
         return out;
     }
     int size() const { return static_cast<int>(heap.size()) - 1; }
+    int SlotOf(int key) const {
+        auto it = slot.find(key);
+        return it == slot.end() ? 0 : it->second;
+    }
 
   private:
     struct E {
@@ -281,6 +285,44 @@ TEST(KeyedPriorityQueue, MatchesTheLiteralStepsOnRandomOperations) {
             ASSERT_EQ(values, ref.Values()) << "step " << step;
         }
     }
+}
+
+// Thousands of live entries over a wide key range: the key index grows and closes gaps many times over,
+// and the sifts run down deep paths; every key's slot stays the literal one.
+TEST(KeyedPriorityQueue, DeepHeapsKeepTheLiteralSlotsOfEveryKey) {
+    std::mt19937 rng(11);
+    Zentho::util::KeyedPriorityQueue<int, std::shared_ptr<int>, std::uint64_t> q;
+    ReferenceQueue ref;
+    constexpr int kKeys = 6000;
+    int nextValue = 1;
+    for (int round = 0; round < 3; ++round) {
+        // Fill up, then mix, then drain most of it: growth, steady churn and shrinking paths.
+        for (int step = 0; step < 12000; ++step) {
+            const int phase = step / 4000;
+            const int enqueueShare = phase == 0 ? 9 : phase == 1 ? 5 : 2;
+            const int op = static_cast<int>(rng() % 10);
+            const int key = static_cast<int>(rng() % kKeys) * 7;  // strided keys
+            if (op < enqueueShare) {
+                const std::uint64_t p = rng() % (round == 1 ? 4 : 1000);
+                q.Enqueue(key, std::make_shared<int>(nextValue), p);
+                ref.Enqueue(key, nextValue, p);
+                ++nextValue;
+            } else if (op < enqueueShare + (10 - enqueueShare) / 2) {
+                auto got = q.Dequeue();
+                ASSERT_EQ(got ? *got : -1, ref.Dequeue()) << "round " << round << " step " << step;
+            } else {
+                auto got = q.Remove(key);
+                ASSERT_EQ(got ? *got : -1, ref.Remove(key)) << "round " << round << " step " << step;
+            }
+            ASSERT_EQ(q.Count(), ref.size());
+        }
+        std::vector<int> values;
+        for (auto& v : q.Values()) values.push_back(*v);
+        ASSERT_EQ(values, ref.Values()) << "round " << round;
+        for (int k = 0; k < kKeys; ++k) ASSERT_EQ(q.SlotOf(k * 7), ref.SlotOf(k * 7)) << "key " << k * 7;
+    }
+    while (q.Count() > 0) ASSERT_EQ(*q.Dequeue(), ref.Dequeue());
+    EXPECT_EQ(ref.size(), 0);
 }
 
 }  // namespace
