@@ -208,6 +208,9 @@ LuaState::LuaState() {
     lua_setfield(L_, LUA_REGISTRYINDEX, kOwnerKey);
     lua_pushcfunction(L_, Traceback);
     traceback_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+    // The base library's type(), kept before any script could replace the global.
+    lua_getglobal(L_, "type");
+    lua_setfield(L_, LUA_REGISTRYINDEX, "zentho.type");
 
     // Scripts load only through the file reader: keep the preload searcher, drop the path and C-library
     // searchers (the client never loads a library by name).
@@ -334,6 +337,53 @@ bool LuaState::PushFunction(std::string_view dottedName) {
     return false;
 }
 
+void LuaState::PushCaller(std::string_view dottedName) {
+    RequireOpen();
+    RecentCaller& slot =
+        recentCallers_[(reinterpret_cast<std::uintptr_t>(dottedName.data()) >> 3) % recentCallers_.size()];
+    if (slot.data == dottedName.data() && slot.entry && slot.entry->first == dottedName) {
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, slot.entry->second);
+        return;
+    }
+    auto it = callers_.find(dottedName);
+    if (it == callers_.end()) {
+        std::vector<std::string_view> parts;
+        std::size_t start = 0;
+        while (true) {
+            std::size_t dot = dottedName.find('.', start);
+            parts.push_back(dottedName.substr(
+                start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+            if (dot == std::string_view::npos) break;
+            start = dot + 1;
+        }
+        // Keys arrive as arguments, never spliced into the code, so any name is safe.
+        std::string code = "local G, type";
+        for (std::size_t i = 0; i < parts.size(); ++i) code += ", k" + std::to_string(i + 1);
+        code += " = ...\nreturn function(...)\n local v = G[k1]\n";
+        for (std::size_t i = 1; i < parts.size(); ++i)
+            code += " if type(v) ~= 'table' then return end\n v = v[k" + std::to_string(i + 1) + "]\n";
+        code += " if type(v) ~= 'function' then return end\n return v(...)\nend\n";
+        if (luaL_loadbuffer(L_, code.data(), code.size(), "=zentho.caller") != 0) {
+            std::string msg = lua_tostring(L_, -1);
+            lua_pop(L_, 1);
+            throw LuaException(msg);
+        }
+        lua_pushvalue(L_, LUA_GLOBALSINDEX);
+        lua_getfield(L_, LUA_REGISTRYINDEX, "zentho.type");
+        for (auto part : parts) lua_pushlstring(L_, part.data(), part.size());
+        Call(static_cast<int>(parts.size()) + 2, 1);
+        if (callers_.size() >= 4096) {
+            for (auto& [name, ref] : callers_) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+            callers_.clear();
+            recentCallers_.fill({});
+        }
+        it = callers_.emplace(std::string(dottedName), luaL_ref(L_, LUA_REGISTRYINDEX)).first;
+    }
+    slot.data = dottedName.data();
+    slot.entry = &*it;
+    lua_rawgeti(L_, LUA_REGISTRYINDEX, it->second);
+}
+
 const std::vector<int>& LuaState::LookupKeys(std::string_view dottedName, Recent& slot) {
     auto it = keyCache_.find(dottedName);
     if (it == keyCache_.end()) {
@@ -404,6 +454,8 @@ void LuaState::Close() {
     alive_.reset();
     keyCache_.clear();
     recent_.fill({});
+    callers_.clear();
+    recentCallers_.fill({});
     lua_close(L_);
     L_ = nullptr;
     traceback_ = LUA_NOREF;

@@ -58,6 +58,10 @@ class LuaState {
     // Pushes the function at a dotted global name and returns true; pushes nothing and returns false when
     // any level is missing or the value is not a function.
     bool PushFunction(std::string_view dottedName);
+    // Pushes a caller for the dotted name: a small Lua function that looks the name up each time it runs
+    // and calls the function found with its own arguments, or returns nothing when there is none. The
+    // lookup then runs inside the Lua VM, which is the hot road of the host's CallFunction.
+    void PushCaller(std::string_view dottedName);
     // Protected call of the function below nargs arguments; a Lua error throws LuaException.
     void Call(int nargs, int nresults);
 
@@ -95,6 +99,12 @@ class LuaState {
         const std::pair<const std::string, std::vector<int>>* entry = nullptr;
     };
     std::array<Recent, 64> recent_{};
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> callers_;
+    struct RecentCaller {
+        const char* data = nullptr;
+        const std::pair<const std::string, int>* entry = nullptr;
+    };
+    std::array<RecentCaller, 64> recentCallers_{};
 };
 
 }  // namespace ZenthoBind

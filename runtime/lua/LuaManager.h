@@ -45,10 +45,8 @@ class LuaManager : public Engine::Component {
         lua_State* L = lua_->L();
         int handler = lua_gettop(L) + 1;
         lua_->PushTraceback();
-        if (!lua_->PushFunction(funcName)) {
-            lua_settop(L, handler - 1);
-            return;
-        }
+        // The caller finds the function in the VM, and calls it only when it exists.
+        lua_->PushCaller(funcName);
         (ZenthoBind::PushValue(L, args), ...);
         lua_->CallWithHandler(handler, static_cast<int>(sizeof...(A)), 0);
         lua_settop(L, handler - 1);
