@@ -131,9 +131,12 @@ class FlatKeyIndex {
     };
 
     std::size_t Home(const K& key) const {
-        // Fibonacci hashing spreads identity hashes of small integers over the whole table.
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(hash_(key)) * 0x9E3779B97F4A7C15ULL) >>
-                                        shift_);
+        // Fibonacci hashing spreads identity hashes of small integers over the whole table, eight hash values
+        // to a cache line: the running timer ids of a heap (1, 2, 3 …) then share lines, strided ones still
+        // scatter.
+        const auto h = static_cast<std::uint64_t>(hash_(key));
+        const auto line = static_cast<std::size_t>(((h >> 3) * 0x9E3779B97F4A7C15ULL) >> (shift_ + 3));
+        return (line << 3) | static_cast<std::size_t>(h & 7);
     }
 
     void Grow() {
@@ -256,6 +259,7 @@ class KeyedPriorityQueue {
         slotOf_.clear();
         entries_.clear();
         freeHandles_.clear();
+        fresh_ = 0;
         size_ = 0;
     }
 
@@ -329,23 +333,29 @@ class KeyedPriorityQueue {
     const V& ValueOf(int slot) const { return entries_[heap_[slot].handle].value; }
 
     // The handle that the next `NewHandle` returns.
-    std::uint32_t NextHandle() const {
-        return freeHandles_.empty() ? static_cast<std::uint32_t>(slotOf_.size()) : freeHandles_.back();
-    }
+    std::uint32_t NextHandle() const { return freeHandles_.empty() ? fresh_ : freeHandles_.back(); }
     std::uint32_t NewHandle() {
         if (!freeHandles_.empty()) {
             std::uint32_t h = freeHandles_.back();
             freeHandles_.pop_back();
             return h;
         }
-        slotOf_.push_back(0);
-        entries_.emplace_back();
-        return static_cast<std::uint32_t>(slotOf_.size() - 1);
+        if (fresh_ == slotOf_.size()) {
+            slotOf_.push_back(0);
+            entries_.emplace_back();
+        }
+        return fresh_++;
     }
     void FreeHandle(std::uint32_t h) {
         slotOf_[h] = 0;
         entries_[h] = Entry{};
-        freeHandles_.push_back(h);
+        if (size_ == 0) {
+            // Every record is free again: hand them out in order, so a refill walks the tables front to back.
+            freeHandles_.clear();
+            fresh_ = 0;
+        } else {
+            freeHandles_.push_back(h);
+        }
     }
 
     V DequeueImpl() {
@@ -431,6 +441,7 @@ class KeyedPriorityQueue {
     std::vector<int> slotOf_;                           // handle -> slot
     std::vector<Entry> entries_;                        // handle -> key and value
     std::vector<std::uint32_t> freeHandles_;
+    std::uint32_t fresh_ = 0;  // handles from here up have not been handed out since the queue was empty
     FlatKeyIndex<K, Hash> map_;
     int size_ = 0;
     std::atomic<std::shared_ptr<std::vector<HeadChangedHandler>>> subscribers_;
