@@ -321,8 +321,9 @@ TEST(KeyedPriorityQueue, DeepHeapsKeepTheLiteralSlotsOfEveryKey) {
         ASSERT_EQ(values, ref.Values()) << "round " << round;
         for (int k = 0; k < kKeys; ++k) ASSERT_EQ(q.SlotOf(k * 7), ref.SlotOf(k * 7)) << "key " << k * 7;
         // An emptied queue starts its records over; the next round refills it from there.
-        if (round == 0)
+        if (round == 0) {
             while (q.Count() > 0) ASSERT_EQ(*q.Dequeue(), ref.Dequeue());
+        }
     }
     while (q.Count() > 0) ASSERT_EQ(*q.Dequeue(), ref.Dequeue());
     EXPECT_EQ(ref.size(), 0);
