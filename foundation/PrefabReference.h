@@ -13,6 +13,11 @@ namespace Zentho::util {
 class PrefabReference : public Engine::Component {
   public:
     std::shared_ptr<Engine::Object> prefab;  // written by GameObjectUtil.Instantiate, never read
+    std::shared_ptr<Engine::Component> Clone() const override {
+        auto c = std::make_shared<PrefabReference>();
+        c->prefab = prefab;
+        return c;
+    }
 };
 
 // Implemented by components that keep their own template reference (LuaBehaviour.prefabRef).

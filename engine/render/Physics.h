@@ -3,6 +3,7 @@
 // object's layer, placed at the object's world position (rotation is ignored). Raycast and Linecast test
 // every active collider whose layer is in the mask and report the nearest hit.
 
+#include <memory>
 #include <optional>
 
 #include "engine/core/Component.h"
@@ -20,6 +21,11 @@ class Collider : public Component {
 class PlaneCollider : public Collider {
   public:
     Vec3 normal{0, 1, 0};
+    std::shared_ptr<Component> Clone() const override {
+        auto c = std::make_shared<PlaneCollider>();
+        c->normal = normal;
+        return c;
+    }
     std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
 };
 
@@ -27,6 +33,12 @@ class BoxCollider : public Collider {
   public:
     Vec3 center{};
     Vec3 size{1, 1, 1};
+    std::shared_ptr<Component> Clone() const override {
+        auto c = std::make_shared<BoxCollider>();
+        c->center = center;
+        c->size = size;
+        return c;
+    }
     std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
 };
 
@@ -34,6 +46,12 @@ class SphereCollider : public Collider {
   public:
     Vec3 center{};
     float radius = 0.5f;
+    std::shared_ptr<Component> Clone() const override {
+        auto c = std::make_shared<SphereCollider>();
+        c->center = center;
+        c->radius = radius;
+        return c;
+    }
     std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
 };
 

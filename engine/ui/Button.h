@@ -2,6 +2,7 @@
 // The UI button: click listeners called in the order they were added when the button is clicked
 // (tests and the event system call Click). A non-interactable button ignores clicks.
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Callback.h"
@@ -13,6 +14,11 @@ class Button : public Component {
   public:
     using ClickHandler = Callback<void()>;
     bool interactable = true;
+    std::shared_ptr<Component> Clone() const override {
+        auto c = std::make_shared<Button>();
+        c->interactable = interactable;
+        return c;
+    }
 
     void AddListener(ClickHandler handler) { listeners_.push_back(std::move(handler)); }
     void RemoveListener(const ClickHandler& handler) { std::erase(listeners_, handler); }

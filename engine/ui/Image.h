@@ -19,6 +19,16 @@ class Image : public Component {
     float fillAmount = 1;
     std::shared_ptr<Sprite> sprite;
     Color color{1, 1, 1, 1};
+
+    std::shared_ptr<Component> Clone() const override {
+        auto c = std::make_shared<Image>();
+        c->type = type;
+        c->fillMethod = fillMethod;
+        c->fillAmount = fillAmount;
+        c->sprite = sprite;
+        c->color = color;
+        return c;
+    }
 };
 
 }  // namespace Engine

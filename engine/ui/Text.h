@@ -36,6 +36,15 @@ class Text : public Component {
     std::shared_ptr<Font> font;
     int fontSize = 14;
     FontStyle fontStyle = FontStyle::Normal;
+
+    std::shared_ptr<Component> Clone() const override {
+        auto c = std::make_shared<Text>();
+        c->text = text;
+        c->font = font;
+        c->fontSize = fontSize;
+        c->fontStyle = fontStyle;
+        return c;
+    }
 };
 
 }  // namespace Engine

@@ -24,6 +24,100 @@ struct StackGuard {
 
 }  // namespace
 
+ClonedBindItems::Target ClonedBindItems::Capture(const Engine::Component& holder, Engine::Object* obj) {
+    Target t;
+    t.outside = obj;
+    if (!obj) return t;
+    Engine::SceneObject* target = dynamic_cast<Engine::SceneObject*>(obj);
+    auto* comp = dynamic_cast<Engine::Component*>(obj);
+    if (comp) target = comp->sceneObject();
+    if (!target) return t;
+    std::vector<std::string> names;
+    Engine::Transform* root = holder.transform();
+    Engine::Transform* at = target->transform();
+    while (at && at != root) {
+        names.push_back(at->sceneObject()->name());
+        at = at->parent();
+    }
+    if (!at) return t;  // not inside the template
+    t.inside = true;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) t.path += (t.path.empty() ? "" : "/") + *it;
+    if (comp) {
+        t.type = &typeid(*comp);
+        for (auto& c : target->components()) {
+            if (c.get() == comp) break;
+            if (typeid(*c) == *t.type) ++t.rank;
+        }
+    }
+    return t;
+}
+
+Engine::Object* ClonedBindItems::Find(const Engine::Component& holder, const Target& t) {
+    if (!t.inside) return t.outside.get();
+    Engine::Transform* at = t.path.empty() ? holder.transform() : holder.transform()->Find(t.path);
+    if (!at) return nullptr;
+    if (!t.type) return at->sceneObject();
+    int rank = 0;
+    for (auto& c : at->sceneObject()->components()) {
+        if (typeid(*c) != *t.type || c->destroyed()) continue;
+        if (rank++ == t.rank) return c.get();
+    }
+    return nullptr;
+}
+
+ClonedBindItems::ClonedBindItems(const Engine::Component& holder, const std::vector<BindItem>& items) {
+    for (const auto& b : items) {
+        Item item{b.name, std::nullopt, std::nullopt};
+        if (Engine::Object* o = b.obj.get()) item.obj = Capture(holder, o);
+        if (b.objArr) {
+            item.arr.emplace();
+            for (const auto& e : *b.objArr) item.arr->push_back(Capture(holder, e.get()));
+        }
+        items_.push_back(std::move(item));
+    }
+}
+
+std::vector<BindItem> ClonedBindItems::Resolve(const Engine::Component& holder) const {
+    std::vector<BindItem> out;
+    for (const auto& item : items_) {
+        BindItem b;
+        b.name = item.name;
+        if (item.obj) b.obj = Find(holder, *item.obj);
+        if (item.arr) {
+            b.objArr.emplace();
+            for (const auto& t : *item.arr) b.objArr->push_back(Find(holder, t));
+        }
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+std::shared_ptr<Engine::Component> LuaSubItem::Clone() const {
+    auto c = std::make_shared<LuaSubItem>();
+    c->luaFile = luaFile;
+    c->field = field;
+    c->cloned_ = cloned_.empty() ? ClonedBindItems(*this, bindObjs) : cloned_;
+    return c;
+}
+
+const std::vector<BindItem>& LuaSubItem::items() {
+    if (!cloned_.empty()) {
+        bindObjs = cloned_.Resolve(*this);
+        cloned_ = {};
+    }
+    return bindObjs;
+}
+
+std::shared_ptr<Engine::Component> LuaBehaviour::Clone() const {
+    auto c = std::make_shared<LuaBehaviour>();
+    c->luaFile = luaFile;
+    c->singleton = singleton;
+    c->instantiate = instantiate;
+    c->LogStr = LogStr;
+    c->cloned_ = cloned_.empty() ? ClonedBindItems(*this, bindObjs) : cloned_;
+    return c;
+}
+
 LuaBehaviour::LuaBehaviour() {
     BindMethod("OnClick", [this](const std::any&) { CallMethod("OnClick"); });
     BindMethod("OnClickEvent", [this](const std::any& arg) { CallMethod("OnClick", {arg}); });
@@ -43,6 +137,11 @@ LuaState* LuaBehaviour::State() const {
 }
 
 void LuaBehaviour::Awake() {
+    // A clone wakes once its whole tree exists: its references are found again now.
+    if (!cloned_.empty()) {
+        bindObjs = cloned_.Resolve(*this);
+        cloned_ = {};
+    }
     if (!hasAwake) OnAwake();
 }
 
@@ -146,7 +245,7 @@ void LuaBehaviour::BindItemsInto(int t, const std::vector<BindItem>& items) {
         StackGuard g(L);
         if (Engine::Object* obj = item.obj.get()) {
             if (auto* sub = dynamic_cast<LuaSubItem*>(obj)) {
-                BindItemsInto(t, sub->bindObjs);
+                BindItemsInto(t, sub->items());
             } else if (auto* lb = dynamic_cast<LuaBehaviour*>(obj)) {
                 lua_getfield(L, t, item.name.c_str());
                 if (!lua_istable(L, -1)) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -32,11 +33,45 @@ struct BindItem {
     std::optional<std::vector<Engine::WeakRef<Engine::Object>>> objArr;
 };
 
+// References copied with a clone: a target under the holder's own object is kept as its path from it
+// (and, for a component, its type and rank) and found again in the copy once the copied tree is
+// complete; any other target is kept as it is (a component's clone does not know the copy's root).
+class ClonedBindItems {
+  public:
+    ClonedBindItems() = default;
+    ClonedBindItems(const Engine::Component& holder, const std::vector<BindItem>& items);
+    bool empty() const { return items_.empty(); }
+    std::vector<BindItem> Resolve(const Engine::Component& holder) const;
+
+  private:
+    struct Target {
+        bool inside = false;
+        std::string path;                      // from the holder's object; empty for the object itself
+        const std::type_info* type = nullptr;  // null for a scene object
+        int rank = 0;                          // among components of the same type on that object
+        Engine::WeakRef<Engine::Object> outside;
+    };
+    struct Item {
+        std::string name;
+        std::optional<Target> obj;
+        std::optional<std::vector<Target>> arr;
+    };
+    static Target Capture(const Engine::Component& holder, Engine::Object* obj);
+    static Engine::Object* Find(const Engine::Component& holder, const Target& t);
+    std::vector<Item> items_;
+};
+
 class LuaSubItem : public Engine::Component {
   public:
     std::vector<BindItem> bindObjs;
     std::string luaFile;
     std::string field;
+    std::shared_ptr<Engine::Component> Clone() const override;
+    // The copied references, found again on first use.
+    const std::vector<BindItem>& items();
+
+  private:
+    ClonedBindItems cloned_;
 };
 
 // Settings of the UI authoring tools; nothing reads them at run time.
@@ -45,6 +80,13 @@ class LuaFileExtend : public Engine::Component {
     std::string BaseClassName;
     bool NotWriteRef = false;
     bool NotWriteClick = false;
+    std::shared_ptr<Engine::Component> Clone() const override {
+        auto c = std::make_shared<LuaFileExtend>();
+        c->BaseClassName = BaseClassName;
+        c->NotWriteRef = NotWriteRef;
+        c->NotWriteClick = NotWriteClick;
+        return c;
+    }
 };
 
 }  // namespace ZenthoBind
@@ -55,6 +97,7 @@ namespace uiext {
 class ClickListener : public Engine::Component {
   public:
     Engine::Callback<void(Engine::SceneObject*)> onClick;
+    std::shared_ptr<Engine::Component> Clone() const override { return std::make_shared<ClickListener>(); }
     void Click() {
         if (onClick && isActiveAndEnabled()) onClick(sceneObject());
     }
@@ -115,6 +158,8 @@ class LuaBehaviour : public Engine::Component, public Zentho::util::PrefabRefHol
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+    // A copy for Instantiate: the settings and the references (found again in the copied tree).
+    std::shared_ptr<Engine::Component> Clone() const override;
 
   private:
     using FunctionPtr = std::shared_ptr<LuaFunctionRef>;
@@ -126,6 +171,7 @@ class LuaBehaviour : public Engine::Component, public Zentho::util::PrefabRefHol
     void WireClick(Engine::SceneObject* obj, Engine::Callback<void(Engine::SceneObject*)> handler,
                    bool viaButton);
 
+    ClonedBindItems cloned_;
     LuaRef self_;
     std::unordered_map<std::string, FunctionPtr> funcCache_;  // null entries are cached misses
     std::vector<std::pair<LuaRef, std::vector<std::string>>> bindedItems_;

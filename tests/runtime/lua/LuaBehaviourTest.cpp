@@ -3,6 +3,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "foundation/GameObjectUtil.h"
 #include "runtime/lua/LuaBehaviour.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 
@@ -158,4 +159,25 @@ TEST_F(LuaBehaviourTest, DestroyWhileQuittingTouchesNoLua) {
     Run("assert(TestPanel.closed == nil and kept.okBtn ~= nil)");
 }
 
+}  // namespace
+
+namespace {
+TEST_F(LuaBehaviourTest, ClonesBindTheirOwnCopiesOfTheReferences) {
+    BuildPanel("ui/TestPanel.lua");
+    Run("first = TestPanel.last");
+    auto* clone = Zentho::util::GameObjectUtil::Instantiate(*panel_, nullptr, false);
+    ASSERT_NE(clone, nullptr);
+    auto* lb = clone->GetComponent<LuaBehaviour>();
+    ASSERT_NE(lb, nullptr);
+    EXPECT_TRUE(lb->hasAwake);
+    EXPECT_EQ(lb->prefabRef.get(), panel_);
+    Run(R"LUA(
+        local second = TestPanel.last
+        assert(second ~= first)
+        assert(second.gameObject.name == "Panel(Clone)")
+        assert(second.okBtn.transform.parent == second.transform, "okBtn of the copy")
+        assert(second.title ~= first.title and second.title.gameObject.name == "Title")
+        assert(second.sub.gameObject.transform.parent == second.transform)
+    )LUA");
+}
 }  // namespace
