@@ -1,5 +1,6 @@
 #include "runtime/lua/LuaBehaviour.h"
 
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Transform.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
@@ -485,6 +486,13 @@ void LuaBehaviour::OnDestroy() {
     bindedItems_.clear();
     self_.Release();
     hasAwake = false;
+}
+
+void RegisterLuaComponentTypes() {
+    Engine::ComponentRegistry::Register<LuaBehaviour>("ZenthoBind.LuaBehaviour");
+    Engine::ComponentRegistry::Register<LuaSubItem>("LuaSubItem");
+    Engine::ComponentRegistry::Register<LuaFileExtend>("LuaFileExtend");
+    Engine::ComponentRegistry::Register<uiext::ClickListener>("uiext.ClickListener");
 }
 
 }  // namespace ZenthoBind

@@ -181,4 +181,8 @@ class LuaBehaviour : public Engine::Component, public Zentho::util::PrefabRefHol
     Engine::WeakRef<Engine::SceneObject> _btnGo;
 };
 
+// Registers LuaBehaviour, LuaSubItem, LuaFileExtend and uiext.ClickListener under their type names, so
+// object templates and AddComponent-by-name can make them. Safe to call more than once.
+void RegisterLuaComponentTypes();
+
 }  // namespace ZenthoBind

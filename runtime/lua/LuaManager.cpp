@@ -7,6 +7,7 @@
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/WordFilter.h"
+#include "runtime/lua/LuaBehaviour.h"
 #include "runtime/lua/LuaConst.h"
 #include "runtime/lua/LuaUtil.h"
 
@@ -73,6 +74,7 @@ void LuaManager::Create() {
     Zentho::game::wordfilter::WordFilter::bytesLoader() = [](const std::string& path) {
         return LuaUtil::LoadLuaBytes(path);
     };
+    ZenthoBind::RegisterLuaComponentTypes();
     openedModules_ = lua_->OpenModules();
     lua_settop(lua_->L(), 0);
     RegisterBindings(*lua_);

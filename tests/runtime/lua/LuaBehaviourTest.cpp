@@ -172,6 +172,8 @@ TEST_F(LuaBehaviourTest, ClonesBindTheirOwnCopiesOfTheReferences) {
     EXPECT_TRUE(lb->hasAwake);
     EXPECT_EQ(lb->prefabRef.get(), panel_);
     Run(R"LUA(
+        local go = Engine.SceneObject.New("ByName")
+        assert(go:AddComponent("uiext.ClickListener") ~= nil)
         local second = TestPanel.last
         assert(second ~= first)
         assert(second.gameObject.name == "Panel(Clone)")
