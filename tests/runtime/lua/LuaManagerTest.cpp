@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Transform.h"
+#include "foundation/Diagnostics.h"
 #include "runtime/TimerManager2.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 
@@ -187,5 +188,21 @@ TEST_F(LuaHostTest, TimerHeapsAndTheListeningBaseFromLua) {
     CSEventTool::Send("BASE_EVT", {std::string("x"), std::string("y")});
     Run("assert(#got == 1)");
     Zentho::util::TimerManager2::Reset();
+}
+}  // namespace
+
+namespace {
+TEST_F(LuaHostTest, TheFrameRateOverlayShowsTheHostMemory) {
+    auto* fps = Engine::SceneObject::Create("FPS")->AddComponent<Zentho::util::ShowFPS>();
+    fps->f_LastInterval = 0;
+    fps->i_Frames = 10;
+    fps->Measure(1);
+    EXPECT_NE(fps->info.find("\nlua:"), std::string::npos) << fps->info;
+    EXPECT_NE(fps->info.find("MB\nUSS:"), std::string::npos) << fps->info;
+    manager_->Close();
+    ZenthoLua::LuaManager::ClearInstance();
+    fps->Measure(2);
+    EXPECT_EQ(fps->info.find("lua:"), std::string::npos) << fps->info;
+    manager_ = nullptr;
 }
 }  // namespace
