@@ -66,8 +66,8 @@ FakeHostActivity::FakeHostActivity() {
     answers_["GetCpuInfo"] = [](const HostArgs&) { return HostValue{std::string()}; };
     answers_["getFileDir"] = [](const HostArgs&) { return HostValue{Application::persistentDataPath()}; };
     answers_["GetMetaDataValue"] = [this](const HostArgs& args) -> HostValue {
-        // Called with the lock held by Call.
         if (args.empty() || !std::holds_alternative<std::string>(args[0])) return {};
+        std::lock_guard lock(metaMutex_);
         auto it = metaData_.find(std::get<std::string>(args[0]));
         if (it == metaData_.end()) return {};
         return it->second;
@@ -107,12 +107,12 @@ void FakeHostActivity::SetStaticAnswer(std::string className, std::string method
 }
 
 void FakeHostActivity::SetMetaData(std::string key, std::string value) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(metaMutex_);
     metaData_[std::move(key)] = std::move(value);
 }
 
 void FakeHostActivity::ClearMetaData(std::string_view key) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(metaMutex_);
     if (auto it = metaData_.find(key); it != metaData_.end()) metaData_.erase(it);
 }
 
@@ -128,7 +128,6 @@ HostValue FakeHostActivity::Call(std::string_view method, const HostArgs& args) 
         calls_.push_back({{}, std::string(method), args});
         auto it = answers_.find(method);
         if (it == answers_.end()) throw HostException("java.lang.NoSuchMethodError: " + std::string(method));
-        if (method == "GetMetaDataValue") return it->second(args);  // reads metaData_ under the lock
         answer = it->second;
     }
     return answer(args);

@@ -86,7 +86,8 @@ class FakeHostActivity : public HostActivity {
     void ScheduleReply(std::string objectName, std::string method, std::string text, int frames = 0);
 
   private:
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // answers and the call log; answers run outside it
+    std::mutex metaMutex_;
     std::map<std::string, Answer, std::less<>> answers_;
     std::map<std::string, Answer, std::less<>> staticAnswers_;  // "class|method"
     std::map<std::string, std::string, std::less<>> metaData_;
