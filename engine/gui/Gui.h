@@ -36,7 +36,7 @@ struct GuiCall {
 class Gui {
   public:
     static inline Color color{1, 1, 1, 1};
-    static inline Vec3 scale{1, 1, 1};  // scale matrix (Part of the profiler window layout)
+    static inline Vec3 scale{1, 1, 1};  // scale matrix (the profiler window scales its layout)
 
     static void Label(Rect r, std::string_view text, const GuiStyle& style = {});
     static bool Button(Rect r, std::string_view text);
