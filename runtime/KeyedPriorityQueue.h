@@ -78,14 +78,21 @@ class FlatKeyIndex {
     }
     const std::uint32_t* Find(const K& key) const { return const_cast<FlatKeyIndex*>(this)->Find(key); }
 
-    void Prefetch(const K& key) const {
-        if (!buckets_.empty()) __builtin_prefetch(&buckets_[Home(key)]);
+    // The key's hash folded to 32 bits; callers keep it beside the key so that its bucket can be found (and
+    // fetched ahead) without the key itself.
+    std::uint32_t Code(const K& key) const {
+        const auto h = static_cast<std::uint64_t>(hash_(key));
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
+
+    void Prefetch(std::uint32_t code) const {
+        if (!buckets_.empty()) __builtin_prefetch(&buckets_[HomeOf(code)]);
     }
 
     // Adds key with `handle` unless it is present already; true when added. One probe serves both.
-    bool InsertIfAbsent(const K& key, std::uint32_t handle) {
+    bool InsertIfAbsent(const K& key, std::uint32_t code, std::uint32_t handle) {
         if ((count_ + 1) * 2 > buckets_.size()) Grow();
-        std::size_t i = Home(key);
+        std::size_t i = HomeOf(code);
         for (; buckets_[i].handle1 != 0; i = (i + 1) & mask_)
             if (buckets_[i].key == key) return false;
         buckets_[i].key = key;
@@ -94,9 +101,10 @@ class FlatKeyIndex {
         return true;
     }
 
-    bool Erase(const K& key) {
+    bool Erase(const K& key) { return Erase(key, Code(key)); }
+    bool Erase(const K& key, std::uint32_t code) {
         if (buckets_.empty()) return false;
-        std::size_t i = Home(key);
+        std::size_t i = HomeOf(code);
         for (;; i = (i + 1) & mask_) {
             if (buckets_[i].handle1 == 0) return false;
             if (buckets_[i].key == key) break;
@@ -130,13 +138,14 @@ class FlatKeyIndex {
         std::uint32_t handle1 = 0;
     };
 
-    std::size_t Home(const K& key) const {
-        // Fibonacci hashing spreads identity hashes of small integers over the whole table, eight hash values
-        // to a cache line: the running timer ids of a heap (1, 2, 3 …) then share lines, strided ones still
+    std::size_t Home(const K& key) const { return HomeOf(Code(key)); }
+    std::size_t HomeOf(std::uint32_t code) const {
+        // Fibonacci hashing spreads identity hashes of small integers over the whole table, eight codes to a
+        // cache line: the running timer ids of a heap (1, 2, 3 …) then share lines, strided ones still
         // scatter.
-        const auto h = static_cast<std::uint64_t>(hash_(key));
-        const auto line = static_cast<std::size_t>(((h >> 3) * 0x9E3779B97F4A7C15ULL) >> (shift_ + 3));
-        return (line << 3) | static_cast<std::size_t>(h & 7);
+        const auto line = static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(code >> 3) * 0x9E3779B97F4A7C15ULL) >> (shift_ + 3));
+        return (line << 3) | static_cast<std::size_t>(code & 7);
     }
 
     void Grow() {
@@ -179,9 +188,10 @@ class KeyedPriorityQueue {
     // An entry already held under key is removed first (with its own notification).
     void Enqueue(const K& key, V value, P priority) {
         if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
-        if (!map_.InsertIfAbsent(key, NextHandle())) {
+        const std::uint32_t code = map_.Code(key);
+        if (!map_.InsertIfAbsent(key, code, NextHandle())) {
             Remove(key);
-            map_.InsertIfAbsent(key, NextHandle());
+            map_.InsertIfAbsent(key, code, NextHandle());
         }
         const bool notify = HasSubscribers();
         V oldHead = notify && size_ > 0 ? ValueOf(1) : V{};
@@ -192,15 +202,18 @@ class KeyedPriorityQueue {
         ++size_;
         int i = size_;
         if (i == static_cast<int>(heap_.size())) heap_.emplace_back();
+        Slot* const heap = heap_.data();
+        int* const slotOf = slotOf_.data();
         // Ties count as higher, so a new entry rises above every equal ancestor.
-        while (i > 1 && IsHigher(priority, heap_[i / 2].priority)) {
-            heap_[i] = std::move(heap_[i / 2]);
-            slotOf_[heap_[i].handle] = i;
+        while (i > 1 && IsHigher(priority, heap[i / 2].priority)) {
+            heap[i] = std::move(heap[i / 2]);
+            slotOf[heap[i].handle] = i;
             i /= 2;
         }
-        heap_[i].priority = std::move(priority);
-        heap_[i].handle = handle;
-        slotOf_[handle] = i;
+        heap[i].priority = std::move(priority);
+        heap[i].handle = handle;
+        heap[i].code = code;
+        slotOf[handle] = i;
         if (notify) {
             V newHead = ValueOf(1);
             if (!(newHead == oldHead)) RaiseHeadChangedEvent(oldHead, newHead);
@@ -317,11 +330,13 @@ class KeyedPriorityQueue {
     }
 
   private:
-    // The heap moves only (priority, handle) pairs; key and value stay put in `entries_` under the handle,
-    // and `slotOf_` follows each pair's slot, so a sift touches two small dense arrays and nothing else.
+    // The heap moves only (priority, handle, key code) records; key and value stay put in `entries_` under
+    // the handle, and `slotOf_` follows each record's slot, so a sift touches two small dense arrays and
+    // nothing else. The code finds the key's bucket without reading the key.
     struct Slot {
         P priority{};
         std::uint32_t handle = 0;
+        std::uint32_t code = 0;
     };
     struct Entry {
         K key{};
@@ -360,17 +375,21 @@ class KeyedPriorityQueue {
 
     V DequeueImpl() {
         const std::uint32_t handle = heap_[1].handle;
-        V result = std::move(entries_[handle].value);
+        const std::uint32_t code = heap_[1].code;
         // The key's bucket is fetched while the heap is put right, then dropped.
-        map_.Prefetch(entries_[handle].key);
+        map_.Prefetch(code);
+        V result = std::move(entries_[handle].value);
         Slot last = std::move(heap_[size_]);
         heap_[size_] = Slot{};
         --size_;
         if (size_ > 0) SiftDown(1, std::move(last));
-        map_.Erase(entries_[handle].key);
+        map_.Erase(entries_[handle].key, code);
         FreeHandle(handle);
-        // Whoever takes the head next reads its record: fetch it now.
-        if (size_ > 0) __builtin_prefetch(&entries_[heap_[1].handle]);
+        // Whoever takes the head next reads its record and drops its key: fetch both now.
+        if (size_ > 0) {
+            __builtin_prefetch(&entries_[heap_[1].handle]);
+            map_.Prefetch(heap_[1].code);
+        }
         return result;
     }
 
@@ -380,39 +399,44 @@ class KeyedPriorityQueue {
     // than it (the path only grows downwards): the same slots as sinking level by level, for one comparison
     // a level instead of two. Returns its slot.
     int SiftDown(int i, Slot moving) {
+        // Plain pointers: the stores into the slot table must not make the compiler reload the arrays.
+        Slot* const heap = heap_.data();
+        int* const slotOf = slotOf_.data();
         const int n = size_;
         int hole = i;
         for (;;) {
             const int l = 2 * hole;
             if (l > n) break;
             // The four grandchildren share one cache line: fetch it while this level is decided.
-            if (2 * l <= n) __builtin_prefetch(&heap_[2 * l]);
-            const int c = (l < n && IsHigher(heap_[l + 1].priority, heap_[l].priority)) ? l + 1 : l;
-            heap_[hole] = std::move(heap_[c]);
-            slotOf_[heap_[hole].handle] = hole;
+            if (2 * l <= n) __builtin_prefetch(heap + 2 * l);
+            const int c = (l < n && IsHigher(heap[l + 1].priority, heap[l].priority)) ? l + 1 : l;
+            heap[hole] = std::move(heap[c]);
+            slotOf[heap[hole].handle] = hole;
             hole = c;
         }
-        while (hole > i && !IsHigher(heap_[hole / 2].priority, moving.priority)) {
-            heap_[hole] = std::move(heap_[hole / 2]);
-            slotOf_[heap_[hole].handle] = hole;
+        while (hole > i && !IsHigher(heap[hole / 2].priority, moving.priority)) {
+            heap[hole] = std::move(heap[hole / 2]);
+            slotOf[heap[hole].handle] = hole;
             hole /= 2;
         }
-        slotOf_[moving.handle] = hole;
-        heap_[hole] = std::move(moving);
+        slotOf[moving.handle] = hole;
+        heap[hole] = std::move(moving);
         return hole;
     }
 
     // Rises while the parent's priority is greater than the entry's own.
     void SiftUp(int k) {
-        if (k <= 1 || IsHigher(heap_[k / 2].priority, heap_[k].priority)) return;
-        Slot moving = std::move(heap_[k]);
-        while (k > 1 && !IsHigher(heap_[k / 2].priority, moving.priority)) {
-            heap_[k] = std::move(heap_[k / 2]);
-            slotOf_[heap_[k].handle] = k;
+        Slot* const heap = heap_.data();
+        int* const slotOf = slotOf_.data();
+        if (k <= 1 || IsHigher(heap[k / 2].priority, heap[k].priority)) return;
+        Slot moving = std::move(heap[k]);
+        while (k > 1 && !IsHigher(heap[k / 2].priority, moving.priority)) {
+            heap[k] = std::move(heap[k / 2]);
+            slotOf[heap[k].handle] = k;
             k /= 2;
         }
-        heap_[k] = std::move(moving);
-        slotOf_[heap_[k].handle] = k;
+        heap[k] = std::move(moving);
+        slotOf[heap[k].handle] = k;
     }
 
     template <class Match>
