@@ -194,6 +194,7 @@ TEST(GameSocket2, PeerFaultsReportAClose) {
         Wire(socket, c);
         socket.start("127.0.0.1", peer.port());
         ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
+        ASSERT_TRUE(peer.WaitConnections(1));  // the peer has accepted it
         peer.Broadcast(tc.bytes);
         if (tc.thenClose) peer.CloseAll();
         ASSERT_TRUE(WaitFor([&] { return c.closed >= 1; }));
@@ -211,6 +212,7 @@ TEST(GameSocket2, NothingIsQueuedAfterDispose) {
     socket.start("127.0.0.1", peer.port());
     ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
     socket.Dispose();
+    ASSERT_TRUE(peer.WaitConnections(1));  // the peer has accepted it
     peer.Broadcast(ServerFrame(5, 5, {1, 2, 3}));
     socket.sendCmd(Raw(1, 1, {1}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -233,6 +235,7 @@ TEST(GameSocket2, FloodKeepsEveryFrameInOrder) {
         auto f = ServerFrame(7, static_cast<uint8_t>(i % 250 + 1), body);
         flood.insert(flood.end(), f.begin(), f.end());
     }
+    ASSERT_TRUE(peer.WaitConnections(1));  // the peer has accepted it
     peer.Broadcast(flood);
     ASSERT_TRUE(WaitFor([&] { return socket.getCmdCount() == n; }));
     for (int i = 0; i < n; ++i) {

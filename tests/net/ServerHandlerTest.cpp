@@ -140,6 +140,7 @@ TEST_F(ServerHandlerTest, DispatchDeliversPriorityFirstThenNormalWithinTheBudget
         auto f = ServerFrame(2, p, {});  // received after the normal ones, delivered before them
         burst.insert(burst.end(), f.begin(), f.end());
     }
+    ASSERT_TRUE(gateway.WaitConnections(1));  // the peer has accepted it
     gateway.Broadcast(burst);
     ASSERT_TRUE(nettest::PumpUntil([&] {
         return h.gatewaySocket()->getCmdCount() == 1000 && h.gatewaySocket()->getFirstCmdCount() == 3;
@@ -168,6 +169,7 @@ TEST_F(ServerHandlerTest, CommandsWaitUntilTheReceiverExistsAndAClosedStateIsRes
     nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
     h.start();
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    ASSERT_TRUE(login.WaitConnections(1));  // the peer has accepted it
     login.Broadcast(ServerFrame(5, 1, {}));
     login.Broadcast(ServerFrame(5, 2, {}));
     ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 2; }));
@@ -200,6 +202,7 @@ TEST_F(ServerHandlerTest, BacklogFlagHasHysteresis) {
         auto f = ServerFrame(9, 1, {});
         burst.insert(burst.end(), f.begin(), f.end());
     }
+    ASSERT_TRUE(login.WaitConnections(1));  // the peer has accepted it
     login.Broadcast(burst);
     ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 2500; }));
 
@@ -226,6 +229,7 @@ TEST_F(ServerHandlerTest, NothingIsDeliveredAfterDispose) {
     nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_LOGIN_SOCKET_CLOSE"});
     h.start();
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    ASSERT_TRUE(login.WaitConnections(1));  // the peer has accepted it
     login.Broadcast(ServerFrame(5, 1, {}));
     ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 1; }));
     h.Dispose();
@@ -243,12 +247,14 @@ TEST_F(ServerHandlerTest, ServerCloseReachesLuaAsTheCloseEvents) {
     auto& h = ServerHandler::Instance();
     h.start();
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    ASSERT_TRUE(login.WaitConnections(1));  // the peer has accepted it
     login.CloseAll();
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CLOSE") >= 1; }));
     EXPECT_NE(h.loginSocket(), nullptr);  // the dead connection stays until Lua closes it
 
     h.connectGateway("127.0.0.1", gateway.port());
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
+    ASSERT_TRUE(gateway.WaitConnections(1));  // the peer has accepted it
     gateway.CloseAll();
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_COLSE") >= 1; }));
 }
