@@ -253,6 +253,12 @@ struct Parser {
             out = *p++;
             return true;
         }
+        // Keys of tags 16 and up and most small values take two bytes.
+        if (end - p >= 2 && p[1] < 0x80) {
+            out = (p[0] & 0x7Fu) | (uint64_t{p[1]} << 7);
+            p += 2;
+            return true;
+        }
         uint64_t v = 0;
         for (int i = 0; i < 10; ++i) {
             if (p >= end) return fail(DecodeError::Truncated);
@@ -346,6 +352,28 @@ struct Parser {
         return true;
     }
 
+    // Elements of a repeated sub-record nearly always arrive back to back: count the ones actually present
+    // (this one, at `next` after its key, and those that follow under the same key) so the list grows once.
+    static size_t RunLength(const uint8_t* key, ptrdiff_t keyLen, const uint8_t* next, const uint8_t* end) {
+        size_t count = 1;
+        const uint8_t* q = next;
+        while (end - q > keyLen && std::memcmp(q, key, static_cast<size_t>(keyLen)) == 0) {
+            const uint8_t* v = q + keyLen;
+            uint64_t len = 0;
+            int shift = 0;
+            while (v < end && (*v & 0x80) && shift < 63) {
+                len |= uint64_t{*v++ & 0x7Fu} << shift;
+                shift += 7;
+            }
+            if (v >= end) break;
+            len |= uint64_t{*v++} << shift;
+            if (len > static_cast<uint64_t>(end - v)) break;
+            q = v + len;
+            ++count;
+        }
+        return count;
+    }
+
     bool parse(Record& r, const uint8_t* p, const uint8_t* end, int depth) {
         if (depth > kMaxDepth) return fail(DecodeError::TooDeep);
         const MessageDesc& d = r.desc();
@@ -354,6 +382,7 @@ struct Parser {
             const uint8_t* start = p;
             uint64_t key;
             if (!varint(p, end, key)) return false;
+            const uint8_t* keyEnd = p;
             const uint64_t tag64 = key >> 3;
             const uint32_t wire = static_cast<uint32_t>(key & 7);
             if (tag64 == 0 || tag64 > 0x1FFFFFFFu) return fail(DecodeError::TagZero);
@@ -367,6 +396,10 @@ struct Parser {
                 continue;
             }
             Slot& s = slots[f - d.fields];
+            if (f->op == FieldOp::Number && wire == kVarint) {
+                if (!varint(p, end, s.num) || !store(*f, s.num, s.num)) return false;
+                continue;
+            }
             if (f->op == FieldOp::Number || f->op == FieldOp::PackedNumbers || f->op == FieldOp::Numbers) {
                 if (!f->repeated) {
                     if (!number(*f, wire, p, end, s.num)) return false;
@@ -401,6 +434,8 @@ struct Parser {
                         if (!s.rec) s.rec = std::make_unique<Record>(*f->message);
                         if (!parse(*s.rec, p, p + len, depth + 1)) return false;
                     } else {
+                        if (s.recs.size() == s.recs.capacity())
+                            s.recs.reserve(s.recs.size() + RunLength(start, keyEnd - start, p + len, end));
                         Record& e = s.recs.emplace_back(*f->message);
                         if (!parse(e, p, p + len, depth + 1)) return false;
                     }

@@ -14,33 +14,48 @@ SlotType TypeOf(const FieldDesc& f) {
     return f.op == FieldOp::PackedNumbers ? FieldOp::Numbers : f.op;
 }
 
-// Decoding makes and drops many small records; each thread keeps a few freed slot blocks per field count
-// so the common sizes skip the allocator.
+// Decoding makes and drops many small records; each thread keeps freed slot blocks per field count, linked
+// through their first slot, so the common sizes skip the allocator. A cap on the bytes held keeps a burst
+// of large messages from pinning memory.
 struct SlotCache {
-    static constexpr uint32_t kMaxFields = 32;
-    static constexpr uint32_t kMaxBlocks = 64;
-    void* blocks[kMaxFields + 1][kMaxBlocks];
-    uint32_t count[kMaxFields + 1] = {};
+    static constexpr uint32_t kMaxFields = 48;
+    static constexpr size_t kMaxBytes = size_t{2} << 20;
+    struct Free {
+        Free* next;
+    };
+    Free* heads[kMaxFields + 1] = {};
+    size_t bytes = 0;
     ~SlotCache();
 };
 thread_local bool cacheGone = false;  // records destroyed after the cache (statics at exit) free directly
 thread_local SlotCache cache;
 SlotCache::~SlotCache() {
-    for (uint32_t n = 0; n <= kMaxFields; ++n)
-        for (uint32_t i = 0; i < count[n]; ++i) ::operator delete(blocks[n][i]);
+    for (Free*& head : heads)
+        while (head) {
+            Free* f = head;
+            head = f->next;
+            ::operator delete(f);
+        }
     cacheGone = true;
 }
 
 Slot* Allocate(uint32_t n) {
     if (n == 0) return nullptr;
-    if (n <= SlotCache::kMaxFields && !cacheGone && cache.count[n] > 0)
-        return static_cast<Slot*>(cache.blocks[n][--cache.count[n]]);
+    if (n <= SlotCache::kMaxFields && !cacheGone) {
+        if (SlotCache::Free* f = cache.heads[n]) {
+            cache.heads[n] = f->next;
+            cache.bytes -= sizeof(Slot) * n;
+            return reinterpret_cast<Slot*>(f);
+        }
+    }
     return static_cast<Slot*>(::operator new(sizeof(Slot) * n));
 }
 
 void Release(Slot* slots, uint32_t n) {
-    if (n <= SlotCache::kMaxFields && !cacheGone && cache.count[n] < SlotCache::kMaxBlocks) {
-        cache.blocks[n][cache.count[n]++] = slots;
+    if (n <= SlotCache::kMaxFields && !cacheGone && cache.bytes + sizeof(Slot) * n <= SlotCache::kMaxBytes) {
+        auto* f = new (slots) SlotCache::Free{cache.heads[n]};
+        cache.heads[n] = f;
+        cache.bytes += sizeof(Slot) * n;
         return;
     }
     ::operator delete(slots);
