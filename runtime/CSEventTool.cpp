@@ -1,6 +1,7 @@
 #include "runtime/CSEventTool.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -41,11 +42,15 @@ struct BusState {
     // Inner maps that `RemoveAllThisType` or `Dispose` dropped while a dispatch ran: a running dispatch may
     // still walk them, so they live until the outermost dispatch ends.
     std::vector<std::shared_ptr<Inner>> retired;
-    // The last name looked up and its inner map (none when the table lacks it): most sends repeat a name, and
-    // comparing it costs less than hashing it. Reset whenever a name enters or leaves the table.
-    std::string cachedName;
-    Inner* cachedInner = nullptr;
-    bool cacheValid = false;
+    // Names looked up lately and their inner maps (none when the table lacks the name), placed by length and
+    // end letters: most sends repeat a few names, and comparing one costs less than hashing it. Emptied
+    // whenever a name enters or leaves the table.
+    struct CachedName {
+        std::string name;
+        Inner* inner = nullptr;
+        bool valid = false;
+    };
+    std::array<CachedName, 8> nameCache;
     double currentIndex = 0;
     bool isDispatching = false;
     int dispatchCount = 0;
@@ -98,24 +103,35 @@ const ObjectArray& EmptyArgs() {
     return true;
 }
 
-Inner* FindInnerSlow(BusState& s, std::string_view type);
-
-[[gnu::always_inline]] inline Inner* FindInner(BusState& s, std::string_view type) {
-    if (s.cacheValid && SameName(s.cachedName, type)) return s.cachedInner;
-    return FindInnerSlow(s, type);
+[[gnu::always_inline]] inline BusState::CachedName& CacheSlot(BusState& s, std::string_view type) {
+    const std::size_t n = type.size();
+    const std::size_t mix =
+        n == 0 ? 0
+               : n + static_cast<unsigned char>(type[n - 1]) * 3u + static_cast<unsigned char>(type[n / 2]);
+    return s.nameCache[mix & (s.nameCache.size() - 1)];
 }
 
-Inner* FindInnerSlow(BusState& s, std::string_view type) {
+Inner* FindInnerSlow(BusState::CachedName& slot, BusState& s, std::string_view type);
+
+[[gnu::always_inline]] inline Inner* FindInner(BusState& s, std::string_view type) {
+    BusState::CachedName& slot = CacheSlot(s, type);
+    if (slot.valid && SameName(slot.name, type)) return slot.inner;
+    return FindInnerSlow(slot, s, type);
+}
+
+Inner* FindInnerSlow(BusState::CachedName& slot, BusState& s, std::string_view type) {
     std::shared_ptr<Inner>* found = s.events.Find(type);
-    s.cachedName.assign(type);
-    s.cachedInner = found ? found->get() : nullptr;
-    s.cacheValid = true;
-    return s.cachedInner;
+    slot.name.assign(type);
+    slot.inner = found ? found->get() : nullptr;
+    slot.valid = true;
+    return slot.inner;
 }
 
 void ForgetCachedName(BusState& s) {
-    s.cacheValid = false;
-    s.cachedInner = nullptr;
+    for (BusState::CachedName& slot : s.nameCache) {
+        slot.valid = false;
+        slot.inner = nullptr;
+    }
 }
 
 void AddNow(BusState& s, std::string_view type, double id, EventBack listener) {
