@@ -1,5 +1,7 @@
 #include "engine/net/HttpClient.h"
 
+#include "engine/net/CurlTransfer.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -69,17 +71,8 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
     const long stallMs =
         request.stallTimeoutMs > 0 ? request.stallTimeoutMs : HttpClientSettings::stallTimeoutMs;
 
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    detail::ConfigureTransfer(easy, request.url.c_str(), connectMs, stallMs);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    // Stall window: less than one byte a second over the window fails the transfer.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stallMs + 999) / 1000));
     if (request.totalTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 524288L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCb);

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include "engine/net/CurlTransfer.h"
+#include "engine/net/HttpClient.h"
+
 #include <unordered_map>
 
 namespace Engine {
@@ -43,14 +46,10 @@ std::unique_ptr<WebRequest> WebRequest::Get(const std::string& url) {
         req->done_ = true;
         return req;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, req->url_.c_str());
+    detail::ConfigureTransfer(easy, req->url_.c_str(), HttpClientSettings::connectTimeoutMs,
+                              HttpClientSettings::stallTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, req.get());
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, WebRequestSettings::connectTimeoutSec);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, WebRequestSettings::stallTimeoutSec);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     req->easy_ = easy;

@@ -2,7 +2,7 @@
 // The engine's polled HTTP request: started from a URL, it reports done, an error text and the reply, and is
 // released by dropping it. Transfers run inside one libcurl multi handle that `Poll` advances without
 // blocking; every query of a request polls first, so a main-thread owner that checks `isDone` once a frame
-// drives them all. Certificates are verified; connect and stall time-outs are settings.
+// drives them all. Certificates are verified; the connect and stall time-outs are HttpClientSettings'.
 
 #include <cstdint>
 #include <memory>
@@ -10,12 +10,6 @@
 #include <vector>
 
 namespace Engine {
-
-struct WebRequestSettings {
-    // Connect time-out and stall window (no byte for this long fails the transfer), in seconds.
-    static inline long connectTimeoutSec = 15;
-    static inline long stallTimeoutSec = 60;
-};
 
 class WebRequest {
   public:

@@ -1,0 +1,24 @@
+#pragma once
+// The transfer set-up every HTTP request of the engine shares (the polled WebRequest and the blocking
+// HttpClient): redirects, verified certificates, no signals, and the connect and stall time-outs.
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+namespace Engine::detail {
+
+inline void ConfigureTransfer(CURL* easy, const char* url, long connectMs, long stallMs) {
+    curl_easy_setopt(easy, CURLOPT_URL, url);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    // Stall window: less than one byte a second over the window fails the transfer.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stallMs + 999) / 1000));
+}
+
+}  // namespace Engine::detail
