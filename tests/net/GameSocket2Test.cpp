@@ -49,17 +49,51 @@ void Wire(GameSocket2& s, Counters& c,
         [&c] { ++c.closed; });
 }
 
-TEST(GameSocket2, PreambleGoesFirstThenQueuedCommandsInOrder) {
+// Every logged line while alive.
+class LogLines {
+  public:
+    LogLines() {
+        Zentho::util::LoggerHelper::testDebugLog = [this](const std::string& line, Zentho::util::LogLevel) {
+            std::lock_guard lk(m_);
+            lines_.push_back(line);
+        };
+    }
+    ~LogLines() { Zentho::util::LoggerHelper::testDebugLog = nullptr; }
+    int Count(const std::string& text) const {
+        std::lock_guard lk(m_);
+        int n = 0;
+        for (const auto& l : lines_) n += l.find(text) != std::string::npos;
+        return n;
+    }
+
+  private:
+    mutable std::mutex m_;
+    std::vector<std::string> lines_;
+};
+
+// A wired socket and a loopback peer; Connect() waits until both sides have the connection.
+class SocketTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(peer.Listen(), 0);
+        Wire(socket, c);
+    }
+    void Connect() {
+        socket.start("127.0.0.1", peer.port());
+        ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
+        ASSERT_TRUE(peer.WaitConnections(1));
+    }
     GamePeer peer;
-    ASSERT_NE(peer.Listen(), 0);
     GameSocket2 socket;
     Counters c;
-    Wire(socket, c);
+};
+
+TEST_F(SocketTest, PreambleGoesFirstThenQueuedCommandsInOrder) {
     // Queued before the connection exists: they wait behind the preamble the connected callback queues.
     socket.sendCmd(Raw(1, 1, {0x20, 0x07}));
     socket.sendCmd(Raw(300, 5, {}));
     socket.sendCmd(Raw(3, 9, {0xAA}));
-    socket.start("127.0.0.1", peer.port());
+    Connect();
     ASSERT_TRUE(peer.WaitFrames(3));
     ASSERT_EQ(peer.Preambles().size(), 1u);
     EXPECT_EQ(peer.Preambles()[0], "PRE\r\n\r\n");
@@ -73,43 +107,22 @@ TEST(GameSocket2, PreambleGoesFirstThenQueuedCommandsInOrder) {
     EXPECT_EQ(c.connected.load(), 1);
 }
 
-TEST(GameSocket2, AnUnencodableCommandIsDroppedWithAnErrorAndTheQueueMoves) {
-    std::vector<std::string> lines;
-    std::mutex m;
-    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& line, Zentho::util::LogLevel) {
-        std::lock_guard lk(m);
-        lines.push_back(line);
-    };
-    GamePeer peer;
-    ASSERT_NE(peer.Listen(), 0);
-    GameSocket2 socket;
-    Counters c;
-    Wire(socket, c);
+TEST_F(SocketTest, AnUnencodableCommandIsDroppedWithAnErrorAndTheQueueMoves) {
+    LogLines log;
     auto noBody = std::make_shared<Cmd::ByteCmd>();
     noBody->cmdVal = 8;
     socket.sendCmd(noBody);
     socket.sendCmd(Raw(9, 9, {7}));
-    socket.start("127.0.0.1", peer.port());
+    Connect();
     ASSERT_TRUE(peer.WaitFrames(1));
     socket.Dispose();
-    Zentho::util::LoggerHelper::testDebugLog = nullptr;
     EXPECT_EQ(peer.Frames().size(), 1u);
     EXPECT_EQ(peer.Frames()[0].byCmd, 9);
-    std::lock_guard lk(m);
-    bool logged = false;
-    for (const auto& l : lines) logged |= l.find("cannot be encoded; dropped") != std::string::npos;
-    EXPECT_TRUE(logged);
+    EXPECT_EQ(log.Count("cannot be encoded; dropped"), 1);
 }
 
-TEST(GameSocket2, MainIdTwoLandsInThePriorityQueue) {
-    GamePeer peer;
-    ASSERT_NE(peer.Listen(), 0);
-    GameSocket2 socket;
-    Counters c;
-    Wire(socket, c);
-    socket.start("127.0.0.1", peer.port());
-    ASSERT_TRUE(peer.WaitConnections(1));
-    ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
+TEST_F(SocketTest, MainIdTwoLandsInThePriorityQueue) {
+    Connect();
     std::vector<uint8_t> burst;
     for (auto [cmd, param] : std::vector<std::pair<uint8_t, uint8_t>>{{5, 1}, {2, 7}, {2, 200}, {9, 3}}) {
         auto f = ServerFrame(cmd, param, {cmd, param});
@@ -136,41 +149,33 @@ TEST(GameSocket2, ConnectsToAnIPv6Literal) {
     EXPECT_EQ(c.closed.load(), 0);
 }
 
-TEST(GameSocket2, UnresolvableHostLogsOneErrorAndClosesOnce) {
-    Engine::LogCapture capture;
-    std::vector<std::string> lines;
-    std::mutex m;
-    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& line, Zentho::util::LogLevel) {
-        std::lock_guard lk(m);
-        lines.push_back(line);
+// A connect that cannot happen: one close, no connected callback; a name that does not resolve also logs
+// one connect error line.
+TEST(GameSocket2, FailedConnectsCloseOnce) {
+    GamePeer stopped;
+    const uint16_t freedPort = stopped.Listen();
+    ASSERT_NE(freedPort, 0);
+    stopped.Stop();  // nothing listens there any more
+    struct Case {
+        std::string host;
+        uint16_t port;
+        int connectErrorLines;
     };
-    GameSocket2 socket;
-    Counters c;
-    Wire(socket, c);
-    socket.start("no-such-host.invalid", 4000);
-    ASSERT_TRUE(WaitFor([&] { return c.closed == 1; }));
-    socket.Dispose();
-    Zentho::util::LoggerHelper::testDebugLog = nullptr;
-    EXPECT_EQ(c.connected.load(), 0);
-    EXPECT_EQ(c.closed.load(), 1);
-    std::lock_guard lk(m);
-    int connectErrors = 0;
-    for (const auto& l : lines)
-        connectErrors += l.find("connect no-such-host.invalid:4000  error:") != std::string::npos;
-    EXPECT_EQ(connectErrors, 1);
-}
-
-TEST(GameSocket2, RefusedPortClosesOnce) {
-    GamePeer peer;
-    const uint16_t port = peer.Listen();
-    ASSERT_NE(port, 0);
-    peer.Stop();  // nothing listens there any more
-    GameSocket2 socket;
-    Counters c;
-    Wire(socket, c);
-    socket.start("127.0.0.1", port);
-    ASSERT_TRUE(WaitFor([&] { return c.closed == 1; }));
-    EXPECT_EQ(c.connected.load(), 0);
+    const std::vector<Case> cases = {{"no-such-host.invalid", 4000, 1}, {"127.0.0.1", freedPort, 1}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.host);
+        LogLines log;
+        GameSocket2 socket;
+        Counters c;
+        Wire(socket, c);
+        socket.start(tc.host, tc.port);
+        ASSERT_TRUE(WaitFor([&] { return c.closed == 1; }));
+        socket.Dispose();
+        EXPECT_EQ(c.connected.load(), 0);
+        EXPECT_EQ(c.closed.load(), 1);
+        EXPECT_EQ(log.Count("connect " + tc.host + ":" + std::to_string(tc.port) + "  error:"),
+                  tc.connectErrorLines);
+    }
 }
 
 // Faults a server can commit: each reaches the owner as a close, and the socket stays usable for Dispose.
@@ -194,7 +199,7 @@ TEST(GameSocket2, PeerFaultsReportAClose) {
         Wire(socket, c);
         socket.start("127.0.0.1", peer.port());
         ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
-        ASSERT_TRUE(peer.WaitConnections(1));  // the peer has accepted it
+        ASSERT_TRUE(peer.WaitConnections(1));
         peer.Broadcast(tc.bytes);
         if (tc.thenClose) peer.CloseAll();
         ASSERT_TRUE(WaitFor([&] { return c.closed >= 1; }));
@@ -203,16 +208,9 @@ TEST(GameSocket2, PeerFaultsReportAClose) {
     }
 }
 
-TEST(GameSocket2, NothingIsQueuedAfterDispose) {
-    GamePeer peer;
-    ASSERT_NE(peer.Listen(), 0);
-    GameSocket2 socket;
-    Counters c;
-    Wire(socket, c);
-    socket.start("127.0.0.1", peer.port());
-    ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
+TEST_F(SocketTest, NothingIsQueuedAfterDispose) {
+    Connect();
     socket.Dispose();
-    ASSERT_TRUE(peer.WaitConnections(1));  // the peer has accepted it
     peer.Broadcast(ServerFrame(5, 5, {1, 2, 3}));
     socket.sendCmd(Raw(1, 1, {1}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -220,14 +218,8 @@ TEST(GameSocket2, NothingIsQueuedAfterDispose) {
     EXPECT_EQ(c.closed.load(), 0);  // callbacks were cleared first
 }
 
-TEST(GameSocket2, FloodKeepsEveryFrameInOrder) {
-    GamePeer peer;
-    ASSERT_NE(peer.Listen(), 0);
-    GameSocket2 socket;
-    Counters c;
-    Wire(socket, c);
-    socket.start("127.0.0.1", peer.port());
-    ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
+TEST_F(SocketTest, FloodKeepsEveryFrameInOrder) {
+    Connect();
     std::vector<uint8_t> flood;
     const int n = 3000;
     for (int i = 0; i < n; ++i) {
@@ -235,7 +227,6 @@ TEST(GameSocket2, FloodKeepsEveryFrameInOrder) {
         auto f = ServerFrame(7, static_cast<uint8_t>(i % 250 + 1), body);
         flood.insert(flood.end(), f.begin(), f.end());
     }
-    ASSERT_TRUE(peer.WaitConnections(1));  // the peer has accepted it
     peer.Broadcast(flood);
     ASSERT_TRUE(WaitFor([&] { return socket.getCmdCount() == n; }));
     for (int i = 0; i < n; ++i) {
