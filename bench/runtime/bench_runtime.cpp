@@ -163,6 +163,43 @@ void BM_StdPriorityQueuePushPop(benchmark::State& state) {
 }
 BENCHMARK(BM_StdPriorityQueuePushPop)->Arg(1000)->Arg(100000);
 
+// A heap that holds its size, as the timer heaps do: each step takes the head and adds a later entry under
+// the next running key.
+void BM_KeyedHeapHold(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    auto prio = Priorities(n);
+    Zentho::util::KeyedPriorityQueue<std::uint32_t, Payload, std::uint64_t> q;
+    for (std::size_t i = 0; i < n; ++i)
+        q.Enqueue(static_cast<std::uint32_t>(i), std::make_shared<int>(1), prio[i]);
+    std::mt19937_64 rng(7);
+    auto next = static_cast<std::uint32_t>(n);
+    std::uint64_t now = 0;
+    for (auto _ : state) {
+        Payload v = q.Dequeue();
+        q.Enqueue(next++, std::move(v), ++now + rng() % 1'000'000);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_KeyedHeapHold)->Arg(1000)->Arg(100000);
+
+void BM_StdPriorityQueueHold(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    auto prio = Priorities(n);
+    using Entry = std::pair<std::uint64_t, Payload>;
+    auto later = [](const Entry& a, const Entry& b) { return a.first > b.first; };
+    std::priority_queue<Entry, std::vector<Entry>, decltype(later)> q(later);
+    for (std::size_t i = 0; i < n; ++i) q.emplace(prio[i], std::make_shared<int>(1));
+    std::mt19937_64 rng(7);
+    std::uint64_t now = 0;
+    for (auto _ : state) {
+        Payload v = q.top().second;
+        q.pop();
+        q.emplace(++now + rng() % 1'000'000, std::move(v));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_StdPriorityQueueHold)->Arg(1000)->Arg(100000);
+
 // Removal by key, which std::priority_queue does not offer.
 void BM_KeyedHeapRemove(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
