@@ -434,8 +434,11 @@ struct Parser {
                         if (!s.rec) s.rec = std::make_unique<Record>(*f->message);
                         if (!parse(*s.rec, p, p + len, depth + 1)) return false;
                     } else {
+                        // Growth stays geometric, so lists interleaved with other fields do not grow by one.
                         if (s.recs.size() == s.recs.capacity())
-                            s.recs.reserve(s.recs.size() + RunLength(start, keyEnd - start, p + len, end));
+                            s.recs.reserve(
+                                std::max(s.recs.size() * 2,
+                                         s.recs.size() + RunLength(start, keyEnd - start, p + len, end)));
                         Record& e = s.recs.emplace_back(*f->message);
                         if (!parse(e, p, p + len, depth + 1)) return false;
                     }
