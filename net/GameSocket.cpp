@@ -44,7 +44,11 @@ void GameSocket::start(const std::string& ip, uint32_t port) {
     recvBuff.assign(65536, 0);
 
     in_addr addr{};
-    if (inet_pton(AF_INET, ip.c_str(), &addr) != 1) {
+    in6_addr v6{};
+    bool usable = true;
+    if (inet_pton(AF_INET6, ip.c_str(), &v6) == 1) {
+        usable = false;  // a literal IPv6 address: the IPv4 client's connect will fail
+    } else if (inet_pton(AF_INET, ip.c_str(), &addr) != 1) {
         addrinfo hints{};
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
@@ -61,7 +65,12 @@ void GameSocket::start(const std::string& ip, uint32_t port) {
         m_recvQueue.clear();
     }
     stage_ = Stage::CONNECTING;
-    readThread_ = std::thread([this, a = addr.s_addr] { readChain(a); });
+    readThread_ = std::thread([this, a = addr.s_addr, usable] {
+        if (usable)
+            readChain(a);
+        else
+            stage_ = Stage::CLOSED;
+    });
     if (!writeThread_.joinable()) writeThread_ = std::thread([this] { writeChain(); });
 }
 
