@@ -198,6 +198,10 @@ std::size_t CollectBody(char* data, std::size_t size, std::size_t n, void* user)
 }  // namespace
 
 std::string LoggerHelper::reportUrl = DefaultReportUrl();
+bool LoggerHelper::errorReportsOn = [] {
+    const char* env = std::getenv("ZENTHO_ERROR_REPORTS");
+    return env && std::string_view(env) == "1";
+}();
 
 void LoggerHelper::EnsureSetUp() {
     State& s = S();
@@ -480,6 +484,10 @@ void LoggerHelper::Dispose() {
 }
 
 void LoggerHelper::StartPostError() {
+    if (!errorReportsOn) {
+        Warning("StartPostError ignored: error reports are not switched on", false);
+        return;
+    }
     const auto& d = Engine::DeviceInfo::Get();
     deviceModel = d.deviceModel;
     operatingSystem = d.operatingSystem;

@@ -85,6 +85,9 @@ class LoggerHelper {
     static inline std::int32_t systemMemorySize = 0;
     // Error-report endpoint; a setting (ZENTHO_ERROR_REPORT_URL overrides the default).
     static std::string reportUrl;
+    // Error reports leave the device only when this is switched on (ZENTHO_ERROR_REPORTS=1 or code);
+    // otherwise StartPostError starts no sender.
+    static bool errorReportsOn;
     // Called with every composed line, also lines the writer drops; set before logging starts.
     static inline LineCallback OnLog;
     static inline LineCallback testDebugLog;

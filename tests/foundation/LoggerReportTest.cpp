@@ -31,12 +31,15 @@ class LoggerReportTest : public ::testing::Test {
         saved = {LoggerHelper::reportUrl, LoggerHelper::ContextInfo, LoggerHelper::ptid,
                  LoggerHelper::userid};
         LoggerHelper::reportUrl = "http://127.0.0.1:" + std::to_string(port) + "/int_error_inside.php";
+        savedOn = LoggerHelper::errorReportsOn;
+        LoggerHelper::errorReportsOn = true;
     }
     void TearDown() override {
         LoggerHelper::Dispose();
         server.stop();
         serverThread.join();
         LoggerHelper::reportUrl = saved[0];
+        LoggerHelper::errorReportsOn = savedOn;
         LoggerHelper::ContextInfo = saved[1];
         LoggerHelper::ptid = saved[2];
         LoggerHelper::userid = saved[3];
@@ -55,7 +58,24 @@ class LoggerReportTest : public ::testing::Test {
     std::condition_variable cv;
     std::vector<std::string> bodies, types;
     std::vector<std::string> saved;
+    bool savedOn = false;
 };
+
+TEST_F(LoggerReportTest, SenderStaysOffUntilSwitchedOn) {
+    Engine::LogCapture console;
+    LoggerHelper::errorReportsOn = false;
+    LoggerHelper::StartPostError();
+    LoggerHelper::Error("while off", false);
+    // Had the first call started a sender, its queue would hold "while off" ahead of the next line.
+    LoggerHelper::errorReportsOn = true;
+    LoggerHelper::StartPostError();
+    LoggerHelper::Error("while on", false);
+    ASSERT_TRUE(WaitFor(1));
+    LoggerHelper::Dispose();
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_NE(bodies[0].find("while+on"), std::string::npos) << bodies[0];
+}
 
 TEST_F(LoggerReportTest, ErrorLinesArePostedAsFormsOnceTheSenderRuns) {
     Engine::LogCapture console;
