@@ -12,15 +12,7 @@ using Zentho::util::CommonUtil;
 
 namespace {
 int PushColor(lua_State* L, Engine::Color c) {
-    lua_createtable(L, 0, 4);
-    Push(L, c.r);
-    lua_setfield(L, -2, "r");
-    Push(L, c.g);
-    lua_setfield(L, -2, "g");
-    Push(L, c.b);
-    lua_setfield(L, -2, "b");
-    Push(L, c.a);
-    lua_setfield(L, -2, "a");
+    detail::PushNumberFields(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
     return 1;
 }
 }  // namespace

@@ -29,19 +29,6 @@ std::string Writable(lua_State* L, int idx) {
     return full.string();
 }
 
-int PushList(lua_State* L, const std::optional<std::vector<std::string>>& list) {
-    if (!list) {
-        lua_pushnil(L);
-        return 1;
-    }
-    lua_createtable(L, static_cast<int>(list->size()), 0);
-    for (std::size_t i = 0; i < list->size(); ++i) {
-        Push(L, (*list)[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-    return 1;
-}
-
 std::vector<std::string> Lines(lua_State* L, int idx) {
     luaL_checktype(L, idx, LUA_TTABLE);
     std::vector<std::string> out;
@@ -71,7 +58,8 @@ void BindFileManager(LuaState& state) {
             "ReadFileText",
             ZFN(Push(L, FileManager::ReadFileText(CheckString(L, 1), lua_isnoneornil(L, 2) || ToBool(L, 2)));
                 return 1;))
-        .Static("ReadAllLines", ZFN(return PushList(L, FileManager::ReadAllLines(CheckString(L, 1)));))
+        .Static("ReadAllLines",
+                ZFN(return detail::PushStringList(L, FileManager::ReadAllLines(CheckString(L, 1)));))
         .Static("ReadFileBytes", ZFN(Push(L, FileManager::ReadFileBytes(CheckString(L, 1))); return 1;))
         .Static("GetFileSize", ZFN(Push(L, FileManager::GetFileSize(CheckString(L, 1))); return 1;))
         .Static("IsFileExists", ZFN(Push(L, FileManager::IsFileExists(CheckString(L, 1))); return 1;))
@@ -85,8 +73,10 @@ void BindFileManager(LuaState& state) {
         .Static("MoveFolder", ZFN(FileManager::MoveFolder(Writable(L, 1), Writable(L, 2)); return 0;))
         .Static("CopyFolder", ZFN(FileManager::CopyFolder(CheckString(L, 1), Writable(L, 2)); return 0;))
         .Static("GetSubFiles",
-                ZFN(return PushList(L, FileManager::GetSubFiles(CheckString(L, 1), OptString(L, 2)));))
-        .Static("GetSubFolders", ZFN(return PushList(L, FileManager::GetSubFolders(CheckString(L, 1)));))
+                ZFN(return detail::PushStringList(
+                               L, FileManager::GetSubFiles(CheckString(L, 1), OptString(L, 2)));))
+        .Static("GetSubFolders",
+                ZFN(return detail::PushStringList(L, FileManager::GetSubFolders(CheckString(L, 1)));))
         .Alias("FileManager");
 
     BindStatic(state.L(), "Tools.FilePathHelper")

@@ -35,19 +35,6 @@ std::vector<OptText> ValueArgs(lua_State* L, int first) {
     return out;
 }
 
-int PushList(lua_State* L, const std::optional<std::vector<std::string>>& list) {
-    if (!list) {
-        lua_pushnil(L);
-        return 1;
-    }
-    lua_createtable(L, static_cast<int>(list->size()), 0);
-    for (std::size_t i = 0; i < list->size(); ++i) {
-        Push(L, (*list)[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-    return 1;
-}
-
 }  // namespace
 
 void BindStringTools(LuaState& state) {
@@ -55,13 +42,15 @@ void BindStringTools(LuaState& state) {
         .Static("GetFirstMatch",
                 ZFN(Push(L, StringTools::GetFirstMatch(CheckString(L, 1), CheckString(L, 2))); return 1;))
         .Static("GetAllMatchs",
-                ZFN(return PushList(L, StringTools::GetAllMatchs(CheckString(L, 1), CheckString(L, 2)));))
+                ZFN(return detail::PushStringList(
+                               L, StringTools::GetAllMatchs(CheckString(L, 1), CheckString(L, 2)));))
         .Static("GetLegitimateIP", ZFN(Push(L, StringTools::GetLegitimateIP(CheckString(L, 1))); return 1;))
         .Static("Format", ZFN(std::string text = CheckString(L, 1); auto values = ValueArgs(L, 2);
                               Push(L, StringTools::Format(text, values)); return 1;))
         .Static("AppendString",
                 ZFN(auto values = ValueArgs(L, 1); Push(L, StringTools::AppendValues(values)); return 1;))
-        .Static("Split", ZFN(return PushList(L, StringTools::Split(CheckString(L, 1), CheckString(L, 2)));))
+        .Static("Split", ZFN(return detail::PushStringList(
+                                        L, StringTools::Split(CheckString(L, 1), CheckString(L, 2)));))
         .Static("Replace", ZFN(auto rep = OptArg(L, 3);
                                Push(L, StringTools::Replace(CheckString(L, 1), CheckString(L, 2), View(rep)));
                                return 1;))

@@ -4,7 +4,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
+#include <optional>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "bind/ClassBinder.h"
 #include "bind/LuaFunction.h"
@@ -29,22 +34,35 @@ lua_CFunction Guard(F) {
     };
 }
 
+// A new table holding the given number fields, left on the stack.
+inline void PushNumberFields(lua_State* L, std::initializer_list<std::pair<const char*, lua_Number>> fields) {
+    lua_createtable(L, 0, static_cast<int>(fields.size()));
+    for (const auto& [key, value] : fields) {
+        lua_pushnumber(L, value);
+        lua_setfield(L, -2, key);
+    }
+}
+
 inline void PushVec3(lua_State* L, Engine::Vec3 v) {
-    lua_createtable(L, 0, 3);
-    lua_pushnumber(L, v.x);
-    lua_setfield(L, -2, "x");
-    lua_pushnumber(L, v.y);
-    lua_setfield(L, -2, "y");
-    lua_pushnumber(L, v.z);
-    lua_setfield(L, -2, "z");
+    PushNumberFields(L, {{"x", v.x}, {"y", v.y}, {"z", v.z}});
 }
 
 inline void PushVec2(lua_State* L, Engine::Vec2 v) {
-    lua_createtable(L, 0, 2);
-    lua_pushnumber(L, v.x);
-    lua_setfield(L, -2, "x");
-    lua_pushnumber(L, v.y);
-    lua_setfield(L, -2, "y");
+    PushNumberFields(L, {{"x", v.x}, {"y", v.y}});
+}
+
+// A list of texts as a Lua array, or nil when there is no list; one result.
+inline int PushStringList(lua_State* L, const std::optional<std::vector<std::string>>& list) {
+    if (!list) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_createtable(L, static_cast<int>(list->size()), 0);
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        ZenthoBind::Push(L, (*list)[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
 }
 
 // A number field of the table at idx; `fallback` when missing; a non-number is an error of the call.
@@ -84,15 +102,7 @@ inline Engine::Quat CheckQuat(lua_State* L, int idx) {
 }
 
 inline void PushQuatTable(lua_State* L, Engine::Quat q) {
-    lua_createtable(L, 0, 4);
-    lua_pushnumber(L, q.x);
-    lua_setfield(L, -2, "x");
-    lua_pushnumber(L, q.y);
-    lua_setfield(L, -2, "y");
-    lua_pushnumber(L, q.z);
-    lua_setfield(L, -2, "z");
-    lua_pushnumber(L, q.w);
-    lua_setfield(L, -2, "w");
+    PushNumberFields(L, {{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}});
 }
 
 }  // namespace ZenthoLua::detail

@@ -286,3 +286,19 @@ TEST_F(LuaHostTest, ScriptsWriteFilesOnlyUnderTheDataRoot) {
     EXPECT_FALSE(std::filesystem::exists(root_ / "notes" / "a.txt"));
 }
 }  // namespace
+
+namespace {
+// Lists travel as arrays (nil for none) and colours as r/g/b/a tables in every binding.
+TEST_F(LuaHostTest, ListsAndColoursReachScriptsAsPlainTables) {
+    std::string root = root_.string();
+    Run(R"LUA(
+        local parts = StringTools.Split("a,b,c", ",")
+        assert(#parts == 3 and parts[1] == "a" and parts[3] == "c")
+        local c = CommonUtil.HexToColor("ff0080")
+        assert(c.r == 1 and c.g == 0 and math.abs(c.b - 128 / 255) < 1e-6 and c.a == 1)
+    )LUA");
+    Run("assert(FileManager.GetSubFolders('" + root + "/missing') == nil)");
+    Run("FileManager.SaveFile('two.txt', 'x\\ny', true)");
+    Run("local l = FileManager.ReadAllLines('" + root + "/two.txt'); assert(#l == 2 and l[2] == 'y')");
+}
+}  // namespace
