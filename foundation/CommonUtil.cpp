@@ -170,6 +170,10 @@ std::string CommonUtil::Md5File(const std::string& path) {
 
 std::string CommonUtil::GetLocalEncryptPath(std::string_view resourceId) {
     if (resourceId.empty()) throw std::out_of_range("resource id is empty");
+    // Ids come from version lists and scripts: one that could climb out of the store folder is refused.
+    if (resourceId == "." || resourceId == ".." ||
+        resourceId.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+        throw std::invalid_argument("resource id is not a plain name: " + std::string(resourceId));
     return std::string(resourceId.substr(0, 1)).append("/").append(resourceId);
 }
 

@@ -56,6 +56,12 @@ TEST(CommonUtilTest, LocalEncryptPathOfRecordsAndIds) {
     FakeRecord two{"x123", 2, std::nullopt};
     EXPECT_EQ(CommonUtil::GetLocalEncryptPath(two), "x/x1232");
     EXPECT_EQ(CommonUtil::GetLocalEncryptPath(std::string_view("abc")), "a/abc");
+    EXPECT_EQ(CommonUtil::GetLocalEncryptPath(std::string_view("..abc")), "./..abc");
+    // Ids that would lead outside the store folder never become paths.
+    using namespace std::string_view_literals;
+    for (std::string_view bad :
+         {".."sv, "."sv, "/etc/passwd"sv, "../../x"sv, "a/../../b"sv, "..\\x"sv, "a\0b"sv})
+        EXPECT_THROW(CommonUtil::GetLocalEncryptPath(bad), std::invalid_argument) << bad;
 
     // Download threads ask for the same record at once.
     FakeRecord shared{"q0", 1, std::nullopt};
