@@ -9,7 +9,6 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,7 +46,8 @@ struct HeapNode {
     P Priority{};
 };
 
-// Storage on cache-line boundaries: two sibling heap slots then always share one line.
+// Storage on cache-line boundaries: sibling heap slots, and the four children of two siblings, then share one
+// line, as do eight neighbouring buckets of the key index.
 template <class T>
 struct CacheLineAllocator {
     using value_type = T;
