@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "foundation/StringTools.h"
@@ -74,30 +75,26 @@ std::string StringUtils::StringToNguiColor(std::string_view colour, std::string_
 }
 
 std::string StringUtils::As3HtmlToNguiHtml(std::string_view text) {
+    struct Swap {
+        std::string_view from, to;
+    };
+    // In this order, each group only when the text as rewritten so far holds its tag: the font group's
+    // "'>" also takes a link's, which then keeps no closing quote.
+    struct Group {
+        std::string_view tag;
+        std::initializer_list<Swap> swaps;
+    };
+    static const Group groups[] = {
+        {"<font color='", {{"<font color='", "["}, {"'>", "]"}, {"</font>", "[-]"}, {"[#", "["}}},
+        {"<u>", {{"<u>", "[u]"}, {"</u>", "[/u]"}}},
+        {"<a href='", {{"<a href='", "[evt='"}, {"'>", "']"}, {"</a>", "[/evt]"}}},
+        {"<img", {{"<img", "[img]"}, {"/>", "[/img]"}}},
+        {"<br", {{"<br>", ""}, {"</br>", ""}, {"<br/>", ""}}},
+    };
     std::string s(text);
-    if (Contains(s, "<font color='")) {
-        s = ReplaceAll(s, "<font color='", "[");
-        s = ReplaceAll(s, "'>", "]");
-        s = ReplaceAll(s, "</font>", "[-]");
-        s = ReplaceAll(s, "[#", "[");
-    }
-    if (Contains(s, "<u>")) {
-        s = ReplaceAll(s, "<u>", "[u]");
-        s = ReplaceAll(s, "</u>", "[/u]");
-    }
-    if (Contains(s, "<a href='")) {
-        s = ReplaceAll(s, "<a href='", "[evt='");
-        s = ReplaceAll(s, "'>", "']");
-        s = ReplaceAll(s, "</a>", "[/evt]");
-    }
-    if (Contains(s, "<img")) {
-        s = ReplaceAll(s, "<img", "[img]");
-        s = ReplaceAll(s, "/>", "[/img]");
-    }
-    if (Contains(s, "<br")) {
-        s = ReplaceAll(s, "<br>", "");
-        s = ReplaceAll(s, "</br>", "");
-        s = ReplaceAll(s, "<br/>", "");
+    for (const Group& g : groups) {
+        if (!Contains(s, g.tag)) continue;
+        for (const Swap& w : g.swaps) s = ReplaceAll(s, w.from, w.to);
     }
     return s;
 }
