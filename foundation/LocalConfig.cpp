@@ -117,6 +117,12 @@ void LocalConfig::EnforceDeveloperSwitches() {
         util::LoggerHelper::Warning("useInsideLua ignored: developer switches are off in release builds",
                                     false);
     }
+    // Plain-named UI bundles from the local folder bypass the version database just as outside Lua does.
+    if (useOutsideUI) {
+        useOutsideUI = false;
+        util::LoggerHelper::Warning("useOutsideUI ignored: developer switches are off in release builds",
+                                    false);
+    }
 }
 
 void LocalConfig::ResetForTests() {

@@ -106,8 +106,9 @@ class LocalConfig {
     // A restart after a hot update forgets the chosen zone and the re-check result.
     static void ResetForRestart();
 
-    // Developer-only switches (outside/inside Lua) are honoured only in developer builds; a release build
-    // turns them off and logs that they were ignored. Call after the configuration has been read.
+    // Developer-only switches (outside/inside Lua, outside UI) are honoured only in developer builds; a
+    // release build turns them off and logs that they were ignored. Call after the configuration has been
+    // read.
     static void EnforceDeveloperSwitches();
     static constexpr bool developerBuild() {
 #ifdef ZENTHO_DEV_OPTIONS

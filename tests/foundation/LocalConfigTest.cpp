@@ -118,9 +118,11 @@ TEST_F(LocalConfigTest, DeveloperSwitchesOnlyInDeveloperBuilds) {
     Engine::LogCapture console;
     LocalConfig::useOutsideLua = true;
     LocalConfig::useInsideLua = true;
+    LocalConfig::useOutsideUI = true;
     LocalConfig::EnforceDeveloperSwitches();
     EXPECT_EQ(LocalConfig::useOutsideLua, LocalConfig::developerBuild());
     EXPECT_EQ(LocalConfig::useInsideLua, LocalConfig::developerBuild());
+    EXPECT_EQ(LocalConfig::useOutsideUI, LocalConfig::developerBuild());
 }
 
 TEST_F(LocalConfigTest, RestartForgetsTheZoneOnly) {
