@@ -233,7 +233,10 @@ void FileManager::DelDir(const std::string& target_dir) {
         throw std::runtime_error("Could not find a part of the path '" + target_dir + "'.");
     std::vector<fs::path> dirs;
     for (const auto& e : fs::directory_iterator(target_dir)) {
-        if (e.is_directory()) {
+        if (e.is_symlink()) {
+            // Only the link goes: what it points at may lie outside the folder, or be the folder itself.
+            fs::remove(e.path());
+        } else if (e.is_directory()) {
             dirs.push_back(e.path());
         } else {
             // Read-only files are made normal first so that they can be deleted.

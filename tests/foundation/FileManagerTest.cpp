@@ -114,6 +114,17 @@ TEST(FileManagerTest, CopyMoveAndDelete) {
     EXPECT_FALSE(FileManager::IsDirectoryExists(dir / "ro"));
 }
 
+TEST(FileManagerTest, DelDirRemovesLinksWithoutFollowingThem) {
+    utils_test::TempDir dir;
+    utils_test::WriteFile(dir / "outside/keep.txt", "k");
+    utils_test::WriteFile(dir / "gone/a/b.txt", "b");
+    std::filesystem::create_directory_symlink(dir / "outside", dir / "gone/a/toOutside");
+    std::filesystem::create_directory_symlink(dir / "gone", dir / "gone/a/loop");
+    FileManager::DelDir(dir / "gone");
+    EXPECT_FALSE(FileManager::IsDirectoryExists(dir / "gone"));
+    EXPECT_EQ(utils_test::ReadFile(dir / "outside/keep.txt"), "k");
+}
+
 TEST(FilePathHelperTest, FixedExpressions) {
     struct Case {
         const char* in;
