@@ -356,29 +356,20 @@ void LuaBehaviour::AddClick(Engine::SceneObject* obj, int fnIdx, int paramsIdx) 
     LuaState* s = State();
     if (!obj || !s || clickDict_.contains(obj->GetInstanceID())) return;
     clickDict_[obj->GetInstanceID()] = true;
-    auto fn = std::make_shared<LuaFunctionRef>(*s, fnIdx);
-    LuaRef params(*s, paramsIdx);
-    bool hasParams = lua_istable(s->L(), paramsIdx) && lua_objlen(s->L(), paramsIdx) >= 1;
-    WireClick(
-        obj,
-        Engine::Callback<void(Engine::SceneObject*)>([fn, params, hasParams](Engine::SceneObject* clicked) {
-            GuardedCall([&] {
-                if (hasParams)
-                    fn->Call(std::any(params));
-                else
-                    fn->Call(std::any(clicked));
-            });
-        }),
-        true);
-    buttons_.push_back(fn);
+    WireParamsClick(*s, obj, fnIdx, paramsIdx, true);
 }
 
 void LuaBehaviour::AddClick2(Engine::SceneObject* obj, int fnIdx, int paramsIdx) {
     LuaState* s = State();
     if (!obj || !s) return;
-    auto fn = std::make_shared<LuaFunctionRef>(*s, fnIdx);
-    LuaRef params(*s, paramsIdx);
-    bool hasParams = lua_istable(s->L(), paramsIdx) && lua_objlen(s->L(), paramsIdx) >= 1;
+    WireParamsClick(*s, obj, fnIdx, paramsIdx, false);
+}
+
+void LuaBehaviour::WireParamsClick(LuaState& s, Engine::SceneObject* obj, int fnIdx, int paramsIdx,
+                                   bool viaButton) {
+    auto fn = std::make_shared<LuaFunctionRef>(s, fnIdx);
+    LuaRef params(s, paramsIdx);
+    bool hasParams = lua_istable(s.L(), paramsIdx) && lua_objlen(s.L(), paramsIdx) >= 1;
     WireClick(
         obj,
         Engine::Callback<void(Engine::SceneObject*)>([fn, params, hasParams](Engine::SceneObject* clicked) {
@@ -389,7 +380,7 @@ void LuaBehaviour::AddClick2(Engine::SceneObject* obj, int fnIdx, int paramsIdx)
                     fn->Call(std::any(clicked));
             });
         }),
-        false);
+        viaButton);
     buttons_.push_back(fn);
 }
 

@@ -170,6 +170,8 @@ class LuaBehaviour : public Engine::Component, public Zentho::util::PrefabRefHol
     std::optional<ObjectArray> Invoke(int fnStackIdx, const ObjectArray& args);
     void WireClick(Engine::SceneObject* obj, Engine::Callback<void(Engine::SceneObject*)> handler,
                    bool viaButton);
+    // The handler of AddClick and AddClick2: the params table when it has entries, else the clicked object.
+    void WireParamsClick(LuaState& s, Engine::SceneObject* obj, int fnIdx, int paramsIdx, bool viaButton);
 
     ClonedBindItems cloned_;
     LuaRef self_;

@@ -95,6 +95,25 @@ TEST_F(LuaBehaviourTest, ClickHandlersCallLuaOnceAndSelfClicksRaiseTheirEvents) 
     Run("assert(TestPanel.last.clicks == 1)");
 }
 
+TEST_F(LuaBehaviourTest, SecondClickFormUsesTheRelayAndPassesAFilledParamsTable) {
+    LuaBehaviour* lb = BuildPanel("ui/TestPanel.lua");
+    Run(R"LUA(
+        local o = TestPanel.last
+        o.lb:AddClick2(o.okBtn, function(arg) o.relayArg = arg end, {7})
+        o.lb:AddClick2(o.icon, function(arg) o.iconArg = arg end, {})
+    )LUA");
+    EXPECT_EQ(lb->buttonCount(), 4);
+    button_->Click();
+    button_->sceneObject()->GetComponent<uiext::ClickListener>()->Click();
+    icon_->GetComponent<uiext::ClickListener>()->Click();
+    Run(R"LUA(
+        local o = TestPanel.last
+        assert(o.clicks == 1, "the button keeps its first handler")
+        assert(o.relayArg[1] == 7)
+        assert(o.iconArg.name == "Icon", "an empty table passes the clicked object")
+    )LUA");
+}
+
 TEST_F(LuaBehaviourTest, ClassManagerMakesObjectsOfClassesWithoutNew) {
     LuaBehaviour* lb = BuildPanel("ui/ManagedPanel.lua");
     EXPECT_TRUE(lb->hasAwake);
