@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <stdexcept>
 
 #include "engine/loop/Clock.h"
@@ -106,9 +107,24 @@ LogWriter::LogWriter() {
     }
 }
 
+namespace {
+// A folder name may have several plain parts, a file name one; neither may climb or start at "/".
+bool PlainParts(std::string_view name, bool allowFolders) {
+    if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) return false;
+    if (!allowFolders && name.find('/') != std::string_view::npos) return false;
+    for (const auto& part : std::filesystem::path(std::string(name)))
+        if (part == ".." || part == ".") return false;
+    return true;
+}
+}  // namespace
+
 LogWriter::LogWriter(std::string_view directoryname, std::string_view filename, bool truncate) {
+    if (!PlainParts(directoryname, true) || !PlainParts(filename, false))
+        throw std::invalid_argument("log file outside the data root refused: " + std::string(directoryname) +
+                                    "/" + std::string(filename));
     logFileName_ = std::string(filename);
-    std::string folder = FileUtilNew::GetLocalPath() + "/" + std::string(directoryname) + "/";
+    // Under the data root like every file the client writes (the local path ignores --data-root).
+    std::string folder = FileUtilNew::GetPersisitPath() + "/" + std::string(directoryname) + "/";
     std::filesystem::create_directories(folder);  // a failure here reaches the caller
     logFilePath_ = folder + logFileName_;
     dayLogFile_ = logFilePath_;

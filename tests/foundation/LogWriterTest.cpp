@@ -129,13 +129,18 @@ TEST_F(LogWriterTest, LinesFromEightThreadsArriveWholeAndInPerThreadOrder) {
     EXPECT_EQ(total, kThreads * kLines);
 }
 
-TEST_F(LogWriterTest, SingleFileWriterUsesTheLocalPathFolder) {
+TEST_F(LogWriterTest, SingleFileWriterStaysUnderTheDataRoot) {
     LogWriter w("diag", "trace.txt");
     w.WriteLog("one", LogLevel::INFO, false);
     w.Flush();
-    EXPECT_EQ(w.dayLogFile(), fs::path(FileUtilNew::GetLocalPath() + "/diag/trace.txt"));
+    EXPECT_EQ(w.dayLogFile(), root / "diag/trace.txt");
     EXPECT_EQ(zentho_logger_test::ReadAll(w.dayLogFile()), "start.....\none\n");
-    fs::remove_all(FileUtilNew::GetLocalPath() + "/diag");
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"..", "x.txt"},     {"a/../..", "x.txt"}, {"/tmp", "x.txt"}, {"diag", "../x.txt"},
+        {"diag", "a/x.txt"}, {"diag", ".."},       {"", "x.txt"},     {"diag", ""}};
+    for (const auto& [folder, file] : refused)
+        EXPECT_THROW(LogWriter(folder, file), std::invalid_argument) << folder << " " << file;
 }
 
 }  // namespace
