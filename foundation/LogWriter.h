@@ -23,8 +23,8 @@ class LogWriter {
   public:
     // The logger's writer: opens both day files under the data root (FileUtilNew::GetPersisitPath()).
     LogWriter();
-    // A writer on one file <FileUtilNew::GetLocalPath()>/<directoryname>/<filename>, without date and
-    // without run-log file; `truncate` replaces the file instead of appending.
+    // A writer on one file <data root>/<directoryname>/<filename>, without date and without run-log file;
+    // `truncate` replaces the file instead of appending. Names that leave the data root throw.
     LogWriter(std::string_view directoryname, std::string_view filename, bool truncate = false);
     ~LogWriter();
     LogWriter(const LogWriter&) = delete;
