@@ -219,52 +219,20 @@ double TimeCtrl::Add2AddList(TimeCtrlData data) {
     return timeId_;
 }
 
-double TimeCtrl::AddDeadLine(double deadLineMs, CompleteHandler complete, EveryHandle every) {
+double TimeCtrl::AddTimed(std::int32_t type, double deadLineMs, CompleteHandler complete, EveryHandle every) {
     TimeCtrlData d;
-    d.type = TimeEventType::deadLine;
+    d.type = type;
     d.deadLine = deadLineMs;
     d.completeHandle = std::move(complete);
     d.everyHandle = std::move(every);
     return Add2AddList(std::move(d));
 }
 
-double TimeCtrl::AddCountDown(double seconds, CompleteHandler complete, EveryHandle every) {
+double TimeCtrl::SetEvery(std::int32_t type, EveryHandle every, double t) {
+    EnsureInit();
+    if (!every) return -1;
     TimeCtrlData d;
-    d.type = TimeEventType::countDown;
-    d.deadLine = frameTime_ + seconds * 1000.0;
-    d.completeHandle = std::move(complete);
-    d.everyHandle = std::move(every);
-    return Add2AddList(std::move(d));
-}
-
-double TimeCtrl::AddCountDownMs(double ms, CompleteHandler complete, EveryHandle every) {
-    TimeCtrlData d;
-    d.type = TimeEventType::countDownMs;
-    d.deadLine = frameTime_ + ms;
-    d.completeHandle = std::move(complete);
-    d.everyHandle = std::move(every);
-    return Add2AddList(std::move(d));
-}
-
-double TimeCtrl::AddSecond(EveryHandle every, double t) {
-    TimeCtrlData d;
-    d.type = TimeEventType::sec;
-    d.everyHandle = std::move(every);
-    d.t = t;
-    return Add2AddList(std::move(d));
-}
-
-double TimeCtrl::AddMs(EveryHandle every, double t) {
-    TimeCtrlData d;
-    d.type = TimeEventType::ms;
-    d.everyHandle = std::move(every);
-    d.t = t;
-    return Add2AddList(std::move(d));
-}
-
-double TimeCtrl::AddMinute(EveryHandle every, double t) {
-    TimeCtrlData d;
-    d.type = TimeEventType::minute;
+    d.type = type;
     d.everyHandle = std::move(every);
     d.t = t;
     return Add2AddList(std::move(d));
@@ -273,39 +241,40 @@ double TimeCtrl::AddMinute(EveryHandle every, double t) {
 double TimeCtrl::SetDeadLine(double seconds, CompleteHandler complete, EveryHandle every) {
     EnsureInit();
     if (seconds < 0 || !complete) return -1;
-    return AddDeadLine(seconds * 1000.0, std::move(complete), std::move(every));
+    return AddTimed(TimeEventType::deadLine, seconds * 1000.0, std::move(complete), std::move(every));
 }
 
 double TimeCtrl::SetDeadLineStr(std::string_view seconds, CompleteHandler complete, EveryHandle every) {
     double v = ParseNumber(seconds);
     EnsureInit();
     if (v < 0 || !complete) return -1;
-    return AddDeadLine(v * 1000.0, std::move(complete), std::move(every));
+    return AddTimed(TimeEventType::deadLine, v * 1000.0, std::move(complete), std::move(every));
 }
 
 double TimeCtrl::SetDeadLineMs(double ms, CompleteHandler complete, EveryHandle every) {
     EnsureInit();
     if (ms < 0 || !complete) return -1;
-    return AddDeadLine(ms, std::move(complete), std::move(every));
+    return AddTimed(TimeEventType::deadLine, ms, std::move(complete), std::move(every));
 }
 
 double TimeCtrl::SetDeadLineMsStr(std::string_view ms, CompleteHandler complete, EveryHandle every) {
     double v = ParseNumber(ms);
     EnsureInit();
     if (v < 0 || !complete) return -1;
-    return AddDeadLine(v, std::move(complete), std::move(every));
+    return AddTimed(TimeEventType::deadLine, v, std::move(complete), std::move(every));
 }
 
 double TimeCtrl::SetCountDown(double seconds, CompleteHandler complete, EveryHandle every) {
     EnsureInit();
     if (!complete) return -1;
-    return AddCountDown(seconds, std::move(complete), std::move(every));
+    return AddTimed(TimeEventType::countDown, frameTime_ + seconds * 1000.0, std::move(complete),
+                    std::move(every));
 }
 
 double TimeCtrl::SetCountDownMs(double ms, CompleteHandler complete, EveryHandle every) {
     EnsureInit();
     if (!complete) return -1;
-    return AddCountDownMs(ms, std::move(complete), std::move(every));
+    return AddTimed(TimeEventType::countDownMs, frameTime_ + ms, std::move(complete), std::move(every));
 }
 
 double TimeCtrl::SetEverySecond(EveryHandle every) {
@@ -313,9 +282,7 @@ double TimeCtrl::SetEverySecond(EveryHandle every) {
 }
 
 double TimeCtrl::SetEverySecondByTime(EveryHandle every, double t) {
-    EnsureInit();
-    if (!every) return -1;
-    return AddSecond(std::move(every), t);
+    return SetEvery(TimeEventType::sec, std::move(every), t);
 }
 
 double TimeCtrl::SetEveryMs(EveryHandle every) {
@@ -323,9 +290,7 @@ double TimeCtrl::SetEveryMs(EveryHandle every) {
 }
 
 double TimeCtrl::SetEveryMsByTime(EveryHandle every, double t) {
-    EnsureInit();
-    if (!every) return -1;
-    return AddMs(std::move(every), t);
+    return SetEvery(TimeEventType::ms, std::move(every), t);
 }
 
 double TimeCtrl::SetEveryMinute(EveryHandle every) {
@@ -333,9 +298,7 @@ double TimeCtrl::SetEveryMinute(EveryHandle every) {
 }
 
 double TimeCtrl::SetEveryMinuteByTime(EveryHandle every, double t) {
-    EnsureInit();
-    if (!every) return -1;
-    return AddMinute(std::move(every), t);
+    return SetEvery(TimeEventType::minute, std::move(every), t);
 }
 
 bool TimeCtrl::IsActive(double id) const {

@@ -103,12 +103,10 @@ class TimeCtrl {
     void Init();
     void OnUpdate();
     double DeviceTime() const;
-    double AddDeadLine(double deadLineMs, CompleteHandler complete, EveryHandle every);
-    double AddCountDown(double seconds, CompleteHandler complete, EveryHandle every);
-    double AddCountDownMs(double ms, CompleteHandler complete, EveryHandle every);
-    double AddSecond(EveryHandle every, double t);
-    double AddMs(EveryHandle every, double t);
-    double AddMinute(EveryHandle every, double t);
+    // Queues a dead-line or count-down kind ending at `deadLineMs` on the device clock.
+    double AddTimed(std::int32_t type, double deadLineMs, CompleteHandler complete, EveryHandle every);
+    // Queues a repeating kind every `t` units; -1 without a handler.
+    double SetEvery(std::int32_t type, EveryHandle every, double t);
     double Add2AddList(TimeCtrlData data);
     void AddOneTimeEvent(const TimeCtrlData& data);
     void CheckAdd();
