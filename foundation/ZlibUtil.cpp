@@ -101,6 +101,12 @@ void OpenFiles(const std::string& src, const std::string& dest, std::ifstream& i
     if (!out) throw ZlibError("Could not open file \"" + dest + "\"");
 }
 
+// The last buffered bytes reach the file only at close: a full disk shows up there, not in a write.
+void CloseWritten(std::ofstream& out) {
+    out.close();
+    if (!out) throw ZlibError("write error");
+}
+
 // The shared main-thread state: one inflater, its 4096-byte input buffer and the chunk buffer.
 struct SharedState {
     std::mutex lock;  // misuse from two threads serialises instead of corrupting the shared inflater
@@ -184,6 +190,7 @@ bool ZlibUtil::Decompress(const std::string& src, const std::string& dest, const
             if (!out) throw ZlibError("write error");
             written += n;
         });
+        CloseWritten(out);
         return true;
     } catch (const std::exception& e) {
         LogFailure(e);
@@ -202,6 +209,7 @@ bool ZlibUtil::DecompressThread(const std::string& src, const std::string& dest,
             out.write(reinterpret_cast<const char*>(p), n);
             if (!out) throw ZlibError("write error");
         });
+        CloseWritten(out);
         return true;
     } catch (const std::exception& e) {
         LogFailure(e);

@@ -121,3 +121,17 @@ TEST(ZlibUtilTest, ThreadFormUsesTheCallersBuffer) {
     EXPECT_FALSE(ZlibUtil::DecompressThread(dir / "missing.z", dir / "x.bin", buf));
     EXPECT_EQ(log.Count("zlib uncompress error:"), 1u);
 }
+
+TEST(ZlibUtilTest, FileFormsReportAWriteThatFailsAtClose) {
+    // /dev/full takes the small output into the stream buffer and refuses it only when flushed.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    utils_test::TempDir dir;
+    const std::string text = "a few bytes";
+    const auto z = *ZlibUtil::Compress(std::vector<uint8_t>(text.begin(), text.end()));
+    utils_test::WriteFile(dir / "in.z", std::string(z.begin(), z.end()));
+    std::vector<uint8_t> buf(1000);
+    utils_test::LogCapture log;
+    EXPECT_FALSE(ZlibUtil::Decompress(dir / "in.z", "/dev/full", ""));
+    EXPECT_FALSE(ZlibUtil::DecompressThread(dir / "in.z", "/dev/full", buf));
+    EXPECT_EQ(log.Count("zlib uncompress error:"), 2u);
+}
