@@ -101,6 +101,19 @@ class FlatKeyIndex {
         return true;
     }
 
+    // Drops the bucket of `handle`, found from its key's code without comparing keys.
+    void EraseHandle(std::uint32_t code, std::uint32_t handle) {
+        std::size_t i = HomeOf(code);
+        while (buckets_[i].handle1 != handle + 1) i = (i + 1) & mask_;
+        EraseAt(i);
+    }
+
+    template <class F>
+    void ForEach(F&& f) const {
+        for (const Bucket& b : buckets_)
+            if (b.handle1 != 0) f(b.key, b.handle1 - 1);
+    }
+
     bool Erase(const K& key) { return Erase(key, Code(key)); }
     bool Erase(const K& key, std::uint32_t code) {
         if (buckets_.empty()) return false;
@@ -109,19 +122,7 @@ class FlatKeyIndex {
             if (buckets_[i].handle1 == 0) return false;
             if (buckets_[i].key == key) break;
         }
-        // Pull later entries of the probe run back into the gap, so lookups never meet a hole early.
-        for (std::size_t j = i;;) {
-            j = (j + 1) & mask_;
-            if (buckets_[j].handle1 == 0) break;
-            std::size_t home = Home(buckets_[j].key);
-            bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-            if (!stays) {
-                buckets_[i] = std::move(buckets_[j]);
-                i = j;
-            }
-        }
-        buckets_[i] = Bucket{};
-        --count_;
+        EraseAt(i);
         return true;
     }
 
@@ -137,6 +138,22 @@ class FlatKeyIndex {
         K key{};
         std::uint32_t handle1 = 0;
     };
+
+    void EraseAt(std::size_t i) {
+        // Pull later entries of the probe run back into the gap, so lookups never meet a hole early.
+        for (std::size_t j = i;;) {
+            j = (j + 1) & mask_;
+            if (buckets_[j].handle1 == 0) break;
+            std::size_t home = Home(buckets_[j].key);
+            bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stays) {
+                buckets_[i] = std::move(buckets_[j]);
+                i = j;
+            }
+        }
+        buckets_[i] = Bucket{};
+        --count_;
+    }
 
     std::size_t Home(const K& key) const { return HomeOf(Code(key)); }
     std::size_t HomeOf(std::uint32_t code) const {
@@ -196,9 +213,7 @@ class KeyedPriorityQueue {
         const bool notify = HasSubscribers();
         V oldHead = notify && size_ > 0 ? ValueOf(1) : V{};
         const std::uint32_t handle = NewHandle();
-        Entry& e = entries_[handle];
-        e.key = key;
-        e.value = std::move(value);
+        values_[handle] = std::move(value);
         ++size_;
         int i = size_;
         if (i == static_cast<int>(heap_.size())) heap_.emplace_back();
@@ -240,7 +255,7 @@ class KeyedPriorityQueue {
         V oldHead = notify ? ValueOf(1) : V{};
         const std::uint32_t handle = *found - 1;
         const int k = slotOf_[handle];
-        V result = std::move(entries_[handle].value);
+        V result = std::move(values_[handle]);
         // The last entry fills the gap: it sinks, or when it stays in place it may have to rise instead.
         Slot last = std::move(heap_[size_]);
         heap_[size_] = Slot{};
@@ -270,7 +285,7 @@ class KeyedPriorityQueue {
         heap_.emplace_back();
         map_.Clear();
         slotOf_.clear();
-        entries_.clear();
+        values_.clear();
         freeHandles_.clear();
         fresh_ = 0;
         size_ = 0;
@@ -279,7 +294,10 @@ class KeyedPriorityQueue {
     std::vector<K> Keys() const {
         std::vector<K> out;
         out.reserve(size_);
-        for (int i = 1; i <= size_; ++i) out.push_back(entries_[heap_[i].handle].key);
+        // Keys live only in the key index; its buckets name their handles.
+        std::vector<const K*> byHandle(slotOf_.size(), nullptr);
+        map_.ForEach([&](const K& key, std::uint32_t handle) { byHandle[handle] = &key; });
+        for (int i = 1; i <= size_; ++i) out.push_back(*byHandle[heap_[i].handle]);
         return out;
     }
     std::vector<V> Values() const {
@@ -330,22 +348,18 @@ class KeyedPriorityQueue {
     }
 
   private:
-    // The heap moves only (priority, handle, key code) records; key and value stay put in `entries_` under
-    // the handle, and `slotOf_` follows each record's slot, so a sift touches two small dense arrays and
-    // nothing else. The code finds the key's bucket without reading the key.
+    // The heap moves only (priority, handle, key code) records; values stay put in `values_` under the handle
+    // and keys in the key index, and `slotOf_` follows each record's slot, so a sift touches two small dense
+    // arrays and nothing else. The code finds the key's bucket without reading the key.
     struct Slot {
         P priority{};
         std::uint32_t handle = 0;
         std::uint32_t code = 0;
     };
-    struct Entry {
-        K key{};
-        V value{};
-    };
 
     bool HasSubscribers() const { return subscriberCount_.load(std::memory_order_acquire) > 0; }
 
-    const V& ValueOf(int slot) const { return entries_[heap_[slot].handle].value; }
+    const V& ValueOf(int slot) const { return values_[heap_[slot].handle]; }
 
     // The handle that the next `NewHandle` returns.
     std::uint32_t NextHandle() const { return freeHandles_.empty() ? fresh_ : freeHandles_.back(); }
@@ -357,13 +371,13 @@ class KeyedPriorityQueue {
         }
         if (fresh_ == slotOf_.size()) {
             slotOf_.push_back(0);
-            entries_.emplace_back();
+            values_.emplace_back();
         }
         return fresh_++;
     }
     void FreeHandle(std::uint32_t h) {
         slotOf_[h] = 0;
-        entries_[h] = Entry{};
+        values_[h] = V{};
         if (size_ == 0) {
             // Every record is free again: hand them out in order, so a refill walks the tables front to back.
             freeHandles_.clear();
@@ -378,16 +392,16 @@ class KeyedPriorityQueue {
         const std::uint32_t code = heap_[1].code;
         // The key's bucket is fetched while the heap is put right, then dropped.
         map_.Prefetch(code);
-        V result = std::move(entries_[handle].value);
+        V result = std::move(values_[handle]);
         Slot last = std::move(heap_[size_]);
         heap_[size_] = Slot{};
         --size_;
         if (size_ > 0) SiftDown(1, std::move(last));
-        map_.Erase(entries_[handle].key, code);
+        map_.EraseHandle(code, handle);
         FreeHandle(handle);
         // Whoever takes the head next reads its record and drops its key: fetch both now.
         if (size_ > 0) {
-            __builtin_prefetch(&entries_[heap_[1].handle]);
+            __builtin_prefetch(&values_[heap_[1].handle]);
             map_.Prefetch(heap_[1].code);
         }
         return result;
@@ -463,7 +477,7 @@ class KeyedPriorityQueue {
 
     std::vector<Slot, CacheLineAllocator<Slot>> heap_;  // slot 0 is the placeholder
     std::vector<int> slotOf_;                           // handle -> slot
-    std::vector<Entry> entries_;                        // handle -> key and value
+    std::vector<V> values_;                             // handle -> value
     std::vector<std::uint32_t> freeHandles_;
     std::uint32_t fresh_ = 0;  // handles from here up have not been handed out since the queue was empty
     FlatKeyIndex<K, Hash> map_;

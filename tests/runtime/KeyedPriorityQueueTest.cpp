@@ -320,6 +320,9 @@ TEST(KeyedPriorityQueue, DeepHeapsKeepTheLiteralSlotsOfEveryKey) {
         for (auto& v : q.Values()) values.push_back(*v);
         ASSERT_EQ(values, ref.Values()) << "round " << round;
         for (int k = 0; k < kKeys; ++k) ASSERT_EQ(q.SlotOf(k * 7), ref.SlotOf(k * 7)) << "key " << k * 7;
+        const std::vector<int> keys = q.Keys();
+        ASSERT_EQ(keys.size(), values.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(ref.SlotOf(keys[i]), static_cast<int>(i) + 1);
         // An emptied queue starts its records over; the next round refills it from there.
         if (round == 0) {
             while (q.Count() > 0) ASSERT_EQ(*q.Dequeue(), ref.Dequeue());
