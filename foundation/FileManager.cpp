@@ -36,6 +36,7 @@ void WriteAll(const std::string& path, std::string_view bytes, std::ios::openmod
     std::ofstream out(path, std::ios::binary | mode);
     if (!out) throw std::runtime_error("Could not open file \"" + path + "\" for writing");
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();  // a full disk may refuse only the last buffer
     if (!out) throw std::runtime_error("Could not write file \"" + path + "\"");
 }
 

@@ -114,6 +114,13 @@ TEST(FileManagerTest, CopyMoveAndDelete) {
     EXPECT_FALSE(FileManager::IsDirectoryExists(dir / "ro"));
 }
 
+TEST(FileManagerTest, WritersReportAFullDisk) {
+    // /dev/full accepts the bytes into the stream buffer and refuses them when they are flushed.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_THROW(FileManager::SaveFile("/dev/full", "x", false), std::runtime_error);
+    EXPECT_THROW(FileManager::SaveBytes("/dev/full", {1, 2, 3}), std::runtime_error);
+}
+
 TEST(FileManagerTest, DelDirRemovesLinksWithoutFollowingThem) {
     utils_test::TempDir dir;
     utils_test::WriteFile(dir / "outside/keep.txt", "k");
