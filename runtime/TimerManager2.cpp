@@ -188,12 +188,10 @@ std::string TimerListInfo(TimerCore& core, const std::vector<Record>& values) {
 
 // ---- TimerManager2 ----
 
-void TimerManager2::Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval) {
-    S2().core.Stamp(rec, start, interval);
-}
-
-std::uint32_t TimerManager2::Submit(std::shared_ptr<AbsTimerData> rec) {
+std::uint32_t TimerManager2::Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
+                                    std::int32_t interval) {
     auto& s = S2();
+    s.core.Stamp(*rec, start, interval);
     Engine::CallbackKey key = rec->Action();
     std::uint64_t due = rec->m_unNextTick;
     std::uint32_t id = rec->m_nTimerId;
@@ -212,7 +210,9 @@ void TimerManager2::DelTimerByKey(const Engine::CallbackKey& key) {
 }
 
 void TimerManager2::AddNextFrame(std::shared_ptr<AbsTimerData> rec) {
-    S2().core.AddNextFrame(std::move(rec));
+    auto& core = S2().core;
+    core.Stamp(*rec, 0, 0);
+    core.AddNextFrame(std::move(rec));
 }
 
 void TimerManager2::CallNextFrame2(const std::string&, Engine::Callback<void()>) {}
@@ -322,12 +322,10 @@ std::uint64_t TimerManager2::DueTickOf(const Engine::CallbackKey& key) {
 
 // ---- TimerManager ----
 
-void TimerManager::Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval) {
-    S1().core.Stamp(rec, start, interval);
-}
-
-std::uint32_t TimerManager::Submit(std::shared_ptr<AbsTimerData> rec) {
+std::uint32_t TimerManager::Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
+                                   std::int32_t interval) {
     auto& s = S1();
+    s.core.Stamp(*rec, start, interval);
     std::uint32_t id = rec->m_nTimerId;
     std::uint64_t due = rec->m_unNextTick;
     std::lock_guard lock(s.core.queueLock);
@@ -337,8 +335,7 @@ std::uint32_t TimerManager::Submit(std::shared_ptr<AbsTimerData> rec) {
 
 void TimerManager::AddTimer2(std::uint32_t start, std::int32_t interval, Engine::Callback<void()> handler) {
     auto& s = S1();
-    auto rec = std::make_shared<TimerData<>>();
-    rec->m_action = std::move(handler);
+    auto rec = TimerData<>::Make(std::move(handler));
     s.core.Stamp(*rec, start, interval);
     Engine::CallbackKey key = rec->Action();
     std::uint64_t due = rec->m_unNextTick;
@@ -353,7 +350,9 @@ void TimerManager::DelTimer(std::uint32_t id) {
 }
 
 void TimerManager::AddNextFrame(std::shared_ptr<AbsTimerData> rec) {
-    S1().core.AddNextFrame(std::move(rec));
+    auto& core = S1().core;
+    core.Stamp(*rec, 0, 0);
+    core.AddNextFrame(std::move(rec));
 }
 
 void TimerManager::Reset() {

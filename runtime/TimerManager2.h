@@ -60,6 +60,15 @@ class TimerData final : public AbsTimerData {
     Handler m_action;
     std::tuple<Ts...> m_args;
 
+    // A record holding the handler and its arguments; the manager that takes it stamps id and due tick.
+    template <class... Args>
+    static std::shared_ptr<TimerData> Make(Handler handler, Args&&... args) {
+        auto rec = std::make_shared<TimerData>();
+        rec->m_action = std::move(handler);
+        rec->m_args = std::tuple<Ts...>(std::forward<Args>(args)...);
+        return rec;
+    }
+
     void DoAction() override { std::apply(m_action, m_args); }
     const Engine::CallbackKey& Action() const override { return m_action.Key(); }
     void SetAction(const std::any& handler) override {
@@ -95,7 +104,8 @@ class TimerManager2 {
     template <class... Ts, class... Args>
     static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
                                   Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        return Submit(MakeRecord<Ts...>(start, interval, std::move(handler), std::forward<Args>(args)...));
+        return Submit(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...), start,
+                      interval);
     }
 
     static void DelTimer(const Engine::Callback<void()>& handler) { DelTimerByKey(handler.Key()); }
@@ -108,7 +118,7 @@ class TimerManager2 {
     static void CallNextFrame(Engine::Callback<void()> handler) { CallNextFrame<>(std::move(handler)); }
     template <class... Ts, class... Args>
     static void CallNextFrame(Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        AddNextFrame(MakeRecord<Ts...>(0, 0, std::move(handler), std::forward<Args>(args)...));
+        AddNextFrame(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...));
     }
     // Takes a description and a handler and performs no action.
     static void CallNextFrame2(const std::string& desc, Engine::Callback<void()> handler);
@@ -130,17 +140,9 @@ class TimerManager2 {
     static std::uint64_t DueTickOf(const Engine::CallbackKey& key);  // 0 when absent
 
   private:
-    template <class... Ts, class... Args>
-    static std::shared_ptr<AbsTimerData> MakeRecord(std::uint32_t start, std::int32_t interval,
-                                                    Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        auto rec = std::make_shared<TimerData<Ts...>>();
-        rec->m_action = std::move(handler);
-        rec->m_args = std::tuple<Ts...>(std::forward<Args>(args)...);
-        Stamp(*rec, start, interval);
-        return rec;
-    }
-    static void Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval);
-    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec);
+    // Stamps the record with its id and due tick, then queues it.
+    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
+                                std::int32_t interval);
     static void DelTimerByKey(const Engine::CallbackKey& key);
     static void AddNextFrame(std::shared_ptr<AbsTimerData> rec);
 };
@@ -155,7 +157,8 @@ class TimerManager {
     template <class... Ts, class... Args>
     static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
                                   Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        return Submit(MakeRecord<Ts...>(start, interval, std::move(handler), std::forward<Args>(args)...));
+        return Submit(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...), start,
+                      interval);
     }
     // Keyed by handler into a second heap that no pass visits; only `Reset` empties it.
     static void AddTimer2(std::uint32_t start, std::int32_t interval, Engine::Callback<void()> handler);
@@ -164,7 +167,7 @@ class TimerManager {
     static void CallNextFrame(Engine::Callback<void()> handler) { CallNextFrame<>(std::move(handler)); }
     template <class... Ts, class... Args>
     static void CallNextFrame(Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        AddNextFrame(MakeRecord<Ts...>(0, 0, std::move(handler), std::forward<Args>(args)...));
+        AddNextFrame(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...));
     }
 
     static void Reset();
@@ -185,17 +188,9 @@ class TimerManager {
     static bool HasTimer(std::uint32_t id);
 
   private:
-    template <class... Ts, class... Args>
-    static std::shared_ptr<AbsTimerData> MakeRecord(std::uint32_t start, std::int32_t interval,
-                                                    Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        auto rec = std::make_shared<TimerData<Ts...>>();
-        rec->m_action = std::move(handler);
-        rec->m_args = std::tuple<Ts...>(std::forward<Args>(args)...);
-        Stamp(*rec, start, interval);
-        return rec;
-    }
-    static void Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval);
-    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec);
+    // Stamps the record with its id and due tick, then queues it.
+    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
+                                std::int32_t interval);
     static void AddNextFrame(std::shared_ptr<AbsTimerData> rec);
 };
 

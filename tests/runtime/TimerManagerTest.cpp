@@ -280,6 +280,23 @@ TEST_F(TimerManagerTest, ResetDropsNextFrameCallsAndTheSecondHeap) {
     EXPECT_FALSE(ran);
 }
 
+// Both managers build their records alike: the arguments reach the handler and each timer gets a fresh id.
+TEST_F(TimerManagerTest, TimerAndNextFrameArgumentsReachTheHandlerInBothManagers) {
+    std::vector<std::string> got;
+    auto h =
+        Callback<void(int, std::string)>([&](int n, std::string s) { got.push_back(std::to_string(n) + s); });
+    std::uint32_t a = TimerManager::AddTimer(0, 0, h, 1, std::string("a"));
+    std::uint32_t b = TimerManager2::AddTimer(0, 0, h, 2, "b");
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    TimerManager::CallNextFrame(h, 3, "c");
+    TimerManager2::CallNextFrame(h, 4, "d");
+    clock.AdvanceMs(1);
+    TimerManager::Tick();
+    TimerManager2::Tick();
+    EXPECT_EQ(got, (std::vector<std::string>{"1a", "3c", "2b", "4d"}));
+}
+
 TEST_F(TimerManagerTest, UnixConvertDateAddsSecondsToTheLocalEpoch) {
     EXPECT_EQ(TimerManager::UnixConvertDate("86400"), 86'400'000);
     EXPECT_THROW(TimerManager::UnixConvertDate("12x"), std::invalid_argument);
