@@ -278,6 +278,7 @@ void DownThread::doExtract(ExtractTask& tsk) {
                     if (n == 0) break;
                     out.write(buf.data(), static_cast<std::streamsize>(n));
                 }
+                out.close();  // the last buffer reaches the disk here; a full disk shows up now
                 if (!out) throw std::runtime_error("cannot write " + target.string());
             }
             ++tsk.unpackDone;
