@@ -59,6 +59,7 @@ void WriteUsedTimeReport(const std::string& folder, const std::string& name, con
     std::filesystem::create_directories(dir);
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
     out << text;
+    out.close();  // a full disk may refuse only the last buffer
     if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
 }
 

@@ -85,6 +85,14 @@ class StatsTest : public ::testing::Test {
     Engine::FakeClock clock;
 };
 
+TEST_F(StatsTest, AReportTheDiskRefusesAtCloseThrows) {
+    // /dev/full takes the text into the stream buffer and refuses it when flushed.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::filesystem::create_directories(root / "r");
+    std::filesystem::create_symlink("/dev/full", root / "r/full.csv");
+    EXPECT_THROW(WriteUsedTimeReport("r", "full.csv", "a,b\n"), std::runtime_error);
+}
+
 TEST(UsedTimeFigures, TotalsMeansAndTheMeanWithoutExtremes) {
     struct Case {
         std::vector<double> samples;
