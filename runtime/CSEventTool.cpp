@@ -43,8 +43,8 @@ struct BusState {
     // still walk them, so they live until the outermost dispatch ends.
     std::vector<std::shared_ptr<Inner>> retired;
     // Names looked up lately and their inner maps (none when the table lacks the name), placed by length and
-    // end letters: most sends repeat a few names, and comparing one costs less than hashing it. Emptied
-    // whenever a name enters or leaves the table.
+    // two of their letters: most sends repeat a few names, and comparing one costs less than hashing it.
+    // Emptied whenever a name enters or leaves the table.
     struct CachedName {
         std::string name;
         Inner* inner = nullptr;
