@@ -66,8 +66,8 @@ float Quat::Angle(Quat a, Quat b) {
 
 Quat Quat::Normalize(Quat q) {
     float len = std::sqrt(Dot(q, q));
-    if (len < std::numeric_limits<float>::epsilon()) return Identity();
-    return Scaled(q, 1.0f / len);
+    if (len < std::numeric_limits<float>::denorm_min()) return Identity();
+    return {q.x / len, q.y / len, q.z / len, q.w / len};
 }
 
 Quat Quat::FromToRotation(Vec3 from, Vec3 to) {

@@ -74,7 +74,7 @@ struct Quat {
 
     // Degrees between two rotations; q and -q are 0 apart.
     static float Angle(Quat a, Quat b);
-    // Unit length, or the identity for a length below the float epsilon.
+    // Each component divided by the length, or the identity for a length below the smallest positive float.
     static Quat Normalize(Quat q);
     Quat normalized() const { return Normalize(*this); }
     // The rotation turning direction `from` into direction `to`.

@@ -43,6 +43,8 @@ TEST(MathTest, AngleNormalizeAndRotateTowardsFollowTheirThresholds) {
     EXPECT_FLOAT_EQ(Quat::Angle(q, {-q.x, -q.y, -q.z, -q.w}), 0) << "q and -q are the same rotation";
     EXPECT_EQ(Quat::Normalize({0, 0, 0, 0}), id);
     EXPECT_EQ(Quat::Normalize({0, 0, 0, 2}), id);
+    EXPECT_EQ(Quat::Normalize({1e-10f, 0, 0, 0}), (Quat{1, 0, 0, 0})) << "only a zero-like length gives up";
+    EXPECT_EQ(Quat::Normalize({0, 3, 0, -4}), (Quat{0, 3.0f / 5, 0, -4.0f / 5})) << "divided, not scaled";
     EXPECT_EQ(Quat::RotateTowards(q, q, 5), q);
     EXPECT_NEAR(Quat::Angle(id, Quat::RotateTowards(id, q, 15)), 15, 1e-3);
     EXPECT_NEAR(Quat::Angle(id, Quat::RotateTowards(id, q, 100)), 60, 1e-3) << "never past the target";
@@ -79,6 +81,9 @@ TEST(MathTest, InterpolationAndAxisAngle) {
     EXPECT_NEAR(angle, 72, 1e-3);
     ExpectNear(axis, {0, 1, 0});
     ExpectSameRotation(b.Inverse() * b, Quat::Identity());
+    Quat negative{-b.x, -b.y, -b.z, -b.w};  // w < 0: the same turn the other way round the sphere
+    negative.ToAngleAxis(angle, axis);
+    ExpectSameRotation(Quat::AngleAxis(angle, axis), b);
 }
 
 TEST(MathTest, RandomRangesAreBoundedAndRepeatable) {
