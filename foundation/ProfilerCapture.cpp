@@ -85,7 +85,9 @@ void CollectProfilerData::DoWindow(int) {
     if (Engine::Gui::LayoutButton("upload")) upload = !upload;
     if (upload) {
         Engine::Gui::LayoutLabel("IP:");
-        ip = Engine::Gui::LayoutTextField(ip, 100);
+        // The upload thread reads the address: it changes only while no upload runs.
+        std::string typed = Engine::Gui::LayoutTextField(ip, 100);
+        if (!uploadRunning_.load() && typed != ip) ip = std::move(typed);
         Engine::PreferenceStore::SetString("PROFILER_IP", ip);
         if (Engine::Gui::LayoutButton("do") && !uploadRunning_.load()) {
             if (uploadThread_.joinable()) uploadThread_.join();

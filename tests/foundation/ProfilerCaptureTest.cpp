@@ -132,6 +132,39 @@ TEST_F(ProfilerCaptureTest, UploadReportsEachOutcome) {
     EXPECT_FALSE(fs::exists(fs::path(window_->dataDir) / "cap1.zip"));
 }
 
+TEST_F(ProfilerCaptureTest, TheAddressStaysPutWhileAnUploadRuns) {
+    // A listener that never accepts: the upload blocks once the socket buffers are full.
+    int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t n = sizeof a;
+    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &n);
+    ASSERT_EQ(::listen(lfd, 1), 0);
+    fs::create_directories(fs::path(window_->dataDir) / "cap1");
+    {
+        std::ofstream big(fs::path(window_->dataDir) / "cap1" / "1.txt", std::ios::binary);
+        std::uint32_t x = 1;
+        for (int i = 0; i < (16 << 20) / 4; ++i) {  // incompressible, larger than the loopback buffers
+            x = x * 1664525u + 1013904223u;
+            big.write(reinterpret_cast<const char*>(&x), 4);
+        }
+    }
+    window_->uploadPort = ntohs(a.sin_port);
+    Click("upload");
+    Engine::RecordingGui::QueueFieldText("127.0.0.1");
+    player_->Step(0.02);
+    Click("do");
+    ASSERT_TRUE(window_->uploading());
+    Engine::RecordingGui::QueueFieldText("10.0.0.9");
+    player_->Step(0.02);
+    EXPECT_TRUE(window_->uploading());
+    EXPECT_EQ(window_->ip, "127.0.0.1");
+    player_.reset();  // stops and joins the upload
+    ::close(lfd);
+}
+
 TEST_F(ProfilerCaptureTest, TheWindowKeepsTheAddressInThePreferences) {
     Click("upload");
     Engine::RecordingGui::QueueFieldText("10.0.0.9");
