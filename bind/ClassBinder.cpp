@@ -271,16 +271,10 @@ ClassBuilder::ClassBuilder(lua_State* L, TypeTag& tag, std::string luaName, cons
     }
     std::string key = kMetaPrefix + luaName;
     if (luaL_newmetatable(L, key.c_str())) {
-        lua_pushcfunction(L, BoxGc);
-        lua_setfield(L, -2, "__gc");
-        lua_pushcfunction(L, BoxIndex);
-        lua_setfield(L, -2, "__index");
-        lua_pushcfunction(L, BoxNewIndex);
-        lua_setfield(L, -2, "__newindex");
-        lua_pushcfunction(L, BoxToString);
-        lua_setfield(L, -2, "__tostring");
-        lua_pushcfunction(L, BoxEq);
-        lua_setfield(L, -2, "__eq");
+        static const luaL_Reg kBoxMeta[] = {
+            {"__gc", BoxGc}, {"__index", BoxIndex}, {"__newindex", BoxNewIndex}, {"__tostring", BoxToString},
+            {"__eq", BoxEq}, {nullptr, nullptr}};
+        luaL_register(L, nullptr, kBoxMeta);
         lua_pushboolean(L, 1);
         lua_setfield(L, -2, kBoxMarker);
         lua_pushstring(L, luaName.c_str());

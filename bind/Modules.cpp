@@ -72,15 +72,13 @@ void ResetModuleOpeners() {
 // Until the protocol layer installs the catalogue codec, pb loads, knows no message type and answers every
 // encode or decode with (nil, reason).
 int OpenPbStub(lua_State* L) {
+    static const luaL_Reg kStub[] = {{"encode", PbNoCatalogue},
+                                     {"decode", PbNoCatalogue},
+                                     {"has_catalogue", PbFalse},
+                                     {"has", PbFalse},
+                                     {nullptr, nullptr}};
     lua_newtable(L);
-    lua_pushcfunction(L, PbNoCatalogue);
-    lua_setfield(L, -2, "encode");
-    lua_pushcfunction(L, PbNoCatalogue);
-    lua_setfield(L, -2, "decode");
-    lua_pushcfunction(L, PbFalse);
-    lua_setfield(L, -2, "has_catalogue");
-    lua_pushcfunction(L, PbFalse);
-    lua_setfield(L, -2, "has");
+    luaL_register(L, nullptr, kStub);
     lua_pushvalue(L, -1);
     lua_setglobal(L, "pb");
     return 1;

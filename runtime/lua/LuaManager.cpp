@@ -144,10 +144,9 @@ void LuaManager::OpenLuaSocket() {
     lua_State* L = lua_->L();
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
-    lua_pushcfunction(L, luaopen_socket_core);
-    lua_setfield(L, -2, "socket.core");
-    lua_pushcfunction(L, luaopen_mime_core);
-    lua_setfield(L, -2, "mime.core");
+    static const luaL_Reg kSocketModules[] = {
+        {"socket.core", luaopen_socket_core}, {"mime.core", luaopen_mime_core}, {nullptr, nullptr}};
+    luaL_register(L, nullptr, kSocketModules);
     lua_pop(L, 2);
 }
 

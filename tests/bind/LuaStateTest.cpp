@@ -53,6 +53,8 @@ TEST(LuaModules, RealModulesWorkFromScripts) {
         assert(require("socket.core") ~= nil)
         local enc, why = require("pb").encode("x", {})
         assert(enc == nil and why:find("no catalogue"))
+        local pb = require "pb"
+        assert(pb.decode("x", "") == nil and pb.has_catalogue() == false and pb.has("x") == false)
         assert(require("pdb").start ~= nil)
     )LUA");
 }

@@ -217,7 +217,8 @@ TEST_F(NotchHeightTest, RemoteDebuggerSwitchesFollowTheBuildKind) {
     manager_->OpenZbsDebugger("10.1.1.1:8172");
 #ifdef ZENTHO_DEV_OPTIONS
     Run("assert(DebugZbsServerIp == '10.1.1.1:8172')");
-    Run("assert(package.preload['socket.core'] ~= nil and require('pdb').start('x') == true)");
+    Run("assert(package.preload['socket.core'] ~= nil and package.preload['mime.core'] ~= nil)");
+    Run("assert(require('pdb').start('x') == true)");
 #else
     Run("assert(DebugZbsServerIp == nil)");
     Run("assert(require('pdb').start('x') == false)");
