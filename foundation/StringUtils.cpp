@@ -129,26 +129,27 @@ std::string StringUtils::ConcatStr(Values values) {
     return out;
 }
 
-StringUtils::OptText StringUtils::subString(std::string_view text, std::string_view startMark,
-                                            std::optional<std::string_view> endMark) {
-    const size_t s = text.find(startMark);
-    if (s == std::string_view::npos) return std::nullopt;
-    const size_t from = s + startMark.size();
+namespace {
+// The text after the start mark found at `at`, up to the first end mark after it (all of it without one).
+StringUtils::OptText TextAfterMark(std::string_view text, size_t at, std::string_view startMark,
+                                   std::optional<std::string_view> endMark) {
+    if (at == std::string_view::npos) return std::nullopt;
+    const size_t from = at + startMark.size();
     if (!endMark) return std::string(text.substr(from));
     const size_t e = text.find(*endMark, from);
     if (e == std::string_view::npos) return std::nullopt;
     return std::string(text.substr(from, e - from));
 }
+}  // namespace
+
+StringUtils::OptText StringUtils::subString(std::string_view text, std::string_view startMark,
+                                            std::optional<std::string_view> endMark) {
+    return TextAfterMark(text, text.find(startMark), startMark, endMark);
+}
 
 StringUtils::OptText StringUtils::lastsubString(std::string_view text, std::string_view startMark,
                                                 std::optional<std::string_view> endMark) {
-    const size_t s = text.rfind(startMark);
-    if (s == std::string_view::npos) return std::nullopt;
-    const size_t from = s + startMark.size();
-    if (!endMark) return std::string(text.substr(from));
-    const size_t e = text.find(*endMark, from);
-    if (e == std::string_view::npos) return std::nullopt;
-    return std::string(text.substr(from, e - from));
+    return TextAfterMark(text, text.rfind(startMark), startMark, endMark);
 }
 
 std::string StringUtils::Trim(std::string_view text) {

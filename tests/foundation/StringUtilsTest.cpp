@@ -92,6 +92,9 @@ TEST(StringUtilsTest, SubStringsTrimAndSpaces) {
     EXPECT_EQ(StringUtils::subString("a[b", "[", std::nullopt), Opt("b"));
     EXPECT_EQ(StringUtils::subString("a[b", "[", "]"), std::nullopt);
     EXPECT_EQ(StringUtils::subString("ab", "[", "]"), std::nullopt);
+    EXPECT_EQ(StringUtils::lastsubString("a[b[c", "[", std::nullopt), Opt("c"));
+    EXPECT_EQ(StringUtils::lastsubString("a[b]c[d", "[", "]"), std::nullopt);
+    EXPECT_EQ(StringUtils::lastsubString("ab", "[", "]"), std::nullopt);
     EXPECT_EQ(StringUtils::Trim(" \t x y \n"), "x y");
     EXPECT_EQ(StringUtils::Trim("\xE3\x80\x80wide\xE3\x80\x80"), "wide");  // ideographic spaces
     EXPECT_TRUE(StringUtils::GetHaveSpaceCode("a b"));
