@@ -63,6 +63,16 @@ GameSocket2::GameSocket2() {
 
 GameSocket2::~GameSocket2() {
     Dispose();
+    // A thread that disposed its own socket is joined here; deleting the socket from that very thread
+    // cannot wait for itself, so that thread alone is let go.
+    for (std::thread* t : {&m_connectThread, &m_sendThread, &m_recvThread}) {
+        if (!t->joinable()) continue;
+        if (t->get_id() == std::this_thread::get_id())
+            t->detach();
+        else
+            t->join();
+    }
+    closeSocket();
 }
 
 void GameSocket2::SetCallbacks(Callback onConnected, Callback onClosed) {
@@ -239,6 +249,7 @@ void GameSocket2::recvThread() {
         } catch (const std::exception& e) {
             if (stopFlag) return;
             LoggerHelper::Error(std::string("recv error:") + e.what());
+            raiseClosed();
             return;
         }
     }
@@ -331,15 +342,18 @@ void GameSocket2::Dispose() {
         std::lock_guard lk(m_sleepLock);
         m_sleepCv.notify_all();
     }
+    // Disposed from one of its own callbacks: that thread ends at its next stop test and is joined by the
+    // destructor, so nothing of it outlives the object.
     const auto self = std::this_thread::get_id();
+    bool selfRunning = false;
     for (std::thread* t : {&m_connectThread, &m_sendThread, &m_recvThread}) {
         if (!t->joinable()) continue;
         if (t->get_id() == self)
-            t->detach();  // disposed from its own callback: it ends at its next stop test
+            selfRunning = true;
         else
             t->join();
     }
-    closeSocket();
+    if (!selfRunning) closeSocket();
     std::lock_guard lk(lockobj);
     m_recvQueue.clear();
 }

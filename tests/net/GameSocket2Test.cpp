@@ -178,6 +178,23 @@ TEST(GameSocket2, FailedConnectsCloseOnce) {
     }
 }
 
+TEST(GameSocket2, DisposeFromItsOwnCallbackIsSafe) {
+    GamePeer stopped;
+    const uint16_t port = stopped.Listen();
+    stopped.Stop();
+    std::atomic<bool> disposed{false};
+    {
+        GameSocket2 socket;
+        socket.SetCallbacks(nullptr, [&] {
+            socket.Dispose();  // on the connect thread
+            disposed = true;
+        });
+        socket.start("127.0.0.1", port);
+        ASSERT_TRUE(WaitFor([&] { return disposed.load(); }));
+    }  // the destructor joins the thread that disposed it
+    SUCCEED();
+}
+
 // Faults a server can commit: each reaches the owner as a close, and the socket stays usable for Dispose.
 TEST(GameSocket2, PeerFaultsReportAClose) {
     struct Case {
