@@ -92,11 +92,10 @@ class TimerData final : public AbsTimerData {
     }
 };
 
-class TimerManager2 {
+// The adding side both managers share: it builds the record, the manager's Submit and AddNextFrame queue it.
+template <class Manager>
+class TimerFront {
   public:
-    static constexpr std::int64_t MAX_TICK_TIME = 20;
-
-    // Due = start + counter + 1; an earlier timer of an equal handler is replaced. Returns the timer's id.
     static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
                                   Engine::Callback<void()> handler) {
         return AddTimer<>(start, interval, std::move(handler));
@@ -104,9 +103,23 @@ class TimerManager2 {
     template <class... Ts, class... Args>
     static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
                                   Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        return Submit(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...), start,
-                      interval);
+        return Manager::Submit(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...), start,
+                               interval);
     }
+
+    // Runs the handler once at the end of the next pass; a handler already waiting keeps its first arguments.
+    static void CallNextFrame(Engine::Callback<void()> handler) { CallNextFrame<>(std::move(handler)); }
+    template <class... Ts, class... Args>
+    static void CallNextFrame(Engine::Callback<void(Ts...)> handler, Args&&... args) {
+        Manager::AddNextFrame(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...));
+    }
+};
+
+// AddTimer: due = start + counter + 1; an earlier timer of an equal handler is replaced. Returns the timer's
+// id.
+class TimerManager2 : public TimerFront<TimerManager2> {
+  public:
+    static constexpr std::int64_t MAX_TICK_TIME = 20;
 
     static void DelTimer(const Engine::Callback<void()>& handler) { DelTimerByKey(handler.Key()); }
     template <class... Ts>
@@ -114,12 +127,6 @@ class TimerManager2 {
         DelTimerByKey(handler.Key());
     }
 
-    // Runs the handler once at the end of the next pass; a handler already waiting keeps its first arguments.
-    static void CallNextFrame(Engine::Callback<void()> handler) { CallNextFrame<>(std::move(handler)); }
-    template <class... Ts, class... Args>
-    static void CallNextFrame(Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        AddNextFrame(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...));
-    }
     // Takes a description and a handler and performs no action.
     static void CallNextFrame2(const std::string& desc, Engine::Callback<void()> handler);
 
@@ -140,6 +147,7 @@ class TimerManager2 {
     static std::uint64_t DueTickOf(const Engine::CallbackKey& key);  // 0 when absent
 
   private:
+    friend class TimerFront<TimerManager2>;
     // Stamps the record with its id and due tick, then queues it.
     static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
                                 std::int32_t interval);
@@ -147,28 +155,12 @@ class TimerManager2 {
     static void AddNextFrame(std::shared_ptr<AbsTimerData> rec);
 };
 
-class TimerManager {
+// AddTimer enqueues under the timer's own id: registering a handler twice makes two timers.
+class TimerManager : public TimerFront<TimerManager> {
   public:
-    // Enqueued under the timer's own id: registering a handler twice makes two timers.
-    static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
-                                  Engine::Callback<void()> handler) {
-        return AddTimer<>(start, interval, std::move(handler));
-    }
-    template <class... Ts, class... Args>
-    static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
-                                  Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        return Submit(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...), start,
-                      interval);
-    }
     // Keyed by handler into a second heap that no pass visits; only `Reset` empties it.
     static void AddTimer2(std::uint32_t start, std::int32_t interval, Engine::Callback<void()> handler);
     static void DelTimer(std::uint32_t id);
-
-    static void CallNextFrame(Engine::Callback<void()> handler) { CallNextFrame<>(std::move(handler)); }
-    template <class... Ts, class... Args>
-    static void CallNextFrame(Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        AddNextFrame(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...));
-    }
 
     static void Reset();
     static void Tick();
@@ -188,6 +180,7 @@ class TimerManager {
     static bool HasTimer(std::uint32_t id);
 
   private:
+    friend class TimerFront<TimerManager>;
     // Stamps the record with its id and due tick, then queues it.
     static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
                                 std::int32_t interval);
