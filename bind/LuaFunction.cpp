@@ -37,16 +37,6 @@ LuaFunctionRef& LuaFunctionRef::operator=(LuaFunctionRef&& o) noexcept {
     return *this;
 }
 
-bool LuaFunctionRef::valid() const {
-    return state_ && ref_ != LUA_NOREF && !token_.expired();
-}
-
-bool LuaFunctionRef::Push() const {
-    if (!valid()) return false;
-    lua_rawgeti(state_->L(), LUA_REGISTRYINDEX, ref_);
-    return true;
-}
-
 void LuaFunctionRef::Release() {
     if (valid()) luaL_unref(state_->L(), LUA_REGISTRYINDEX, ref_);
     state_ = nullptr;

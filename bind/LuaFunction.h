@@ -62,13 +62,17 @@ class LuaFunctionRef {
     LuaFunctionRef& operator=(const LuaFunctionRef&) = delete;
 
     // False when empty, released or when its state has been closed.
-    bool valid() const;
+    bool valid() const { return state_ && ref_ != LUA_NOREF && !token_.expired(); }
     explicit operator bool() const { return valid(); }
     // The function's identity (its address in the state): equal for every reference to it.
     const void* identity() const { return identity_; }
     LuaState* state() const { return valid() ? state_ : nullptr; }
     // Pushes the function; false (nothing pushed) when not valid.
-    bool Push() const;
+    bool Push() const {
+        if (!valid()) return false;
+        lua_rawgeti(state_->L(), LUA_REGISTRYINDEX, ref_);
+        return true;
+    }
     void Release();
 
     // Protected call with the given arguments; a Lua error throws LuaException. Does nothing when invalid.

@@ -239,8 +239,8 @@ LuaState* LuaState::From(lua_State* L) {
     return s;
 }
 
-void LuaState::RequireOpen() const {
-    if (!L_) throw LuaException("the Lua state is closed");
+void LuaState::ThrowClosed() {
+    throw LuaException("the Lua state is closed");
 }
 
 std::vector<std::string> LuaState::OpenModules() {
@@ -280,7 +280,8 @@ void LuaState::DoFile(std::string_view name) {
     std::optional<std::string> text;
     if (reader_) text = reader_(name);
     if (!text) throw LuaException("cannot open " + std::string(name) + ": not found by the file reader");
-    std::string chunk = "@" + std::string(name);
+    std::string chunk(1, '@');
+    chunk += name;
     if (luaL_loadbuffer(L_, text->data(), text->size(), chunk.c_str()) != 0) {
         std::string msg = lua_tostring(L_, -1);
         lua_pop(L_, 1);
@@ -337,16 +338,15 @@ bool LuaState::PushFunction(std::string_view dottedName) {
     return false;
 }
 
-void LuaState::PushCaller(std::string_view dottedName) {
+void LuaState::PushCallerSlow(std::string_view dottedName, int nargs) {
     RequireOpen();
-    RecentCaller& slot =
-        recentCallers_[(reinterpret_cast<std::uintptr_t>(dottedName.data()) >> 3) % recentCallers_.size()];
-    if (slot.data == dottedName.data() && slot.entry && slot.entry->first == dottedName) {
-        lua_rawgeti(L_, LUA_REGISTRYINDEX, slot.entry->second);
-        return;
-    }
-    auto it = callers_.find(dottedName);
-    if (it == callers_.end()) {
+    if (nargs < -1 || nargs > kMaxFixedArgs) nargs = -1;
+    const auto arity = static_cast<std::size_t>(nargs + 1);
+    auto& recent = recentCallers_[arity];
+    RecentCaller& slot = recent[RecentIndex(dottedName)];
+    CallerMap& callers = callers_[arity];
+    auto it = callers.find(dottedName);
+    if (it == callers.end()) {
         std::vector<std::string_view> parts;
         std::size_t start = 0;
         while (true) {
@@ -356,13 +356,45 @@ void LuaState::PushCaller(std::string_view dottedName) {
             if (dot == std::string_view::npos) break;
             start = dot + 1;
         }
-        // Keys arrive as arguments, never spliced into the code, so any name is safe.
+        std::string params = "...";
+        if (nargs >= 0) {
+            params.clear();
+            for (int i = 1; i <= nargs; ++i) {
+                if (i > 1) params += ", ";
+                params += 'a';
+                params += std::to_string(i);
+            }
+        }
+        // Keys arrive as arguments, never spliced into the code, so any name is safe. Each level is read
+        // afresh at every call; only the type test is skipped while a level holds the very value that passed
+        // it last time (== on a table or a function is identity; __eq runs only between two tables, and then
+        // the value is a table anyway). Until a level has passed, its memo is a private table no lookup can
+        // yield. Very deep names keep plain tests: a closure has a bounded number of upvalues.
+        const std::size_t n = parts.size();
+        const bool memo = n <= 16;
         std::string code = "local G, type";
-        for (std::size_t i = 0; i < parts.size(); ++i) code += ", k" + std::to_string(i + 1);
-        code += " = ...\nreturn function(...)\n local v = G[k1]\n";
-        for (std::size_t i = 1; i < parts.size(); ++i)
-            code += " if type(v) ~= 'table' then return end\n v = v[k" + std::to_string(i + 1) + "]\n";
-        code += " if type(v) ~= 'function' then return end\n return v(...)\nend\n";
+        for (std::size_t i = 0; i < n; ++i) code += ", k" + std::to_string(i + 1);
+        code += " = ...\n";
+        if (memo) {
+            code += "local none = {}\nlocal";
+            for (std::size_t i = 0; i < n; ++i) code += (i ? ", s" : " s") + std::to_string(i + 1);
+            code += " =";
+            for (std::size_t i = 0; i < n; ++i) code += i ? ", none" : " none";
+            code += "\n";
+        }
+        code += "return function(" + params + ")\n local v = G[k1]\n";
+        for (std::size_t i = 1; i <= n; ++i) {
+            std::string si(1, 's');
+            si += std::to_string(i);
+            const std::string test =
+                std::string(" if type(v) ~= '") + (i < n ? "table" : "function") + "' then return end";
+            if (memo)
+                code += " if v ~= " + si + " then" + test + " " + si + " = v end\n";
+            else
+                code += test + "\n";
+            if (i < n) code += " v = v[k" + std::to_string(i + 1) + "]\n";
+        }
+        code += " return v(" + params + ")\nend\n";
         if (luaL_loadbuffer(L_, code.data(), code.size(), "=zentho.caller") != 0) {
             std::string msg = lua_tostring(L_, -1);
             lua_pop(L_, 1);
@@ -372,12 +404,12 @@ void LuaState::PushCaller(std::string_view dottedName) {
         lua_getfield(L_, LUA_REGISTRYINDEX, "zentho.type");
         for (auto part : parts) lua_pushlstring(L_, part.data(), part.size());
         Call(static_cast<int>(parts.size()) + 2, 1);
-        if (callers_.size() >= 4096) {
-            for (auto& [name, ref] : callers_) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
-            callers_.clear();
-            recentCallers_.fill({});
+        if (callers.size() >= 4096) {
+            for (auto& [name, ref] : callers) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+            callers.clear();
+            recent.fill({});
         }
-        it = callers_.emplace(std::string(dottedName), luaL_ref(L_, LUA_REGISTRYINDEX)).first;
+        it = callers.emplace(std::string(dottedName), luaL_ref(L_, LUA_REGISTRYINDEX)).first;
     }
     slot.data = dottedName.data();
     slot.entry = &*it;
@@ -412,31 +444,10 @@ const std::vector<int>& LuaState::LookupKeys(std::string_view dottedName, Recent
     return it->second;
 }
 
-void LuaState::Call(int nargs, int nresults) {
-    RequireOpen();
-    int base = lua_gettop(L_) - nargs;
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_);
-    lua_insert(L_, base);
-    int rc = lua_pcall(L_, nargs, nresults, base);
-    lua_remove(L_, base);
-    if (rc != 0) {
-        std::string msg = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "(non-string Lua error)";
-        lua_pop(L_, 1);
-        throw LuaException(msg);
-    }
-}
-
-void LuaState::PushTraceback() {
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_);
-}
-
-void LuaState::CallWithHandler(int handlerIdx, int nargs, int nresults) {
-    int rc = lua_pcall(L_, nargs, nresults, handlerIdx);
-    if (rc != 0) {
-        std::string msg = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "(non-string Lua error)";
-        lua_settop(L_, handlerIdx - 1);
-        throw LuaException(msg);
-    }
+void LuaState::ThrowCallError(int handlerIdx) {
+    std::string msg = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "(non-string Lua error)";
+    lua_settop(L_, handlerIdx - 1);
+    throw LuaException(msg);
 }
 
 int LuaState::GetMemKb() const {
@@ -454,8 +465,8 @@ void LuaState::Close() {
     alive_.reset();
     keyCache_.clear();
     recent_.fill({});
-    callers_.clear();
-    recentCallers_.fill({});
+    for (auto& callers : callers_) callers.clear();
+    for (auto& recent : recentCallers_) recent.fill({});
     lua_close(L_);
     L_ = nullptr;
     traceback_ = LUA_NOREF;

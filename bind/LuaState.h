@@ -5,6 +5,7 @@
 // Main thread only; worker threads reach Lua through the event bus.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,15 +62,41 @@ class LuaState {
     // Pushes a caller for the dotted name: a small Lua function that looks the name up each time it runs
     // and calls the function found with its own arguments, or returns nothing when there is none. The
     // lookup then runs inside the Lua VM, which is the hot road of the host's CallFunction.
-    void PushCaller(std::string_view dottedName);
+    void PushCaller(std::string_view dottedName) { PushCaller(dottedName, -1); }
+    // The same for callers that always pass nargs arguments (0 to 3): a caller of fixed arity skips the
+    // vararg frame, which costs more than the lookup itself. nargs -1 is the vararg caller.
+    void PushCaller(std::string_view dottedName, int nargs) {
+        if (L_ && nargs >= -1 && nargs <= kMaxFixedArgs) {
+            const RecentCaller& slot =
+                recentCallers_[static_cast<std::size_t>(nargs + 1)][RecentIndex(dottedName)];
+            if (slot.data == dottedName.data() && slot.entry && slot.entry->first == dottedName) {
+                lua_rawgeti(L_, LUA_REGISTRYINDEX, slot.entry->second);
+                return;
+            }
+        }
+        PushCallerSlow(dottedName, nargs);
+    }
     // Protected call of the function below nargs arguments; a Lua error throws LuaException.
-    void Call(int nargs, int nresults);
+    void Call(int nargs, int nresults) {
+        RequireOpen();
+        const int base = lua_gettop(L_) - nargs;
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_);
+        lua_insert(L_, base);
+        if (lua_pcall(L_, nargs, nresults, base) != 0) ThrowCallError(base);
+        // With no results the handler is the top slot: dropping it needs no shift.
+        if (nresults == 0)
+            lua_settop(L_, base - 1);
+        else
+            lua_remove(L_, base);
+    }
 
     // The fast road for hot callers: push the traceback handler first, then the function and its
     // arguments, and call with the handler's stack index; a Lua error throws after the stack is cut back
     // below the handler. On success the handler stays for the caller to pop with the results.
-    void PushTraceback();
-    void CallWithHandler(int handlerIdx, int nargs, int nresults);
+    void PushTraceback() { lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_); }
+    void CallWithHandler(int handlerIdx, int nargs, int nresults) {
+        if (lua_pcall(L_, nargs, nresults, handlerIdx) != 0) ThrowCallError(handlerIdx);
+    }
 
     int GetMemKb() const;
     void FullGC();
@@ -79,7 +106,16 @@ class LuaState {
     std::weak_ptr<void> aliveToken() const { return alive_; }
 
   private:
-    void RequireOpen() const;
+    void RequireOpen() const {
+        if (!L_) ThrowClosed();
+    }
+    [[noreturn]] static void ThrowClosed();
+    void PushCallerSlow(std::string_view dottedName, int nargs);
+    [[noreturn]] void ThrowCallError(int handlerIdx);
+    // Callers mostly pass the same literal: memo slots are chosen by the text's address.
+    static std::size_t RecentIndex(std::string_view name) {
+        return (reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % 64;
+    }
     struct Recent;
     const std::vector<int>& LookupKeys(std::string_view dottedName, Recent& slot);
     lua_State* L_ = nullptr;
@@ -99,12 +135,15 @@ class LuaState {
         const std::pair<const std::string, std::vector<int>>* entry = nullptr;
     };
     std::array<Recent, 64> recent_{};
-    std::unordered_map<std::string, int, NameHash, std::equal_to<>> callers_;
+    // Callers by arity: slot 0 is the vararg caller, slot n + 1 the caller of n arguments.
+    static constexpr int kMaxFixedArgs = 3;
+    using CallerMap = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+    std::array<CallerMap, kMaxFixedArgs + 2> callers_;
     struct RecentCaller {
         const char* data = nullptr;
         const std::pair<const std::string, int>* entry = nullptr;
     };
-    std::array<RecentCaller, 64> recentCallers_{};
+    std::array<std::array<RecentCaller, 64>, kMaxFixedArgs + 2> recentCallers_{};
 };
 
 }  // namespace ZenthoBind

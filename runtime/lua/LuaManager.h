@@ -46,7 +46,7 @@ class LuaManager : public Engine::Component {
         int handler = lua_gettop(L) + 1;
         lua_->PushTraceback();
         // The caller finds the function in the VM, and calls it only when it exists.
-        lua_->PushCaller(funcName);
+        lua_->PushCaller(funcName, static_cast<int>(sizeof...(A)));
         (ZenthoBind::PushValue(L, args), ...);
         lua_->CallWithHandler(handler, static_cast<int>(sizeof...(A)), 0);
         lua_settop(L, handler - 1);

@@ -1,0 +1,114 @@
+// CallFunction resolves its dotted name at every call: what Lua changes between two calls is what the next
+// call sees, whatever the host remembers to make the lookup cheap.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/runtime/lua/LuaTestSupport.h"
+
+namespace {
+
+using lua_test::LuaHostTest;
+
+TEST_F(LuaHostTest, CallFunctionFollowsWhatLuaChangesBetweenCalls) {
+    Run(R"LUA(
+        hits = ""
+        Mod = { Fn = function() hits = hits .. "a" end }
+        keep = Mod
+    )LUA");
+    struct Step {
+        const char* change;  // Lua run before the call
+        const char* after;   // hits after the call
+    };
+    const Step steps[] = {
+        {"", "a"},
+        {"Mod.Fn = function() hits = hits .. 'b' end", "ab"},
+        {"Mod = { Fn = function() hits = hits .. 'c' end }", "abc"},
+        {"Mod = nil", "abc"},
+        {"Mod = 7", "abc"},
+        {"Mod = 'text'", "abc"},
+        {"Mod = keep; Mod.Fn = 12", "abc"},
+        {"Mod.Fn = setmetatable({}, { __call = function() hits = hits .. 'x' end })", "abc"},
+        {"Mod.Fn = function() hits = hits .. 'd' end", "abcd"},
+        {"Mod = setmetatable({}, { __index = { Fn = function() hits = hits .. 'e' end } })", "abcde"},
+        {"Mod = keep", "abcded"},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.change);
+        Run(s.change);
+        // Alternate the arities: each has a lookup of its own.
+        if (i++ % 2 == 0)
+            EXPECT_NO_THROW(manager_->CallFunction("Mod.Fn"));
+        else
+            EXPECT_NO_THROW(manager_->CallFunction("Mod.Fn", 1.0));
+        lua_getglobal(lua().L(), "hits");
+        EXPECT_EQ(std::string(lua_tostring(lua().L(), -1)), s.after);
+        lua_pop(lua().L(), 1);
+        EXPECT_EQ(lua_gettop(lua().L()), 0);
+    }
+}
+
+TEST_F(LuaHostTest, CallFunctionPassesExactlyItsArguments) {
+    Run("function Count(...) counted = select('#', ...) joined = table.concat({...}, ',') end");
+    manager_->CallFunction("Count");
+    EXPECT_EQ(Number("counted"), 0);
+    manager_->CallFunction("Count", 1);
+    EXPECT_EQ(Number("counted"), 1);
+    manager_->CallFunction("Count", 1, std::string("two"));
+    EXPECT_EQ(Number("counted"), 2);
+    manager_->CallFunction("Count", 1, 2, 3);
+    EXPECT_EQ(Number("counted"), 3);
+    Run("assert(joined == '1,2,3', joined)");
+}
+
+TEST_F(LuaHostTest, CallFunctionReadsTheNameNotTheTextAddress) {
+    Run("First = { Fn = function() which = 1 end } Other = { Fn = function() which = 2 end }");
+    std::string name = "First.Fn";
+    manager_->CallFunction(name);
+    EXPECT_EQ(Number("which"), 1);
+    name = "Other.Fn";  // same buffer and length, another name
+    manager_->CallFunction(name);
+    EXPECT_EQ(Number("which"), 2);
+    name.assign("First.Fn");
+    manager_->CallFunction(name);
+    EXPECT_EQ(Number("which"), 1);
+}
+
+TEST_F(LuaHostTest, CallFunctionIsNotFooledByTablesThatCompareEqual) {
+    // Two tables sharing an __eq that says "equal": the second lacks the function and must not be called.
+    Run(R"LUA(
+        local same = { __eq = function() return true end }
+        A = setmetatable({ Fn = function() called = (called or 0) + 1 end }, same)
+        B = setmetatable({ Fn = 5 }, same)
+    )LUA");
+    manager_->CallFunction("A.Fn");
+    Run("A = B");
+    EXPECT_NO_THROW(manager_->CallFunction("A.Fn"));
+    EXPECT_EQ(Number("called"), 1);
+}
+
+TEST_F(LuaHostTest, CallFunctionLookupErrorsAndDeepNames) {
+    Run("Bad = setmetatable({}, { __index = function() error('lookup refused') end })");
+    EXPECT_THROW(manager_->CallFunction("Bad.Fn", 1), ZenthoBind::LuaException);
+    EXPECT_EQ(lua_gettop(lua().L()), 0);
+
+    // Deeper than a closure's upvalues allow for the remembered levels.
+    std::string name = "D";
+    std::string build = "D = {}\nlocal t = D\n";
+    for (int i = 0; i < 40; ++i) {
+        name += ".n" + std::to_string(i);
+        build += "t.n" + std::to_string(i) + " = {}\nt = t.n" + std::to_string(i) + "\n";
+    }
+    name += ".Fn";
+    build += "t.Fn = function(a) deep = a end\n";
+    Run(build);
+    manager_->CallFunction(name, 9);
+    EXPECT_EQ(Number("deep"), 9);
+    Run("D.n0 = nil");
+    EXPECT_NO_THROW(manager_->CallFunction(name, 10));
+    EXPECT_EQ(Number("deep"), 9);
+}
+
+}  // namespace
