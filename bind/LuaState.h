@@ -97,6 +97,12 @@ class LuaState {
     void CallWithHandler(int handlerIdx, int nargs, int nresults) {
         if (lua_pcall(L_, nargs, nresults, handlerIdx) != 0) ThrowCallError(handlerIdx);
     }
+    // The same for a handler pushed right below the function, with no results kept: the handler is
+    // addressed from the top and popped after the call.
+    void CallWithHandlerBelow(int nargs) {
+        if (lua_pcall(L_, nargs, 0, -(nargs + 2)) != 0) ThrowCallError(lua_gettop(L_) - 1);
+        lua_settop(L_, -2);
+    }
 
     int GetMemKb() const;
     void FullGC();

@@ -42,14 +42,12 @@ class LuaManager : public Engine::Component {
     void CallFunction(std::string_view funcName, const A&... args) {
         static_assert(sizeof...(A) <= 3, "CallFunction takes at most three arguments");
         if (!lua_ || lua_->closed()) return;
-        lua_State* L = lua_->L();
-        int handler = lua_gettop(L) + 1;
+        [[maybe_unused]] lua_State* L = lua_->L();
         lua_->PushTraceback();
         // The caller finds the function in the VM, and calls it only when it exists.
         lua_->PushCaller(funcName, static_cast<int>(sizeof...(A)));
         (ZenthoBind::PushValue(L, args), ...);
-        lua_->CallWithHandler(handler, static_cast<int>(sizeof...(A)), 0);
-        lua_settop(L, handler - 1);
+        lua_->CallWithHandlerBelow(static_cast<int>(sizeof...(A)));
     }
     // The first result converted to R; R's default when the function does not exist.
     template <class R, class... A>
