@@ -118,9 +118,10 @@ class LuaState {
     [[noreturn]] static void ThrowClosed();
     void PushCallerSlow(std::string_view dottedName, int nargs);
     [[noreturn]] void ThrowCallError(int handlerIdx);
+    static constexpr std::size_t kRecentSlots = 64;
     // Callers mostly pass the same literal: memo slots are chosen by the text's address.
     static std::size_t RecentIndex(std::string_view name) {
-        return (reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % 64;
+        return (reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kRecentSlots;
     }
     struct Recent;
     const std::vector<int>& LookupKeys(std::string_view dottedName, Recent& slot);
@@ -140,7 +141,7 @@ class LuaState {
         const char* data = nullptr;
         const std::pair<const std::string, std::vector<int>>* entry = nullptr;
     };
-    std::array<Recent, 64> recent_{};
+    std::array<Recent, kRecentSlots> recent_{};
     // Callers by arity: slot 0 is the vararg caller, slot n + 1 the caller of n arguments.
     static constexpr int kMaxFixedArgs = 3;
     using CallerMap = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
@@ -149,7 +150,7 @@ class LuaState {
         const char* data = nullptr;
         const std::pair<const std::string, int>* entry = nullptr;
     };
-    std::array<std::array<RecentCaller, 64>, kMaxFixedArgs + 2> recentCallers_{};
+    std::array<std::array<RecentCaller, kRecentSlots>, kMaxFixedArgs + 2> recentCallers_{};
 };
 
 }  // namespace ZenthoBind

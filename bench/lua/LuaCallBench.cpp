@@ -18,6 +18,7 @@ namespace {
 const char kScript[] = R"LUA(
 Bench = { n = 0 }
 function Bench.OnCall(a) Bench.n = Bench.n + a end
+function Bench.OnCall3(a, b, c) Bench.n = Bench.n + a + b + c end
 CSEventTool.Add("BENCH_EVENT", function(a) Bench.n = Bench.n + a end)
 )LUA";
 
@@ -26,6 +27,7 @@ struct Host {
     std::unique_ptr<Engine::Player> player;
     ZenthoLua::LuaManager* manager = nullptr;
     int ref = LUA_NOREF;
+    int ref3 = LUA_NOREF;
 
     Host() {
         auto root = std::filesystem::temp_directory_path() / "zentho-lua-bench";
@@ -37,6 +39,8 @@ struct Host {
         lua_State* L = manager->lua()->L();
         manager->lua()->PushFunction("Bench.OnCall");
         ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        manager->lua()->PushFunction("Bench.OnCall3");
+        ref3 = luaL_ref(L, LUA_REGISTRYINDEX);
     }
 };
 
@@ -89,5 +93,30 @@ void BM_ProtectedCallOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProtectedCallOnly);
+
+// Three arguments, against the floor of the same three-argument call.
+void BM_BareLuaPcall3(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.manager->lua()->L();
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h.ref3);
+        lua_pushnumber(L, 1);
+        lua_pushnumber(L, 2);
+        lua_pushnumber(L, 3);
+        if (lua_pcall(L, 3, 0, 0) != 0) lua_pop(L, 1);
+    }
+}
+BENCHMARK(BM_BareLuaPcall3);
+void BM_CallFunction3(benchmark::State& state) {
+    Host& h = TheHost();
+    for (auto _ : state) h.manager->CallFunction("Bench.OnCall3", 1.0, 2.0, 3.0);
+}
+BENCHMARK(BM_CallFunction3);
+// A name whose function does not exist: looked up, not called.
+void BM_CallFunctionMissing(benchmark::State& state) {
+    Host& h = TheHost();
+    for (auto _ : state) h.manager->CallFunction("Bench.Absent", 1.0);
+}
+BENCHMARK(BM_CallFunctionMissing);
 }  // namespace
 BENCHMARK_MAIN();
