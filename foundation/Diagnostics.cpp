@@ -23,7 +23,10 @@ std::string FormatOneDecimal(double v) {
     }
     std::string out = (v < 0 && (whole || tenth)) ? "-" : "";
     if (whole) out += std::to_string(whole);
-    if (tenth) out += "." + std::to_string(tenth);
+    if (tenth) {
+        out += '.';
+        out += std::to_string(tenth);
+    }
     return out;
 }
 
