@@ -7,10 +7,7 @@
 #include "proto/codec/Codec.h"
 #include "tests/proto/ProtoOracle.h"
 #include "tests/proto/ProtoTestUtil.h"
-
-namespace Zentho::proto::fixture {
-extern const CatalogueView kCatalogue;
-}
+#include "tests/proto/codec/FixtureCatalogue.h"
 
 namespace Zentho::proto {
 namespace {
@@ -18,11 +15,7 @@ namespace {
 using test::Hex;
 using test::ToHex;
 
-const MessageDesc& Fx(std::string_view name) {
-    const MessageDesc* d = fixture::kCatalogue.find(name);
-    if (!d) throw std::out_of_range(std::string(name));
-    return *d;
-}
+using fixture::Fx;
 
 Record All() {
     return Record(Fx("fxAllKinds"));
