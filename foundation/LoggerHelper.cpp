@@ -1,7 +1,6 @@
 #include "foundation/LoggerHelper.h"
 
 #include <curl/curl.h>
-#include <cxxabi.h>
 #include <execinfo.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Demangle.h"
 #include "engine/loop/Clock.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceInfo.h"
@@ -85,14 +85,6 @@ std::string Stamp() {
     out.push_back(static_cast<char>('0' + frac / 100));
     out.push_back(static_cast<char>('0' + frac / 10 % 10));
     out.push_back(static_cast<char>('0' + frac % 10));
-    return out;
-}
-
-std::string Demangle(const char* name) {
-    int status = 0;
-    char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    std::string out = (status == 0 && d) ? d : name;
-    std::free(d);
     return out;
 }
 
@@ -277,7 +269,7 @@ std::string LoggerHelper::GetStacksInfo(int skipFrames) {
         std::size_t open = sym.find('('), plus = sym.find('+', open);
         std::string desc = sym;
         if (open != std::string::npos && plus != std::string::npos && plus > open + 1)
-            desc = Demangle(sym.substr(open + 1, plus - open - 1).c_str());
+            desc = Engine::Demangle(sym.substr(open + 1, plus - open - 1).c_str());
         if (desc.find("LoggerHelper") != std::string::npos) continue;  // the logger's own frames
         if (skipped++ < skipFrames) continue;
         out += desc;

@@ -1,6 +1,5 @@
 #include "runtime/TimerManager2.h"
 
-#include <cxxabi.h>
 
 #include <atomic>
 #include <charconv>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/core/Demangle.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Stopwatch.h"
 #include "engine/loop/Time.h"
@@ -24,11 +24,7 @@ namespace Zentho::util {
 namespace detail {
 
 std::string DemangleTypeName(const std::type_info* t) {
-    if (!t) return {};
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(t->name(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(t->name());
+    return t ? Engine::Demangle(*t) : std::string();
 }
 
 std::string CallbackDebugInfo(const Engine::CallbackKey& key, const std::type_info* declaring,

@@ -1,26 +1,16 @@
 #include "engine/core/SceneObject.h"
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <deque>
 #include <stdexcept>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Demangle.h"
 #include "engine/core/World.h"
 #include "engine/platform/Log.h"
 
 namespace Engine {
-
-namespace {
-std::string Demangle(const char* name) {
-    int status = 0;
-    char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-    std::string out = (status == 0 && d) ? d : name;
-    std::free(d);
-    return out;
-}
-}  // namespace
 
 SceneObject* SceneObject::Create(std::string name) {
     return World::Require().NewObject(std::move(name));

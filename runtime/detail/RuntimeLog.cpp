@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/core/Demangle.h"
 #include "foundation/LoggerHelper.h"
 
 namespace Zentho::detail {
@@ -58,12 +59,7 @@ std::string CurrentExceptionText(std::exception_ptr e) {
 
 std::string DescribeCurrentException() {
     std::string kind = "unknown exception";
-    if (const std::type_info* t = abi::__cxa_current_exception_type()) {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(t->name(), nullptr, nullptr, &status),
-                                                    std::free);
-        kind = status == 0 && name ? name.get() : t->name();
-    }
+    if (const std::type_info* t = abi::__cxa_current_exception_type()) kind = Engine::Demangle(*t);
     return kind + ": " + CurrentExceptionText(std::current_exception());
 }
 
