@@ -227,6 +227,8 @@ TEST(GameSocket2, PeerFaultsReportAClose) {
 
 TEST_F(SocketTest, NothingIsQueuedAfterDispose) {
     Connect();
+    peer.Broadcast(ServerFrame(5, 4, {9}));  // received but not yet handled: Dispose drops it
+    ASSERT_TRUE(WaitFor([&] { return socket.getCmdCount() == 1; }));
     socket.Dispose();
     peer.Broadcast(ServerFrame(5, 5, {1, 2, 3}));
     socket.sendCmd(Raw(1, 1, {1}));

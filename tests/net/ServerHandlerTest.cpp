@@ -189,10 +189,24 @@ TEST_F(ServerHandlerTest, CommandsWaitUntilTheReceiverExistsAndAClosedStateIsRes
     EXPECT_EQ(resolves, resolvedOnce + 1);
 }
 
+// Stands in for "CmdHandler.OnRecvCmd" and ends the pass after `*budget` commands by moving the clock past
+// the 20 ms budget.
+struct BudgetedRecorder : RecvFunc {
+    int* budget;
+    Engine::FakeClock* clock;
+    BudgetedRecorder(int* b, Engine::FakeClock* c) : budget(b), clock(c) {}
+    bool Valid() const override { return true; }
+    void Call(const std::shared_ptr<Cmd::ByteCmd>&) override {
+        if (--*budget == 0) clock->AdvanceMs(20);
+    }
+};
+
 TEST_F(ServerHandlerTest, BacklogFlagHasHysteresis) {
     Engine::FakeClock clock;
     Engine::Clock::SetCurrent(&clock);
-    InstallRecorder();
+    int budget = 0;
+    ServerHandler::SetRecvResolver(
+        [&]() -> std::unique_ptr<RecvFunc> { return std::make_unique<BudgetedRecorder>(&budget, &clock); });
     auto& h = ServerHandler::Instance();
     nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
     h.start();
@@ -207,19 +221,24 @@ TEST_F(ServerHandlerTest, BacklogFlagHasHysteresis) {
     ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 2500; }));
 
     struct Step {
-        int64_t microsPerRead;  // a pass delivers floor(19999 / microsPerRead) normal commands
+        int deliver;  // normal commands the pass delivers before its budget runs out
+        bool before;
         int leftAfter;
-        bool passCmd;
+        bool after;
     };
-    // 2500 left: set. 962 left (between the thresholds): stays set. 356 left: cleared.
-    const std::vector<Step> steps = {{20000, 2500, true}, {13, 962, true}, {33, 356, false}};
-    ServerHandler::passCmd = false;
+    // Set above 2000 and cleared below 500 left; exactly 2000 or 500, and anything between, keep the flag.
+    const std::vector<Step> steps = {
+        {0, false, 2500, true},   {499, false, 2001, true}, {1, false, 2000, false},
+        {1000, true, 1000, true}, {500, true, 500, true},   {1, true, 499, false},
+    };
     for (const auto& s : steps) {
-        clock.SetAdvancePerRead(s.microsPerRead);
+        budget = s.deliver;
+        clock.SetAdvancePerRead(s.deliver == 0 ? 20000 : 0);
+        ServerHandler::passCmd = s.before;
         h.dispatchCmd();
         clock.SetAdvancePerRead(0);
         EXPECT_EQ(h.loginSocket()->getCmdCount(), s.leftAfter);
-        EXPECT_EQ(ServerHandler::passCmd, s.passCmd);
+        EXPECT_EQ(ServerHandler::passCmd, s.after) << s.leftAfter << " left";
     }
 }
 
@@ -233,6 +252,9 @@ TEST_F(ServerHandlerTest, NothingIsDeliveredAfterDispose) {
     login.Broadcast(ServerFrame(5, 1, {}));
     ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 1; }));
     h.Dispose();
+    // A listener left behind would call into a deleted handler once DisposeClass has run.
+    for (const char* name : {"SEND_CMD", "LOGIN_SUCCESS", "CLOSE_ALL_SOCKET"})
+        EXPECT_EQ(CSEventTool::ListenerCount(name), 0u) << name;
     login.CloseAll();
     h.dispatchCmd();
     CSEventTool::Send("SEND_CMD", ObjectArray{Raw(1, 1)});
