@@ -96,6 +96,24 @@ TEST_F(CSEventToolTest, ListenerRemovedDuringDispatchIsNotCalledButStaysUntilThe
     EXPECT_FALSE(CSEventTool::HasEvent("A", second));
 }
 
+TEST_F(CSEventToolTest, ChangesWaitForTheOutermostDispatchNotTheEndOfANestedOne) {
+    std::string order;
+    double second = -1;
+    CSEventTool::Add("NESTED", [&](const ObjectArray&) { order += 'n'; });
+    CSEventTool::Add("A", [&](const ObjectArray&) {
+        order += '1';
+        CSEventTool::Remove("A", second);
+        CSEventTool::Send("NESTED");
+        EXPECT_TRUE(CSEventTool::HasEvent("A", second));
+        // Would take second's freed place, and so join this walk, were the changes applied already.
+        CSEventTool::Add("A", [&](const ObjectArray&) { order += '3'; });
+    });
+    second = CSEventTool::Add("A", [&](const ObjectArray&) { order += '2'; });
+    CSEventTool::Send("A");
+    EXPECT_EQ(order, "1n");
+    EXPECT_FALSE(CSEventTool::HasEvent("A", second));
+}
+
 TEST_F(CSEventToolTest, RemovingAHeldBackRegistrationKeepsItOutOfTheTable) {
     double late = -1;
     int lateCalls = 0;

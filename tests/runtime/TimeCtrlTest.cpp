@@ -126,13 +126,19 @@ TEST_F(TimeCtrlTest, FirstPassAfterServerTimeCountsAllTimeSinceStart) {
 
 TEST_F(TimeCtrlTest, MinuteAndMillisecondPasses) {
     tc().SetServerTime(kServer);
-    int minutes = 0, ms = 0;
+    int minutes = 0, ms = 0, everyPass = 0;
     tc().SetEveryMinute([&](double, std::int32_t) { ++minutes; });
     tc().SetEveryMsByTime([&](double, std::int32_t) { ++ms; }, 5);
+    // Period 0: called by every millisecond pass that runs.
+    tc().SetEveryMsByTime([&](double, std::int32_t) { ++everyPass; }, 0);
     Update();
     EXPECT_EQ(ms, 0);  // no real time has passed: the millisecond pass needs more than 0
+    EXPECT_EQ(everyPass, 0);
     Update(3);
     EXPECT_EQ(ms, 0);
+    EXPECT_EQ(everyPass, 1);
+    Update(0);
+    EXPECT_EQ(everyPass, 1);  // the same millisecond again: no second pass
     Update(3);
     EXPECT_EQ(ms, 1);
     Update(59'994);

@@ -71,6 +71,21 @@ TEST_F(TimerManager2Test, PeriodicTimerIsRescheduledWithoutCatchUp) {
     EXPECT_EQ(TimerManager2::DueTickOf(h.Key()), 1350u);
 }
 
+TEST_F(TimerManager2Test, TimersKeepTheirDelayPastTwoToTheThirtyTwoMs) {
+    const std::uint64_t nearWrap = (std::uint64_t{1} << 32) - 100;  // about 49.7 days of passes
+    Pass(static_cast<std::int64_t>(nearWrap));
+    ASSERT_EQ(TimerManager2::CurrentTick(), nearWrap);
+    Counter c;
+    Callback<void()> h(&c, &Counter::Hit);
+    TimerManager2::AddTimer(1000, 0, h);
+    EXPECT_EQ(TimerManager2::DueTickOf(h.Key()), nearWrap + 1001);
+    Pass(500);
+    EXPECT_EQ(c.calls, 0);
+    Pass(501);
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(TimerManager2::CurrentTick(), (std::uint64_t{1} << 32) + 901);
+}
+
 TEST_F(TimerManager2Test, TimerAddedByAnActionNeverFiresInTheSamePass) {
     Counter later;
     bool ran = false;
