@@ -35,6 +35,20 @@ class DownThreadTest : public ::testing::Test {
             }
             res.set_content(payload, "application/octet-stream");
         });
+        // A server without range support: a ranged request gets 200 and the whole file.
+        server.Get("/norange", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!req.has_header("Range")) {
+                res.set_content(payload, "application/octet-stream");
+                return;
+            }
+            res.status = 200;
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](size_t, httplib::DataSink& sink) {
+                                                 sink.write(payload.data(), payload.size());
+                                                 sink.done();
+                                                 return true;
+                                             });
+        });
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         serverThread = std::thread([this] { server.listen_after_bind(); });
@@ -120,6 +134,16 @@ TEST_F(DownThreadTest, APartialFileResumesWithARangeRequest) {
     const auto seen = Ranges();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), "bytes=120000-");
+}
+
+TEST_F(DownThreadTest, AResumeAnsweredWithTheWholeFileReplacesThePartialOne) {
+    utils_test::WriteFile(dir / "part.bin", payload.substr(0, 120000));
+    auto t = Task(dir / "part.bin", Url("/norange"), CommonUtil::Md5Sum(payload));
+    down.AddTask(t);
+    WaitReady(t);
+    EXPECT_TRUE(t->success);
+    EXPECT_EQ(t->startPos, 0);
+    EXPECT_EQ(utils_test::ReadFile(dir / "part.bin"), payload);
 }
 
 TEST_F(DownThreadTest, ALocalFileLongerThanTheServersStartsAfresh) {

@@ -171,9 +171,17 @@ TEST_F(LoggerHelperTest, DisabledDebugStillEchoesButWritesAndCountsNothing) {
     EXPECT_TRUE(console.Contains("quiet"));
     EXPECT_EQ(console.Count(Engine::LogType::Log), 1u);
 
-    LoggerHelper::CurrentLogLevels = static_cast<LogLevel>(63 & ~8);
-    LoggerHelper::Error("no error");
-    EXPECT_TRUE(Take().empty());
+    // Each level tests its own bit.
+    const std::vector<std::pair<int, std::function<void()>>> gated = {
+        {2, [] { LoggerHelper::Info("no info"); }},
+        {4, [] { LoggerHelper::Warning("no warning"); }},
+        {8, [] { LoggerHelper::Error("no error"); }},
+    };
+    for (const auto& [bit, write] : gated) {
+        LoggerHelper::CurrentLogLevels = static_cast<LogLevel>(63 & ~bit);
+        write();
+        EXPECT_TRUE(Take().empty()) << "bit " << bit;
+    }
 }
 
 TEST_F(LoggerHelperTest, FilterLetsOnlyItsOwnDebugThrough) {

@@ -66,6 +66,7 @@ TEST(StringToolsTest, DottedVersionTests) {
     EXPECT_THROW(StringTools::CompareVer("1.a", "1.0"), std::invalid_argument);
     EXPECT_THROW(StringTools::CompareVer("1..2", "1.0.0"), std::invalid_argument);
     EXPECT_THROW(StringTools::isNeedUpdata("1.99999999999", "1"), std::overflow_error);
+    EXPECT_THROW(StringTools::CompareVer("1.2147483648", "1.0"), std::overflow_error);  // one past int32
 }
 
 TEST(StringToolsTest, UrlEncodeKeepsUnreservedAndReservedCharacters) {
