@@ -25,13 +25,8 @@ std::mutex GameSocket2::lockobj;
 
 namespace {
 
-struct AddrInfoDeleter {
-    void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
-};
-using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoDeleter>;
-
 // A literal address is used as it is; a name takes the first address the resolver answers.
-AddrInfoPtr Resolve(const std::string& host, uint32_t port, std::string& error) {
+GameSocket2::AddrInfoPtr Resolve(const std::string& host, uint32_t port, std::string& error) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_family = AF_UNSPEC;
@@ -52,10 +47,36 @@ AddrInfoPtr Resolve(const std::string& host, uint32_t port, std::string& error) 
         error = "no address for host";
         return nullptr;
     }
-    return AddrInfoPtr(out);
+    return GameSocket2::AddrInfoPtr(out, freeaddrinfo);
+}
+
+std::mutex& ResolverLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+GameSocket2::Resolver& CurrentResolver() {
+    static GameSocket2::Resolver resolver;
+    return resolver;
 }
 
 }  // namespace
+
+// What a connect thread shares with its socket. While `resolving`, the thread holds nothing of the socket
+// but this link, so Dispose can let it go (owner cleared) instead of waiting on a slow resolver.
+struct GameSocket2::ConnectLink {
+    std::mutex lock;
+    GameSocket2* owner = nullptr;
+    bool resolving = true;
+    std::string host;
+    uint32_t port = 0;
+    Resolver resolver;
+};
+
+void GameSocket2::SetResolver(Resolver resolver) {
+    std::lock_guard lk(ResolverLock());
+    CurrentResolver() = std::move(resolver);
+}
 
 GameSocket2::GameSocket2() {
     m_builder.recvCallback = [this](std::shared_ptr<Cmd::BaseCmd> cmd) { onRecvCmd(std::move(cmd)); };
@@ -87,12 +108,24 @@ void GameSocket2::start(const std::string& ip, uint32_t port) {
     m_ip = ip;
     m_port = port;
     stopFlag = false;
+    auto link = std::make_shared<ConnectLink>();
+    link->owner = this;
+    link->host = ip;
+    link->port = port;
+    {
+        std::lock_guard lk(ResolverLock());
+        link->resolver = CurrentResolver();
+    }
+    if (!link->resolver) link->resolver = Resolve;
     std::lock_guard lk(m_threadLock);
-    m_connectThread = std::thread([this] { connectThread(); });
+    m_connectLink = link;
+    m_connectThread = std::thread([link] { connectThread(link); });
 }
 
 void GameSocket2::sendCmd(CmdPtr cmd) {
     if (stopFlag || !cmd) return;
+    // The send thread reads the command later: a script that reuses its command must not reach what waits.
+    if (auto* raw = dynamic_cast<Cmd::ByteCmd*>(cmd.get())) cmd = std::make_shared<Cmd::ByteCmd>(*raw);
     std::lock_guard lk(lockobj);
     m_sendQueue.push_back(std::move(cmd));
 }
@@ -128,6 +161,11 @@ int GameSocket2::getFirstCmdCount() const {
     return static_cast<int>(m_recvFirstQueue.size());
 }
 
+int GameSocket2::sendCmdCount() const {
+    std::lock_guard lk(lockobj);
+    return static_cast<int>(m_sendQueue.size());
+}
+
 void GameSocket2::raiseConnected() {
     Callback cb;
     {
@@ -157,9 +195,20 @@ void GameSocket2::closeSocket() {
     if (fd >= 0) ::close(fd);
 }
 
-void GameSocket2::connectThread() {
+void GameSocket2::connectThread(std::shared_ptr<ConnectLink> link) {
     std::string error;
-    AddrInfoPtr addr = Resolve(m_ip, m_port, error);
+    AddrInfoPtr addr = link->resolver(link->host, link->port, error);
+    GameSocket2* self = nullptr;
+    {
+        std::lock_guard lk(link->lock);
+        self = link->owner;
+        link->resolving = false;
+    }
+    if (!self) return;  // let go while resolving: the answer is dropped with the link
+    self->connectTo(std::move(addr), std::move(error));
+}
+
+void GameSocket2::connectTo(AddrInfoPtr addr, std::string error) {
     int fd = -1;
     if (addr) {
         // A client of the address's own family: IPv6 for an IPv6 address, IPv4 otherwise.
@@ -341,6 +390,17 @@ void GameSocket2::Dispose() {
     {
         std::lock_guard lk(m_sleepLock);
         m_sleepCv.notify_all();
+    }
+    {
+        std::lock_guard lk(m_threadLock);
+        if (m_connectLink) {
+            std::lock_guard linkLock(m_connectLink->lock);
+            if (m_connectLink->resolving && m_connectThread.joinable()) {
+                m_connectLink->owner = nullptr;
+                m_connectThread.detach();
+            }
+        }
+        m_connectLink.reset();
     }
     // Disposed from one of its own callbacks: that thread ends at its next stop test and is joined by the
     // destructor, so nothing of it outlives the object.

@@ -20,12 +20,19 @@
 #include "proto/core/BaseCmd.h"
 #include "proto/core/CmdFrame.h"
 
+struct addrinfo;
+
 namespace Zentho::net {
 
 class GameSocket2 {
   public:
     using Callback = std::function<void()>;
     using CmdPtr = std::shared_ptr<Cmd::BaseCmd>;
+    using AddrInfoPtr = std::shared_ptr<addrinfo>;
+    // Name resolution of the connect thread: the addresses of `host`, or none with `error` set. The
+    // default asks getaddrinfo; tests install a slow one. Taken by each `start`.
+    using Resolver = std::function<AddrInfoPtr(const std::string& host, uint32_t port, std::string& error)>;
+    static void SetResolver(Resolver resolver);
 
     GameSocket2();
     ~GameSocket2();
@@ -34,7 +41,8 @@ class GameSocket2 {
 
     // Records the address (IPv4/IPv6 literal or host name) and starts the connect thread; returns at once.
     void start(const std::string& ip, uint32_t port);
-    // Queues a command for the send thread; dropped silently once disposed.
+    // Queues a command for the send thread; dropped silently once disposed. A raw command is queued as a
+    // copy taken now: the script that built it may rewrite it while it waits.
     void sendCmd(CmdPtr cmd);
     // Queues a raw block (the preamble); raw blocks always go before waiting commands.
     void sendRaw(std::vector<uint8_t> bytes);
@@ -44,7 +52,11 @@ class GameSocket2 {
     int getCmdCount() const;
     int remainCmdCount() const { return getCmdCount(); }
     int getFirstCmdCount() const;
+    // Commands waiting in the send queue.
+    int sendCmdCount() const;
     // Clears the callbacks, closes the connection, stops and joins the threads, empties the normal queue.
+    // A connect thread still waiting on the resolver is let go instead: it touches nothing of the socket
+    // any more and ends by itself when the resolver answers.
     void Dispose();
 
     // Set by the owner before `start`; called on the socket's threads.
@@ -57,7 +69,9 @@ class GameSocket2 {
     static constexpr int kSendPollMs = 50;
 
   private:
-    void connectThread();
+    struct ConnectLink;
+    static void connectThread(std::shared_ptr<ConnectLink> link);
+    void connectTo(AddrInfoPtr addr, std::string error);
     void recvThread();
     void sendThread();
     void onRecvCmd(CmdPtr cmd);
@@ -93,6 +107,7 @@ class GameSocket2 {
     std::mutex m_sleepLock;
     std::condition_variable m_sleepCv;
 
+    std::shared_ptr<ConnectLink> m_connectLink;
     std::thread m_connectThread;
     std::thread m_recvThread;
     std::thread m_sendThread;
