@@ -66,7 +66,7 @@ TEST(CmdFrameEncode, LengthUsesThirtyOneBits) {
 
 TEST(CmdFrameEncode, SerialisesMessagesAndRefusesOtherCommands) {
     auto m = Cmd::Message::Create(1, 1);
-    if (!m) GTEST_SKIP() << "stUserVerifyVerCmd not transcribed yet";
+    ASSERT_TRUE(m);
     m->record().setUInt32("version", 5);
     auto frame = CmdFrame::Encode(*m);
     ASSERT_TRUE(frame);
