@@ -24,6 +24,10 @@ using Zentho::util::LoggerHelper;
 std::mutex GameSocket2::lockobj;
 
 namespace {
+constexpr size_t kKeptFrameBytes = 1 << 20;
+}
+
+namespace {
 
 // A literal address is used as it is; a name takes the first address the resolver answers.
 GameSocket2::AddrInfoPtr Resolve(const std::string& host, uint32_t port, std::string& error) {
@@ -79,7 +83,7 @@ void GameSocket2::SetResolver(Resolver resolver) {
 }
 
 GameSocket2::GameSocket2() {
-    m_builder.recvCallback = [this](std::shared_ptr<Cmd::BaseCmd> cmd) { onRecvCmd(std::move(cmd)); };
+    m_builder.recvBatchCallback = [this](std::vector<CmdPtr>& cmds) { onRecvCmd(cmds); };
 }
 
 GameSocket2::~GameSocket2() {
@@ -126,13 +130,19 @@ void GameSocket2::sendCmd(CmdPtr cmd) {
     if (stopFlag || !cmd) return;
     // The send thread reads the command later: a script that reuses its command must not reach what waits.
     if (auto* raw = dynamic_cast<Cmd::ByteCmd*>(cmd.get())) cmd = std::make_shared<Cmd::ByteCmd>(*raw);
-    std::lock_guard lk(lockobj);
-    m_sendQueue.push_back(std::move(cmd));
+    {
+        std::lock_guard lk(lockobj);
+        m_sendQueue.push_back(std::move(cmd));
+    }
+    wakeSender();
 }
 
 void GameSocket2::sendRaw(std::vector<uint8_t> bytes) {
-    std::lock_guard lk(lockobj);
-    m_sendRawQueue.push_back(std::move(bytes));
+    {
+        std::lock_guard lk(lockobj);
+        m_sendRawQueue.push_back(std::move(bytes));
+    }
+    wakeSender();
 }
 
 GameSocket2::CmdPtr GameSocket2::getCmd() {
@@ -186,7 +196,16 @@ void GameSocket2::raiseClosed() {
 
 void GameSocket2::pause(int ms) {
     std::unique_lock lk(m_sleepLock);
-    m_sleepCv.wait_for(lk, std::chrono::milliseconds(ms), [this] { return stopFlag.load(); });
+    m_sleepCv.wait_for(lk, std::chrono::milliseconds(ms), [this] { return stopFlag.load() || m_wake; });
+    m_wake = false;
+}
+
+void GameSocket2::wakeSender() {
+    {
+        std::lock_guard lk(m_sleepLock);
+        m_wake = true;
+    }
+    m_sleepCv.notify_one();
 }
 
 void GameSocket2::closeSocket() {
@@ -304,13 +323,16 @@ void GameSocket2::recvThread() {
     }
 }
 
-void GameSocket2::onRecvCmd(CmdPtr cmd) {
+void GameSocket2::onRecvCmd(std::vector<CmdPtr>& cmds) {
     if (stopFlag) return;
+    // One lock for every frame of a read; each queue keeps the order of arrival.
     std::lock_guard lk(lockobj);
-    if (cmd->getCmdVal() == 2)
-        m_recvFirstQueue.push_back(std::move(cmd));
-    else
-        m_recvQueue.push_back(std::move(cmd));
+    for (CmdPtr& cmd : cmds) {
+        if (cmd->getCmdVal() == 2)
+            m_recvFirstQueue.push_back(std::move(cmd));
+        else
+            m_recvQueue.push_back(std::move(cmd));
+    }
 }
 
 bool GameSocket2::writeAll(const uint8_t* data, size_t size) {
@@ -330,6 +352,7 @@ bool GameSocket2::writeAll(const uint8_t* data, size_t size) {
 
 void GameSocket2::sendThread() {
     if (m_fd.load() < 0 || !m_connected || stopFlag) return;
+    std::vector<uint8_t> frame;  // reused: no allocation per frame once it has grown
     while (!stopFlag) {
         if (m_fd.load() < 0) {
             pause(kSendPollMs);
@@ -356,8 +379,7 @@ void GameSocket2::sendThread() {
             pause(kSendPollMs);
             continue;
         }
-        std::optional<std::vector<uint8_t>> frame = Cmd::CmdFrame::Encode(*cmd);
-        if (!frame) {
+        if (!Cmd::CmdFrame::EncodeTo(*cmd, frame)) {
             // An un-encodable command would block the queue for ever: drop it and move on.
             LoggerHelper::Error("send error: command " + std::to_string(cmd->getCmdVal()) + "," +
                                 std::to_string(cmd->getParamVal()) + " cannot be encoded; dropped");
@@ -365,10 +387,11 @@ void GameSocket2::sendThread() {
             if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
             continue;
         }
-        if (!writeAll(frame->data(), frame->size())) {
+        if (!writeAll(frame.data(), frame.size())) {
             raiseClosed();
             return;  // the command stays first in its queue
         }
+        if (frame.capacity() > kKeptFrameBytes) frame = {};  // one huge command does not pin its buffer
         std::lock_guard lk(lockobj);
         if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
     }

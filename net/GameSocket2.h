@@ -65,7 +65,7 @@ class GameSocket2 {
     const std::string& ip() const { return m_ip; }
     uint32_t port() const { return m_port; }
 
-    // How long the send thread sleeps when it has nothing to send.
+    // How long the send thread sleeps when it has nothing to send (a queued command wakes it at once).
     static constexpr int kSendPollMs = 50;
 
   private:
@@ -74,11 +74,14 @@ class GameSocket2 {
     void connectTo(AddrInfoPtr addr, std::string error);
     void recvThread();
     void sendThread();
-    void onRecvCmd(CmdPtr cmd);
+    // The builder's callback: every frame of one read, queued under one lock.
+    void onRecvCmd(std::vector<CmdPtr>& cmds);
     void raiseConnected();
     void raiseClosed();
-    // Sleeps up to `ms`, or less when the connection is disposed.
+    // Sleeps up to `ms`, or less when the connection is disposed or something was queued meanwhile.
     void pause(int ms);
+    // Ends the send thread's idle wait: a queued command goes at once, not after the poll interval.
+    void wakeSender();
     bool writeAll(const uint8_t* data, size_t size);
     void closeSocket();
 
@@ -106,6 +109,7 @@ class GameSocket2 {
 
     std::mutex m_sleepLock;
     std::condition_variable m_sleepCv;
+    bool m_wake = false;  // guarded by m_sleepLock
 
     std::shared_ptr<ConnectLink> m_connectLink;
     std::thread m_connectThread;

@@ -161,6 +161,38 @@ TEST_F(CmdBuilderTest, DeliversSeveralFramesOfOneReadInOrder) {
     EXPECT_EQ(ToHex(*got[2]->data), "0102");
 }
 
+// The batch receiver gets each read's frames in one call, in order; a partial frame waits for the next
+// read, and the frames before a broken header are handed over before the error.
+TEST_F(CmdBuilderTest, TheBatchReceiverGetsEachReadsFramesInOneCall) {
+    std::vector<std::vector<std::pair<uint32_t, std::string>>> calls;
+    CmdBuilder b;
+    b.recvBatchCallback = [&](std::vector<std::shared_ptr<Cmd::BaseCmd>>& cmds) {
+        auto& call = calls.emplace_back();
+        for (auto& c : cmds) {
+            auto raw = std::dynamic_pointer_cast<ByteCmd>(c);
+            call.emplace_back(raw->cmdVal, ToHex(*raw->data));
+        }
+    };
+    Chunks s;
+    s.chunks.push_back(
+        HexBytes("030000000102ff"
+                 "0200000003040400"));
+    s.chunks.push_back(
+        HexBytes("000005060102"
+                 "0200000007"));
+    s.chunks.push_back(
+        HexBytes("08"
+                 "010000000102"));
+    EXPECT_TRUE(b.read(std::ref(s)));
+    EXPECT_TRUE(b.read(std::ref(s)));
+    EXPECT_THROW(b.read(std::ref(s)), Cmd::CmdFrameError);
+    using Call = std::vector<std::pair<uint32_t, std::string>>;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (Call{{2, "ff"}, {4, ""}}));
+    EXPECT_EQ(calls[1], (Call{{6, "0102"}}));
+    EXPECT_EQ(calls[2], (Call{{8, ""}}));
+}
+
 TEST_F(CmdBuilderTest, FiveBytesConsumeNothingUntilTheSixth) {
     feed({HexBytes("0200000009")});
     EXPECT_TRUE(got.empty());
