@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "foundation/CommonUtil.h"
+#include "foundation/LoggerHelper.h"
 #include "foundation/StringTools.h"
+#include "foundation/Utf16Text.h"
 #include "runtime/CSEventTool.h"
 #include "runtime/CSUpdateMgr.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 struct State {
     bool isUpdating = false;
+    bool unsignedNoted = false;  // "signing is off" is logged once
     // Insertion order is the walk order of the in-flight table.
     std::unique_ptr<std::vector<std::pair<std::string, std::unique_ptr<Engine::WebRequest>>>> wwws;
     std::unique_ptr<std::vector<std::pair<std::string, std::unique_ptr<Engine::WebRequest>>>> willAddList;
@@ -81,6 +84,26 @@ std::vector<std::string> CultureSorted(const std::map<std::string, std::string>&
     return keys;
 }
 
+// A query value as an application/x-www-form-urlencoded component: only the unreserved characters stay, so
+// an '&', '=', '+', '#' or '%' inside a value cannot change the pairs the server decodes.
+std::string QueryValue(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3 / 2);
+    for (char ch : Zentho::util::SanitizeUtf8(text)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
 void Register() {
     auto& s = S();
     if (s.isUpdating) return;
@@ -106,7 +129,7 @@ std::string CSWWWMgr::GetArgsStr(const std::map<std::string, std::string>& args,
     std::string query;
     for (const std::string& key : CultureSorted(args)) {
         if (!query.empty()) query += "&";
-        query += key + "=" + StringTools::UrlEncode(args.at(key));
+        query += key + "=" + QueryValue(args.at(key));
     }
     if (md5.empty()) return query;
     return query + "&sign=" + Zentho::util::CommonUtil::Md5Sum(query + "&key=" + md5);
@@ -129,6 +152,12 @@ void CSWWWMgr::Queue(const std::string& key, std::unique_ptr<Engine::WebRequest>
 }
 
 void CSWWWMgr::ArgsSignWWWRequire(const std::string& key, const std::string& url, const ObjectArray& args) {
+    auto& s = S();
+    if (md5Key().empty() && !s.unsignedNoted) {
+        s.unsignedNoted = true;
+        Zentho::util::LoggerHelper::Warning("no signing key is set: signed requests go out without sign",
+                                            false);
+    }
     std::string full = GetUrlByArgs(url, md5Key(), args);
     Queue(key, Engine::WebRequest::Get(full));
 }
@@ -213,6 +242,7 @@ void CSWWWMgr::Reset() {
     s.wwws.reset();
     s.willAddList.reset();
     s.willRemoveList.reset();
+    s.unsignedNoted = false;
     if (s.isUpdating && CSUpdateMgr::HasInstance()) CSUpdateMgr::Instance()->RemoveUpdate(UpdateCallback());
     s.isUpdating = false;
 }

@@ -1,8 +1,10 @@
 #include "net/GameSocket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@ void GameSocket::start(const std::string& ip, uint32_t port) {
     Dispose();
     if (readThread_.joinable()) readThread_.join();
     if (int old = m_fd.exchange(-1); old >= 0) ::close(old);
+    disposed_ = false;
     m_ip = ip;
     m_port = port;
     recvBuff.assign(65536, 0);
@@ -74,6 +77,34 @@ void GameSocket::start(const std::string& ip, uint32_t port) {
     if (!writeThread_.joinable()) writeThread_ = std::thread([this] { writeChain(); });
 }
 
+int GameSocket::ConnectUnlessDisposed(const sockaddr_in& sa) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (fd < 0) return -1;
+    // Polled in slices, so Dispose and the destructor never wait for the kernel's connect time-out.
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    bool ok = rc == 0;
+    if (rc != 0 && errno == EINPROGRESS) {
+        while (!disposed_ && !stop_) {
+            pollfd p{fd, POLLOUT, 0};
+            const int n = ::poll(&p, 1, 100);
+            if (n < 0 && errno != EINTR) break;
+            if (n > 0) {
+                int soErr = 0;
+                socklen_t len = sizeof soErr;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+                ok = soErr == 0;
+                break;
+            }
+        }
+    }
+    if (!ok || disposed_ || stop_) {
+        ::close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool GameSocket::readExactly(uint8_t* dst, size_t n) {
     size_t got = 0;
     while (got < n) {
@@ -92,13 +123,12 @@ bool GameSocket::readExactly(uint8_t* dst, size_t n) {
 }
 
 void GameSocket::readChain(uint32_t address) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(m_port));
     sa.sin_addr.s_addr = address;
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        if (fd >= 0) ::close(fd);
+    const int fd = ConnectUnlessDisposed(sa);
+    if (fd < 0) {
         stage_ = Stage::CLOSED;
         return;
     }
@@ -241,6 +271,7 @@ GameSocket::CmdPtr GameSocket::getCmd() {
 }
 
 void GameSocket::Dispose() {
+    disposed_ = true;  // ends a connect still in progress
     if (int fd = m_fd.load(); fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 

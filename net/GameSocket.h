@@ -17,6 +17,8 @@
 
 #include "proto/core/BaseCmd.h"
 
+struct sockaddr_in;
+
 namespace Zentho::net {
 
 class GameSocket {
@@ -36,7 +38,7 @@ class GameSocket {
     void sendRaw(std::vector<uint8_t> bytes);
     // Raises OnConnected / OnClosed on the owner's thread as the stage moves, then returns the next command.
     CmdPtr getCmd();
-    // Closes the client; the stage moves on through the failing reads.
+    // Closes the client (a connect still in progress ends too); the stage moves on through the failing reads.
     void Dispose();
 
     Stage stage() const { return stage_.load(); }
@@ -48,6 +50,8 @@ class GameSocket {
     void writeChain();
     void trySendNext();
     bool readExactly(uint8_t* dst, size_t n);
+    // The connected descriptor, or -1 when the connect failed or the socket was disposed meanwhile.
+    int ConnectUnlessDisposed(const sockaddr_in& sa);
 
     static std::mutex lockobj;  // one lock for all legacy sockets: the queues and `sending`
 
@@ -56,6 +60,7 @@ class GameSocket {
     std::atomic<int> m_fd{-1};
     std::atomic<Stage> stage_{Stage::INIT};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> disposed_{false};
     std::vector<uint8_t> recvBuff;
 
     std::deque<CmdPtr> m_sendQueue;

@@ -24,14 +24,13 @@ using Zentho::util::LoggerHelper;
 std::mutex GameSocket2::lockobj;
 
 namespace {
+constexpr size_t kKeptFrameBytes = 1 << 20;
+}
 
-struct AddrInfoDeleter {
-    void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
-};
-using AddrInfoPtr = std::unique_ptr<addrinfo, AddrInfoDeleter>;
+namespace {
 
 // A literal address is used as it is; a name takes the first address the resolver answers.
-AddrInfoPtr Resolve(const std::string& host, uint32_t port, std::string& error) {
+GameSocket2::AddrInfoPtr Resolve(const std::string& host, uint32_t port, std::string& error) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_family = AF_UNSPEC;
@@ -52,13 +51,39 @@ AddrInfoPtr Resolve(const std::string& host, uint32_t port, std::string& error) 
         error = "no address for host";
         return nullptr;
     }
-    return AddrInfoPtr(out);
+    return GameSocket2::AddrInfoPtr(out, freeaddrinfo);
+}
+
+std::mutex& ResolverLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+GameSocket2::Resolver& CurrentResolver() {
+    static GameSocket2::Resolver resolver;
+    return resolver;
 }
 
 }  // namespace
 
+// What a connect thread shares with its socket. While `resolving`, the thread holds nothing of the socket
+// but this link, so Dispose can let it go (owner cleared) instead of waiting on a slow resolver.
+struct GameSocket2::ConnectLink {
+    std::mutex lock;
+    GameSocket2* owner = nullptr;
+    bool resolving = true;
+    std::string host;
+    uint32_t port = 0;
+    Resolver resolver;
+};
+
+void GameSocket2::SetResolver(Resolver resolver) {
+    std::lock_guard lk(ResolverLock());
+    CurrentResolver() = std::move(resolver);
+}
+
 GameSocket2::GameSocket2() {
-    m_builder.recvCallback = [this](std::shared_ptr<Cmd::BaseCmd> cmd) { onRecvCmd(std::move(cmd)); };
+    m_builder.recvBatchCallback = [this](std::vector<CmdPtr>& cmds) { onRecvCmd(cmds); };
 }
 
 GameSocket2::~GameSocket2() {
@@ -87,19 +112,37 @@ void GameSocket2::start(const std::string& ip, uint32_t port) {
     m_ip = ip;
     m_port = port;
     stopFlag = false;
+    auto link = std::make_shared<ConnectLink>();
+    link->owner = this;
+    link->host = ip;
+    link->port = port;
+    {
+        std::lock_guard lk(ResolverLock());
+        link->resolver = CurrentResolver();
+    }
+    if (!link->resolver) link->resolver = Resolve;
     std::lock_guard lk(m_threadLock);
-    m_connectThread = std::thread([this] { connectThread(); });
+    m_connectLink = link;
+    m_connectThread = std::thread([link] { connectThread(link); });
 }
 
 void GameSocket2::sendCmd(CmdPtr cmd) {
     if (stopFlag || !cmd) return;
-    std::lock_guard lk(lockobj);
-    m_sendQueue.push_back(std::move(cmd));
+    // The send thread reads the command later: a script that reuses its command must not reach what waits.
+    if (auto* raw = dynamic_cast<Cmd::ByteCmd*>(cmd.get())) cmd = std::make_shared<Cmd::ByteCmd>(*raw);
+    {
+        std::lock_guard lk(lockobj);
+        m_sendQueue.push_back(std::move(cmd));
+    }
+    wakeSender();
 }
 
 void GameSocket2::sendRaw(std::vector<uint8_t> bytes) {
-    std::lock_guard lk(lockobj);
-    m_sendRawQueue.push_back(std::move(bytes));
+    {
+        std::lock_guard lk(lockobj);
+        m_sendRawQueue.push_back(std::move(bytes));
+    }
+    wakeSender();
 }
 
 GameSocket2::CmdPtr GameSocket2::getCmd() {
@@ -128,6 +171,11 @@ int GameSocket2::getFirstCmdCount() const {
     return static_cast<int>(m_recvFirstQueue.size());
 }
 
+int GameSocket2::sendCmdCount() const {
+    std::lock_guard lk(lockobj);
+    return static_cast<int>(m_sendQueue.size());
+}
+
 void GameSocket2::raiseConnected() {
     Callback cb;
     {
@@ -148,7 +196,16 @@ void GameSocket2::raiseClosed() {
 
 void GameSocket2::pause(int ms) {
     std::unique_lock lk(m_sleepLock);
-    m_sleepCv.wait_for(lk, std::chrono::milliseconds(ms), [this] { return stopFlag.load(); });
+    m_sleepCv.wait_for(lk, std::chrono::milliseconds(ms), [this] { return stopFlag.load() || m_wake; });
+    m_wake = false;
+}
+
+void GameSocket2::wakeSender() {
+    {
+        std::lock_guard lk(m_sleepLock);
+        m_wake = true;
+    }
+    m_sleepCv.notify_one();
 }
 
 void GameSocket2::closeSocket() {
@@ -157,9 +214,20 @@ void GameSocket2::closeSocket() {
     if (fd >= 0) ::close(fd);
 }
 
-void GameSocket2::connectThread() {
+void GameSocket2::connectThread(std::shared_ptr<ConnectLink> link) {
     std::string error;
-    AddrInfoPtr addr = Resolve(m_ip, m_port, error);
+    AddrInfoPtr addr = link->resolver(link->host, link->port, error);
+    GameSocket2* self = nullptr;
+    {
+        std::lock_guard lk(link->lock);
+        self = link->owner;
+        link->resolving = false;
+    }
+    if (!self) return;  // let go while resolving: the answer is dropped with the link
+    self->connectTo(std::move(addr), std::move(error));
+}
+
+void GameSocket2::connectTo(AddrInfoPtr addr, std::string error) {
     int fd = -1;
     if (addr) {
         // A client of the address's own family: IPv6 for an IPv6 address, IPv4 otherwise.
@@ -255,13 +323,16 @@ void GameSocket2::recvThread() {
     }
 }
 
-void GameSocket2::onRecvCmd(CmdPtr cmd) {
+void GameSocket2::onRecvCmd(std::vector<CmdPtr>& cmds) {
     if (stopFlag) return;
+    // One lock for every frame of a read; each queue keeps the order of arrival.
     std::lock_guard lk(lockobj);
-    if (cmd->getCmdVal() == 2)
-        m_recvFirstQueue.push_back(std::move(cmd));
-    else
-        m_recvQueue.push_back(std::move(cmd));
+    for (CmdPtr& cmd : cmds) {
+        if (cmd->getCmdVal() == 2)
+            m_recvFirstQueue.push_back(std::move(cmd));
+        else
+            m_recvQueue.push_back(std::move(cmd));
+    }
 }
 
 bool GameSocket2::writeAll(const uint8_t* data, size_t size) {
@@ -281,6 +352,7 @@ bool GameSocket2::writeAll(const uint8_t* data, size_t size) {
 
 void GameSocket2::sendThread() {
     if (m_fd.load() < 0 || !m_connected || stopFlag) return;
+    std::vector<uint8_t> frame;  // reused: no allocation per frame once it has grown
     while (!stopFlag) {
         if (m_fd.load() < 0) {
             pause(kSendPollMs);
@@ -307,8 +379,7 @@ void GameSocket2::sendThread() {
             pause(kSendPollMs);
             continue;
         }
-        std::optional<std::vector<uint8_t>> frame = Cmd::CmdFrame::Encode(*cmd);
-        if (!frame) {
+        if (!Cmd::CmdFrame::EncodeTo(*cmd, frame)) {
             // An un-encodable command would block the queue for ever: drop it and move on.
             LoggerHelper::Error("send error: command " + std::to_string(cmd->getCmdVal()) + "," +
                                 std::to_string(cmd->getParamVal()) + " cannot be encoded; dropped");
@@ -316,10 +387,11 @@ void GameSocket2::sendThread() {
             if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
             continue;
         }
-        if (!writeAll(frame->data(), frame->size())) {
+        if (!writeAll(frame.data(), frame.size())) {
             raiseClosed();
             return;  // the command stays first in its queue
         }
+        if (frame.capacity() > kKeptFrameBytes) frame = {};  // one huge command does not pin its buffer
         std::lock_guard lk(lockobj);
         if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
     }
@@ -341,6 +413,17 @@ void GameSocket2::Dispose() {
     {
         std::lock_guard lk(m_sleepLock);
         m_sleepCv.notify_all();
+    }
+    {
+        std::lock_guard lk(m_threadLock);
+        if (m_connectLink) {
+            std::lock_guard linkLock(m_connectLink->lock);
+            if (m_connectLink->resolving && m_connectThread.joinable()) {
+                m_connectLink->owner = nullptr;
+                m_connectThread.detach();
+            }
+        }
+        m_connectLink.reset();
     }
     // Disposed from one of its own callbacks: that thread ends at its next stop test and is joined by the
     // destructor, so nothing of it outlives the object.

@@ -20,12 +20,19 @@
 #include "proto/core/BaseCmd.h"
 #include "proto/core/CmdFrame.h"
 
+struct addrinfo;
+
 namespace Zentho::net {
 
 class GameSocket2 {
   public:
     using Callback = std::function<void()>;
     using CmdPtr = std::shared_ptr<Cmd::BaseCmd>;
+    using AddrInfoPtr = std::shared_ptr<addrinfo>;
+    // Name resolution of the connect thread: the addresses of `host`, or none with `error` set. The
+    // default asks getaddrinfo; tests install a slow one. Taken by each `start`.
+    using Resolver = std::function<AddrInfoPtr(const std::string& host, uint32_t port, std::string& error)>;
+    static void SetResolver(Resolver resolver);
 
     GameSocket2();
     ~GameSocket2();
@@ -34,7 +41,8 @@ class GameSocket2 {
 
     // Records the address (IPv4/IPv6 literal or host name) and starts the connect thread; returns at once.
     void start(const std::string& ip, uint32_t port);
-    // Queues a command for the send thread; dropped silently once disposed.
+    // Queues a command for the send thread; dropped silently once disposed. A raw command is queued as a
+    // copy taken now: the script that built it may rewrite it while it waits.
     void sendCmd(CmdPtr cmd);
     // Queues a raw block (the preamble); raw blocks always go before waiting commands.
     void sendRaw(std::vector<uint8_t> bytes);
@@ -44,7 +52,11 @@ class GameSocket2 {
     int getCmdCount() const;
     int remainCmdCount() const { return getCmdCount(); }
     int getFirstCmdCount() const;
+    // Commands waiting in the send queue.
+    int sendCmdCount() const;
     // Clears the callbacks, closes the connection, stops and joins the threads, empties the normal queue.
+    // A connect thread still waiting on the resolver is let go instead: it touches nothing of the socket
+    // any more and ends by itself when the resolver answers.
     void Dispose();
 
     // Set by the owner before `start`; called on the socket's threads.
@@ -53,18 +65,23 @@ class GameSocket2 {
     const std::string& ip() const { return m_ip; }
     uint32_t port() const { return m_port; }
 
-    // How long the send thread sleeps when it has nothing to send.
+    // How long the send thread sleeps when it has nothing to send (a queued command wakes it at once).
     static constexpr int kSendPollMs = 50;
 
   private:
-    void connectThread();
+    struct ConnectLink;
+    static void connectThread(std::shared_ptr<ConnectLink> link);
+    void connectTo(AddrInfoPtr addr, std::string error);
     void recvThread();
     void sendThread();
-    void onRecvCmd(CmdPtr cmd);
+    // The builder's callback: every frame of one read, queued under one lock.
+    void onRecvCmd(std::vector<CmdPtr>& cmds);
     void raiseConnected();
     void raiseClosed();
-    // Sleeps up to `ms`, or less when the connection is disposed.
+    // Sleeps up to `ms`, or less when the connection is disposed or something was queued meanwhile.
     void pause(int ms);
+    // Ends the send thread's idle wait: a queued command goes at once, not after the poll interval.
+    void wakeSender();
     bool writeAll(const uint8_t* data, size_t size);
     void closeSocket();
 
@@ -92,7 +109,9 @@ class GameSocket2 {
 
     std::mutex m_sleepLock;
     std::condition_variable m_sleepCv;
+    bool m_wake = false;  // guarded by m_sleepLock
 
+    std::shared_ptr<ConnectLink> m_connectLink;
     std::thread m_connectThread;
     std::thread m_recvThread;
     std::thread m_sendThread;

@@ -1,7 +1,9 @@
 #include "net/ServerHandler.h"
 
 #include <charconv>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "foundation/CommonUtil.h"
 #include "foundation/LocalConfig.h"
@@ -26,11 +28,16 @@ ServerHandler::RecvResolver& Resolver() {
     return resolver;
 }
 
-uint32_t ParsePort(const std::string& text) {
+// The port of the zone setting: decimal digits, with the blanks and the trailing CR that server-list texts
+// carry around them; signs and anything else are refused.
+std::optional<uint32_t> ParsePort(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
     uint32_t port = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        throw std::invalid_argument("zonePort is not a decimal number: \"" + text + "\"");
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return port;
 }
 
@@ -104,16 +111,25 @@ void ServerHandler::InstallTick() {
 
 void ServerHandler::start() {
     onCloseSocket({});
-    m_loginSocket = std::make_unique<GameSocket2>();
-    GameSocket2* socket = m_loginSocket.get();
-    socket->SetCallbacks(
-        [socket] {
-            LoggerHelper::Debug("onLoginConnected");
-            sendTGW(*socket);
-            SendEvent("ON_LOGIN_SOCKET_CONNECT");
-        },
-        [] { SendEvent("ON_LOGIN_SOCKET_CLOSE"); });
-    socket->start(Zentho::Sys::LocalConfig::zoneIp, ParsePort(Zentho::Sys::LocalConfig::zonePort));
+    // Checked before anything is created: a bad setting ends as a failed connect does, with the close
+    // event (and the time-out armed below), and no dead connection swallows later commands.
+    if (const std::optional<uint32_t> port = ParsePort(Zentho::Sys::LocalConfig::zonePort)) {
+        m_loginSocket = std::make_unique<GameSocket2>();
+        GameSocket2* socket = m_loginSocket.get();
+        socket->SetCallbacks(
+            [socket] {
+                LoggerHelper::Debug("onLoginConnected");
+                sendTGW(*socket);
+                SendEvent("ON_LOGIN_SOCKET_CONNECT");
+            },
+            [] { SendEvent("ON_LOGIN_SOCKET_CLOSE"); });
+        socket->start(Zentho::Sys::LocalConfig::zoneIp, *port);
+    } else {
+        LoggerHelper::Error("connect " + Zentho::Sys::LocalConfig::zoneIp + ":" +
+                                Zentho::Sys::LocalConfig::zonePort + "  error:zonePort is not a port number",
+                            false);
+        SendEvent("ON_LOGIN_SOCKET_CLOSE");
+    }
     const auto delay = static_cast<uint32_t>(Zentho::util::CommonUtil::ConnectGatewayTime * 1000) + 10000u;
     Zentho::util::TimerManager2::AddTimer(
         delay, 0, Engine::Callback<void()>(this, &ServerHandler::onEnterTimeout, "onEnterTimeout"));
@@ -156,6 +172,9 @@ void ServerHandler::CloseGatewaySocket() {
 
 void ServerHandler::Dispose() {
     RemoveAllEvent();
+    // The timer holds this instance: left pending, it would fire into a freed handler after DisposeClass.
+    Zentho::util::TimerManager2::DelTimer(
+        Engine::Callback<void()>(this, &ServerHandler::onEnterTimeout, "onEnterTimeout"));
     m_loginSocket.reset();
     m_gatewaySocket.reset();
 }
@@ -210,10 +229,12 @@ void ServerHandler::dispatchCmd() {
         if (auto raw = std::dynamic_pointer_cast<Cmd::ByteCmd>(cmd)) recvFunc->Call(raw);
     };
 
-    if (m_gatewaySocket) {
-        const int count = m_gatewaySocket->getFirstCmdCount();
-        for (int i = 0; i < count; ++i) {
-            auto cmd = m_gatewaySocket->GetFirstCmd();
+    // The receiver may close or replace the connections: the socket is looked up again before each
+    // command, and the priority step ends when the connection whose count it read is gone.
+    if (GameSocket2* first = currentSocket()) {
+        const int count = first->getFirstCmdCount();
+        for (int i = 0; i < count && currentSocket() == first; ++i) {
+            auto cmd = first->GetFirstCmd();
             if (!cmd) break;
             deliver(cmd);
         }

@@ -1,5 +1,6 @@
 #include "net/lua/NetLua.h"
 
+#include <cmath>
 #include <string>
 
 #include "bind/LuaFunction.h"
@@ -32,6 +33,15 @@ std::string CheckText(lua_State* L, int idx) {
     return std::string(s, n);
 }
 
+// A Lua number stored in a 32-bit unsigned field: a whole number in range, never a cast (-1 would read back
+// as 4294967295, 2^32 + 5 as 5); anything else is a Lua error naming the field.
+uint32_t CheckUInt32(lua_State* L, int idx, const char* field) {
+    const lua_Number v = luaL_checknumber(L, idx);
+    if (!(v >= 0 && v <= 4294967295.0) || v != std::floor(v))
+        luaL_error(L, "%s must be a whole number from 0 to 4294967295, got %s", field, lua_tostring(L, idx));
+    return static_cast<uint32_t>(v);
+}
+
 // An array table of alternating keys and values, as the request builders take it.
 ObjectArray ArgsOf(lua_State* L, int idx) {
     ObjectArray out;
@@ -50,15 +60,12 @@ ObjectArray ArgsOf(lua_State* L, int idx) {
 void BindByteCmd(lua_State* L) {
     ClassBuilder(L, Tag<Cmd::ByteCmd>(), "Cmd.ByteCmd")
         .Static("New", ZFN(ZenthoBind::PushShared(L, std::make_shared<Cmd::ByteCmd>()); return 1;))
-        .Property(
-            "cmdVal", ZFN(lua_pushnumber(L, Check<Cmd::ByteCmd>(L, 1)->cmdVal); return 1;),
-            ZFN(Check<Cmd::ByteCmd>(L, 1)->cmdVal = static_cast<uint32_t>(luaL_checknumber(L, 2)); return 0;))
+        .Property("cmdVal", ZFN(lua_pushnumber(L, Check<Cmd::ByteCmd>(L, 1)->cmdVal); return 1;),
+                  ZFN(Check<Cmd::ByteCmd>(L, 1)->cmdVal = CheckUInt32(L, 2, "cmdVal"); return 0;))
         .Property("paramVal", ZFN(lua_pushnumber(L, Check<Cmd::ByteCmd>(L, 1)->paramVal); return 1;),
-                  ZFN(Check<Cmd::ByteCmd>(L, 1)->paramVal = static_cast<uint32_t>(luaL_checknumber(L, 2));
-                      return 0;))
+                  ZFN(Check<Cmd::ByteCmd>(L, 1)->paramVal = CheckUInt32(L, 2, "paramVal"); return 0;))
         .Property("timestampVal", ZFN(lua_pushnumber(L, Check<Cmd::ByteCmd>(L, 1)->timestampVal); return 1;),
-                  ZFN(Check<Cmd::ByteCmd>(L, 1)->timestampVal = static_cast<uint32_t>(luaL_checknumber(L, 2));
-                      return 0;))
+                  ZFN(Check<Cmd::ByteCmd>(L, 1)->timestampVal = CheckUInt32(L, 2, "timestampVal"); return 0;))
         .Property("data",
                   ZFN(auto* c = Check<Cmd::ByteCmd>(L, 1); if (!c->data) lua_pushnil(L); else lua_pushlstring(
                           L, reinterpret_cast<const char*>(c->data->data()), c->data->size());
@@ -70,7 +77,7 @@ void BindByteCmd(lua_State* L) {
                   } return 0;))
         .StaticProperty(
             "ByteCmdTimestamp", ZFN(lua_pushnumber(L, Cmd::ByteCmd::ByteCmdTimestamp.load()); return 1;),
-            ZFN(Cmd::ByteCmd::ByteCmdTimestamp = static_cast<uint32_t>(luaL_checknumber(L, 1)); return 0;))
+            ZFN(Cmd::ByteCmd::ByteCmdTimestamp = CheckUInt32(L, 1, "ByteCmdTimestamp"); return 0;))
         .Method("ReadBuffer",
                 ZFN(auto body = Check<Cmd::ByteCmd>(L, 1)->ReadBuffer();
                     if (!body) return luaL_error(L, "ReadBuffer: the command has no payload");
@@ -93,9 +100,9 @@ void BindServerHandler(lua_State* L) {
         .StaticProperty("Instance", ZFN(ZenthoBind::PushRef(L, &ServerHandler::Instance()); return 1;))
         .StaticProperty("passCmd", ZFN(lua_pushboolean(L, ServerHandler::passCmd); return 1;))
         .Method("start", ZFN(Check<ServerHandler>(L, 1)->start(); return 0;))
-        .Method("connectGateway", ZFN(Check<ServerHandler>(L, 1)->connectGateway(
-                                      CheckText(L, 2), static_cast<uint32_t>(luaL_checknumber(L, 3)));
-                                      return 0;))
+        .Method("connectGateway",
+                ZFN(Check<ServerHandler>(L, 1)->connectGateway(CheckText(L, 2), CheckUInt32(L, 3, "port"));
+                    return 0;))
         .Method("CloseAllSockets", ZFN(Check<ServerHandler>(L, 1)->CloseAllSockets(); return 0;))
         .Method("CloseLoginSocket", ZFN(Check<ServerHandler>(L, 1)->CloseLoginSocket(); return 0;))
         .Method("CloseGatewaySocket", ZFN(Check<ServerHandler>(L, 1)->CloseGatewaySocket(); return 0;));

@@ -29,6 +29,8 @@ const char* ToString(DecodeError error) {
             return "overlong varint";
         case DecodeError::UInt32Overflow:
             return "uint32 overflow";
+        case DecodeError::Int32Overflow:
+            return "int32 overflow";
         case DecodeError::WrongWireType:
             return "wrong wire type for the field";
         case DecodeError::GroupWireType:
@@ -290,15 +292,28 @@ struct Parser {
         return true;
     }
 
+    // An int32 varint is at most 5 bytes, or the 10-byte form of a negative int32 (its sign extension):
+    // anything else longer would be cut to 32 bits unseen.
+    static bool Int32Varint(ptrdiff_t bytes, uint64_t v) {
+        const auto s = static_cast<int64_t>(v);
+        return bytes <= 5 || (bytes == 10 && s < 0 && s >= INT32_MIN);
+    }
+
     // One number of a declared integer field, in any wire type integers accept.
     bool number(const FieldDesc& f, uint32_t wire, const uint8_t*& p, const uint8_t* end, uint64_t& out) {
         uint64_t v;
+        const uint8_t* from = p;
         switch (wire) {
             case kVarint:
                 if (!varint(p, end, v)) return false;
+                if (f.kind == FieldKind::Int32 && !Int32Varint(p - from, v))
+                    return fail(DecodeError::Int32Overflow);
                 break;
             case kFixed64:
                 if (!fixed(p, end, 8, v)) return false;
+                if (f.kind == FieldKind::Int32 &&
+                    (static_cast<int64_t>(v) < INT32_MIN || static_cast<int64_t>(v) > INT32_MAX))
+                    return fail(DecodeError::Int32Overflow);
                 break;
             case kFixed32:
                 if (!fixed(p, end, 4, v)) return false;
@@ -397,7 +412,11 @@ struct Parser {
             }
             Slot& s = slots[f - d.fields];
             if (f->op == FieldOp::Number && wire == kVarint) {
-                if (!varint(p, end, s.num) || !store(*f, s.num, s.num)) return false;
+                const uint8_t* from = p;
+                if (!varint(p, end, s.num)) return false;
+                if (f->kind == FieldKind::Int32 && !Int32Varint(p - from, s.num))
+                    return fail(DecodeError::Int32Overflow);
+                if (!store(*f, s.num, s.num)) return false;
                 continue;
             }
             if (f->op == FieldOp::Number || f->op == FieldOp::PackedNumbers || f->op == FieldOp::Numbers) {

@@ -22,6 +22,7 @@ enum class DecodeError : uint8_t {
     TagZero,         // field number 0 (or above 2^29 - 1)
     OverlongVarint,  // a varint longer than ten bytes or wider than 64 bits
     UInt32Overflow,  // a uint32 field carrying a value of 2^32 or more
+    Int32Overflow,   // an int32 field: a 6- to 9-byte or malformed 10-byte varint, a fixed64 out of range
     WrongWireType,   // a declared field with a wire type its kind does not accept
     GroupWireType,   // wire types 3 and 4 (groups)
     BadWireType,     // wire types 6 and 7

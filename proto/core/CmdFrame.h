@@ -22,6 +22,9 @@ class CmdFrame {
     // Nothing for a ByteCmd without data or any other kind of BaseCmd (the caller drops it with an error
     // line).
     static std::optional<std::vector<uint8_t>> Encode(const BaseCmd& cmd);
+    // The same frame written into `out` (replacing what it held, keeping its capacity, so a sender that
+    // reuses one buffer allocates nothing per frame); false, `out` empty, when the command has no frame.
+    static bool EncodeTo(const BaseCmd& cmd, std::vector<uint8_t>& out);
 };
 
 // A received frame that breaks the layout (content length 0 or 1).
@@ -31,6 +34,8 @@ class CmdFrameError : public std::runtime_error {
 };
 
 using OnRecvCmd = std::function<void(std::shared_ptr<BaseCmd>)>;
+// Every frame of one read, in order; the receiver takes the commands out (the vector is reused).
+using OnRecvCmds = std::function<void(std::vector<std::shared_ptr<BaseCmd>>& cmds)>;
 // One blocking read into `dst` of at most `max` bytes: the count, 0 when the peer closed, below 0 on error.
 using StreamRead = std::function<int32_t(uint8_t* dst, int32_t max)>;
 
@@ -41,19 +46,23 @@ class CmdBuilder {
 
     CmdBuilder() : m_buffer(kBufferSize) {}
 
-    // One read from the socket, then every complete buffered frame delivered in order. False (nothing
+    // One read from the socket, then every complete buffered frame delivered in order: one call of
+    // recvBatchCallback with all of them when it is set, else one recvCallback per frame. False (nothing
     // delivered) without a callback or when the peer closed. A read error throws std::system_error; a
     // content length below 2 throws CmdFrameError (frames before it stay delivered).
     bool read(int socketFd);
     bool read(const StreamRead& stream);
 
     OnRecvCmd recvCallback;
+    // Takes the place of recvCallback when set: one hand-over (one lock for the receiver) per read.
+    OnRecvCmds recvBatchCallback;
     bool isCompress() const { return m_isCompress; }
     uint32_t pendingContentLength() const { return m_contentLen; }
 
   private:
     bool readWith(const std::function<int32_t(uint8_t*, int32_t)>& readOnce);
     void SetLuaCmd(uint8_t byCmd, uint8_t byParam, std::vector<uint8_t> body);
+    void flushBatch();
 
     // Receive buffer allocated once, never grown: unread bytes lie in [m_position, m_end).
     std::vector<uint8_t> m_buffer;
@@ -61,6 +70,7 @@ class CmdBuilder {
     int32_t m_end = 0;
     uint32_t m_contentLen = 0;
     bool m_isCompress = false;
+    std::vector<std::shared_ptr<BaseCmd>> m_batch;  // the frames of the read in hand, for recvBatchCallback
 };
 
 }  // namespace Cmd

@@ -1,5 +1,8 @@
 // Lua binding of the configuration record: every public field readable and writable, and its helpers.
 
+#include <string>
+#include <string_view>
+
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
 #include "runtime/lua/BindingHelpers.h"
@@ -9,6 +12,33 @@ namespace ZenthoLua {
 using namespace ZenthoBind;
 using Zentho::Sys::LocalConfig;
 using Zentho::util::LoggerHelper;
+
+namespace {
+
+// "{chunk}.{function}(): " of the Lua function that called the logger (the chunk's file name without
+// folder and extension); empty when no Lua function called. A line from Lua never names the binding.
+std::string LuaCallerText(lua_State* L) {
+    lua_Debug ar{};
+    if (!lua_getstack(L, 1, &ar) || !lua_getinfo(L, "Sn", &ar)) return {};
+    std::string_view chunk = ar.source ? ar.source : "";
+    if (!chunk.empty() && (chunk.front() == '@' || chunk.front() == '='))
+        chunk.remove_prefix(1);
+    else
+        chunk = ar.short_src;
+    if (const size_t slash = chunk.find_last_of("/\\"); slash != std::string_view::npos)
+        chunk.remove_prefix(slash + 1);
+    if (chunk.size() > 4 && chunk.substr(chunk.size() - 4) == ".lua") chunk.remove_suffix(4);
+    const char* fn = ar.name ? ar.name : (ar.what && std::string_view(ar.what) == "main" ? "main" : "?");
+    return std::string(chunk) + "." + fn + "(): ";
+}
+
+// The message with the Lua caller's label when the call asks for one.
+std::string LuaLine(lua_State* L, bool withCaller) {
+    std::string message = OptString(L, 1);
+    return withCaller ? LuaCallerText(L) + message : message;
+}
+
+}  // namespace
 
 void BindLocalConfig(LuaState& state) {
     BindStatic(state.L(), "Zentho.Sys.LocalConfig")
@@ -148,13 +178,14 @@ void BindLocalConfig(LuaState& state) {
         .Static("CheckNewPackage", ZFN(LocalConfig::CheckNewPackage(); return 0;))
         .Alias("LocalConfig");
 
-    // The logger as scripts use it: plain messages, no caller text from the C++ side.
+    // The logger as scripts use it: the caller text, when asked for, names the Lua caller.
     BindStatic(state.L(), "Zentho.util.LoggerHelper")
-        .Static("Debug", ZFN(LoggerHelper::Debug(OptString(L, 1), ToBool(L, 2)); return 0;))
+        .Static("Debug", ZFN(LoggerHelper::Debug(LuaLine(L, ToBool(L, 2)), false); return 0;))
         .Static("Info",
-                ZFN(LoggerHelper::Info(OptString(L, 1), lua_isnoneornil(L, 2) || ToBool(L, 2)); return 0;))
-        .Static("Warning",
-                ZFN(LoggerHelper::Warning(OptString(L, 1), lua_isnoneornil(L, 2) || ToBool(L, 2)); return 0;))
+                ZFN(LoggerHelper::Info(LuaLine(L, lua_isnoneornil(L, 2) || ToBool(L, 2)), false); return 0;))
+        .Static(
+            "Warning",
+            ZFN(LoggerHelper::Warning(LuaLine(L, lua_isnoneornil(L, 2) || ToBool(L, 2)), false); return 0;))
         .Static("Error",
                 ZFN(LoggerHelper::Error(OptString(L, 1), lua_isnoneornil(L, 2) || ToBool(L, 2)); return 0;))
         .Static("Critical", ZFN(LoggerHelper::Critical(OptString(L, 1), ToBool(L, 2)); return 0;))

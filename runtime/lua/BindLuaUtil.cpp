@@ -3,6 +3,7 @@
 
 #include "engine/platform/Log.h"
 #include "foundation/AndroidUtil.h"
+#include "foundation/LoggerHelper.h"
 #include "foundation/Utf16Text.h"
 #include "runtime/CSEventTool.h"
 #include "runtime/lua/BindingHelpers.h"
@@ -123,8 +124,12 @@ void BindLuaUtil(LuaState& state) {
         .Static("LogError", ZFN(LuaUtil::LogError(OptString(L, 1), ToBool(L, 2)); return 0;))
         .Static("reportBIData", ZFN(LuaUtil::reportBIData(OptString(L, 1)); return 0;))
         .Static("SendCmd",
-                ZFN(if (lua_isnoneornil(L, 1)) luaL_error(L, "SendCmd: no command");
-                    CSEventTool::Send("SEND_CMD", ObjectArray{ToAny(*LuaState::From(L), 1)}); return 0;))
+                // A missing command is ignored, as the session's listener does.
+                ZFN(if (lua_isnoneornil(L, 1)) {
+                    Zentho::util::LoggerHelper::Debug("SendCmd: no command, nothing sent");
+                    return 0;
+                } CSEventTool::Send("SEND_CMD", ObjectArray{ToAny(*LuaState::From(L), 1)});
+                    return 0;))
         .Static("LoadAsset",
                 ZFN(PushObject(L, LuaUtil::LoadAsset(ToAny(*LuaState::From(L), 1), CheckString(L, 2)));
                     return 1;))

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "NetTestUtil.h"
 #include "app/devserver/DevServer.h"
 #include "engine/loop/Player.h"
+#include "foundation/LoggerHelper.h"
 #include "runtime/CSUpdateMgr.h"
 
 namespace {
@@ -31,6 +34,14 @@ TEST(CSWWWMgrQuery, SortsEscapesAndSigns) {
         {{std::string("zone"), int32_t{1}, std::string("name"), std::string("a b")},
          kKey,
          "name=a%20b&zone=1&sign=0c83fe62f13d9dc17637e80551eeebef"},
+        // Values are form components: '&', '=', '+', '#', '%' and '/' inside a value are escaped
+        // (Python urllib.parse.quote(value, safe="-._~")), so the server decodes the pairs that were meant.
+        {{std::string("zone"), int32_t{1}, std::string("sp"), std::string("a b&c")},
+         kKey,
+         "sp=a%20b%26c&zone=1&sign=f3de55686fe4333119c5c58723ac8deb"},
+        {{std::string("q"), std::string("x=y+z#%/?\xC3\xA9")},
+         kKey,
+         "q=x%3Dy%2Bz%23%25%2F%3F%C3%A9&sign=12241ef24d7a91f56cf8a8ddcba9b553"},
         {{std::string("b"), int32_t{1}, std::string("a"), int32_t{2}, std::string("b"), int32_t{3},
           std::string("dangling")},
          "",
@@ -88,6 +99,32 @@ TEST_F(CSWWWMgrLive, SignedRequestReportsOnceAndTheManagerLeavesThePump) {
     EXPECT_EQ(results[0].key, "GetAllUrl");
     EXPECT_EQ(results[0].error, "");
     EXPECT_NE(results[0].text.find("\"errcode\":0"), std::string::npos);
+}
+
+// Without a key the request still goes (the server decides), and the log says once that signing is off,
+// never anything of a key.
+TEST_F(CSWWWMgrLive, AMissingSigningKeyIsLoggedOnce) {
+    std::vector<std::string> lines;
+    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& l, Zentho::util::LogLevel) {
+        lines.push_back(l);
+    };
+    CSWWWMgr::ArgsSignWWWRequire("a", base + "/echo", {std::string("x"), int32_t{1}});
+    CSWWWMgr::md5Key() = "";
+    CSWWWMgr::ArgsSignWWWRequire("b", base + "/echo", {std::string("x"), int32_t{2}});
+    CSWWWMgr::ArgsSignWWWRequire("c", base + "/echo", {std::string("x"), int32_t{3}});
+    Zentho::util::LoggerHelper::testDebugLog = nullptr;
+    int noted = 0;
+    for (const auto& l : lines) {
+        noted += l.find("signed requests go out without sign") != std::string::npos;
+        EXPECT_EQ(l.find(kKey), std::string::npos);
+    }
+    EXPECT_EQ(noted, 1);
+    ASSERT_TRUE(PumpUntilIdle());
+    std::map<std::string, std::string> texts;
+    for (const auto& r : results) texts[r.key] = r.text;
+    EXPECT_EQ(texts["a"].rfind("x=1&sign=", 0), 0u);
+    EXPECT_EQ(texts["b"], "x=2");
+    EXPECT_EQ(texts["c"], "x=3");
 }
 
 TEST_F(CSWWWMgrLive, ReplacedAndWithdrawnRequestsNeverReport) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/devserver/DevServer.h"
@@ -232,9 +234,72 @@ TEST_F(SocketTest, NothingIsQueuedAfterDispose) {
     socket.Dispose();
     peer.Broadcast(ServerFrame(5, 5, {1, 2, 3}));
     socket.sendCmd(Raw(1, 1, {1}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The send thread has stopped: a command that got in would stay in the queue.
+    EXPECT_EQ(socket.sendCmdCount(), 0);
     EXPECT_EQ(socket.getCmdCount(), 0);
     EXPECT_EQ(c.closed.load(), 0);  // callbacks were cleared first
+}
+
+TEST_F(SocketTest, AReusedCommandSendsTheBodyItHadWhenQueued) {
+    // Queued before the connection exists, so every rewrite happens while the earlier sends still wait.
+    auto cmd = Raw(6, 1, {});
+    for (uint8_t i = 1; i <= 3; ++i) {
+        cmd->WriteBuffer(std::vector<uint8_t>(i, i));
+        cmd->paramVal = i;
+        socket.sendCmd(cmd);
+    }
+    cmd->WriteBuffer(std::vector<uint8_t>{9, 9, 9, 9});
+    cmd->data.reset();
+    Connect();
+    ASSERT_TRUE(peer.WaitFrames(3));
+    const auto frames = peer.Frames();
+    for (uint8_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(frames[i - 1].byParam, i);
+        EXPECT_EQ(frames[i - 1].body, std::vector<uint8_t>(i, i));
+    }
+}
+
+// A resolver that answers only when the test lets it (bounded, so a broken build ends).
+struct SlowResolver {
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, release = false, answered = false;
+};
+
+TEST(GameSocket2, DisposeDoesNotWaitForTheResolver) {
+    auto slow = std::make_shared<SlowResolver>();
+    GameSocket2::SetResolver([slow](const std::string&, uint32_t, std::string& error) {
+        std::unique_lock lk(slow->m);
+        slow->entered = true;
+        slow->cv.notify_all();
+        slow->cv.wait_for(lk, std::chrono::seconds(5), [&] { return slow->release; });
+        slow->answered = true;
+        slow->cv.notify_all();
+        error = "resolver answered late";
+        return GameSocket2::AddrInfoPtr();
+    });
+    Counters c;
+    {
+        LogLines log;
+        auto socket = std::make_unique<GameSocket2>();
+        Wire(*socket, c);
+        socket->start("slow.example", 4000);
+        {
+            std::unique_lock lk(slow->m);
+            ASSERT_TRUE(slow->cv.wait_for(lk, std::chrono::seconds(5), [&] { return slow->entered; }));
+        }
+        socket->Dispose();
+        socket.reset();
+        std::unique_lock lk(slow->m);
+        EXPECT_FALSE(slow->answered);  // Dispose and the destructor returned while the resolver still waited
+        slow->release = true;
+        slow->cv.notify_all();
+        ASSERT_TRUE(slow->cv.wait_for(lk, std::chrono::seconds(5), [&] { return slow->answered; }));
+        lk.unlock();
+        GameSocket2::SetResolver(nullptr);
+        EXPECT_EQ(log.Count("connect slow.example"), 0);  // the late answer is dropped
+    }
+    EXPECT_EQ(c.closed.load(), 0);
 }
 
 TEST_F(SocketTest, FloodKeepsEveryFrameInOrder) {

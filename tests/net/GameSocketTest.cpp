@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "app/devserver/DevServer.h"
@@ -111,6 +117,62 @@ TEST(GameSocket, AnIPv6LiteralCannotBeReachedAndAnUnknownNameFailsStart) {
     EXPECT_EQ(closed, 1);
     GameSocket other;
     EXPECT_THROW(other.start("no-such-host.invalid", 1), std::runtime_error);
+}
+
+// A loopback listener that never accepts, its one-place queue taken: a further connect stays pending.
+class FullListener {
+  public:
+    FullListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), len) != 0 || ::listen(fd_, 0) != 0) return;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+        port_ = ntohs(sa.sin_port);
+        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(filler_, reinterpret_cast<sockaddr*>(&sa), len) != 0) port_ = 0;
+    }
+    ~FullListener() {
+        ::close(filler_);
+        ::close(fd_);
+    }
+    uint16_t port() const { return port_; }
+
+  private:
+    int fd_ = -1, filler_ = -1;
+    uint16_t port_ = 0;
+};
+
+// Disposed or destroyed while its connect is pending, the socket does not hold its owner for the kernel's
+// connect time-out: Dispose ends the connect (the stage reaches CLOSED), the destructor returns.
+TEST(GameSocket, DisposeEndsAPendingConnect) {
+    FullListener full;
+    ASSERT_NE(full.port(), 0);
+    auto* socket = new GameSocket();
+    int closed = 0;
+    socket->OnClosed = [&closed] { ++closed; };
+    socket->start("127.0.0.1", full.port());
+    EXPECT_EQ(socket->stage(), GameSocket::Stage::CONNECTING);
+    socket->Dispose();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (socket->stage() != GameSocket::Stage::END && std::chrono::steady_clock::now() < until) {
+        socket->getCmd();  // raises the stage callbacks
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(socket->stage(), GameSocket::Stage::END);
+    EXPECT_EQ(closed, 1);
+
+    socket->start("127.0.0.1", full.port());
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([socket, done] {
+        delete socket;
+        done->set_value();
+    }).detach();
+    // Bounded only so that a broken build ends; the kernel would hold a blocking connect for minutes.
+    EXPECT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 }  // namespace

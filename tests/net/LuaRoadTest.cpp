@@ -61,3 +61,61 @@ TEST(LuaRoad, ACommandSentFromLuaIsAnsweredThroughCmdHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+// The script keeps one command and rewrites it between sends: each frame carries what the command held
+// when it was sent. The id setters refuse numbers their 32-bit fields cannot hold.
+TEST(LuaRoad, AReusedCommandSendsEachBodyAndIdSettersRefuseWhatDoesNotFit) {
+    nettest::ResetSession();
+    Engine::Player player;
+    Zentho::devserver::GamePeer peer;
+    ASSERT_NE(peer.Listen(), 0);
+    Zentho::Sys::LocalConfig::zoneIp = "127.0.0.1";
+    Zentho::Sys::LocalConfig::zonePort = std::to_string(peer.port());
+    auto* obj = Engine::SceneObject::Create("LuaHost");
+    auto* host = obj->AddComponent<ZenthoLua::LuaManager>();
+    Zentho::net::RegisterLuaBindings(*host->lua());
+    host->lua()->DoString(R"(
+        local cmd = ByteCmd.New()
+        local refused = {
+            {"cmdVal", -1}, {"cmdVal", 2^32 + 5}, {"cmdVal", 2^32}, {"paramVal", 0/0},
+            {"timestampVal", 1.5}, {"paramVal", -0.5},
+        }
+        for _, case in ipairs(refused) do
+            local ok, err = pcall(function() cmd[case[1]] = case[2] end)
+            assert(not ok and err:find(case[1] .. " must be a whole number", 1, true), tostring(err))
+        end
+        local ok, err = pcall(function() ByteCmd.ByteCmdTimestamp = -1 end)
+        assert(not ok and err:find("ByteCmdTimestamp", 1, true), tostring(err))
+        ok, err = pcall(function() Zentho.net.ServerHandler.Instance:connectGateway("127.0.0.1", 2^32) end)
+        assert(not ok and err:find("port", 1, true), tostring(err))
+        assert(cmd.cmdVal == 0 and cmd.paramVal == 0)
+        cmd.cmdVal = 4294967295
+        assert(cmd.cmdVal == 4294967295)
+        cmd.cmdVal = 7
+        Zentho.net.ServerHandler.Instance:start()
+        reused = cmd
+    )");
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    host->lua()->DoString(R"(
+        for i = 1, 3 do
+            reused.paramVal = i
+            reused:WriteBuffer(string.rep(string.char(i), i))
+            LuaUtil.SendCmd(reused)
+        end
+        reused:WriteBuffer("overwritten")
+    )");
+    ASSERT_TRUE(peer.WaitFrames(3));
+    const auto frames = peer.Frames();
+    for (uint8_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(frames[i - 1].byCmd, 7);
+        EXPECT_EQ(frames[i - 1].byParam, i);
+        EXPECT_EQ(frames[i - 1].body, std::vector<uint8_t>(i, i));
+    }
+    nettest::ResetSession();
+    host->Close();
+}
+
+}  // namespace

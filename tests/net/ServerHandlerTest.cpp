@@ -13,6 +13,7 @@ namespace {
 
 using Zentho::devserver::GamePeer;
 using Zentho::devserver::ServerFrame;
+using Zentho::net::GameSocket2;
 using Zentho::net::RecvFunc;
 using Zentho::net::ServerHandler;
 using Zentho::Sys::LocalConfig;
@@ -22,10 +23,13 @@ using Zentho::util::TimerManager2;
 struct Recorder : RecvFunc {
     std::vector<std::pair<uint32_t, uint32_t>>* out;
     bool* valid;
-    Recorder(std::vector<std::pair<uint32_t, uint32_t>>* o, bool* v) : out(o), valid(v) {}
+    std::function<void()>* onCall;
+    Recorder(std::vector<std::pair<uint32_t, uint32_t>>* o, bool* v, std::function<void()>* c)
+        : out(o), valid(v), onCall(c) {}
     bool Valid() const override { return *valid; }
     void Call(const std::shared_ptr<Cmd::ByteCmd>& cmd) override {
         out->emplace_back(cmd->cmdVal, cmd->paramVal);
+        if (*onCall) (*onCall)();
     }
 };
 
@@ -46,7 +50,7 @@ class ServerHandlerTest : public ::testing::Test {
         ServerHandler::SetRecvResolver([this]() -> std::unique_ptr<RecvFunc> {
             ++resolves;
             if (!luaUp) return nullptr;
-            return std::make_unique<Recorder>(&delivered, &valid);
+            return std::make_unique<Recorder>(&delivered, &valid, &onCall);
         });
     }
     static std::shared_ptr<Cmd::ByteCmd> Raw(uint32_t c, uint32_t p) {
@@ -58,7 +62,35 @@ class ServerHandlerTest : public ::testing::Test {
     }
 
     GamePeer login, gateway;
+    // Frames of the given ids, back to back.
+    static std::vector<uint8_t> Burst(const std::vector<std::pair<uint8_t, uint8_t>>& ids) {
+        std::vector<uint8_t> out;
+        for (auto [c, p] : ids) {
+            auto f = ServerFrame(c, p, {});
+            out.insert(out.end(), f.begin(), f.end());
+        }
+        return out;
+    }
+    // Opens the login (or gateway) connection and waits until it holds the given received counts.
+    GameSocket2* Receive(GamePeer& peer, bool gatewayToo, const std::vector<std::pair<uint8_t, uint8_t>>& ids,
+                         int normal, int priority) {
+        auto& h = ServerHandler::Instance();
+        nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_GATEWAY_SOCKET_CONNECT"});
+        if (gatewayToo)
+            h.connectGateway("127.0.0.1", peer.port());
+        else
+            h.start();
+        EXPECT_TRUE(nettest::PumpUntil([&] { return events.seen.size() == 1; }));
+        EXPECT_TRUE(peer.WaitConnections(1));
+        peer.Broadcast(Burst(ids));
+        GameSocket2* s = gatewayToo ? h.gatewaySocket() : h.loginSocket();
+        EXPECT_TRUE(nettest::PumpUntil(
+            [&] { return s->getCmdCount() == normal && s->getFirstCmdCount() == priority; }));
+        return s;
+    }
+
     std::vector<std::pair<uint32_t, uint32_t>> delivered;
+    std::function<void()> onCall;
     bool valid = true;
     bool luaUp = true;
     int resolves = 0;
@@ -114,12 +146,112 @@ TEST_F(ServerHandlerTest, LoginTimeoutIsArmedOnceAndCancelledByLoginSuccess) {
     EXPECT_FALSE(TimerManager2::HasTimer(timeout.Key()));
 }
 
-TEST_F(ServerHandlerTest, BadZonePortFailsStartWithoutArmingTheTimeout) {
-    LocalConfig::zonePort = "80a";
+// A bad port ends as a failed connect: the close event and the logged value, and no dead connection that
+// would swallow later commands. Blanks and a trailing CR around the digits are accepted.
+TEST_F(ServerHandlerTest, ZonePortIsCheckedBeforeTheConnectionIsCreated) {
+    const std::string good = std::to_string(login.port());
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {{"80a", false},
+                                     {"+" + good, false},
+                                     {"-1", false},
+                                     {"", false},
+                                     {" \r", false},
+                                     {"4294967296", false},
+                                     {"8 0", false},
+                                     {" " + good + "\r", true},
+                                     {"\t" + good + " \r\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("zonePort \"" + c.text + "\"");
+        nettest::ResetSession();
+        nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_LOGIN_SOCKET_CLOSE"});
+        std::vector<std::string> lines;
+        Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& l, Zentho::util::LogLevel) {
+            lines.push_back(l);
+        };
+        LocalConfig::zonePort = c.text;
+        auto& h = ServerHandler::Instance();
+        EXPECT_NO_THROW(h.start());
+        Zentho::util::LoggerHelper::testDebugLog = nullptr;
+        EXPECT_EQ(TimerManager2::Count(), 1);  // the time-out runs either way, as for any connect
+        if (c.accepted) {
+            ASSERT_NE(h.loginSocket(), nullptr);
+            EXPECT_EQ(h.loginSocket()->port(), login.port());
+            EXPECT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+            continue;
+        }
+        EXPECT_EQ(h.loginSocket(), nullptr);
+        EXPECT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CLOSE") == 1; }));
+        bool logged = false;
+        for (const auto& l : lines)
+            logged |= l.find("[ERROR]: connect 127.0.0.1:" + c.text + "  error:") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+}
+
+// "CmdHandler.OnRecvCmd" may close the connection it is being fed from (CLOSE_ALL_SOCKET,
+// CloseGatewaySocket, start()): the pass stops taking from it.
+TEST_F(ServerHandlerTest, TheReceiverMayCloseTheConnectionDuringThePass) {
+    InstallRecorder();
     auto& h = ServerHandler::Instance();
-    EXPECT_THROW(h.start(), std::invalid_argument);
-    EXPECT_NE(h.loginSocket(), nullptr);
+    const std::vector<std::function<void()>> closers = {
+        [&] { h.CloseGatewaySocket(); },
+        [&] { CSEventTool::Send("CLOSE_ALL_SOCKET"); },
+        [&] { h.start(); },
+    };
+    for (size_t i = 0; i < closers.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (bool priority : {true, false}) {
+            delivered.clear();
+            onCall = nullptr;
+            const uint8_t main = priority ? 2 : 9;
+            GamePeer peer;
+            ASSERT_NE(peer.Listen(), 0);
+            Receive(peer, true, {{main, 1}, {main, 2}, {main, 3}}, priority ? 0 : 3, priority ? 3 : 0);
+            onCall = closers[i];
+            h.dispatchCmd();
+            onCall = nullptr;
+            EXPECT_EQ(delivered.size(), 1u);
+            EXPECT_EQ(h.gatewaySocket(), nullptr);
+            h.CloseAllSockets();
+        }
+    }
+}
+
+// Main id 2 on the login connection is not lost: the current connection's priority queue goes first.
+TEST_F(ServerHandlerTest, PriorityCommandsOnTheLoginConnectionAreDeliveredFirst) {
+    InstallRecorder();
+    auto& h = ServerHandler::Instance();
+    Receive(login, false, {{9, 1}, {2, 5}, {9, 2}, {2, 6}}, 2, 2);
+    h.dispatchCmd();
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{2, 5}, {2, 6}, {9, 1}, {9, 2}};
+    EXPECT_EQ(delivered, expected);
+    EXPECT_EQ(h.loginSocket()->getFirstCmdCount(), 0);
+}
+
+// The time-out holds the instance: after DisposeClass it must not fire into the freed handler.
+TEST_F(ServerHandlerTest, DisposeClassCancelsThePendingLoginTimeout) {
+    Engine::FakeClock clock;
+    Engine::Clock::SetCurrent(&clock);
+    TimerManager2::Tick();
+    nettest::EventLog events({"LOGIN_TIMEOUT"});
+    ServerHandler::Instance().start();
+    ASSERT_EQ(TimerManager2::Count(), 1);
+    ServerHandler::DisposeClass();
     EXPECT_EQ(TimerManager2::Count(), 0);
+    clock.AdvanceMs(12000);
+    TimerManager2::Tick();
+    CSEventTool::OnUpdate();
+    EXPECT_EQ(events.Count("LOGIN_TIMEOUT"), 0u);
+
+    // The fresh instance arms its own, which fires as before.
+    ServerHandler::Instance().start();
+    clock.AdvanceMs(12000);
+    TimerManager2::Tick();
+    CSEventTool::OnUpdate();
+    EXPECT_EQ(events.Count("LOGIN_TIMEOUT"), 1u);
 }
 
 TEST_F(ServerHandlerTest, DispatchDeliversPriorityFirstThenNormalWithinTheBudget) {
@@ -257,7 +389,11 @@ TEST_F(ServerHandlerTest, NothingIsDeliveredAfterDispose) {
         EXPECT_EQ(CSEventTool::ListenerCount(name), 0u) << name;
     login.CloseAll();
     h.dispatchCmd();
+    // The listeners went with Dispose: a "SEND_CMD" reaches no connection, not even one opened afterwards.
+    h.connectGateway("127.0.0.1", 1);
     CSEventTool::Send("SEND_CMD", ObjectArray{Raw(1, 1)});
+    EXPECT_EQ(h.gatewaySocket()->sendCmdCount(), 0);
+    h.CloseAllSockets();
     nettest::PumpUntil([] { return false; }, 30);
     EXPECT_TRUE(delivered.empty());
     EXPECT_EQ(events.Count("ON_LOGIN_SOCKET_CLOSE"), 0u);

@@ -132,6 +132,10 @@ TEST(CodecDecode, AcceptsEveryStandardForm) {
          [](const Record& r) { EXPECT_EQ(r.getInt32("i32"), -1); }},
         {"five-byte negative int32", "30ffffffff0f",
          [](const Record& r) { EXPECT_EQ(r.getInt32("i32"), -1); }},
+        {"ten-byte int32 minimum", "3080808080f8ffffffff01",
+         [](const Record& r) { EXPECT_EQ(r.getInt32("i32"), INT32_MIN); }},
+        {"fixed64 int32 in range", "31feffffffffffffff",
+         [](const Record& r) { EXPECT_EQ(r.getInt32("i32"), -2); }},
         {"last scalar wins", "20012002", [](const Record& r) { EXPECT_EQ(r.getUInt32("u32"), 2u); }},
         {"a sub-record seen twice merges", "4a0208014a03120161",
          [](const Record& r) {
@@ -201,6 +205,16 @@ TEST(CodecDecode, FailsCleanlyOnBadInput) {
         {"uint32 overflow", "208080808010", DecodeError::UInt32Overflow},
         {"uint32 overflow in fixed64", "210000000001000000", DecodeError::UInt32Overflow},
         {"uint32 overflow in a packed list", "52058080808010", DecodeError::UInt32Overflow},
+        // int32 (tag 6): up to 5 bytes, or the 10-byte negative form; nothing in between is cut to 32 bits
+        {"six-byte int32", "30808080808001", DecodeError::Int32Overflow},
+        {"nine-byte int32", "30ffffffffffffffff01", DecodeError::Int32Overflow},
+        {"ten-byte int32 that is not a negative int32",
+         "30ffffffff8f80808080"
+         "01",
+         DecodeError::Int32Overflow},
+        {"ten-byte varint of -2^35", "308080808080ffffffff01", DecodeError::Int32Overflow},
+        {"int32 above its range in fixed64", "310000008000000000", DecodeError::Int32Overflow},
+        {"int32 below its range in fixed64", "31ffffff7fffffffff", DecodeError::Int32Overflow},
         {"string with varint wire type", "3801", DecodeError::WrongWireType},
         {"bytes with fixed32 wire type", "4501020304", DecodeError::WrongWireType},
         {"sub-record with varint wire type", "4801", DecodeError::WrongWireType},

@@ -40,7 +40,7 @@ TEST(CatalogueSchema, FieldsFollowTheTagRule) {
 
 TEST(CatalogueSchema, HeaderOnlyStructureIsNotRegistered) {
     const MessageDesc* d = FindMessage("stNullUserCmd");
-    if (!d) GTEST_SKIP() << "stNullUserCmd not transcribed yet";
+    ASSERT_NE(d, nullptr);
     EXPECT_FALSE(d->registered());
     EXPECT_EQ(d->fieldCount, 3u);
 }

@@ -66,7 +66,7 @@ TEST(CmdFrameEncode, LengthUsesThirtyOneBits) {
 
 TEST(CmdFrameEncode, SerialisesMessagesAndRefusesOtherCommands) {
     auto m = Cmd::Message::Create(1, 1);
-    if (!m) GTEST_SKIP() << "stUserVerifyVerCmd not transcribed yet";
+    ASSERT_TRUE(m);
     m->record().setUInt32("version", 5);
     auto frame = CmdFrame::Encode(*m);
     ASSERT_TRUE(frame);
@@ -159,6 +159,38 @@ TEST_F(CmdBuilderTest, DeliversSeveralFramesOfOneReadInOrder) {
     EXPECT_EQ(got[1]->cmdVal, 4u);
     EXPECT_EQ(got[2]->cmdVal, 6u);
     EXPECT_EQ(ToHex(*got[2]->data), "0102");
+}
+
+// The batch receiver gets each read's frames in one call, in order; a partial frame waits for the next
+// read, and the frames before a broken header are handed over before the error.
+TEST_F(CmdBuilderTest, TheBatchReceiverGetsEachReadsFramesInOneCall) {
+    std::vector<std::vector<std::pair<uint32_t, std::string>>> calls;
+    CmdBuilder b;
+    b.recvBatchCallback = [&](std::vector<std::shared_ptr<Cmd::BaseCmd>>& cmds) {
+        auto& call = calls.emplace_back();
+        for (auto& c : cmds) {
+            auto raw = std::dynamic_pointer_cast<ByteCmd>(c);
+            call.emplace_back(raw->cmdVal, ToHex(*raw->data));
+        }
+    };
+    Chunks s;
+    s.chunks.push_back(
+        HexBytes("030000000102ff"
+                 "0200000003040400"));
+    s.chunks.push_back(
+        HexBytes("000005060102"
+                 "0200000007"));
+    s.chunks.push_back(
+        HexBytes("08"
+                 "010000000102"));
+    EXPECT_TRUE(b.read(std::ref(s)));
+    EXPECT_TRUE(b.read(std::ref(s)));
+    EXPECT_THROW(b.read(std::ref(s)), Cmd::CmdFrameError);
+    using Call = std::vector<std::pair<uint32_t, std::string>>;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (Call{{2, "ff"}, {4, ""}}));
+    EXPECT_EQ(calls[1], (Call{{6, "0102"}}));
+    EXPECT_EQ(calls[2], (Call{{8, ""}}));
 }
 
 TEST_F(CmdBuilderTest, FiveBytesConsumeNothingUntilTheSixth) {

@@ -40,7 +40,7 @@ const char* kHex = R"(
 )";
 
 TEST_F(LuaPb, EncodesByNameAndByKey) {
-    if (!Has("stUserVerifyVerCmd")) GTEST_SKIP();
+    ASSERT_TRUE(Has("stUserVerifyVerCmd"));
     EXPECT_EQ(Run(std::string(kHex) + "return hex(pb.encode('stUserVerifyVerCmd', {version = 5}))"), "2005");
     EXPECT_EQ(Run(std::string(kHex) + "return hex(pb.encode(1, 1, {version = 5, byCmd = 1}))"), "2005");
     EXPECT_EQ(Run(std::string(kHex) + "return hex(pb.encode(1, 1, {}))"), "");
@@ -48,7 +48,7 @@ TEST_F(LuaPb, EncodesByNameAndByKey) {
 }
 
 TEST_F(LuaPb, DecodesWithDefaultsAndKeepsUnknownFields) {
-    if (!Has("stUserVerifyVerCmd")) GTEST_SKIP();
+    ASSERT_TRUE(Has("stUserVerifyVerCmd"));
     EXPECT_EQ(
         Run("local t = pb.decode('stUserVerifyVerCmd', '') return t.byCmd .. ',' .. t.byParam .. ',' .. "
             "t.dwTimestamp .. ',' .. t.version"),
@@ -78,9 +78,9 @@ TEST_F(LuaPb, RoundTripsEveryKindThroughTables) {
 }
 
 TEST_F(LuaPb, Uint64AboveTwoToThe53TravelsAsDecimalString) {
-    if (!Has("stUserVerifyVerCmd")) GTEST_SKIP();
-    // find a registered message with a uint64 field is catalogue-specific; use SelectUserInfo when present
-    if (Run("return tostring(pb.decode('SelectUserInfo', '') ~= nil)") != "true") GTEST_SKIP();
+    ASSERT_TRUE(Has("stUserVerifyVerCmd"));
+    // SelectUserInfo.id is a uint64 field of the catalogue.
+    ASSERT_EQ(Run("return tostring(pb.decode('SelectUserInfo', '') ~= nil)"), "true");
     EXPECT_EQ(Run("local b = pb.encode('SelectUserInfo', {id = '18446744073709551615'}) "
                   "return pb.decode('SelectUserInfo', b).id"),
               "18446744073709551615");
@@ -89,7 +89,7 @@ TEST_F(LuaPb, Uint64AboveTwoToThe53TravelsAsDecimalString) {
 }
 
 TEST_F(LuaPb, BadInputGivesNilAndAMessage) {
-    if (!Has("stUserVerifyVerCmd")) GTEST_SKIP();
+    ASSERT_TRUE(Has("stUserVerifyVerCmd"));
     struct Case {
         const char* code;
         const char* error;
@@ -110,14 +110,12 @@ TEST_F(LuaPb, BadInputGivesNilAndAMessage) {
 }
 
 TEST_F(LuaPb, ExposesNamesKeysAndValueSets) {
-    if (!Has("stUserVerifyVerCmd")) GTEST_SKIP();
+    ASSERT_TRUE(Has("stUserVerifyVerCmd"));
     EXPECT_EQ(Run("return pb.name(1, 1)"), "stUserVerifyVerCmd");
     EXPECT_EQ(Run("return tostring(pb.name(14, 6))"), "nil");
     EXPECT_EQ(Run("local c, p = pb.key('stUserVerifyVerCmd') return c .. ',' .. p"), "1,1");
     EXPECT_EQ(Run("return type(pb.values)"), "table");
-    if (Run("return tostring(pb.values.ChatChannelType ~= nil)") == "true") {
-        EXPECT_EQ(Run("return tostring(pb.values.ChatChannelType.CCT_WORLD)"), "2");
-    }
+    EXPECT_EQ(Run("return tostring(pb.values.ChatChannelType.CCT_WORLD)"), "2");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ std::unique_ptr<Message> VerifyCmd() {
 
 TEST(Message, NewVerifyCommandHasItsKeyAndAnEmptyBody) {
     auto m = VerifyCmd();
-    if (!m) GTEST_SKIP() << "stUserVerifyVerCmd not transcribed yet";
+    ASSERT_TRUE(m);
     EXPECT_EQ(m->TYPE(), 1u);
     EXPECT_EQ(m->SUBTYPE(), 1u);
     EXPECT_EQ(m->getCmdVal(), 1u);
@@ -35,7 +35,7 @@ TEST(Message, NewVerifyCommandHasItsKeyAndAnEmptyBody) {
 
 TEST(Message, ChangedHeaderIsWrittenAndRemovedWhenSetBack) {
     auto m = VerifyCmd();
-    if (!m) GTEST_SKIP() << "stUserVerifyVerCmd not transcribed yet";
+    ASSERT_TRUE(m);
     m->setCmdVal(2);
     EXPECT_EQ(ToHex(m->Encode()), "0802");
     m->setCmdVal(1);
@@ -47,7 +47,6 @@ TEST(Message, ChangedHeaderIsWrittenAndRemovedWhenSetBack) {
 
 TEST(Message, UndeclaredTagDecodesAndIsWrittenBack) {
     auto d = Message::Decode(1, 1, HexBytes("2005f80101"));
-    if (!Message::Create(1, 1)) GTEST_SKIP() << "stUserVerifyVerCmd not transcribed yet";
     ASSERT_TRUE(d);
     EXPECT_EQ(d->record().getUInt32("version"), 5u);
     EXPECT_EQ(ToHex(d->Encode()), "2005f80101");
@@ -59,14 +58,14 @@ TEST(Message, UnknownKeysAndBadBodiesGiveNoMessage) {
     EXPECT_EQ(err, DecodeError::None);
     EXPECT_FALSE(Message::Create(14, 6));
     EXPECT_FALSE(Message::Create("noSuchMessage"));
-    if (!Message::Create(1, 1)) GTEST_SKIP();
+    ASSERT_TRUE(Message::Create(1, 1));
     EXPECT_FALSE(Message::Decode(1, 1, HexBytes("20"), &err));
     EXPECT_EQ(err, DecodeError::Truncated);
 }
 
 TEST(Message, StructuresAreNotCommands) {
     const auto* d = Zentho::proto::FindMessage("awardItem");
-    if (!d) GTEST_SKIP() << "awardItem not transcribed yet";
+    ASSERT_NE(d, nullptr);
     EXPECT_FALSE(Message::Create("awardItem"));
     EXPECT_THROW(Message{*d}, std::invalid_argument);
 }

@@ -103,7 +103,6 @@ TEST(CommandFactory, LooksUpKeysHolesAndUnmaskedArguments) {
             EXPECT_EQ(d, nullptr) << c.byCmd << "," << c.byParam << " gave " << (d ? d->name : "");
             continue;
         }
-        if (!FindMessage(c.name)) GTEST_SKIP() << c.name << " is not transcribed yet";
         ASSERT_NE(d, nullptr) << c.name;
         EXPECT_STREQ(d->name, c.name);
     }

@@ -178,6 +178,28 @@ TEST_F(LuaHostTest, LuaSeesTheUtilitySurface) {
     Run("LuaUtil.SendCmd({ main = 3, sub = 1 })");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(std::any_cast<ZenthoBind::LuaRef>(&got[0]), nullptr);
+    // A missing command is ignored with a debug line, not an error in the script.
+    got.clear();
+    Run("LuaUtil.SendCmd(nil); LuaUtil.SendCmd()");
+    EXPECT_TRUE(got.empty());
+    EXPECT_TRUE(Logged("[DEBUG]: SendCmd: no command, nothing sent"));
+}
+
+// Lines logged from Lua carry the Lua caller ("{chunk}.{function}(): ") when they carry one at all.
+TEST_F(LuaHostTest, LuaLogLinesNameTheirLuaCaller) {
+    lua().DoString(R"LUA(
+        function Show() LoggerHelper.Info("opened") end
+        Show()
+        LoggerHelper.Warning("plain", false)
+        LoggerHelper.Debug("from the chunk", true)
+        LoggerHelper.Debug("bare")
+    )LUA",
+                   "@lua/ui/MainView.lua");
+    EXPECT_TRUE(Logged("[INFO]: MainView.Show(): opened"));
+    EXPECT_TRUE(Logged("[WARNING]: plain"));
+    EXPECT_TRUE(Logged("[DEBUG]: MainView.main(): from the chunk Index = "));
+    EXPECT_TRUE(Logged("[DEBUG]: bare Index = "));
+    EXPECT_FALSE(Logged("BindLocalConfig"));
 }
 
 }  // namespace
