@@ -89,12 +89,10 @@ void BindFoundationMore(LuaState& state) {
         .Static("ClearNoDestroy", ZFN(SceneUtil::ClearNoDestroy(); return 0;))
         .Static("GetTerrainHeight",
                 ZFN(if (lua_istable(L, 1))
-                        Push(L, SceneUtil::GetTerrainHeight(detail::CheckVec3(L, 1),
-                                                            static_cast<float>(CheckNumber(L, 2)),
-                                                            static_cast<float>(CheckNumber(L, 3))));
-                    else Push(L, SceneUtil::GetTerrainHeight(static_cast<float>(CheckNumber(L, 1)),
-                                                             static_cast<float>(CheckNumber(L, 2)),
-                                                             static_cast<float>(CheckNumber(L, 3))));
+                        Push(L, SceneUtil::GetTerrainHeight(detail::CheckVec3(L, 1), CheckFloat(L, 2),
+                                                            CheckFloat(L, 3)));
+                    else Push(
+                        L, SceneUtil::GetTerrainHeight(CheckFloat(L, 1), CheckFloat(L, 2), CheckFloat(L, 3)));
                     return 1;))
         .Static("ChangeLayers",
                 ZFN(SceneUtil::ChangeLayers(CheckOpt<Engine::SceneObject>(L, 1), CheckInt(L, 2)); return 0;))
@@ -123,8 +121,7 @@ void BindFoundationMore(LuaState& state) {
         .Static("ConcatStr", ZFN(auto values = Texts(L, 1, lua_gettop(L));
                                  Push(L, StringUtils::ConcatStr(values)); return 1;))
         .Static("Trim", ZFN(Push(L, StringUtils::Trim(CheckString(L, 1))); return 1;))
-        .Static("ConvertB_M_KType",
-                ZFN(Push(L, StringUtils::ConvertB_M_KType(static_cast<float>(CheckNumber(L, 1)))); return 1;))
+        .Static("ConvertB_M_KType", ZFN(Push(L, StringUtils::ConvertB_M_KType(CheckFloat(L, 1))); return 1;))
         .Static("convertMoneyUnit", ZFN(Push(L, StringUtils::convertMoneyUnit(CheckInt(L, 1))); return 1;))
         .Static("BitAndOperation",
                 ZFN(Push(L, StringUtils::BitAndOperation(CheckInt(L, 1), CheckInt(L, 2))); return 1;))

@@ -56,9 +56,7 @@ void BindLuaUtil(LuaState& state) {
         .Static("Long", ZFN(Push(L, LuaUtil::Long(NumberOrText(L, 1))); return 1;))
         .Static("Float", ZFN(Push(L, LuaUtil::Float(NumberOrText(L, 1))); return 1;))
         .Static("RandomInt", ZFN(Push(L, LuaUtil::RandomInt(CheckInt(L, 1), CheckInt(L, 2))); return 1;))
-        .Static("Random", ZFN(Push(L, LuaUtil::Random(static_cast<float>(CheckNumber(L, 1)),
-                                                      static_cast<float>(CheckNumber(L, 2))));
-                              return 1;))
+        .Static("Random", ZFN(Push(L, LuaUtil::Random(CheckFloat(L, 1), CheckFloat(L, 2))); return 1;))
         .Static("Uid", ZFN(Push(L, LuaUtil::Uid(CheckString(L, 1))); return 1;))
         .Static("GetTime", ZFN(Push(L, LuaUtil::GetTime()); return 1;))
         .Static("IsNumeric",
@@ -106,7 +104,7 @@ void BindLuaUtil(LuaState& state) {
         .Static("LuaPath", ZFN(int kind = 0; Push(L, LuaUtil::LuaPath(CheckString(L, 1), kind));
                                Push(L, kind); return 2;))
         .Static("GetLuaRealPath",
-                ZFN(int kind = static_cast<int>(luaL_optnumber(L, 2, 0));
+                ZFN(int kind = OptIntegral<int>(L, 2, 0);
                     Push(L, LuaUtil::GetLuaRealPath(CheckString(L, 1), kind)); Push(L, kind); return 2;))
         .Static("GetRealPath", ZFN(Push(L, LuaUtil::GetRealPath(CheckString(L, 1))); return 1;))
         .Static("LoadLuaBytes", ZFN(PushBytesOrNil(L, LuaUtil::LoadLuaBytes(CheckString(L, 1))); return 1;))

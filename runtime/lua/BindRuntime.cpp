@@ -123,42 +123,32 @@ void BindRuntime(LuaState& state) {
         .Static("CallNextFrame", ZFN(TimerManager2::CallNextFrame(NoArgHandler(L, 1)); return 0;))
         .Static("CallNextFrame2",
                 ZFN(TimerManager2::CallNextFrame2(OptString(L, 1), NoArgHandler(L, 2)); return 0;))
-        .Static("AddTimer", ZFN(Push(L, TimerManager2::AddTimer(static_cast<std::uint32_t>(CheckNumber(L, 1)),
-                                                                CheckInt(L, 2), NoArgHandler(L, 3)));
-                                return 1;))
+        .Static("AddTimer",
+                ZFN(Push(L, TimerManager2::AddTimer(CheckUInt32(L, 1), CheckInt(L, 2), NoArgHandler(L, 3)));
+                    return 1;))
         .Static("DelTimer", ZFN(TimerManager2::DelTimer(NoArgHandler(L, 1)); return 0;))
         .Static("Reset", ZFN(TimerManager2::Reset(); return 0;))
         .Static("Tick", ZFN(TimerManager2::Tick(); return 0;))
-        .Static(
-            "getTimeFmt",
-            ZFN(Push(L, TimerManager2::getTimeFmt(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
-        .Static(
-            "getTimeFm",
-            ZFN(Push(L, TimerManager2::getTimeFm(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
-        .Static(
-            "getTimeStr",
-            ZFN(Push(L, TimerManager2::getTimeStr(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
+        .Static("getTimeFmt", ZFN(Push(L, TimerManager2::getTimeFmt(CheckUInt32(L, 1))); return 1;))
+        .Static("getTimeFm", ZFN(Push(L, TimerManager2::getTimeFm(CheckUInt32(L, 1))); return 1;))
+        .Static("getTimeStr", ZFN(Push(L, TimerManager2::getTimeStr(CheckUInt32(L, 1))); return 1;))
         .Alias("TimerManager2");
     BindStatic(L0, "Zentho.util.TimerManager")
         .Static("getCurrentTime", ZFN(Push(L, TimerManager::getCurrentTime()); return 1;))
         .Static("timerlistinfo", ZFN(Push(L, TimerManager::timerlistinfo()); return 1;))
         .Static("CallNextFrame", ZFN(TimerManager::CallNextFrame(NoArgHandler(L, 1)); return 0;))
-        .Static("AddTimer", ZFN(Push(L, TimerManager::AddTimer(static_cast<std::uint32_t>(CheckNumber(L, 1)),
-                                                               CheckInt(L, 2), NoArgHandler(L, 3)));
-                                return 1;))
-        .Static("AddTimer2", ZFN(TimerManager::AddTimer2(static_cast<std::uint32_t>(CheckNumber(L, 1)),
-                                                         CheckInt(L, 2), NoArgHandler(L, 3));
-                                 return 0;))
-        .Static("DelTimer",
-                ZFN(TimerManager::DelTimer(static_cast<std::uint32_t>(CheckNumber(L, 1))); return 0;))
+        .Static("AddTimer",
+                ZFN(Push(L, TimerManager::AddTimer(CheckUInt32(L, 1), CheckInt(L, 2), NoArgHandler(L, 3)));
+                    return 1;))
+        .Static(
+            "AddTimer2",
+            ZFN(TimerManager::AddTimer2(CheckUInt32(L, 1), CheckInt(L, 2), NoArgHandler(L, 3)); return 0;))
+        .Static("DelTimer", ZFN(TimerManager::DelTimer(CheckUInt32(L, 1)); return 0;))
         .Static("Reset", ZFN(TimerManager::Reset(); return 0;))
         .Static("Tick", ZFN(TimerManager::Tick(); return 0;))
-        .Static(
-            "getTimeFmt",
-            ZFN(Push(L, TimerManager::getTimeFmt(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
+        .Static("getTimeFmt", ZFN(Push(L, TimerManager::getTimeFmt(CheckUInt32(L, 1))); return 1;))
         .Static("getTimeFmtPlusDay",
-                ZFN(Push(L, TimerManager::getTimeFmtPlusDay(static_cast<std::uint32_t>(CheckNumber(L, 1))));
-                    return 1;))
+                ZFN(Push(L, TimerManager::getTimeFmtPlusDay(CheckUInt32(L, 1))); return 1;))
         .Static("UnixConvertDate", ZFN(Push(L, TimerManager::UnixConvertDate(CheckString(L, 1))); return 1;))
         .Alias("TimerManager");
 

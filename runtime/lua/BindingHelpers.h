@@ -2,9 +2,11 @@
 // Shared helpers of the class bindings under runtime/lua: C++ exceptions become Lua errors, vectors and
 // quaternions travel as plain tables, and ZFN(...) turns a body into a guarded lua_CFunction.
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -74,7 +76,13 @@ inline float FieldNumber(lua_State* L, int idx, const char* key, float fallback)
             lua_pop(L, 1);
             luaL_error(L, "field '%s' is not a number", key);
         }
-        v = static_cast<float>(lua_tonumber(L, -1));
+        const lua_Number n = lua_tonumber(L, -1);
+        const lua_Number max = std::numeric_limits<float>::max();
+        if (std::isfinite(n) && (n > max || n < -max)) {
+            lua_pop(L, 1);
+            luaL_error(L, "field '%s' out of range for a float", key);
+        }
+        v = static_cast<float>(n);
     }
     lua_pop(L, 1);
     return v;
