@@ -88,6 +88,14 @@ void BindEngine(LuaState& state) {
         .Property("width", ZFN(Push(L, Check<Engine::Texture>(L, 1)->width()); return 1;))
         .Property("height", ZFN(Push(L, Check<Engine::Texture>(L, 1)->height()); return 1;));
 
+    BindClass<Engine::Sprite, Engine::Object>(L0, "Engine.Sprite")
+        .Property("texture", ZFN(PushShared(L, Check<Engine::Sprite>(L, 1)->texture()); return 1;))
+        .Property("rect", ZFN(auto r = Check<Engine::Sprite>(L, 1)->rect(); detail::PushNumberFields(
+                                  L, {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
+                              return 1;))
+        .Property("pivot", ZFN(detail::PushVec2(L, Check<Engine::Sprite>(L, 1)->pivot()); return 1;))
+        .Property("pixelsPerUnit", ZFN(Push(L, Check<Engine::Sprite>(L, 1)->pixelsPerUnit()); return 1;));
+
     RegisterDynamicType<Engine::Object>();
     RegisterDynamicType<Component>();
     RegisterDynamicType<SceneObject>();

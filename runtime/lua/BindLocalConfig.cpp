@@ -142,6 +142,9 @@ void BindLocalConfig(LuaState& state) {
         .Static("GetCdnUrl", ZFN(Push(L, LocalConfig::GetCdnUrl()); return 1;))
         .Static("GetCdnNum", ZFN(Push(L, LocalConfig::GetCdnNum()); return 1;))
         .Static("GetDataBaseUrl", ZFN(Push(L, LocalConfig::GetDataBaseUrl()); return 1;))
+        .Static("CreateDataBaseUrl", ZFN(LocalConfig::CreateDataBaseUrl(); return 0;))
+        .StaticProperty("dataBaseUrl", ZFN(Push(L, LocalConfig::dataBaseUrl()); return 1;),
+                        ZFN(LocalConfig::SetDataBaseUrl(CheckString(L, 1)); return 0;))
         .Static("GetVersionTranslate",
                 ZFN(Push(L, LocalConfig::GetVersionTranslate(CheckString(L, 1))); return 1;))
         .Static("ChangeGameLife", ZFN(LocalConfig::ChangeGameLife(CheckInt(L, 1)); return 0;))

@@ -109,6 +109,12 @@ inline Engine::Quat CheckQuat(lua_State* L, int idx) {
             FieldNumber(L, idx, "w", 1)};
 }
 
+// A colour as a table of r, g, b, a; one result.
+inline int PushColor(lua_State* L, Engine::Color c) {
+    PushNumberFields(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
+    return 1;
+}
+
 inline void PushQuatTable(lua_State* L, Engine::Quat q) {
     PushNumberFields(L, {{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}});
 }
