@@ -48,7 +48,7 @@ Engine::SceneObject& ObjArg(lua_State* L, int idx) {
 #define ZSTATIC_VOID(name) .Static(#name, ZFN(AndroidUtil::name(); return 0;))
 #define ZMASK(name)                                                  \
     .StaticProperty(#name, ZFN(Push(L, LayerUtil::name); return 1;), \
-                    ZFN(LayerUtil::name = CheckIntegral<std::int32_t>(L, 1, "name"); return 0;))
+                    ZFN(LayerUtil::name = CheckIntegral<std::int32_t>(L, 1, #name); return 0;))
 
 }  // namespace
 

@@ -66,6 +66,42 @@ S.CheckAll({
         call = {"GetFileName", "GetExName", "RemoveExName", "GetFileNameRemoveEx", "GetPackName", "GetTableName",
                 "GetProjectPath", "GetToolConfigPath"},
     }},
+    {"Zentho.util.AndroidUtil", {
+        call = {"ReportMsg", "getScreenBrightness", "setScreenBrightness", "PSMDelayTime", "PSMGetDelayTime",
+                "PSMStart", "PSMEnd", "getUnixTimeByCalendar", "getElectricValue", "getPackageName",
+                "GetDownLoadPath", "CopyLabelText", "ShowExit", "ExitGame", "ScanQrCode", "GetMemInfo", "GetUSS",
+                "TestCrash", "GetVersionName", "GetVersionCode", "Restart", "getFileDir", "GetDCIMPath", "RefreshFile",
+                "GetCpuInfo", "HideSplashScreen", "GetScreenBrightness", "SetScreenBrightness", "LoadByteByFile",
+                "GetStreamAssetByte", "ReadAssetFile", "GetChannelID", "GetQQAid", "GetIsMainGame",
+                "GetCountryCode4Kimvo"},
+        prop = {"batteryLevel", "isbatteryCharge", "isWifiNet", "wifiLevel", "netWorkType", "getIP", "imeiStr"},
+    }},
+    {"Zentho.util.ChannelConstant", {
+        rwprop = {"pf", "snid", "sourcePlatform", "subChannel", "extraChannel", "productName", "pfChannel", "pfptid",
+                  "versionCheckBG", "appPtid"},
+        prop = {"biPf"},
+        call = {"biUID"},
+    }},
+    {"IOSUtil", {call = {"New"}}},
+    {"iOSNotificationMessage", {
+        prop = {"Instance"},
+        method = {"resetiOSNotificationMessages", "NotificationMessage", "OnApplicationPause", "CleanNotification"},
+    }},
+    {"Zentho.util.GameObjectUtil", {call = {"Instantiate", "DisposeGameObject", "GetOrAddComponent", "AddToNoDestroy",
+                                            "ChangeLayers", "ChangeObjLayer", "ChangeLayersExcept",
+                                            "ChangeCanvasLayers", "SetLocalPos", "SetWorldPos", "GetObjectPath"}}},
+    {"Zentho.util.LayerUtil", {
+        rwprop = {"Default", "Tile", "Npc", "Monster", "Player", "Terrain", "SceneEffect", "Pendant", "Model",
+                  "ShadowGround", "Trigger", "Story", "SceneGameObjectHide", "ModelNodeEffect", "PhotographUI",
+                  "ARPlane", "ARSelf"},
+        call = {"SetLayer", "GetNormalMapLayer", "GetNpcCamLayer", "GetSceneRoleLayer", "GetStoryLayerCullingMask"},
+    }},
+    {"Zentho.util.MathUtil", {call = {"Cos", "Sin", "AxesTransfer", "AxesTransfer2", "Cross", "RandPos", "RandomInt",
+                                      "RandomFloat"}}},
+    {"Rewrite.Quaternion", {call = {"Angle", "Dot", "AngleAxis", "Euler", "FromToRotation", "Inverse", "Lerp",
+                                    "LerpUnclamped", "Slerp", "SlerpUnclamped", "LookRotation", "Normalize",
+                                    "RotateTowards", "SetNormalize", "SetFromToRotation", "SetLookRotation",
+                                    "ToAngleAxis", "ToEuler", "eulerAngles"}}},
     {"Zentho.util.SceneUtil", {
         rwprop = {"terrainMask"},
         call = {"AddToNoDestroySys", "ClearNoDestroySys", "AddToNoDestroy", "ClearNoDestroy", "GetTerrainHeight",
@@ -74,6 +110,13 @@ S.CheckAll({
 })
 
 -- Worked examples.
+local saved = LayerUtil.Story
+LayerUtil.Story = 8
+assert(LayerUtil.Story == 8)
+local okMask, errMask = pcall(function() LayerUtil.Story = 2^31 end)
+assert(not okMask and string.find(errMask, "'Story'", 1, true), errMask)
+LayerUtil.Story = saved
+
 local LC = LocalConfig
 LC.cdnUrl, LC.cdnNum, LC.testCdnUrl, LC.testCdnNum, LC.zoneCdnNum, LC.testDataUrl = "http://u/", 3, "", 0, 0, ""
 LC.dataBaseUrl = "written"
