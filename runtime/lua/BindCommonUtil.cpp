@@ -45,7 +45,7 @@ void BindCommonUtil(LuaState& state) {
         .StaticProperty("SocketStopPassCmdTime", ZFN(Push(L, CommonUtil::SocketStopPassCmdTime); return 1;),
                         ZFN(CommonUtil::SocketStopPassCmdTime = CheckNumber(L, 1); return 0;))
         .Static("Md5Sum", ZFN(Push(L, CommonUtil::Md5Sum(std::string_view(CheckString(L, 1)))); return 1;))
-        .Static("Md5File", ZFN(Push(L, CommonUtil::Md5File(CheckString(L, 1))); return 1;))
+        .Static("Md5File", ZFN(Push(L, CommonUtil::Md5File(detail::ScriptReadPath(L, 1))); return 1;))
         .Static("GetLocalEncryptPath",
                 ZFN(Push(L, CommonUtil::GetLocalEncryptPath(CheckString(L, 1))); return 1;))
         .Static("SetKey", ZFN(CommonUtil::SetKey(CheckString(L, 1)); return 0;))

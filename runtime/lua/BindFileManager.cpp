@@ -30,15 +30,6 @@ std::string Writable(lua_State* L, int idx) {
     return full.string();
 }
 
-// A path to read: relative paths are taken from the data root, as Writable takes them, so a script reads
-// back what it wrote; absolute paths are read where they point.
-std::string Readable(lua_State* L, int idx) {
-    namespace fs = std::filesystem;
-    std::string p = CheckString(L, idx);
-    if (p.empty() || fs::path(p).is_absolute()) return p;
-    return (fs::path(Zentho::util::FileUtilNew::GetPersisitPath()) / p).string();
-}
-
 // Encoding by name ("Default", "UTF8", "UTF8BOM", "Unicode", "BigEndianUnicode"); nil is Default.
 Tools::Encoding EncodingArg(lua_State* L, int idx) {
     using Tools::Encoding;
@@ -85,52 +76,66 @@ void BindFileManager(LuaState& state) {
         .Static("SaveBytes", ZFN(FileManager::SaveBytes(Writable(L, 1), CheckBytes(L, 2)); return 0;))
         .Static("CheckFileSavePath", ZFN(FileManager::CheckFileSavePath(Writable(L, 1)); return 0;))
         .Static("CheckDirection", ZFN(FileManager::CheckDirection(Writable(L, 1)); return 0;))
-        .Static("ReadFileText",
-                ZFN(Push(L, FileManager::ReadFileText(Readable(L, 1), lua_isnoneornil(L, 2) || ToBool(L, 2)));
-                    return 1;))
-        .Static("ReadFileTextByEncode",
-                ZFN(Push(L, FileManager::ReadFileTextByEncode(Readable(L, 1), EncodingArg(L, 2))); return 1;))
-        .Static("ReadAllLines",
-                ZFN(return detail::PushStringList(L, FileManager::ReadAllLines(Readable(L, 1)));))
-        .Static("ReadFileBytes", ZFN(Push(L, FileManager::ReadFileBytes(Readable(L, 1))); return 1;))
-        .Static("GetFileSize", ZFN(Push(L, FileManager::GetFileSize(Readable(L, 1))); return 1;))
-        .Static("IsFileExists", ZFN(Push(L, FileManager::IsFileExists(Readable(L, 1))); return 1;))
-        .Static("IsDirectoryExists", ZFN(Push(L, FileManager::IsDirectoryExists(Readable(L, 1))); return 1;))
+        .Static("ReadFileText", ZFN(Push(L, FileManager::ReadFileText(detail::ScriptReadPath(L, 1),
+                                                                      lua_isnoneornil(L, 2) || ToBool(L, 2)));
+                                    return 1;))
+        .Static(
+            "ReadFileTextByEncode",
+            ZFN(Push(L, FileManager::ReadFileTextByEncode(detail::ScriptReadPath(L, 1), EncodingArg(L, 2)));
+                return 1;))
+        .Static("ReadAllLines", ZFN(return detail::PushStringList(
+                                               L, FileManager::ReadAllLines(detail::ScriptReadPath(L, 1)));))
+        .Static("ReadFileBytes",
+                ZFN(Push(L, FileManager::ReadFileBytes(detail::ScriptReadPath(L, 1))); return 1;))
+        .Static("GetFileSize",
+                ZFN(Push(L, FileManager::GetFileSize(detail::ScriptReadPath(L, 1))); return 1;))
+        .Static("IsFileExists",
+                ZFN(Push(L, FileManager::IsFileExists(detail::ScriptReadPath(L, 1))); return 1;))
+        .Static("IsDirectoryExists",
+                ZFN(Push(L, FileManager::IsDirectoryExists(detail::ScriptReadPath(L, 1))); return 1;))
         .Static("DelFile", ZFN(FileManager::DelFile(Writable(L, 1)); return 0;))
         .Static("DelFolder", ZFN(FileManager::DelFolder(Writable(L, 1)); return 0;))
         .Static("DelDir", ZFN(FileManager::DelDir(Writable(L, 1)); return 0;))
-        .Static("CopyFile", ZFN(FileManager::CopyFile(Readable(L, 1), Writable(L, 2)); return 0;))
+        .Static("CopyFile",
+                ZFN(FileManager::CopyFile(detail::ScriptReadPath(L, 1), Writable(L, 2)); return 0;))
         .Static("MoveFile", ZFN(FileManager::MoveFile(Writable(L, 1), Writable(L, 2)); return 0;))
         .Static("MoveFolder", ZFN(FileManager::MoveFolder(Writable(L, 1), Writable(L, 2)); return 0;))
-        .Static("CopyFolder", ZFN(FileManager::CopyFolder(Readable(L, 1), Writable(L, 2)); return 0;))
-        .Static("CopyFolderByExName",
-                ZFN(std::optional<std::string> ex; if (!lua_isnoneornil(L, 3)) ex = CheckString(L, 3);
-                    FileManager::CopyFolderByExName(Readable(L, 1), Writable(L, 2), ex); return 0;))
+        .Static("CopyFolder",
+                ZFN(FileManager::CopyFolder(detail::ScriptReadPath(L, 1), Writable(L, 2)); return 0;))
+        .Static(
+            "CopyFolderByExName",
+            ZFN(std::optional<std::string> ex; if (!lua_isnoneornil(L, 3)) ex = CheckString(L, 3);
+                FileManager::CopyFolderByExName(detail::ScriptReadPath(L, 1), Writable(L, 2), ex); return 0;))
         .Static("CopyFolderByExceptExName",
-                ZFN(FileManager::CopyFolderByExceptExName(Readable(L, 1), Writable(L, 2), CheckString(L, 3));
+                ZFN(FileManager::CopyFolderByExceptExName(detail::ScriptReadPath(L, 1), Writable(L, 2),
+                                                          CheckString(L, 3));
                     return 0;))
-        .Static("GetAllFiles", ZFN(return detail::PushStringList(L, FileManager::GetAllFiles(
-                                                                        Readable(L, 1), CheckString(L, 2)));))
+        .Static("GetAllFiles",
+                ZFN(return detail::PushStringList(L, FileManager::GetAllFiles(detail::ScriptReadPath(L, 1),
+                                                                              CheckString(L, 2)));))
         .Static("GetAllFilesExcept",
-                ZFN(return detail::PushStringList(
-                               L, FileManager::GetAllFilesExcept(Readable(L, 1), CheckString(L, 2)));))
-        .Static(
-            "GetAllFilesIncludeList",
-            ZFN(auto list = Lines(L, 2); auto r = FileManager::GetAllFilesIncludeList(Readable(L, 1), list);
-                StoreLines(L, 2, list); return detail::PushStringList(L, r);))
-        .Static(
-            "GetAllFilesExceptList",
-            ZFN(auto list = Lines(L, 2); auto r = FileManager::GetAllFilesExceptList(Readable(L, 1), list);
-                StoreLines(L, 2, list); return detail::PushStringList(L, r);))
+                ZFN(return detail::PushStringList(L, FileManager::GetAllFilesExcept(
+                                                         detail::ScriptReadPath(L, 1), CheckString(L, 2)));))
+        .Static("GetAllFilesIncludeList",
+                ZFN(auto list = Lines(L, 2);
+                    auto r = FileManager::GetAllFilesIncludeList(detail::ScriptReadPath(L, 1), list);
+                    StoreLines(L, 2, list); return detail::PushStringList(L, r);))
+        .Static("GetAllFilesExceptList",
+                ZFN(auto list = Lines(L, 2);
+                    auto r = FileManager::GetAllFilesExceptList(detail::ScriptReadPath(L, 1), list);
+                    StoreLines(L, 2, list); return detail::PushStringList(L, r);))
         .Static("GetSubFilesExcept",
+                ZFN(return detail::PushStringList(L, FileManager::GetSubFilesExcept(
+                                                         detail::ScriptReadPath(L, 1), OptString(L, 2)));))
+        .Static("GetSubFilesIncude",
+                ZFN(return detail::PushStringList(L, FileManager::GetSubFilesIncude(
+                                                         detail::ScriptReadPath(L, 1), Lines(L, 2)));))
+        .Static("GetSubFiles",
                 ZFN(return detail::PushStringList(
-                               L, FileManager::GetSubFilesExcept(Readable(L, 1), OptString(L, 2)));))
-        .Static("GetSubFilesIncude", ZFN(return detail::PushStringList(L, FileManager::GetSubFilesIncude(
-                                                                              Readable(L, 1), Lines(L, 2)));))
-        .Static("GetSubFiles", ZFN(return detail::PushStringList(
-                                              L, FileManager::GetSubFiles(Readable(L, 1), OptString(L, 2)));))
-        .Static("GetSubFolders",
-                ZFN(return detail::PushStringList(L, FileManager::GetSubFolders(Readable(L, 1)));))
+                               L, FileManager::GetSubFiles(detail::ScriptReadPath(L, 1), OptString(L, 2)));))
+        .Static(
+            "GetSubFolders",
+            ZFN(return detail::PushStringList(L, FileManager::GetSubFolders(detail::ScriptReadPath(L, 1)));))
         .Alias("FileManager");
 
     BindStatic(state.L(), "Tools.FilePathHelper")

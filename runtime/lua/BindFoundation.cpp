@@ -72,7 +72,7 @@ void BindFoundation(LuaState& state) {
                 ZSTATIC_RET(GetCpuInfo) ZSTATIC_VOID(HideSplashScreen) ZSTATIC_RET(GetScreenBrightness)
         .Static("SetScreenBrightness", ZFN(AndroidUtil::SetScreenBrightness(CheckInt(L, 1)); return 0;))
         .Static("LoadByteByFile",
-                ZFN(PushBytes(L, AndroidUtil::LoadByteByFile(CheckString(L, 1))); return 1;))
+                ZFN(PushBytes(L, AndroidUtil::LoadByteByFile(detail::ScriptReadPath(L, 1))); return 1;))
         .Static("GetStreamAssetByte",
                 ZFN(PushBytes(L, AndroidUtil::GetStreamAssetByte(CheckString(L, 1))); return 1;))
         .Static("ReadAssetFile", ZFN(PushBytes(L, AndroidUtil::ReadAssetFile(CheckString(L, 1))); return 1;))

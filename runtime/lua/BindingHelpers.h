@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "bind/LuaFunction.h"
 #include "bind/Stack.h"
 #include "engine/core/Math.h"
+#include "foundation/FileUtilNew.h"
 
 namespace ZenthoLua::detail {
 
@@ -65,6 +67,14 @@ inline int PushStringList(lua_State* L, const std::optional<std::vector<std::str
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
     return 1;
+}
+
+// A file path a script reads: relative paths are taken from the data root, where the file writers put
+// them, so a script reads back what it wrote; absolute paths stay as they are.
+inline std::string ScriptReadPath(lua_State* L, int idx) {
+    std::string p = ZenthoBind::CheckString(L, idx);
+    if (p.empty() || std::filesystem::path(p).is_absolute()) return p;
+    return (std::filesystem::path(Zentho::util::FileUtilNew::GetPersisitPath()) / p).string();
 }
 
 // A number field of the table at idx; `fallback` when missing; a non-number is an error of the call.

@@ -71,6 +71,10 @@ TEST_F(LuaHostTest, RelativePathsAreReadWhereTheyWereWritten) {
         FileManager.CopyFile("sub/x.txt", "copy/y.txt")
         assert(FileManager.ReadFileText("copy/y.txt") == "kept")
         assert(#FileManager.GetSubFiles("sub") == 1 and #FileManager.GetSubFolders(".") >= 2)
+        -- The other script readers of plain files take relative paths the same way.
+        assert(LuaUtil.GetFileText("sub/x.txt") == "kept" and AndroidUtil.LoadByteByFile("sub/x.txt") == "kept")
+        assert(LuaUtil.md5file("sub/x.txt") == LuaUtil.md5("kept"))
+        assert(CommonUtil.Md5File("sub/x.txt") == LuaUtil.md5("kept"))
     )LUA");
     EXPECT_TRUE(std::filesystem::exists(root_ / "sub" / "x.txt"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "copy" / "y.txt"));
