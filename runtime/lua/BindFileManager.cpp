@@ -139,17 +139,17 @@ void BindFileManager(LuaState& state) {
         .Alias("FileManager");
 
     BindStatic(state.L(), "Tools.FilePathHelper")
-        .Static("GetFileName", ZFN(Push(L, FilePathHelper::GetFileName(CheckString(L, 1))); return 1;))
-        .Static("GetExName", ZFN(Push(L, FilePathHelper::GetExName(CheckString(L, 1))); return 1;))
+        .Static("GetFileName", ZFN(Push(L, FilePathHelper::GetFileName(OptString(L, 1))); return 1;))
+        .Static("GetExName", ZFN(Push(L, FilePathHelper::GetExName(OptString(L, 1))); return 1;))
         .Static("RemoveExName",
                 ZFN(std::optional<std::string> str; if (!lua_isnoneornil(L, 1)) str = CheckString(L, 1);
                     Push(L, FilePathHelper::RemoveExName(str)); return 1;))
         .Static("GetProjectPath", ZFN(Push(L, FilePathHelper::GetProjectPath()); return 1;))
         .Static("GetToolConfigPath", ZFN(Push(L, FilePathHelper::GetToolConfigPath()); return 1;))
         .Static("GetFileNameRemoveEx",
-                ZFN(Push(L, FilePathHelper::GetFileNameRemoveEx(CheckString(L, 1))); return 1;))
-        .Static("GetPackName", ZFN(Push(L, FilePathHelper::GetPackName(CheckString(L, 1))); return 1;))
-        .Static("GetTableName", ZFN(Push(L, FilePathHelper::GetTableName(CheckString(L, 1))); return 1;))
+                ZFN(Push(L, FilePathHelper::GetFileNameRemoveEx(OptString(L, 1))); return 1;))
+        .Static("GetPackName", ZFN(Push(L, FilePathHelper::GetPackName(OptString(L, 1))); return 1;))
+        .Static("GetTableName", ZFN(Push(L, FilePathHelper::GetTableName(OptString(L, 1))); return 1;))
         .Alias("FilePathHelper");
 }
 

@@ -206,7 +206,9 @@ FM.CopyFolderByExName("tree", "onlytxt", "txt")
 assert(FM.IsFileExists("onlytxt/d/e.TXT") and not FM.IsFileExists("onlytxt/d/f.png"))
 FM.CopyFolderByExceptExName("tree", "nopng", "png")
 assert(FM.IsFileExists("nopng/a.txt") and not FM.IsFileExists("nopng/d/f.png"))
-assert(FP.RemoveExName("a.b.txt") == "a" and FP.RemoveExName("name") == "name")
+assert(FP.RemoveExName("a.b.txt") == "a" and FP.RemoveExName("name") == "name" and FP.RemoveExName(nil) == nil)
+assert(FP.GetFileName(nil) == nil and FP.GetExName(nil) == nil and FP.GetPackName(nil) == nil)
+assert(FP.GetFileName("C:\\x\\y.txt") == "y.txt" and FP.GetExName("/data/a.b.txt") == "txt")
 assert(FP.GetToolConfigPath() == FP.GetProjectPath() .. "/DORX4/")
 
 foundation_surface_ok = true
