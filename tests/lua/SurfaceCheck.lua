@@ -32,8 +32,8 @@ local kinds = {
     rwfield = function(_, m, _, n) return inChain(m, "__get", n) and inChain(m, "__set", n) end,
 }
 
--- spec: { [kind] = {names...}, ... }; returns the list of problems (empty when all is well).
-function M.Check(className, spec, problems)
+-- members: { [kind] = {names...}, ... }; returns the list of problems (empty when all is well).
+function M.Check(className, members, problems)
     problems = problems or {}
     local c = lookup(className)
     if type(c) ~= "table" then
@@ -42,7 +42,7 @@ function M.Check(className, spec, problems)
     end
     local instanceMt = debug.getregistry()["zentho.mt." .. className]
     local staticMt = getmetatable(c)
-    for kind, names in pairs(spec) do
+    for kind, names in pairs(members) do
         local test = assert(kinds[kind], "unknown kind " .. kind)
         for _, n in ipairs(names) do
             if not test(c, instanceMt, staticMt, n) then
