@@ -29,8 +29,18 @@ struct Reader<bool> {
 };
 template <class T>
 struct Reader<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    // A result, not an argument: there is no caller to raise an error to, so whole numbers saturate at T's
+    // range (NaN gives 0) instead of wrapping.
     static T Read(lua_State* L, int idx) {
-        return lua_isnumber(L, idx) ? static_cast<T>(lua_tonumber(L, idx)) : T{};
+        if (!lua_isnumber(L, idx)) return T{};
+        const lua_Number v = lua_tonumber(L, idx);
+        if constexpr (std::is_integral_v<T>) {
+            if (v != v) return T{};
+            if (v <= static_cast<lua_Number>(std::numeric_limits<T>::min()))
+                return std::numeric_limits<T>::min();
+            if (v >= std::ldexp(1.0, std::numeric_limits<T>::digits)) return std::numeric_limits<T>::max();
+        }
+        return static_cast<T>(v);
     }
 };
 template <>

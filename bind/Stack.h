@@ -2,7 +2,11 @@
 // Value conversions between C++ and the Lua stack. Numbers reach Lua as doubles (Lua 5.1); 64-bit values
 // that need every digit travel as decimal strings (LuaInt64Tool).
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +68,48 @@ inline std::string OptString(lua_State* L, int idx, std::string_view def = {}) {
 inline double CheckNumber(lua_State* L, int idx) {
     return luaL_checknumber(L, idx);
 }
-inline int CheckInt(lua_State* L, int idx) {
-    return static_cast<int>(luaL_checknumber(L, idx));
+// Checked number readers. Lua numbers are doubles: a whole-number parameter takes the value truncated
+// toward zero, and a value outside the parameter's range (or NaN) is refused with a Lua error naming the
+// argument instead of being wrapped by a cast. Property setters pass the property's name as `field`.
+[[noreturn]] inline void RangeError(lua_State* L, int idx, const char* field, lua_Number v, lua_Number lo,
+                                    lua_Number hi) {
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "number %.17g out of range %.17g..%.17g", v, lo, hi);
+    if (field) luaL_error(L, "bad value for '%s' (%s)", field, msg);
+    luaL_argerror(L, idx, msg);
+    std::abort();  // both raise a Lua error and never come back
+}
+template <class T>
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) inline T
+    CheckIntegral(lua_State* L, int idx, const char* field = nullptr) {
+    const lua_Number v = luaL_checknumber(L, idx);
+    // Powers of two are exact in a double, so these bounds hold for 64-bit types too.
+    const lua_Number hi = std::ldexp(1.0, std::numeric_limits<T>::digits);
+    const lua_Number lo = std::is_signed_v<T> ? -hi : 0.0;
+    const lua_Number t = std::trunc(v);
+    if (!(t >= lo && t < hi))
+        RangeError(L, idx, field, v, static_cast<lua_Number>(std::numeric_limits<T>::min()),
+                   static_cast<lua_Number>(std::numeric_limits<T>::max()));
+    return static_cast<T>(t);
+}
+template <class T>
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) inline T
+    OptIntegral(lua_State* L, int idx, T def, const char* field = nullptr) {
+    return lua_isnoneornil(L, idx) ? def : CheckIntegral<T>(L, idx, field);
+}
+inline int CheckInt(lua_State* L, int idx, const char* field = nullptr) {
+    return CheckIntegral<int>(L, idx, field);
+}
+inline std::uint32_t CheckUInt32(lua_State* L, int idx, const char* field = nullptr) {
+    return CheckIntegral<std::uint32_t>(L, idx, field);
+}
+// A single-precision parameter: infinities and NaN pass as themselves, finite values beyond float's range
+// are refused.
+inline float CheckFloat(lua_State* L, int idx, const char* field = nullptr) {
+    const lua_Number v = luaL_checknumber(L, idx);
+    const lua_Number max = std::numeric_limits<float>::max();
+    if (std::isfinite(v) && (v > max || v < -max)) RangeError(L, idx, field, v, -max, max);
+    return static_cast<float>(v);
 }
 inline bool ToBool(lua_State* L, int idx) {
     return lua_toboolean(L, idx) != 0;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Transform.h"
 #include "foundation/PrefabReference.h"
+#include "foundation/SceneUtil.h"
 
 namespace Zentho::util {
 namespace {
@@ -77,18 +78,9 @@ Engine::Component* GameObjectUtil::GetOrAddComponent(std::string_view typeName, 
 }
 
 void GameObjectUtil::AddToNoDestroy(SceneObject& obj) {
-    SceneObject* root = nullptr;
-    for (SceneObject* r : SceneObject::Roots()) {
-        if (r->name() == "nodestroy" && r->activeInHierarchy() && !r->destroyed()) {
-            root = r;
-            break;
-        }
-    }
-    if (!root) {
-        root = SceneObject::Create("nodestroy");
-        root->DontDestroyOnLoad();
-    }
-    obj.transform()->SetParent(root->transform());
+    // The one restart root: a second "nodestroy" made here would outlive SceneUtil::ClearNoDestroy and with
+    // it every restart.
+    SceneUtil::AddToNoDestroy(&obj);
 }
 
 void GameObjectUtil::ChangeLayers(SceneObject& obj, int layer) {

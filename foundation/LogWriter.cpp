@@ -240,6 +240,9 @@ void LogWriter::Write(const Item& item) {
             }
         }
     } catch (const std::exception& e) {
+        // Reported once and the line is lost: marked as our own echo so the logger's engine hook does not
+        // turn the report into a new line that would fail the same way.
+        EchoScope echo;
         Engine::Log::Error(std::string(e.what()) + "  " + item.msg + " " +
                            std::string(LevelName(item.level)) + "    " + (item.echo ? "True" : "False"));
     }

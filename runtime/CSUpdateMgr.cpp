@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
+#include "foundation/LoggerHelper.h"
 #include "foundation/SceneUtil.h"
 #include "runtime/CSEventTool.h"
 #include "runtime/TimeCtrl.h"
@@ -38,6 +39,9 @@ void CSUpdateMgr::DisposeClass() {
 }
 
 void CSUpdateMgr::Init() {
+    // The boot sequence runs Init at every start, a restart after a hot update included, and the previous
+    // run's clean-up released the logger: the restarted game logs again. Nothing happens on a first start.
+    Zentho::util::LoggerHelper::Reopen();
     AddToUpdate(&CSEventTool::OnUpdate);
     AddToUpdate(&Zentho::util::TimeCtrl::Tick);
     AddToUpdate(static_cast<void (*)()>(&Zentho::util::TimerManager2::Tick));

@@ -2,6 +2,7 @@
 // game rules and the device forwards, and the three server-handler tunables (readable and writable).
 
 #include "engine/core/SceneObject.h"
+#include "engine/render/Texture.h"
 #include "foundation/CommonUtil.h"
 #include "runtime/lua/BindingHelpers.h"
 
@@ -10,11 +11,29 @@ namespace ZenthoLua {
 using namespace ZenthoBind;
 using Zentho::util::CommonUtil;
 
+using detail::PushColor;
+
 namespace {
-int PushColor(lua_State* L, Engine::Color c) {
-    detail::PushNumberFields(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
+
+// obj[name], raised as any Lua read would be; run protected by getObjectValue.
+int GetMember(lua_State* L) {
+    lua_gettable(L, 1);
     return 1;
 }
+
+// The value at idx converted to the kind of the member's current value, the way the platform converts
+// between numbers and texts; anything else is stored as given.
+void PushConverted(lua_State* L, int current, int idx) {
+    if (lua_type(L, current) == LUA_TNUMBER && lua_type(L, idx) == LUA_TSTRING) {
+        if (!lua_isnumber(L, idx)) luaL_error(L, "Input string was not in a correct format.");
+        lua_pushnumber(L, lua_tonumber(L, idx));
+    } else if (lua_type(L, current) == LUA_TSTRING && lua_type(L, idx) == LUA_TNUMBER) {
+        lua_pushstring(L, lua_tostring(L, idx));
+    } else {
+        lua_pushvalue(L, idx);
+    }
+}
+
 }  // namespace
 
 void BindCommonUtil(LuaState& state) {
@@ -26,7 +45,7 @@ void BindCommonUtil(LuaState& state) {
         .StaticProperty("SocketStopPassCmdTime", ZFN(Push(L, CommonUtil::SocketStopPassCmdTime); return 1;),
                         ZFN(CommonUtil::SocketStopPassCmdTime = CheckNumber(L, 1); return 0;))
         .Static("Md5Sum", ZFN(Push(L, CommonUtil::Md5Sum(std::string_view(CheckString(L, 1)))); return 1;))
-        .Static("Md5File", ZFN(Push(L, CommonUtil::Md5File(CheckString(L, 1))); return 1;))
+        .Static("Md5File", ZFN(Push(L, CommonUtil::Md5File(detail::ScriptReadPath(L, 1))); return 1;))
         .Static("GetLocalEncryptPath",
                 ZFN(Push(L, CommonUtil::GetLocalEncryptPath(CheckString(L, 1))); return 1;))
         .Static("SetKey", ZFN(CommonUtil::SetKey(CheckString(L, 1)); return 0;))
@@ -34,6 +53,38 @@ void BindCommonUtil(LuaState& state) {
         .Static("Encrypt", ZFN(Push(L, CommonUtil::Encrypt(CheckString(L, 1))); return 1;))
         .Static("ClearData", ZFN(CommonUtil::ClearData(); return 0;))
         .Static("HexToColor", ZFN(return PushColor(L, CommonUtil::HexToColor(CheckString(L, 1)));))
+        // Members of the objects scripts hold (tables and bound objects): a field or property by name.
+        .Static("getObjectValue", ZFN(
+                                      if (lua_isnoneornil(L, 2)) {
+                                          lua_pushnil(L);
+                                          return 1;
+                                      } lua_pushcfunction(L, GetMember);
+                                      lua_pushvalue(L, 2); lua_pushvalue(L, 1);
+                                      // Any error gives nil, and a method is no field.
+                                      if (lua_pcall(L, 2, 1, 0) != 0 || lua_isfunction(L, -1)) {
+                                          lua_pop(L, 1);
+                                          lua_pushnil(L);
+                                      } return 1;))
+        .Static("setObjectValue",
+                ZFN(CheckString(L, 1); if (lua_isnoneornil(L, 2))
+                        luaL_error(L, "Object reference not set to an instance of an object.");
+                    lua_settop(L, 3); lua_pushvalue(L, 1); lua_gettable(L, 2);  // 4: the current value
+                    if (lua_isnil(L, 4) || lua_isfunction(L, 4))
+                        luaL_error(L, "no public field named %s", lua_tostring(L, 1));
+                    lua_pushvalue(L, 1); PushConverted(L, 4, 3); lua_settable(L, 2); return 0;))
+        .Static("countArray", ZFN(luaL_checktype(L, 1, LUA_TTABLE); int n = 0; for (;; ++n) {
+                    lua_rawgeti(L, 1, n + 1);
+                    const bool end = lua_isnil(L, -1);
+                    lua_pop(L, 1);
+                    if (end) break;
+                } Push(L, n);
+                                  return 1;))
+        .Static("LoadImage",
+                ZFN(auto* tex = CheckOpt<Engine::Texture>(L, 1); auto bytes = CheckBytes(L, 2);
+                    std::shared_ptr<Engine::Texture> texture;
+                    if (tex) texture = std::static_pointer_cast<Engine::Texture>(tex->shared_from_this());
+                    PushShared(L, CommonUtil::LoadImage(texture, bytes)); return 1;))
+        .Static("GetObjSize", ZFN(Push(L, CommonUtil::GetObjSize(0)); return 1;))
         .Static("simpleRelation", ZFN(Push(L, CommonUtil::simpleRelation(CheckInt(L, 1))); return 1;))
         .Static("properlyToOccupation",
                 ZFN(Push(L, CommonUtil::properlyToOccupation(CheckInt(L, 1), CheckInt(L, 2))); return 1;))

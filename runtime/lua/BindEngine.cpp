@@ -74,9 +74,8 @@ void BindEngine(LuaState& state) {
         .Method("Click", ZFN(Check<Engine::Button>(L, 1)->Click(); return 0;));
 
     BindClass<Engine::Image, Component>(L0, "Engine.Image")
-        .Property(
-            "fillAmount", ZFN(Push(L, Check<Engine::Image>(L, 1)->fillAmount); return 1;),
-            ZFN(Check<Engine::Image>(L, 1)->fillAmount = static_cast<float>(CheckNumber(L, 2)); return 0;))
+        .Property("fillAmount", ZFN(Push(L, Check<Engine::Image>(L, 1)->fillAmount); return 1;),
+                  ZFN(Check<Engine::Image>(L, 1)->fillAmount = CheckFloat(L, 2); return 0;))
         .Property("type", ZFN(Push(L, static_cast<int>(Check<Engine::Image>(L, 1)->type)); return 1;))
         .Property("fillMethod",
                   ZFN(Push(L, static_cast<int>(Check<Engine::Image>(L, 1)->fillMethod)); return 1;));
@@ -88,6 +87,14 @@ void BindEngine(LuaState& state) {
     BindClass<Engine::Texture, Engine::Object>(L0, "Engine.Texture")
         .Property("width", ZFN(Push(L, Check<Engine::Texture>(L, 1)->width()); return 1;))
         .Property("height", ZFN(Push(L, Check<Engine::Texture>(L, 1)->height()); return 1;));
+
+    BindClass<Engine::Sprite, Engine::Object>(L0, "Engine.Sprite")
+        .Property("texture", ZFN(PushShared(L, Check<Engine::Sprite>(L, 1)->texture()); return 1;))
+        .Property("rect", ZFN(auto r = Check<Engine::Sprite>(L, 1)->rect(); detail::PushNumberFields(
+                                  L, {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
+                              return 1;))
+        .Property("pivot", ZFN(detail::PushVec2(L, Check<Engine::Sprite>(L, 1)->pivot()); return 1;))
+        .Property("pixelsPerUnit", ZFN(Push(L, Check<Engine::Sprite>(L, 1)->pixelsPerUnit()); return 1;));
 
     RegisterDynamicType<Engine::Object>();
     RegisterDynamicType<Component>();

@@ -48,7 +48,7 @@ Engine::SceneObject& ObjArg(lua_State* L, int idx) {
 #define ZSTATIC_VOID(name) .Static(#name, ZFN(AndroidUtil::name(); return 0;))
 #define ZMASK(name)                                                  \
     .StaticProperty(#name, ZFN(Push(L, LayerUtil::name); return 1;), \
-                    ZFN(LayerUtil::name = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+                    ZFN(LayerUtil::name = CheckIntegral<std::int32_t>(L, 1, #name); return 0;))
 
 }  // namespace
 
@@ -57,12 +57,11 @@ void BindFoundation(LuaState& state) {
     BindStatic(L0, "Zentho.util.AndroidUtil")
         .Static("ReportMsg", ZFN(AndroidUtil::ReportMsg(CheckString(L, 1)); return 0;))
             ZSTATIC_RET(getScreenBrightness)
-        .Static("setScreenBrightness",
-                ZFN(AndroidUtil::setScreenBrightness(static_cast<float>(CheckNumber(L, 1))); return 0;))
-        .Static("PSMDelayTime", ZFN(AndroidUtil::PSMDelayTime(static_cast<float>(CheckNumber(L, 1)));
-                                    return 0;)) ZSTATIC_RET(PSMGetDelayTime) ZSTATIC_VOID(PSMStart)
-            ZSTATIC_VOID(PSMEnd) ZSTATIC_RET(getUnixTimeByCalendar) ZSTATIC_RET(getElectricValue)
-                ZSTATIC_RET(getPackageName) ZSTATIC_RET(GetDownLoadPath)
+        .Static("setScreenBrightness", ZFN(AndroidUtil::setScreenBrightness(CheckFloat(L, 1)); return 0;))
+        .Static("PSMDelayTime", ZFN(AndroidUtil::PSMDelayTime(CheckFloat(L, 1)); return 0;))
+            ZSTATIC_RET(PSMGetDelayTime) ZSTATIC_VOID(PSMStart) ZSTATIC_VOID(PSMEnd)
+                ZSTATIC_RET(getUnixTimeByCalendar) ZSTATIC_RET(getElectricValue) ZSTATIC_RET(getPackageName)
+                    ZSTATIC_RET(GetDownLoadPath)
         .Static("CopyLabelText", ZFN(AndroidUtil::CopyLabelText(CheckString(L, 1)); return 0;))
             ZSTATIC_VOID(ShowExit) ZSTATIC_VOID(ExitGame) ZSTATIC_VOID(ScanQrCode) ZSTATIC_RET(GetMemInfo)
                 ZSTATIC_RET(GetUSS) ZSTATIC_VOID(TestCrash) ZSTATIC_RET(GetVersionName)
@@ -73,7 +72,7 @@ void BindFoundation(LuaState& state) {
                 ZSTATIC_RET(GetCpuInfo) ZSTATIC_VOID(HideSplashScreen) ZSTATIC_RET(GetScreenBrightness)
         .Static("SetScreenBrightness", ZFN(AndroidUtil::SetScreenBrightness(CheckInt(L, 1)); return 0;))
         .Static("LoadByteByFile",
-                ZFN(PushBytes(L, AndroidUtil::LoadByteByFile(CheckString(L, 1))); return 1;))
+                ZFN(PushBytes(L, AndroidUtil::LoadByteByFile(detail::ScriptReadPath(L, 1))); return 1;))
         .Static("GetStreamAssetByte",
                 ZFN(PushBytes(L, AndroidUtil::GetStreamAssetByte(CheckString(L, 1))); return 1;))
         .Static("ReadAssetFile", ZFN(PushBytes(L, AndroidUtil::ReadAssetFile(CheckString(L, 1))); return 1;))
@@ -163,25 +162,22 @@ void BindFoundation(LuaState& state) {
                     .Alias("LayerUtil");
 
     BindStatic(L0, "Zentho.util.MathUtil")
-        .Static("Cos", ZFN(Push(L, MathUtil::Cos(static_cast<float>(CheckNumber(L, 1)))); return 1;))
-        .Static("Sin", ZFN(Push(L, MathUtil::Sin(static_cast<float>(CheckNumber(L, 1)))); return 1;))
+        .Static("Cos", ZFN(Push(L, MathUtil::Cos(CheckFloat(L, 1))); return 1;))
+        .Static("Sin", ZFN(Push(L, MathUtil::Sin(CheckFloat(L, 1))); return 1;))
         .Static("AxesTransfer",
-                ZFN(detail::PushVec3(L, MathUtil::AxesTransfer(detail::CheckVec3(L, 1),
-                                                               static_cast<float>(CheckNumber(L, 2))));
+                ZFN(detail::PushVec3(L, MathUtil::AxesTransfer(detail::CheckVec3(L, 1), CheckFloat(L, 2)));
                     return 1;))
         .Static("AxesTransfer2",
-                ZFN(detail::PushVec2(L, MathUtil::AxesTransfer2(detail::CheckVec2(L, 1),
-                                                                static_cast<float>(CheckNumber(L, 2))));
+                ZFN(detail::PushVec2(L, MathUtil::AxesTransfer2(detail::CheckVec2(L, 1), CheckFloat(L, 2)));
                     return 1;))
         .Static("Cross",
                 ZFN(Push(L, MathUtil::Cross(detail::CheckVec3(L, 1), detail::CheckVec3(L, 2))); return 1;))
-        .Static("RandPos", ZFN(detail::PushVec3(L, MathUtil::RandPos(detail::CheckVec3(L, 1),
-                                                                     static_cast<float>(CheckNumber(L, 2))));
-                               return 1;))
+        .Static(
+            "RandPos",
+            ZFN(detail::PushVec3(L, MathUtil::RandPos(detail::CheckVec3(L, 1), CheckFloat(L, 2))); return 1;))
         .Static("RandomInt", ZFN(Push(L, MathUtil::RandomInt(CheckInt(L, 1), CheckInt(L, 2))); return 1;))
-        .Static("RandomFloat", ZFN(Push(L, MathUtil::RandomFloat(static_cast<float>(CheckNumber(L, 1)),
-                                                                 static_cast<float>(CheckNumber(L, 2))));
-                                   return 1;))
+        .Static("RandomFloat",
+                ZFN(Push(L, MathUtil::RandomFloat(CheckFloat(L, 1), CheckFloat(L, 2))); return 1;))
         .Alias("MathUtil");
 
     BindStatic(L0, "Rewrite.Quaternion")
@@ -195,31 +191,29 @@ void BindFoundation(LuaState& state) {
                 ZFN(Arity(L, 2); Push(L, Quaternion::Dot(detail::CheckQuat(L, 1), detail::CheckQuat(L, 2)));
                     return 1;))
         .Static("AngleAxis", ZFN(Arity(L, 6); return PushQuat(
-                                     L, Quaternion::AngleAxis(static_cast<float>(CheckNumber(L, 1)),
-                                                              detail::CheckVec3(L, 2)));))
-        .Static("Euler", ZFN(Arity(L, 7);
-                             return PushQuat(L, Quaternion::Euler(static_cast<float>(CheckNumber(L, 1)),
-                                                                  static_cast<float>(CheckNumber(L, 2)),
-                                                                  static_cast<float>(CheckNumber(L, 3))));))
+                                     L, Quaternion::AngleAxis(CheckFloat(L, 1), detail::CheckVec3(L, 2)));))
+        .Static("Euler",
+                ZFN(Arity(L, 7); return PushQuat(
+                        L, Quaternion::Euler(CheckFloat(L, 1), CheckFloat(L, 2), CheckFloat(L, 3)));))
         .Static("FromToRotation",
                 ZFN(Arity(L, 6); return PushQuat(
                         L, Quaternion::FromToRotation(detail::CheckVec3(L, 1), detail::CheckVec3(L, 2)));))
         .Static("Inverse",
                 ZFN(Arity(L, 5); return PushQuat(L, Quaternion::Inverse(detail::CheckQuat(L, 1)));))
-        .Static("Lerp", ZFN(Arity(L, 7); return PushQuat(
-                                L, Quaternion::Lerp(detail::CheckQuat(L, 1), detail::CheckQuat(L, 2),
-                                                    static_cast<float>(CheckNumber(L, 3))));))
+        .Static("Lerp", ZFN(Arity(L, 7);
+                            return PushQuat(L, Quaternion::Lerp(detail::CheckQuat(L, 1),
+                                                                detail::CheckQuat(L, 2), CheckFloat(L, 3)));))
         .Static("LerpUnclamped",
                 ZFN(Arity(L, 7); return PushQuat(
                         L, Quaternion::LerpUnclamped(detail::CheckQuat(L, 1), detail::CheckQuat(L, 2),
-                                                     static_cast<float>(CheckNumber(L, 3))));))
+                                                     CheckFloat(L, 3)));))
         .Static("Slerp", ZFN(Arity(L, 7); return PushQuat(
                                  L, Quaternion::Slerp(detail::CheckQuat(L, 1), detail::CheckQuat(L, 2),
-                                                      static_cast<float>(CheckNumber(L, 3))));))
+                                                      CheckFloat(L, 3)));))
         .Static("SlerpUnclamped",
                 ZFN(Arity(L, 7); return PushQuat(
                         L, Quaternion::SlerpUnclamped(detail::CheckQuat(L, 1), detail::CheckQuat(L, 2),
-                                                      static_cast<float>(CheckNumber(L, 3))));))
+                                                      CheckFloat(L, 3)));))
         .Static("LookRotation",
                 ZFN(Arity(L, 6); return PushQuat(
                         L, Quaternion::LookRotation(detail::CheckVec3(L, 1), detail::CheckVec3(L, 2)));))
@@ -230,7 +224,7 @@ void BindFoundation(LuaState& state) {
         .Static("RotateTowards",
                 ZFN(Arity(L, 7); return PushQuat(
                         L, Quaternion::RotateTowards(detail::CheckQuat(L, 1), detail::CheckQuat(L, 2),
-                                                     static_cast<float>(CheckNumber(L, 3))));))
+                                                     CheckFloat(L, 3)));))
         .Static("SetFromToRotation",
                 ZFN(Arity(L, 7); detail::CheckQuat(L, 1); return PushQuat(
                         L, Quaternion::FromToRotation(detail::CheckVec3(L, 2), detail::CheckVec3(L, 3)));))

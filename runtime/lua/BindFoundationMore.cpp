@@ -1,6 +1,9 @@
 // Lua bindings of the foundation services the scripts drive: the word filter (every call comes from Lua),
 // zlib on byte arrays, the persistent scene roots and the text utilities.
 
+#include <sstream>
+
+#include "foundation/ByteArray.h"
 #include "foundation/SceneUtil.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WordFilter.h"
@@ -12,6 +15,7 @@ namespace ZenthoLua {
 
 using namespace ZenthoBind;
 using Zentho::game::wordfilter::WordFilter;
+using Zentho::game::wordfilter::WordFilterCfg;
 using Zentho::util::SceneUtil;
 using Zentho::util::StringUtils;
 using Zlib = CommonLib::zlib::ZlibUtil;
@@ -34,10 +38,31 @@ std::vector<StringUtils::OptText> Texts(lua_State* L, int first, int last) {
     return out;
 }
 
+// The shared owner of a dictionary handle pushed by `cfg`.
+std::shared_ptr<WordFilterCfg> ShareOf(lua_State* L, int idx, WordFilterCfg* cfg) {
+    Box* box = ToBox(L, idx);
+    if (box && box->holder && box->ptr == cfg)
+        return *static_cast<std::shared_ptr<WordFilterCfg>*>(box->holder);
+    luaL_argerror(L, idx, "a dictionary read from WordFilter.cfg expected");
+    return nullptr;
+}
+
+std::optional<std::string> OptText(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return std::nullopt;
+    return CheckString(L, idx);
+}
+
+std::optional<std::string_view> View(const std::optional<std::string>& s) {
+    if (!s) return std::nullopt;
+    return std::string_view(*s);
+}
+
 }  // namespace
 
 void BindFoundationMore(LuaState& state) {
     lua_State* L0 = state.L();
+    // A dictionary reaches Lua only as a handle: read from `cfg`, handed back to `loadCfg`.
+    BindClass<WordFilterCfg>(L0, "Zentho.game.wordfilter.WordFilterCfg");
     BindClass<WordFilter>(L0, "Zentho.game.wordfilter.WordFilter")
         .StaticProperty("Instance", ZFN(PushRef(L, &WordFilter::Instance()); return 1;))
         .Static("Dispose", ZFN(WordFilter::Dispose(); return 0;))
@@ -45,7 +70,15 @@ void BindFoundationMore(LuaState& state) {
                   ZFN(Filter(L).loadComplete = ToBool(L, 2); return 0;))
         .Property("readComplete", ZFN(Push(L, Filter(L).readComplete); return 1;),
                   ZFN(Filter(L).readComplete = ToBool(L, 2); return 0;))
+        .Property("cfg", ZFN(PushShared(L, Filter(L).cfg); return 1;))
         .Method("LoadDataPath", ZFN(Filter(L).LoadDataPath(CheckString(L, 2)); return 0;))
+        // The inflated dictionary file as a byte string (scripts hold bytes as Lua strings).
+        .Method(
+            "LoadData",
+            ZFN(Filter(L).LoadData(std::make_shared<Zentho::util::ByteArray>(CheckBytes(L, 2))); return 0;))
+        .Method("loadCfg",
+                ZFN(auto* cfg = CheckOpt<WordFilterCfg>(L, 2); std::shared_ptr<WordFilterCfg> shared;
+                    if (cfg) shared = ShareOf(L, 2, cfg); Filter(L).loadCfg(shared); return 0;))
         .Method("Replace", ZFN(Push(L, Filter(L).Replace(CheckString(L, 2))); return 1;))
         .Method("contain", ZFN(Push(L, Filter(L).contain(CheckString(L, 2))); return 1;))
         .Method("replaceToRed",
@@ -76,6 +109,12 @@ void BindFoundationMore(LuaState& state) {
     BindStatic(L0, "CommonLib.zlib.ZlibUtil")
         .Static("Compress", ZFN(auto in = CheckBytes(L, 1); Push(L, Zlib::Compress(in)); return 1;))
         .Static("Decompress", ZFN(auto in = CheckBytes(L, 1); Push(L, Zlib::Decompress(in)); return 1;))
+        // Scripts have no stream objects: the bytes the stream received come back as a third result, next
+        // to the flag and the total.
+        .Static("DecompressToStream",
+                ZFN(auto in = CheckBytes(L, 1); std::ostringstream out; std::int32_t total = 0;
+                    bool ok = Zlib::DecompressToStream(in, out, total); Push(L, ok); Push(L, total);
+                    Push(L, out.str()); return 3;))
         .Alias("ZlibUtil");
 
     BindStatic(L0, "Zentho.util.SceneUtil")
@@ -89,18 +128,23 @@ void BindFoundationMore(LuaState& state) {
         .Static("ClearNoDestroy", ZFN(SceneUtil::ClearNoDestroy(); return 0;))
         .Static("GetTerrainHeight",
                 ZFN(if (lua_istable(L, 1))
-                        Push(L, SceneUtil::GetTerrainHeight(detail::CheckVec3(L, 1),
-                                                            static_cast<float>(CheckNumber(L, 2)),
-                                                            static_cast<float>(CheckNumber(L, 3))));
-                    else Push(L, SceneUtil::GetTerrainHeight(static_cast<float>(CheckNumber(L, 1)),
-                                                             static_cast<float>(CheckNumber(L, 2)),
-                                                             static_cast<float>(CheckNumber(L, 3))));
+                        Push(L, SceneUtil::GetTerrainHeight(detail::CheckVec3(L, 1), CheckFloat(L, 2),
+                                                            CheckFloat(L, 3)));
+                    else Push(
+                        L, SceneUtil::GetTerrainHeight(CheckFloat(L, 1), CheckFloat(L, 2), CheckFloat(L, 3)));
                     return 1;))
         .Static("ChangeLayers",
                 ZFN(SceneUtil::ChangeLayers(CheckOpt<Engine::SceneObject>(L, 1), CheckInt(L, 2)); return 0;))
         .Alias("SceneUtil");
 
     BindStatic(L0, "Zentho.util.StringUtils")
+        // The palette indexed as drawTextColor indexes it, from 0.
+        .StaticProperty("textColor",
+                        ZFN(lua_createtable(L, 0, static_cast<int>(StringUtils::textColor.size()));
+                            for (std::size_t i = 0; i < StringUtils::textColor.size(); ++i) {
+                                Push(L, StringUtils::textColor[i]);
+                                lua_rawseti(L, -2, static_cast<int>(i));
+                            } return 1;))
         .Static("drawTextColor",
                 ZFN(Push(L, StringUtils::drawTextColor(CheckString(L, 1), CheckInt(L, 2))); return 1;))
         .Static("StringToNguiColor",
@@ -122,9 +166,18 @@ void BindFoundationMore(LuaState& state) {
                                   return 1;))
         .Static("ConcatStr", ZFN(auto values = Texts(L, 1, lua_gettop(L));
                                  Push(L, StringUtils::ConcatStr(values)); return 1;))
+        .Static("ColorFromStr",
+                ZFN(return detail::PushColor(L, StringUtils::ColorFromStr(CheckString(L, 1)));))
+        .Static(
+            "subString",
+            ZFN(auto end = OptText(L, 3);
+                Push(L, StringUtils::subString(CheckString(L, 1), CheckString(L, 2), View(end))); return 1;))
+        .Static("lastsubString",
+                ZFN(auto end = OptText(L, 3);
+                    Push(L, StringUtils::lastsubString(CheckString(L, 1), CheckString(L, 2), View(end)));
+                    return 1;))
         .Static("Trim", ZFN(Push(L, StringUtils::Trim(CheckString(L, 1))); return 1;))
-        .Static("ConvertB_M_KType",
-                ZFN(Push(L, StringUtils::ConvertB_M_KType(static_cast<float>(CheckNumber(L, 1)))); return 1;))
+        .Static("ConvertB_M_KType", ZFN(Push(L, StringUtils::ConvertB_M_KType(CheckFloat(L, 1))); return 1;))
         .Static("convertMoneyUnit", ZFN(Push(L, StringUtils::convertMoneyUnit(CheckInt(L, 1))); return 1;))
         .Static("BitAndOperation",
                 ZFN(Push(L, StringUtils::BitAndOperation(CheckInt(L, 1), CheckInt(L, 2))); return 1;))

@@ -14,7 +14,7 @@ using namespace ZenthoBind;
 namespace {
 
 LuaInt64Tool::Operand RightOperand(lua_State* L, int idx) {
-    if (lua_type(L, idx) == LUA_TNUMBER) return static_cast<std::int32_t>(lua_tonumber(L, idx));
+    if (lua_type(L, idx) == LUA_TNUMBER) return CheckIntegral<std::int32_t>(L, idx);
     if (lua_type(L, idx) == LUA_TSTRING) return CheckString(L, idx);
     luaL_error(L, "bad argument #%d (string or number expected, got %s)", idx, luaL_typename(L, idx));
     return std::int32_t{0};
@@ -31,7 +31,10 @@ std::vector<std::uint8_t> BytesArg(lua_State* L, int idx) {
             lua_pop(L, 1);
             break;
         }
-        out.push_back(static_cast<std::uint8_t>(lua_tonumber(L, -1)));
+        const lua_Number v = lua_tonumber(L, -1);
+        if (lua_type(L, -1) != LUA_TNUMBER || !(v > -1 && v < 256))
+            luaL_error(L, "bad argument #%d (byte %d is not a number in 0..255)", idx, i);
+        out.push_back(static_cast<std::uint8_t>(v));
         lua_pop(L, 1);
     }
     return out;
@@ -39,7 +42,7 @@ std::vector<std::uint8_t> BytesArg(lua_State* L, int idx) {
 
 std::int64_t LongArg(lua_State* L, int idx) {
     if (lua_type(L, idx) == LUA_TSTRING) return LuaInt64Tool::Parse(CheckString(L, idx));
-    return static_cast<std::int64_t>(CheckNumber(L, idx));
+    return CheckIntegral<std::int64_t>(L, idx);
 }
 
 ByteBuffer& Buf(lua_State* L) {
@@ -61,11 +64,11 @@ void BindInt64AndByteBuffer(LuaState& state) {
     BindClass<ByteBuffer>(L0, "ZenthoBind.ByteBuffer")
         .Static("New", ZFN(if (lua_isnoneornil(L, 1)) PushOwned(L, std::make_unique<ByteBuffer>());
                            else PushOwned(L, std::make_unique<ByteBuffer>(BytesArg(L, 1))); return 1;))
-        .Method("WriteByte", ZFN(Buf(L).WriteByte(static_cast<std::uint8_t>(CheckInt(L, 2))); return 0;))
-        .Method("WriteShort", ZFN(Buf(L).WriteShort(static_cast<std::uint16_t>(CheckInt(L, 2))); return 0;))
-        .Method("WriteInt", ZFN(Buf(L).WriteInt(static_cast<std::int32_t>(CheckNumber(L, 2))); return 0;))
+        .Method("WriteByte", ZFN(Buf(L).WriteByte(CheckIntegral<std::uint8_t>(L, 2)); return 0;))
+        .Method("WriteShort", ZFN(Buf(L).WriteShort(CheckIntegral<std::uint16_t>(L, 2)); return 0;))
+        .Method("WriteInt", ZFN(Buf(L).WriteInt(CheckIntegral<std::int32_t>(L, 2)); return 0;))
         .Method("WriteLong", ZFN(Buf(L).WriteLong(LongArg(L, 2)); return 0;))
-        .Method("WriteFloat", ZFN(Buf(L).WriteFloat(static_cast<float>(CheckNumber(L, 2))); return 0;))
+        .Method("WriteFloat", ZFN(Buf(L).WriteFloat(CheckFloat(L, 2)); return 0;))
         .Method("WriteDouble", ZFN(Buf(L).WriteDouble(CheckNumber(L, 2)); return 0;))
         .Method("WriteString", ZFN(Buf(L).WriteString(CheckString(L, 2)); return 0;))
         .Method("WriteBytes", ZFN(Buf(L).WriteBytes(BytesArg(L, 2)); return 0;))
@@ -104,17 +107,15 @@ void BindBitStream(LuaState& state) {
                            if (!lua_isnoneornil(L, 1)) s->SetBytes(CheckBytes(L, 1));
                            PushOwned(L, std::move(s)); return 1;))
         .Method("WriteByte",
-                ZFN(Check<BitStream>(L, 1)->WriteByte(static_cast<std::uint8_t>(CheckInt(L, 2))); return 0;))
-        .Method(
-            "WriteUShort",
-            ZFN(Check<BitStream>(L, 1)->WriteUShort(static_cast<std::uint16_t>(CheckInt(L, 2))); return 0;))
-        .Method(
-            "WriteInt",
-            ZFN(Check<BitStream>(L, 1)->WriteInt(static_cast<std::int32_t>(CheckNumber(L, 2))); return 0;))
+                ZFN(Check<BitStream>(L, 1)->WriteByte(CheckIntegral<std::uint8_t>(L, 2)); return 0;))
+        .Method("WriteUShort",
+                ZFN(Check<BitStream>(L, 1)->WriteUShort(CheckIntegral<std::uint16_t>(L, 2)); return 0;))
+        .Method("WriteInt",
+                ZFN(Check<BitStream>(L, 1)->WriteInt(CheckIntegral<std::int32_t>(L, 2)); return 0;))
         .Method("WriteString", ZFN(Check<BitStream>(L, 1)->WriteString(CheckString(L, 2)); return 0;))
         .Method("SetBytes", ZFN(Check<BitStream>(L, 1)->SetBytes(CheckBytes(L, 2)); return 0;))
         .Property("bytes", ZFN(Push(L, Check<BitStream>(L, 1)->bytes()); return 1;))
-        .Property("EOF", ZFN(Push(L, Check<BitStream>(L, 1)->IsEOF()); return 1;))
+        .Method("EOF", ZFN(Push(L, Check<BitStream>(L, 1)->IsEOF()); return 1;))
         .Method("ReadByte", ZFN(Push(L, Check<BitStream>(L, 1)->ReadByte()); return 1;))
         .Method("ReadUShort", ZFN(Push(L, Check<BitStream>(L, 1)->ReadUShort()); return 1;))
         .Method("ReadInt", ZFN(Push(L, Check<BitStream>(L, 1)->ReadInt()); return 1;))

@@ -59,12 +59,12 @@ void BindLocalConfig(LuaState& state) {
         .StaticProperty("isSDKLoginSuccess", ZFN(Push(L, LocalConfig::isSDKLoginSuccess); return 1;),
                         ZFN(LocalConfig::isSDKLoginSuccess = ToBool(L, 1); return 0;))
         .StaticProperty("ptid", ZFN(Push(L, LocalConfig::ptid); return 1;),
-                        ZFN(LocalConfig::ptid = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+                        ZFN(LocalConfig::ptid = CheckIntegral<std::int32_t>(L, 1, "ptid"); return 0;))
         .StaticProperty("testPTID", ZFN(Push(L, LocalConfig::testPTID); return 1;),
-                        ZFN(LocalConfig::testPTID = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+                        ZFN(LocalConfig::testPTID = CheckIntegral<std::int32_t>(L, 1, "testPTID"); return 0;))
         .StaticProperty(
             "languageType", ZFN(Push(L, LocalConfig::languageType); return 1;),
-            ZFN(LocalConfig::languageType = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+            ZFN(LocalConfig::languageType = CheckIntegral<std::int32_t>(L, 1, "languageType"); return 0;))
         .StaticProperty("isAuditing", ZFN(Push(L, LocalConfig::isAuditing); return 1;),
                         ZFN(LocalConfig::isAuditing = ToBool(L, 1); return 0;))
         .StaticProperty("ver", ZFN(Push(L, LocalConfig::ver); return 1;),
@@ -79,7 +79,7 @@ void BindLocalConfig(LuaState& state) {
                         ZFN(LocalConfig::forceUpdate = ToBool(L, 1); return 0;))
         .StaticProperty(
             "isAuditingCode", ZFN(Push(L, LocalConfig::isAuditingCode); return 1;),
-            ZFN(LocalConfig::isAuditingCode = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+            ZFN(LocalConfig::isAuditingCode = CheckIntegral<std::int32_t>(L, 1, "isAuditingCode"); return 0;))
         .StaticProperty("sdkPlatform", ZFN(Push(L, LocalConfig::sdkPlatform); return 1;),
                         ZFN(LocalConfig::sdkPlatform = CheckString(L, 1); return 0;))
         .StaticProperty("channelName", ZFN(Push(L, LocalConfig::channelName); return 1;),
@@ -89,10 +89,10 @@ void BindLocalConfig(LuaState& state) {
         .StaticProperty("cdnUrl", ZFN(Push(L, LocalConfig::cdnUrl); return 1;),
                         ZFN(LocalConfig::cdnUrl = CheckString(L, 1); return 0;))
         .StaticProperty("cdnNum", ZFN(Push(L, LocalConfig::cdnNum); return 1;),
-                        ZFN(LocalConfig::cdnNum = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+                        ZFN(LocalConfig::cdnNum = CheckIntegral<std::int32_t>(L, 1, "cdnNum"); return 0;))
         .StaticProperty(
             "zoneCdnNum", ZFN(Push(L, LocalConfig::zoneCdnNum); return 1;),
-            ZFN(LocalConfig::zoneCdnNum = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+            ZFN(LocalConfig::zoneCdnNum = CheckIntegral<std::int32_t>(L, 1, "zoneCdnNum"); return 0;))
         .StaticProperty("cdn2", ZFN(Push(L, LocalConfig::cdn2); return 1;),
                         ZFN(LocalConfig::cdn2 = CheckString(L, 1); return 0;))
         .StaticProperty("uid", ZFN(Push(L, LocalConfig::uid); return 1;),
@@ -107,7 +107,7 @@ void BindLocalConfig(LuaState& state) {
                         ZFN(LocalConfig::testCdnUrl = CheckString(L, 1); return 0;))
         .StaticProperty(
             "testCdnNum", ZFN(Push(L, LocalConfig::testCdnNum); return 1;),
-            ZFN(LocalConfig::testCdnNum = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+            ZFN(LocalConfig::testCdnNum = CheckIntegral<std::int32_t>(L, 1, "testCdnNum"); return 0;))
         .StaticProperty("testPhpUrl", ZFN(Push(L, LocalConfig::testPhpUrl); return 1;),
                         ZFN(LocalConfig::testPhpUrl = CheckString(L, 1); return 0;))
         .StaticProperty("testDataUrl", ZFN(Push(L, LocalConfig::testDataUrl); return 1;),
@@ -117,7 +117,7 @@ void BindLocalConfig(LuaState& state) {
         .StaticProperty("noZoneState", ZFN(Push(L, LocalConfig::noZoneState); return 1;),
                         ZFN(LocalConfig::noZoneState = ToBool(L, 1); return 0;))
         .StaticProperty("intJHSDK", ZFN(Push(L, LocalConfig::intJHSDK); return 1;),
-                        ZFN(LocalConfig::intJHSDK = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+                        ZFN(LocalConfig::intJHSDK = CheckIntegral<std::int32_t>(L, 1, "intJHSDK"); return 0;))
         .StaticProperty("gameId", ZFN(Push(L, LocalConfig::gameId); return 1;),
                         ZFN(LocalConfig::gameId = CheckString(L, 1); return 0;))
         .StaticProperty("subGameId", ZFN(Push(L, LocalConfig::subGameId); return 1;),
@@ -137,7 +137,7 @@ void BindLocalConfig(LuaState& state) {
         .StaticProperty("gameIsQuit", ZFN(Push(L, LocalConfig::gameIsQuit); return 1;),
                         ZFN(LocalConfig::gameIsQuit = ToBool(L, 1); return 0;))
         .StaticProperty("gameLife", ZFN(Push(L, LocalConfig::gameLife); return 1;),
-                        ZFN(LocalConfig::gameLife = static_cast<std::int32_t>(CheckNumber(L, 1)); return 0;))
+                        ZFN(LocalConfig::gameLife = CheckIntegral<std::int32_t>(L, 1, "gameLife"); return 0;))
         .StaticProperty("isPAD", ZFN(Push(L, LocalConfig::isPAD); return 1;),
                         ZFN(LocalConfig::isPAD = ToBool(L, 1); return 0;))
         .StaticProperty("isLoginAnim", ZFN(Push(L, LocalConfig::isLoginAnim); return 1;),
@@ -172,6 +172,9 @@ void BindLocalConfig(LuaState& state) {
         .Static("GetCdnUrl", ZFN(Push(L, LocalConfig::GetCdnUrl()); return 1;))
         .Static("GetCdnNum", ZFN(Push(L, LocalConfig::GetCdnNum()); return 1;))
         .Static("GetDataBaseUrl", ZFN(Push(L, LocalConfig::GetDataBaseUrl()); return 1;))
+        .Static("CreateDataBaseUrl", ZFN(LocalConfig::CreateDataBaseUrl(); return 0;))
+        .StaticProperty("dataBaseUrl", ZFN(Push(L, LocalConfig::dataBaseUrl()); return 1;),
+                        ZFN(LocalConfig::SetDataBaseUrl(CheckString(L, 1)); return 0;))
         .Static("GetVersionTranslate",
                 ZFN(Push(L, LocalConfig::GetVersionTranslate(CheckString(L, 1))); return 1;))
         .Static("ChangeGameLife", ZFN(LocalConfig::ChangeGameLife(CheckInt(L, 1)); return 0;))

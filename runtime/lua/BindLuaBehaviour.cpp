@@ -55,10 +55,43 @@ std::vector<BindItem> BindItems(lua_State* L, int idx) {
         item.name = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
         lua_getfield(L, t, "obj");
         item.obj = To<Engine::Object>(L, -1);
+        lua_getfield(L, t, "objArr");
+        if (lua_istable(L, -1)) {
+            const int arr = lua_gettop(L);
+            item.objArr.emplace();
+            for (int k = 1; k <= static_cast<int>(lua_objlen(L, arr)); ++k) {
+                lua_rawgeti(L, arr, k);
+                item.objArr->emplace_back(To<Engine::Object>(L, -1));
+                lua_pop(L, 1);
+            }
+        }
         lua_settop(L, t - 1);
         items.push_back(std::move(item));
     }
     return items;
+}
+
+// The references as the scripts write them to SetBindObjsInfo: {name = ..., obj = ..., objArr = {...}}.
+int PushBindItems(lua_State* L, const std::vector<BindItem>& items) {
+    lua_createtable(L, static_cast<int>(items.size()), 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const BindItem& item = items[i];
+        lua_createtable(L, 0, 3);
+        Push(L, item.name);
+        lua_setfield(L, -2, "name");
+        PushEngineObject(L, item.obj.get());
+        lua_setfield(L, -2, "obj");
+        if (item.objArr) {
+            lua_createtable(L, static_cast<int>(item.objArr->size()), 0);
+            for (std::size_t k = 0; k < item.objArr->size(); ++k) {
+                PushEngineObject(L, (*item.objArr)[k].get());
+                lua_rawseti(L, -2, static_cast<int>(k + 1));
+            }
+            lua_setfield(L, -2, "objArr");
+        }
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
 }
 
 }  // namespace
@@ -68,6 +101,8 @@ void BindLuaBehaviour(LuaState& state) {
     BindClass<LuaBehaviour, Engine::Component>(L0, "ZenthoBind.LuaBehaviour")
         .Property("luaFile", ZFN(Push(L, Lb(L).luaFile); return 1;),
                   ZFN(Lb(L).luaFile = CheckString(L, 2); return 0;))
+        .Property("bindObjs", ZFN(return PushBindItems(L, Lb(L).bindObjs);),
+                  ZFN(Lb(L).SetBindObjsInfo(BindItems(L, 2)); return 0;))
         .Property("singleton", ZFN(Push(L, Lb(L).singleton); return 1;),
                   ZFN(Lb(L).singleton = ToBool(L, 2); return 0;))
         .Property("instantiate", ZFN(Push(L, Lb(L).instantiate); return 1;),

@@ -57,9 +57,7 @@ void BindLuaUtil(LuaState& state) {
         .Static("Long", ZFN(Push(L, LuaUtil::Long(NumberOrText(L, 1))); return 1;))
         .Static("Float", ZFN(Push(L, LuaUtil::Float(NumberOrText(L, 1))); return 1;))
         .Static("RandomInt", ZFN(Push(L, LuaUtil::RandomInt(CheckInt(L, 1), CheckInt(L, 2))); return 1;))
-        .Static("Random", ZFN(Push(L, LuaUtil::Random(static_cast<float>(CheckNumber(L, 1)),
-                                                      static_cast<float>(CheckNumber(L, 2))));
-                              return 1;))
+        .Static("Random", ZFN(Push(L, LuaUtil::Random(CheckFloat(L, 1), CheckFloat(L, 2))); return 1;))
         .Static("Uid", ZFN(Push(L, LuaUtil::Uid(CheckString(L, 1))); return 1;))
         .Static("GetTime", ZFN(Push(L, LuaUtil::GetTime()); return 1;))
         .Static("IsNumeric",
@@ -95,7 +93,7 @@ void BindLuaUtil(LuaState& state) {
         .Static("Decode", ZFN(Push(L, LuaUtil::Decode(CheckString(L, 1))); return 1;))
         .Static("HashToMD5Hex", ZFN(Push(L, LuaUtil::HashToMD5Hex(CheckString(L, 1))); return 1;))
         .Static("md5", ZFN(Push(L, LuaUtil::md5(CheckString(L, 1))); return 1;))
-        .Static("md5file", ZFN(Push(L, LuaUtil::md5file(CheckString(L, 1))); return 1;))
+        .Static("md5file", ZFN(Push(L, LuaUtil::md5file(detail::ScriptReadPath(L, 1))); return 1;))
         .Static("GetKey", ZFN(Push(L, LuaUtil::GetKey(CheckString(L, 1))); return 1;))
         .Static("GetInt", ZFN(Push(L, LuaUtil::GetInt(CheckString(L, 1))); return 1;))
         .Static("GetString", ZFN(Push(L, LuaUtil::GetString(CheckString(L, 1))); return 1;))
@@ -107,12 +105,12 @@ void BindLuaUtil(LuaState& state) {
         .Static("LuaPath", ZFN(int kind = 0; Push(L, LuaUtil::LuaPath(CheckString(L, 1), kind));
                                Push(L, kind); return 2;))
         .Static("GetLuaRealPath",
-                ZFN(int kind = static_cast<int>(luaL_optnumber(L, 2, 0));
+                ZFN(int kind = OptIntegral<int>(L, 2, 0);
                     Push(L, LuaUtil::GetLuaRealPath(CheckString(L, 1), kind)); Push(L, kind); return 2;))
         .Static("GetRealPath", ZFN(Push(L, LuaUtil::GetRealPath(CheckString(L, 1))); return 1;))
         .Static("LoadLuaBytes", ZFN(PushBytesOrNil(L, LuaUtil::LoadLuaBytes(CheckString(L, 1))); return 1;))
         .Static("ReadFile", ZFN(Push(L, LuaUtil::ReadFile(CheckString(L, 1))); return 1;))
-        .Static("GetFileText", ZFN(Push(L, LuaUtil::GetFileText(CheckString(L, 1))); return 1;))
+        .Static("GetFileText", ZFN(Push(L, LuaUtil::GetFileText(detail::ScriptReadPath(L, 1))); return 1;))
         .Static("GetRelativePath", ZFN(Push(L, LuaUtil::GetRelativePath()); return 1;))
         .Static("AppContentPath", ZFN(Push(L, LuaUtil::AppContentPath()); return 1;))
         .Static("SearchLuaPath", ZFN(Push(L, LuaUtil::SearchLuaPath(CheckString(L, 1))); return 1;))

@@ -56,6 +56,14 @@ CSEventTool::EventBack Listener(lua_State* L, int idx) {
         "LuaListener");
 }
 
+// The sender's argument array: every value after the name. A single nil stands for no array at all, and
+// listeners then receive no arguments.
+ObjectArray SendArgs(lua_State* L) {
+    const int top = lua_gettop(L);
+    if (top == 2 && lua_isnil(L, 2)) return {};
+    return ToObjectArray(StateOf(L), 2, top);
+}
+
 Callback<void()> NoArgHandler(lua_State* L, int idx) {
     luaL_checktype(L, idx, LUA_TFUNCTION);
     return MakeDelegate<void()>(StateOf(L), idx, "LuaTimer");
@@ -69,21 +77,26 @@ void BindRuntime(LuaState& state) {
         .Static("Add", ZFN(std::string type = CheckString(L, 1);
                            Push(L, CSEventTool::Add(type, Listener(L, 2))); return 1;))
         .Static("Remove", ZFN(CSEventTool::Remove(CheckString(L, 1), CheckNumber(L, 2)); return 0;))
-        .Static("Send", ZFN(std::string type = CheckString(L, 1);
-                            CSEventTool::Send(type, ToObjectArray(StateOf(L), 2, lua_gettop(L))); return 0;))
-        .Static("SendMain",
-                ZFN(std::string type = CheckString(L, 1);
-                    CSEventTool::SendMain(type, ToObjectArray(StateOf(L), 2, lua_gettop(L))); return 0;))
+        .Static("Send",
+                ZFN(std::string type = CheckString(L, 1); CSEventTool::Send(type, SendArgs(L)); return 0;))
+        .Static("SendMain", ZFN(std::string type = CheckString(L, 1);
+                                CSEventTool::SendMain(type, SendArgs(L)); return 0;))
+        .Static("OnUpdate", ZFN(CSEventTool::OnUpdate(); return 0;))
+        .Static("Dispose", ZFN(CSEventTool::Dispose(); return 0;))
+        .Static("Dump", ZFN(Push(L, CSEventTool::Dump()); return 1;))
         .Static("HasEvent",
                 ZFN(Push(L, CSEventTool::HasEvent(CheckString(L, 1), CheckNumber(L, 2))); return 1;))
         .Static("RemoveAllThisType", ZFN(CSEventTool::RemoveAllThisType(CheckString(L, 1)); return 0;));
 
     BindClass<TimeCtrl>(L0, "Zentho.util.TimeCtrl")
         .StaticProperty("Instance", ZFN(PushRef(L, &TimeCtrl::Instance()); return 1;))
+        .Static("Tick", ZFN(TimeCtrl::Tick(); return 0;))
+        .Static("DisposeClass", ZFN(TimeCtrl::DisposeClass(); return 0;))
         .Method("GetNowTimeMs", ZFN(Push(L, Self(L).GetNowTimeMs()); return 1;))
         .Method("GetNowTime", ZFN(Push(L, Self(L).GetNowTime()); return 1;))
         .Method("GetSysTime", ZFN(Push(L, Self(L).GetSysTime()); return 1;))
         .Method("GetFrameTime", ZFN(Push(L, Self(L).GetFrameTime()); return 1;))
+        .Method("GetEngineRealTimeMs", ZFN(Self(L); Push(L, TimeCtrl::GetEngineRealTimeMs()); return 1;))
         .Method("SetServerTime", ZFN(Self(L).SetServerTime(CheckNumber(L, 2)); return 0;))
         .Method("GetAddTime", ZFN(Push(L, Self(L).GetAddTime(CheckString(L, 2))); return 1;))
         .Method("RemoveTime", ZFN(Self(L).RemoveTime(CheckNumber(L, 2)); return 0;))
@@ -123,42 +136,32 @@ void BindRuntime(LuaState& state) {
         .Static("CallNextFrame", ZFN(TimerManager2::CallNextFrame(NoArgHandler(L, 1)); return 0;))
         .Static("CallNextFrame2",
                 ZFN(TimerManager2::CallNextFrame2(OptString(L, 1), NoArgHandler(L, 2)); return 0;))
-        .Static("AddTimer", ZFN(Push(L, TimerManager2::AddTimer(static_cast<std::uint32_t>(CheckNumber(L, 1)),
-                                                                CheckInt(L, 2), NoArgHandler(L, 3)));
-                                return 1;))
+        .Static("AddTimer",
+                ZFN(Push(L, TimerManager2::AddTimer(CheckUInt32(L, 1), CheckInt(L, 2), NoArgHandler(L, 3)));
+                    return 1;))
         .Static("DelTimer", ZFN(TimerManager2::DelTimer(NoArgHandler(L, 1)); return 0;))
         .Static("Reset", ZFN(TimerManager2::Reset(); return 0;))
         .Static("Tick", ZFN(TimerManager2::Tick(); return 0;))
-        .Static(
-            "getTimeFmt",
-            ZFN(Push(L, TimerManager2::getTimeFmt(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
-        .Static(
-            "getTimeFm",
-            ZFN(Push(L, TimerManager2::getTimeFm(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
-        .Static(
-            "getTimeStr",
-            ZFN(Push(L, TimerManager2::getTimeStr(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
+        .Static("getTimeFmt", ZFN(Push(L, TimerManager2::getTimeFmt(CheckUInt32(L, 1))); return 1;))
+        .Static("getTimeFm", ZFN(Push(L, TimerManager2::getTimeFm(CheckUInt32(L, 1))); return 1;))
+        .Static("getTimeStr", ZFN(Push(L, TimerManager2::getTimeStr(CheckUInt32(L, 1))); return 1;))
         .Alias("TimerManager2");
     BindStatic(L0, "Zentho.util.TimerManager")
         .Static("getCurrentTime", ZFN(Push(L, TimerManager::getCurrentTime()); return 1;))
         .Static("timerlistinfo", ZFN(Push(L, TimerManager::timerlistinfo()); return 1;))
         .Static("CallNextFrame", ZFN(TimerManager::CallNextFrame(NoArgHandler(L, 1)); return 0;))
-        .Static("AddTimer", ZFN(Push(L, TimerManager::AddTimer(static_cast<std::uint32_t>(CheckNumber(L, 1)),
-                                                               CheckInt(L, 2), NoArgHandler(L, 3)));
-                                return 1;))
-        .Static("AddTimer2", ZFN(TimerManager::AddTimer2(static_cast<std::uint32_t>(CheckNumber(L, 1)),
-                                                         CheckInt(L, 2), NoArgHandler(L, 3));
-                                 return 0;))
-        .Static("DelTimer",
-                ZFN(TimerManager::DelTimer(static_cast<std::uint32_t>(CheckNumber(L, 1))); return 0;))
+        .Static("AddTimer",
+                ZFN(Push(L, TimerManager::AddTimer(CheckUInt32(L, 1), CheckInt(L, 2), NoArgHandler(L, 3)));
+                    return 1;))
+        .Static(
+            "AddTimer2",
+            ZFN(TimerManager::AddTimer2(CheckUInt32(L, 1), CheckInt(L, 2), NoArgHandler(L, 3)); return 0;))
+        .Static("DelTimer", ZFN(TimerManager::DelTimer(CheckUInt32(L, 1)); return 0;))
         .Static("Reset", ZFN(TimerManager::Reset(); return 0;))
         .Static("Tick", ZFN(TimerManager::Tick(); return 0;))
-        .Static(
-            "getTimeFmt",
-            ZFN(Push(L, TimerManager::getTimeFmt(static_cast<std::uint32_t>(CheckNumber(L, 1)))); return 1;))
+        .Static("getTimeFmt", ZFN(Push(L, TimerManager::getTimeFmt(CheckUInt32(L, 1))); return 1;))
         .Static("getTimeFmtPlusDay",
-                ZFN(Push(L, TimerManager::getTimeFmtPlusDay(static_cast<std::uint32_t>(CheckNumber(L, 1))));
-                    return 1;))
+                ZFN(Push(L, TimerManager::getTimeFmtPlusDay(CheckUInt32(L, 1))); return 1;))
         .Static("UnixConvertDate", ZFN(Push(L, TimerManager::UnixConvertDate(CheckString(L, 1))); return 1;))
         .Alias("TimerManager");
 

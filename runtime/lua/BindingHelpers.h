@@ -2,9 +2,12 @@
 // Shared helpers of the class bindings under runtime/lua: C++ exceptions become Lua errors, vectors and
 // quaternions travel as plain tables, and ZFN(...) turns a body into a guarded lua_CFunction.
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -15,6 +18,7 @@
 #include "bind/LuaFunction.h"
 #include "bind/Stack.h"
 #include "engine/core/Math.h"
+#include "foundation/FileUtilNew.h"
 
 namespace ZenthoLua::detail {
 
@@ -65,6 +69,14 @@ inline int PushStringList(lua_State* L, const std::optional<std::vector<std::str
     return 1;
 }
 
+// A file path a script reads: relative paths are taken from the data root, where the file writers put
+// them, so a script reads back what it wrote; absolute paths stay as they are.
+inline std::string ScriptReadPath(lua_State* L, int idx) {
+    std::string p = ZenthoBind::CheckString(L, idx);
+    if (p.empty() || std::filesystem::path(p).is_absolute()) return p;
+    return (std::filesystem::path(Zentho::util::FileUtilNew::GetPersisitPath()) / p).string();
+}
+
 // A number field of the table at idx; `fallback` when missing; a non-number is an error of the call.
 inline float FieldNumber(lua_State* L, int idx, const char* key, float fallback) {
     lua_getfield(L, idx, key);
@@ -74,7 +86,13 @@ inline float FieldNumber(lua_State* L, int idx, const char* key, float fallback)
             lua_pop(L, 1);
             luaL_error(L, "field '%s' is not a number", key);
         }
-        v = static_cast<float>(lua_tonumber(L, -1));
+        const lua_Number n = lua_tonumber(L, -1);
+        const lua_Number max = std::numeric_limits<float>::max();
+        if (std::isfinite(n) && (n > max || n < -max)) {
+            lua_pop(L, 1);
+            luaL_error(L, "field '%s' out of range for a float", key);
+        }
+        v = static_cast<float>(n);
     }
     lua_pop(L, 1);
     return v;
@@ -99,6 +117,12 @@ inline Engine::Quat CheckQuat(lua_State* L, int idx) {
     luaL_checktype(L, idx, LUA_TTABLE);
     return {FieldNumber(L, idx, "x", 0), FieldNumber(L, idx, "y", 0), FieldNumber(L, idx, "z", 0),
             FieldNumber(L, idx, "w", 1)};
+}
+
+// A colour as a table of r, g, b, a; one result.
+inline int PushColor(lua_State* L, Engine::Color c) {
+    PushNumberFields(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
+    return 1;
 }
 
 inline void PushQuatTable(lua_State* L, Engine::Quat q) {

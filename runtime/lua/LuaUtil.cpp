@@ -465,8 +465,17 @@ std::optional<Bytes> LuaHelper::GetBytes(const std::string& bundle, const std::s
 
 std::optional<std::map<int, Bytes>> LuaHelper::ByteGrid(const Bytes& bytes, int width, int height,
                                                         int count) {
-    if (width < 0 || height < 0 || count < 0) return std::nullopt;
-    std::size_t need = static_cast<std::size_t>(width) * height * count;
+    if (width < 0 || height < 0 || count < 0)
+        throw std::invalid_argument("GetByteList: width, height and count must not be negative");
+    // Keys are row * 10000 + column: a wider row would land on the next row's keys, and the last key must
+    // fit an int.
+    if (width > 10000 || (height > 0 && (height - 1) > (std::numeric_limits<int>::max() - 9999) / 10000))
+        throw std::out_of_range("GetByteList: a grid of " + std::to_string(width) + " x " +
+                                std::to_string(height) + " does not fit the row * 10000 + column keys");
+    std::size_t need = 0;
+    if (__builtin_mul_overflow(static_cast<std::size_t>(width), static_cast<std::size_t>(height), &need) ||
+        __builtin_mul_overflow(need, static_cast<std::size_t>(count), &need))
+        return std::nullopt;  // more bytes than any asset holds
     if (bytes.empty() || bytes.size() < need) return std::nullopt;
     std::map<int, Bytes> grid;
     std::size_t at = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -325,6 +326,48 @@ TEST_F(LoggerHelperTest, ConcurrentDebugNumbersAreDistinct) {
     EXPECT_EQ(numbers.size(), 1600u);
     EXPECT_EQ(*numbers.begin(), before + 1);
     EXPECT_EQ(*numbers.rbegin(), before + 1600);
+}
+
+TEST_F(LoggerHelperTest, AFailedDayFileWriteIsReportedOnceAndNeverLoggedAgain) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("zentho-logfull-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const std::string savedRoot = Zentho::util::FileUtilNew::GetPersisitPath();
+    Zentho::util::FileUtilNew::ResetForTests();
+    Zentho::util::FileUtilNew::SetDataRootOverride(root.string());
+    LoggerHelper::Release();
+    LoggerHelper::Reopen();
+    const fs::path day = LoggerHelper::logWriter()->dayLogFile();
+    LoggerHelper::Release();
+    fs::remove(day);
+    fs::create_symlink("/dev/full", day);  // every write to the day file fails
+    LoggerHelper::Reopen();
+
+    // A report that came back as a line would fail again and feed itself: stop that after the first.
+    std::atomic<int> relogged{0};
+    LoggerHelper::OnLog = [&](const std::string& line, LogLevel) {
+        if (line.find("[SYS_") != std::string::npos) {
+            ++relogged;
+            LoggerHelper::CurrentLogLevels = static_cast<LogLevel>(0);
+        }
+    };
+    const std::string lost = Marker("lost-warning");
+    Engine::LogCapture console;
+    LoggerHelper::Warning(lost, false);
+    LoggerHelper::logWriter()->Flush();
+    LoggerHelper::OnLog = nullptr;
+
+    EXPECT_EQ(relogged.load(), 0) << "the writer's failure report became a logged line";
+    std::size_t reports = 0;
+    for (const auto& e : console.entries())
+        if (e.type == Engine::LogType::Error && e.message.find(lost) != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1u);
+    EXPECT_TRUE(console.Contains(" [WARNING]: " + lost + " WARNING    True"));
+
+    LoggerHelper::Release();
+    Zentho::util::FileUtilNew::ResetForTests();
+    Zentho::util::FileUtilNew::SetDataRootOverride(savedRoot);
+    fs::remove_all(root);
 }
 
 }  // namespace zt

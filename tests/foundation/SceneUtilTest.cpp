@@ -8,6 +8,7 @@
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
 #include "engine/render/Physics.h"
+#include "foundation/GameObjectUtil.h"
 
 namespace {
 
@@ -108,6 +109,20 @@ TEST_F(SceneUtilTest, ChangeLayersIsRecursiveAndIgnoresNull) {
     SceneUtil::ChangeLayers(a, 5);
     EXPECT_EQ(a->layer() + b->layer() + c->layer(), 15);
     EXPECT_NO_THROW(SceneUtil::ChangeLayers(nullptr, 3));
+}
+
+TEST_F(SceneUtilTest, BothAddOperationsShareTheRootThatClearDestroys) {
+    SceneObject* early = SceneObject::Create("parked first");
+    Zentho::util::GameObjectUtil::AddToNoDestroy(*early);
+    SceneObject* late = SceneObject::Create("parked later");
+    SceneUtil::AddToNoDestroy(late);
+    EXPECT_EQ(early->transform()->parent(), late->transform()->parent());
+    Engine::WeakRef<SceneObject> a(early), b(late);
+    SceneUtil::ClearNoDestroy();
+    player.Step(0.1);
+    EXPECT_FALSE(a.alive()) << "nothing parked for the run outlives a restart";
+    EXPECT_FALSE(b.alive());
+    EXPECT_EQ(SceneObject::Find("nodestroy"), nullptr);
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "RuntimeTestSupport.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "foundation/LogWriter.h"
+#include "foundation/LoggerHelper.h"
 #include "runtime/TimeCtrl.h"
 #include "runtime/TimerManager2.h"
 
@@ -144,6 +150,24 @@ TEST_F(CSUpdateMgrTest, InitRegistersTheFourStandardCallbacksInOrderOnce) {
         Callback(static_cast<void (*)()>(&Zentho::util::TimerManager2::Tick)),
         Callback(&CSUpdateMgr::ServerHandlerTick)};
     EXPECT_EQ(pump->Callbacks(), expected);
+}
+
+TEST_F(CSUpdateMgrTest, LinesWrittenAfterARestartReachTheDayFile) {
+    using Zentho::util::LoggerHelper;
+    const std::string before = "before restart " + std::to_string(::getpid()),
+                      after = "after restart " + std::to_string(::getpid());
+    CSUpdateMgr::Instance()->Init();
+    LoggerHelper::Error(before, false);  // error lines reach the file in release mode too
+    LoggerHelper::Release();             // the clean-up before a restart
+    CSUpdateMgr::Instance()->Init();     // the restarted boot sequence
+    LoggerHelper::Error(after, false);
+    Zentho::util::LogWriter* writer = LoggerHelper::logWriter();
+    ASSERT_NE(writer, nullptr);
+    writer->Flush();
+    std::ifstream in(writer->dayLogFile());
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find(" [ERROR]: " + before), std::string::npos);
+    EXPECT_NE(file.find(" [ERROR]: " + after), std::string::npos);
 }
 
 TEST_F(CSUpdateMgrTest, QueuedEventsReachListenersBeforeTheServerCommands) {

@@ -71,6 +71,20 @@ TEST_F(LuaBehaviourTest, BindsNamedReferencesAndForwardsTheHooks) {
     Run("assert(TestPanel.last.calls[3] == 'OnClick')");
 }
 
+TEST_F(LuaBehaviourTest, ScriptsReadAndReplaceTheNamedReferences) {
+    BuildPanel("ui/TestPanel.lua");
+    Run(R"LUA(
+        local lb = TestPanel.last.lb
+        local items = lb.bindObjs
+        assert(#items == 6 and items[1].name == "okBtn" and items[1].obj.name == "OkButton")
+        assert(items[3].obj == TestPanel.last.title and items[6].obj == nil)
+        lb.bindObjs = {{name = "only", obj = items[2].obj, objArr = {items[1].obj, items[2].obj}}}
+        local back = lb.bindObjs
+        assert(#back == 1 and back[1].name == "only" and back[1].obj.name == "Icon")
+        assert(#back[1].objArr == 2 and back[1].objArr[1].name == "OkButton")
+    )LUA");
+}
+
 TEST_F(LuaBehaviourTest, ClickHandlersCallLuaOnceAndSelfClicksRaiseTheirEvents) {
     LuaBehaviour* lb = BuildPanel("ui/TestPanel.lua");
     EXPECT_EQ(lb->buttonCount(), 2);  // the second AddClick of the same object kept nothing

@@ -141,11 +141,11 @@ TEST_F(LuaHostTest, LooperDrivesBeatsAndRoutines) {
 }
 
 TEST_F(LuaHostTest, ScriptsRunThroughTheRealHost) {
-    for (const char* script : {"Int64AndBuffer", "Quaternion"}) {
+    for (const char* script : {"Int64AndBuffer", "Quaternion", "FoundationSurface", "RuntimeSurface"}) {
         SCOPED_TRACE(script);
         EXPECT_NO_THROW(manager_->DoFile(script));
     }
-    Run("assert(int64_ok and quaternion_ok)");
+    Run("assert(int64_ok and quaternion_ok and foundation_surface_ok and runtime_surface_ok)");
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// Faults of the Lua bindings found by scripts: numbers out of a parameter's range, byte grids too large
+// for their keys, and relative paths read from another place than they were written to.
+
+#include "LuaTestSupport.h"
+
+namespace {
+
+using lua_test::LuaHostTest;
+
+// Each call must raise an error naming the argument (methods count from the first one after self).
+TEST_F(LuaHostTest, NumbersOutsideAParameterRangeAreRefusedNamingTheArgument) {
+    Run(R"LUA(
+        local f = function() end
+        local cases = {
+            {function() TimerManager2.AddTimer(-1, 0, f) end, "bad argument #1 to 'AddTimer'"},
+            {function() TimerManager2.AddTimer(0, 2^31, f) end, "bad argument #2 to 'AddTimer'"},
+            {function() TimerManager2.getTimeFmt(-5) end, "bad argument #1 to 'getTimeFmt'"},
+            {function() TimerManager.DelTimer(2^32) end, "bad argument #1 to 'DelTimer'"},
+            {function() TimerManager.AddTimer(0/0, 0, f) end, "bad argument #1 to 'AddTimer'"},
+            {function() LocalConfig.gameLife = 2^40 end, "bad value for 'gameLife'"},
+            {function() ByteBuffer.New():WriteByte(256) end, "bad argument #1 to 'WriteByte'"},
+            {function() ByteBuffer.New():WriteShort(-1) end, "bad argument #1 to 'WriteShort'"},
+            {function() ByteBuffer.New():WriteFloat(1e300) end, "bad argument #1 to 'WriteFloat'"},
+            {function() ByteBuffer.New({1, 300}) end, "byte 2 is not a number in 0..255"},
+            {function() LuaInt64Tool.Add("1", 2^40) end, "bad argument #2"},
+        }
+        for i, c in ipairs(cases) do
+            local ok, err = pcall(c[1])
+            assert(not ok, "case " .. i .. " was accepted")
+            assert(string.find(err, c[2], 1, true), "case " .. i .. ": " .. tostring(err))
+            assert(string.find(err, "out of range", 1, true) or string.find(err, "0..255", 1, true), err)
+        end
+        -- The edges themselves are fine, and fractions truncate as before.
+        assert(TimerManager2.getTimeFmt(4294967295) ~= nil)
+        LocalConfig.gameLife = -2147483648
+        assert(LocalConfig.gameLife == -2147483648)
+        LocalConfig.gameLife = 3.9
+        assert(LocalConfig.gameLife == 3)
+        LocalConfig.gameLife = 0
+    )LUA");
+}
+
+TEST_F(LuaHostTest, ByteGridsThatDoNotFitTheirKeysAreRefused) {
+    ZenthoLua::LuaUtil::services().loadAssetBytes = [](const std::string&, const std::string&) {
+        return std::optional<ZenthoLua::Bytes>(ZenthoLua::Bytes(12, 1));
+    };
+    Run(R"LUA(
+        local cases = {
+            {2^21, 2^21, 2^22},      -- the byte count wraps in 64 bits
+            {10001, 1, 0},           -- a row wider than the key stride
+            {1, 214749, 0},          -- the last row's key passes the int range
+            {-1, 2, 3},
+        }
+        for i, c in ipairs(cases) do
+            local ok, err = pcall(LuaHelper.GetByteList, "b", "a", c[1], c[2], c[3])
+            assert(not ok, "case " .. i .. " was accepted")
+        end
+        assert(LuaHelper.GetByteList("b", "a", 10000, 1, 0)[9999] ~= nil)
+        assert(LuaHelper.GetByteList("b", "a", 2, 2, 4) == nil)
+    )LUA");
+}
+
+TEST_F(LuaHostTest, RelativePathsAreReadWhereTheyWereWritten) {
+    Run(R"LUA(
+        FileManager.SaveFile("sub/x.txt", "kept", true)
+        assert(FileManager.ReadFileText("sub/x.txt") == "kept")
+        assert(FileManager.IsFileExists("sub/x.txt") and FileManager.IsDirectoryExists("sub"))
+        assert(FileManager.GetFileSize("sub/x.txt") == 4)
+        assert(FileManager.ReadAllLines("sub/x.txt")[1] == "kept")
+        assert(FileManager.ReadFileBytes("sub/x.txt") == "kept")
+        FileManager.CopyFile("sub/x.txt", "copy/y.txt")
+        assert(FileManager.ReadFileText("copy/y.txt") == "kept")
+        assert(#FileManager.GetSubFiles("sub") == 1 and #FileManager.GetSubFolders(".") >= 2)
+        -- The other script readers of plain files take relative paths the same way.
+        assert(LuaUtil.GetFileText("sub/x.txt") == "kept" and AndroidUtil.LoadByteByFile("sub/x.txt") == "kept")
+        assert(LuaUtil.md5file("sub/x.txt") == LuaUtil.md5("kept"))
+        assert(CommonUtil.Md5File("sub/x.txt") == LuaUtil.md5("kept"))
+    )LUA");
+    EXPECT_TRUE(std::filesystem::exists(root_ / "sub" / "x.txt"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "copy" / "y.txt"));
+}
+
+}  // namespace
