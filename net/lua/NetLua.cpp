@@ -1,6 +1,5 @@
 #include "net/lua/NetLua.h"
 
-#include <cmath>
 #include <string>
 
 #include "bind/LuaFunction.h"
@@ -24,6 +23,7 @@ namespace Zentho::net {
 namespace {
 
 using ZenthoBind::Check;
+using ZenthoBind::CheckUInt32;
 using ZenthoBind::ClassBuilder;
 using ZenthoBind::Tag;
 
@@ -31,15 +31,6 @@ std::string CheckText(lua_State* L, int idx) {
     size_t n = 0;
     const char* s = luaL_checklstring(L, idx, &n);
     return std::string(s, n);
-}
-
-// A Lua number stored in a 32-bit unsigned field: a whole number in range, never a cast (-1 would read back
-// as 4294967295, 2^32 + 5 as 5); anything else is a Lua error naming the field.
-uint32_t CheckUInt32(lua_State* L, int idx, const char* field) {
-    const lua_Number v = luaL_checknumber(L, idx);
-    if (!(v >= 0 && v <= 4294967295.0) || v != std::floor(v))
-        luaL_error(L, "%s must be a whole number from 0 to 4294967295, got %s", field, lua_tostring(L, idx));
-    return static_cast<uint32_t>(v);
 }
 
 // An array table of alternating keys and values, as the request builders take it.

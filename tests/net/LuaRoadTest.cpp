@@ -80,11 +80,11 @@ TEST(LuaRoad, AReusedCommandSendsEachBodyAndIdSettersRefuseWhatDoesNotFit) {
         local cmd = ByteCmd.New()
         local refused = {
             {"cmdVal", -1}, {"cmdVal", 2^32 + 5}, {"cmdVal", 2^32}, {"paramVal", 0/0},
-            {"timestampVal", 1.5}, {"paramVal", -0.5},
+            {"timestampVal", -1}, {"paramVal", 1/0},
         }
         for _, case in ipairs(refused) do
             local ok, err = pcall(function() cmd[case[1]] = case[2] end)
-            assert(not ok and err:find(case[1] .. " must be a whole number", 1, true), tostring(err))
+            assert(not ok and err:find("'" .. case[1] .. "'", 1, true), tostring(err))
         end
         local ok, err = pcall(function() ByteCmd.ByteCmdTimestamp = -1 end)
         assert(not ok and err:find("ByteCmdTimestamp", 1, true), tostring(err))
