@@ -17,7 +17,7 @@
 
 namespace Zentho::Sys {
 
-class VerData {
+class VerData : public std::enable_shared_from_this<VerData> {
   public:
     enum class ResPos : std::uint8_t {
         ORIG = 1,
@@ -75,7 +75,7 @@ class VerData {
     // "id,ck,len,tp[,pos]". False (nothing changed) with fewer than four fields; a fifth field that is
     // not a number throws std::invalid_argument (nothing changed).
     bool FromStr(std::string_view text);
-    VerData clone() const { return *this; }
+    VerData clone() const { return VerData(*this); }
     std::string ToString() const;
     // One row of the oldest table through the SQLite row callback.
     void readData(SQLiteWrapper::SQliteDataReader& rowReader);
