@@ -227,18 +227,40 @@ void VerMgr::Save() {
         Fd f(path, O_RDWR | O_CREAT);
         if (!f.ok()) ThrowErrno("cannot open", path);
         std::uint8_t rec[kRec];
-        for (std::size_t i = 0; i < verDatas.size(); ++i) {
+        // The slots marked since the last save, in slot order; a long list is cheaper as a full pass.
+        std::vector<std::size_t> slots;
+        if (dirtySlots_.size() * 8 < verDatas.size()) {
+            slots = dirtySlots_;
+            std::sort(slots.begin(), slots.end());
+            slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+        } else {
+            slots.resize(verDatas.size());
+            for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
+        }
+        std::vector<std::size_t> kept;
+        for (std::size_t n = 0; n < slots.size(); ++n) {
+            const std::size_t i = slots[n];
+            if (i >= verDatas.size()) continue;
             VerData& e = *verDatas[i];
             if (!e.dirty) continue;
             if (!e.Encode(rec)) {
                 LoggerHelper::Error(
                     "save db: entry " + std::to_string(i) + " cannot be written:" + e.ToString(), false);
                 allWritten = false;
+                kept.push_back(i);
                 continue;
             }
-            f.WriteAt(rec, kRec, static_cast<std::uint64_t>(i) * kRec);
+            try {
+                f.WriteAt(rec, kRec, static_cast<std::uint64_t>(i) * kRec);
+            } catch (...) {
+                // What is not written stays marked for the next save.
+                kept.insert(kept.end(), slots.begin() + static_cast<std::ptrdiff_t>(n), slots.end());
+                dirtySlots_ = std::move(kept);
+                throw;
+            }
             e.dirty = false;
         }
+        dirtySlots_ = std::move(kept);
         std::uint64_t want = static_cast<std::uint64_t>(verDatas.size()) * kRec;
         if (f.Size() > want) f.Truncate(want);
     }
