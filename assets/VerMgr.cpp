@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <nettle/md5.h>
+
 #include "assets/DBManager.h"
 #include "engine/platform/Application.h"
 #include "foundation/CommonUtil.h"
@@ -96,6 +98,20 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
 
 std::string Md5(std::string_view text) {
     return Zentho::util::CommonUtil::Md5Sum(text);
+}
+
+// The lower-case hex MD5 of `text` into 32 characters, without an allocation.
+void Md5Hex(std::string_view text, char (&out)[32]) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    md5_ctx ctx;
+    md5_init(&ctx);
+    md5_update(&ctx, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+    std::uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
+    for (int i = 0; i < MD5_DIGEST_SIZE; ++i) {
+        out[2 * i] = kHex[digest[i] >> 4];
+        out[2 * i + 1] = kHex[digest[i] & 15];
+    }
 }
 
 bool Refused(const VerData& e, const char* op) {
@@ -433,7 +449,10 @@ VerMgr::ResPos VerMgr::GetResPos(const std::string& sub, const std::string& bund
 std::string VerMgr::GetRealPath(const std::string& name, ResPos& pos, bool /*isForce*/) const {
     pos = ResPos::NULL_;
     if (!isInit_.load()) return {};
-    const std::string id = Md5(name);
+    char digest[32];
+    Md5Hex(name, digest);
+    const std::string_view id(digest, sizeof digest);
+    const std::string root = Zentho::util::FileUtilNew::GetPersisitPath();
     std::string path;
     bool found = false;
     {
@@ -449,8 +468,8 @@ std::string VerMgr::GetRealPath(const std::string& name, ResPos& pos, bool /*isF
                 path.reserve(6 + 2 + id.size() + 4);
                 path = "jar://";
             } else if (pos == ResPos::LOCAL) {
-                path = Zentho::util::FileUtilNew::GetPersisitPath();
-                path.reserve(path.size() + 3 + id.size() + 4);
+                path.reserve(root.size() + 3 + id.size() + 4);
+                path = root;
                 path += '/';
             }
             if (pos == ResPos::ORIG || pos == ResPos::LOCAL) {
