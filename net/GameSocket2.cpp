@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,8 @@
 #include <system_error>
 
 #include "foundation/LoggerHelper.h"
+#include "proto/core/ByteCmd.h"
+#include "proto/core/Message.h"
 
 namespace Zentho::net {
 
@@ -55,6 +58,14 @@ AddrInfoPtr Resolve(const std::string& host, uint32_t port, std::string& error) 
     return AddrInfoPtr(out);
 }
 
+// Bytes a command stands for in a queue: its frame head and body.
+size_t QueuedBytes(const Cmd::BaseCmd& cmd) {
+    constexpr size_t kHead = 6;
+    if (auto* b = dynamic_cast<const Cmd::ByteCmd*>(&cmd)) return kHead + (b->data ? b->data->size() : 0);
+    if (auto* m = dynamic_cast<const Cmd::Message*>(&cmd)) return kHead + m->Encode().size();
+    return kHead;
+}
+
 }  // namespace
 
 GameSocket2::GameSocket2() {
@@ -92,9 +103,56 @@ void GameSocket2::start(const std::string& ip, uint32_t port) {
 }
 
 void GameSocket2::sendCmd(CmdPtr cmd) {
-    if (stopFlag || !cmd) return;
+    if (stopFlag || m_stalled || !cmd) return;
+    const size_t bytes = QueuedBytes(*cmd);
+    {
+        std::lock_guard lk(lockobj);
+        // One command larger than the bound still goes alone; only a backlog means a stalled peer.
+        if (m_sendQueue.empty() || m_sendBytes + bytes <= SendQueueLimit.load()) {
+            m_sendQueue.push_back({std::move(cmd), bytes});
+            m_sendBytes += bytes;
+            return;
+        }
+    }
+    stall();
+}
+
+void GameSocket2::stall() {
+    if (m_stalled.exchange(true)) return;
+    size_t waiting;
+    {
+        std::lock_guard lk(lockobj);
+        waiting = m_sendBytes;
+        m_sendQueue.clear();
+        m_sendBytes = 0;
+        m_recvRoomCv.notify_all();  // a receive thread waiting for room must see the shut socket
+    }
+    LoggerHelper::Error("send error: " + m_ip + ":" + std::to_string(m_port) + " has not taken " +
+                        std::to_string(waiting) + " queued bytes; connection closed as stalled");
+    std::lock_guard lk(m_threadLock);
+    const int fd = m_fd.load();
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+size_t GameSocket2::recvQueueBytes() const {
     std::lock_guard lk(lockobj);
-    m_sendQueue.push_back(std::move(cmd));
+    return m_recvBytes;
+}
+
+size_t GameSocket2::sendQueueBytes() const {
+    std::lock_guard lk(lockobj);
+    return m_sendBytes;
+}
+
+GameSocket2::CmdPtr GameSocket2::takeLocked(std::deque<CmdPtr>& queue) {
+    if (queue.empty()) return nullptr;
+    CmdPtr cmd = std::move(queue.front());
+    queue.pop_front();
+    const size_t before = m_recvBytes;
+    m_recvBytes -= std::min(m_recvBytes, QueuedBytes(*cmd));
+    const size_t half = RecvQueueLimit.load() / 2;
+    if (before > half && m_recvBytes <= half) m_recvRoomCv.notify_all();
+    return cmd;
 }
 
 void GameSocket2::sendRaw(std::vector<uint8_t> bytes) {
@@ -104,18 +162,12 @@ void GameSocket2::sendRaw(std::vector<uint8_t> bytes) {
 
 GameSocket2::CmdPtr GameSocket2::getCmd() {
     std::lock_guard lk(lockobj);
-    if (m_recvQueue.empty()) return nullptr;
-    CmdPtr cmd = std::move(m_recvQueue.front());
-    m_recvQueue.pop_front();
-    return cmd;
+    return takeLocked(m_recvQueue);
 }
 
 GameSocket2::CmdPtr GameSocket2::GetFirstCmd() {
     std::lock_guard lk(lockobj);
-    if (m_recvFirstQueue.empty()) return nullptr;
-    CmdPtr cmd = std::move(m_recvFirstQueue.front());
-    m_recvFirstQueue.pop_front();
-    return cmd;
+    return takeLocked(m_recvFirstQueue);
 }
 
 int GameSocket2::getCmdCount() const {
@@ -217,6 +269,12 @@ void GameSocket2::connectThread() {
             ::close(fd);
             return;
         }
+        if (m_stalled) {
+            // The send queue overflowed while connecting: the connection is closed before it is used.
+            ::close(fd);
+            raiseClosed();
+            return;
+        }
         m_fd = fd;
         m_connected = true;
         m_recvThread = std::thread([this] { recvThread(); });
@@ -231,6 +289,14 @@ void GameSocket2::recvThread() {
     const int fd = m_fd.load();
     if (fd < 0 || !m_connected) return;
     for (;;) {
+        if (stopFlag) return;
+        {
+            // A full receive queue: stop reading until the main thread has taken it below half.
+            std::unique_lock lk(lockobj);
+            const size_t limit = RecvQueueLimit.load();
+            if (m_recvBytes >= limit)
+                m_recvRoomCv.wait(lk, [&] { return stopFlag || m_stalled || m_recvBytes <= limit / 2; });
+        }
         if (stopFlag) return;
         try {
             if (!m_builder.read(fd)) {
@@ -257,7 +323,9 @@ void GameSocket2::recvThread() {
 
 void GameSocket2::onRecvCmd(CmdPtr cmd) {
     if (stopFlag) return;
+    const size_t bytes = QueuedBytes(*cmd);
     std::lock_guard lk(lockobj);
+    m_recvBytes += bytes;
     if (cmd->getCmdVal() == 2)
         m_recvFirstQueue.push_back(std::move(cmd));
     else
@@ -296,7 +364,7 @@ void GameSocket2::sendThread() {
                 m_sendRawQueue.pop_front();
                 haveRaw = true;
             } else if (!m_sendQueue.empty()) {
-                cmd = m_sendQueue.front();
+                cmd = m_sendQueue.front().cmd;
             }
         }
         if (haveRaw) {
@@ -313,7 +381,7 @@ void GameSocket2::sendThread() {
             LoggerHelper::Error("send error: command " + std::to_string(cmd->getCmdVal()) + "," +
                                 std::to_string(cmd->getParamVal()) + " cannot be encoded; dropped");
             std::lock_guard lk(lockobj);
-            if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
+            popSentLocked(cmd);
             continue;
         }
         if (!writeAll(frame->data(), frame->size())) {
@@ -321,8 +389,15 @@ void GameSocket2::sendThread() {
             return;  // the command stays first in its queue
         }
         std::lock_guard lk(lockobj);
-        if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
+        popSentLocked(cmd);
     }
+}
+
+void GameSocket2::popSentLocked(const CmdPtr& cmd) {
+    // A stall may have emptied the queue meanwhile.
+    if (m_sendQueue.empty() || m_sendQueue.front().cmd != cmd) return;
+    m_sendBytes -= std::min(m_sendBytes, m_sendQueue.front().bytes);
+    m_sendQueue.pop_front();
 }
 
 void GameSocket2::Dispose() {
@@ -342,6 +417,10 @@ void GameSocket2::Dispose() {
         std::lock_guard lk(m_sleepLock);
         m_sleepCv.notify_all();
     }
+    {
+        std::lock_guard lk(lockobj);
+        m_recvRoomCv.notify_all();
+    }
     // Disposed from one of its own callbacks: that thread ends at its next stop test and is joined by the
     // destructor, so nothing of it outlives the object.
     const auto self = std::this_thread::get_id();
@@ -356,6 +435,8 @@ void GameSocket2::Dispose() {
     if (!selfRunning) closeSocket();
     std::lock_guard lk(lockobj);
     m_recvQueue.clear();
+    m_recvBytes = 0;
+    for (const CmdPtr& cmd : m_recvFirstQueue) m_recvBytes += QueuedBytes(*cmd);
 }
 
 }  // namespace Zentho::net
