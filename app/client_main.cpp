@@ -214,7 +214,7 @@ bool ReadConfigOutside() {
         else if (key == "downloadRes")
             flag(LocalConfig::downloadRes);
         else if (key == "noDebug")
-            flag(LocalConfig::noDebug);
+            LocalConfig::noDebug = value == "true";
         else if (key == "productId")
             str(LocalConfig::productId);
         else if (key == "testPTID")
