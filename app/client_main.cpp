@@ -32,6 +32,7 @@
 #include "foundation/LogWriter.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/SceneUtil.h"
+#include "foundation/SeededFile.h"
 #include "platform/HomeMgr.h"
 
 namespace fs = std::filesystem;
@@ -145,20 +146,9 @@ bool ReadBaseConfig() {
 // "config/AppConfig.txt" under the data root ("key value" lines), seeded from the built-in copy.
 bool ReadConfigOutside() {
     fs::path path = fs::path(Zentho::util::FileUtilNew::GetPersisitPath()) / "config" / "AppConfig.txt";
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        auto seed = Engine::Resources::LoadText("AppConfig");
-        if (!seed) {
-            Engine::Log::Error("找不到AppConfig配置");
-        } else {
-            fs::create_directories(path.parent_path(), ec);
-            std::ofstream(path, std::ios::binary) << *seed;
-        }
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    const auto seed = Engine::Resources::LoadText("AppConfig");
+    const std::string text = Zentho::util::ReadSeededFile(path, seed).value_or("");
+    if (!seed && text.empty()) Engine::Log::Error("找不到AppConfig配置");
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
