@@ -13,6 +13,10 @@ if(ZENTHO_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(zentho_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(ZENTHO_TSAN)
+  target_compile_options(zentho_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -O1)
+  target_link_options(zentho_options INTERFACE -fsanitize=thread)
+endif()
 
 # zentho_library(<folder-target> [DEPS ...]): one static library made of every .cpp under the folder.
 # A folder with no sources yet becomes an interface library so its dependents still link.
@@ -39,5 +43,6 @@ function(zentho_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ZENTHO_SOURCE_DIR=${ZENTHO_ROOT};ASAN_OPTIONS=detect_leaks=1")
+    PROPERTIES ENVIRONMENT
+    "ZENTHO_SOURCE_DIR=${ZENTHO_ROOT};ASAN_OPTIONS=detect_leaks=1;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${ZENTHO_ROOT}/tests/tsan.supp")
 endfunction()
