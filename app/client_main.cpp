@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -94,7 +95,8 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
         } else if (a == "--seconds") {
             auto v = value(a);
             double s = 0;
-            if (!v || !ParseNumber(*v, s) || !(s > 0)) {
+            // inf would never end the run; nan and negatives are no duration.
+            if (!v || !ParseNumber(*v, s) || !std::isfinite(s) || !(s > 0)) {
                 std::cerr << "zentho-client: --seconds wants a positive number\n";
                 return std::nullopt;
             }
