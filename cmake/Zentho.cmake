@@ -13,6 +13,13 @@ if(ZENTHO_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(zentho_options INTERFACE -fsanitize=address,undefined)
 endif()
+# A fuzz build instruments every library the targets link, so the fuzzer sees coverage inside them; the
+# fuzz programs alone add libFuzzer's main (fuzz/CMakeLists.txt).
+if(ZENTHO_BUILD_FUZZ)
+  target_compile_options(zentho_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-omit-frame-pointer)
+  target_link_options(zentho_options INTERFACE -fsanitize=address,undefined)
+endif()
 if(ZENTHO_TSAN)
   target_compile_options(zentho_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -O1)
   target_link_options(zentho_options INTERFACE -fsanitize=thread)
