@@ -24,8 +24,8 @@ inline const std::filesystem::path& Scratch() {
 
 inline std::string WriteInput(const std::string& name, const uint8_t* data, size_t size) {
     const auto p = Scratch() / name;
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                              static_cast<std::streamsize>(size));
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return p.string();
 }
 

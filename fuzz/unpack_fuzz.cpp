@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::remove_all(box, ec);
     fs::create_directories(box / "in");
     const std::string zip = (box / "in" / "pack.zip").string();
-    std::ofstream(zip, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(zip, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     auto task = std::make_shared<DownThread::ExtractTask>();
     task->name = zip;
     task->unpackDir = (box / "in" / "u").string();
