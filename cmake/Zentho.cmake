@@ -46,10 +46,13 @@ function(zentho_test_suite name)
   if(NOT srcs)
     return()
   endif()
+  if(ZENTHO_TSAN)
+    # The ThreadSanitizer options are compiled in: every suite stops at its first report.
+    list(APPEND srcs ${ZENTHO_ROOT}/tests/TsanOptions.cpp)
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT
-    "ZENTHO_SOURCE_DIR=${ZENTHO_ROOT};ASAN_OPTIONS=detect_leaks=1;TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${ZENTHO_ROOT}/tests/tsan.supp")
+    PROPERTIES ENVIRONMENT "ZENTHO_SOURCE_DIR=${ZENTHO_ROOT};ASAN_OPTIONS=detect_leaks=1")
 endfunction()
