@@ -46,6 +46,12 @@ class ServerHandlerTest : public ::testing::Test {
         nettest::ResetSession();
         Engine::Clock::SetCurrent(nullptr);
     }
+    // The fake clock outlives TearDown: connection threads still log (and read the clock) while the
+    // session is reset.
+    Engine::FakeClock& UseFakeClock() {
+        Engine::Clock::SetCurrent(&fakeClock);
+        return fakeClock;
+    }
     void InstallRecorder() {
         ServerHandler::SetRecvResolver([this]() -> std::unique_ptr<RecvFunc> {
             ++resolves;
@@ -61,6 +67,7 @@ class ServerHandlerTest : public ::testing::Test {
         return cmd;
     }
 
+    Engine::FakeClock fakeClock;
     GamePeer login, gateway;
     // Frames of the given ids, back to back.
     static std::vector<uint8_t> Burst(const std::vector<std::pair<uint8_t, uint8_t>>& ids) {
@@ -233,8 +240,7 @@ TEST_F(ServerHandlerTest, PriorityCommandsOnTheLoginConnectionAreDeliveredFirst)
 
 // The time-out holds the instance: after DisposeClass it must not fire into the freed handler.
 TEST_F(ServerHandlerTest, DisposeClassCancelsThePendingLoginTimeout) {
-    Engine::FakeClock clock;
-    Engine::Clock::SetCurrent(&clock);
+    auto& clock = UseFakeClock();
     TimerManager2::Tick();
     nettest::EventLog events({"LOGIN_TIMEOUT"});
     ServerHandler::Instance().start();
@@ -255,8 +261,7 @@ TEST_F(ServerHandlerTest, DisposeClassCancelsThePendingLoginTimeout) {
 }
 
 TEST_F(ServerHandlerTest, DispatchDeliversPriorityFirstThenNormalWithinTheBudget) {
-    Engine::FakeClock clock;
-    Engine::Clock::SetCurrent(&clock);
+    auto& clock = UseFakeClock();
     InstallRecorder();
     auto& h = ServerHandler::Instance();
     nettest::EventLog events({"ON_GATEWAY_SOCKET_CONNECT"});
@@ -334,8 +339,7 @@ struct BudgetedRecorder : RecvFunc {
 };
 
 TEST_F(ServerHandlerTest, BacklogFlagHasHysteresis) {
-    Engine::FakeClock clock;
-    Engine::Clock::SetCurrent(&clock);
+    auto& clock = UseFakeClock();
     int budget = 0;
     ServerHandler::SetRecvResolver(
         [&]() -> std::unique_ptr<RecvFunc> { return std::make_unique<BudgetedRecorder>(&budget, &clock); });
