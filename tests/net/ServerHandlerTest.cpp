@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "NetTestUtil.h"
 #include "app/devserver/DevServer.h"
 #include "engine/loop/Clock.h"
@@ -170,18 +172,24 @@ TEST_F(ServerHandlerTest, ZonePortIsCheckedBeforeTheConnectionIsCreated) {
                                      {"8 0", false},
                                      {" " + good + "\r", true},
                                      {"\t" + good + " \r\n", true}};
+    // One hook for the whole table: connection threads log too, and the hook is not swapped under them.
+    std::mutex linesLock;
+    std::vector<std::string> lines;
+    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& l, Zentho::util::LogLevel) {
+        std::lock_guard lk(linesLock);
+        lines.push_back(l);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE("zonePort \"" + c.text + "\"");
         nettest::ResetSession();
         nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_LOGIN_SOCKET_CLOSE"});
-        std::vector<std::string> lines;
-        Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& l, Zentho::util::LogLevel) {
-            lines.push_back(l);
-        };
+        {
+            std::lock_guard lk(linesLock);
+            lines.clear();
+        }
         LocalConfig::zonePort = c.text;
         auto& h = ServerHandler::Instance();
         EXPECT_NO_THROW(h.start());
-        Zentho::util::LoggerHelper::testDebugLog = nullptr;
         EXPECT_EQ(TimerManager2::Count(), 1);  // the time-out runs either way, as for any connect
         if (c.accepted) {
             ASSERT_NE(h.loginSocket(), nullptr);
@@ -192,10 +200,15 @@ TEST_F(ServerHandlerTest, ZonePortIsCheckedBeforeTheConnectionIsCreated) {
         EXPECT_EQ(h.loginSocket(), nullptr);
         EXPECT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CLOSE") == 1; }));
         bool logged = false;
-        for (const auto& l : lines)
-            logged |= l.find("[ERROR]: connect 127.0.0.1:" + c.text + "  error:") != std::string::npos;
+        {
+            std::lock_guard lk(linesLock);
+            for (const auto& l : lines)
+                logged |= l.find("[ERROR]: connect 127.0.0.1:" + c.text + "  error:") != std::string::npos;
+        }
         EXPECT_TRUE(logged);
     }
+    nettest::ResetSession();
+    Zentho::util::LoggerHelper::testDebugLog = nullptr;
 }
 
 // "CmdHandler.OnRecvCmd" may close the connection it is being fed from (CLOSE_ALL_SOCKET,
