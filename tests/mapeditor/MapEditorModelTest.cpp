@@ -7,21 +7,12 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "mapeditor/grid/CommonUtil.h"
+#include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {
 namespace {
 
-// A model of w x h with every cell made, as creating a map does.
-MapEditorModel& MakeMap(std::int32_t w, std::int32_t h) {
-    MapEditorModel::CleanModel();
-    MapEditorModel& m = MapEditorModel::Instance();
-    m.SetMaxWidth(w);
-    m.SetMaxHeight(h);
-    m.InitGridDict();
-    for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y)
-        for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x) m.AddGridInfo(GridEditorInfo(x, y));
-    return m;
-}
+using testing::MakeMap;
 
 TEST(MapModel, NewModelAndSizeSetters) {
     MapEditorModel::CleanModel();
