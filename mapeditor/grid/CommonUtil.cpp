@@ -67,7 +67,13 @@ void MapPoint::SetIndex(std::int32_t val) {
 }
 
 const std::string& MapPoint::GetShowStr() {
-    if (showStr.empty()) showStr = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    if (showStr.empty()) {
+        showStr.push_back('(');
+        showStr += std::to_string(x);
+        showStr += ',';
+        showStr += std::to_string(y);
+        showStr += ')';
+    }
     return showStr;
 }
 
@@ -163,7 +169,11 @@ float CommonUtil::GetSortIndex(std::int32_t x, std::int32_t y) {
 }
 
 std::string CommonUtil::getBigAreaAndSmallArea(std::int32_t bigAndSmallArea) {
-    return "洲" + std::to_string(getBigArea(bigAndSmallArea)) + "郡" + std::to_string(bigAndSmallArea & 1023);
+    std::string s = "洲";
+    s += std::to_string(getBigArea(bigAndSmallArea));
+    s += "郡";
+    s += std::to_string(bigAndSmallArea & 1023);
+    return s;
 }
 
 std::vector<GridPoint> CommonUtil::GetViewFieldList(std::int32_t range, bool isEven) {
