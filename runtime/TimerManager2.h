@@ -60,13 +60,16 @@ class TimerData final : public AbsTimerData {
     Handler m_action;
     std::tuple<Ts...> m_args;
 
+    TimerData() = default;
+    // Built in place: a user-provided constructor keeps make_shared from zero-filling the record first.
+    template <class... Args>
+    explicit TimerData(Handler handler, Args&&... args)
+        : m_action(std::move(handler)), m_args(std::forward<Args>(args)...) {}
+
     // A record holding the handler and its arguments; the manager that takes it stamps id and due tick.
     template <class... Args>
     static std::shared_ptr<TimerData> Make(Handler handler, Args&&... args) {
-        auto rec = std::make_shared<TimerData>();
-        rec->m_action = std::move(handler);
-        rec->m_args = std::tuple<Ts...>(std::forward<Args>(args)...);
-        return rec;
+        return std::make_shared<TimerData>(std::move(handler), std::forward<Args>(args)...);
     }
 
     void DoAction() override { std::apply(m_action, m_args); }

@@ -378,7 +378,7 @@ void BM_TimerAdd_Peer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Fired by one pass per millisecond until none is left.
+// Fired by one pass per millisecond, 1001 passes: the last timer is due after 1000.
 void BM_TimerFire_Ours(benchmark::State& state) {
     TimerBench b(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
@@ -387,7 +387,7 @@ void BM_TimerFire_Ours(benchmark::State& state) {
         TimerManager2::Tick();
         b.AddOurs();
         state.ResumeTiming();
-        while (TimerManager2::Count() > 0) {
+        for (int ms = 0; ms <= 1000; ++ms) {
             b.clock.AdvanceMs(1);
             TimerManager2::Tick();
         }
@@ -402,7 +402,7 @@ void BM_TimerFire_Peer(benchmark::State& state) {
         std::int64_t now = 0;
         b.AddPeer(q, now);
         state.ResumeTiming();
-        while (!q.empty()) {
+        for (int ms = 0; ms <= 1000; ++ms) {
             ++now;
             while (!q.empty() && q.top().first <= now) {
                 auto fn = std::move(const_cast<PeerTimer&>(q.top()).second);
