@@ -422,7 +422,8 @@ BENCHMARK(BM_TimerFire_Peer)->Arg(1000)->Arg(100000);
 
 int main(int argc, char** argv) {
     Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
-        r.Aim("BM_Send", 2.0);
+        r.Aim("BM_Send/", 2.0);
+        r.Aim("BM_SendCapturing/", 2.0);
         r.Aim("BM_TimerAdd", 3.0);
         r.Aim("BM_TimerFire", 2.0);
     });
