@@ -177,8 +177,13 @@ std::int32_t SecondsTimesThousand(double seconds) {
     return static_cast<std::int32_t>(ms);
 }
 
+// Built in a buffer: "0" + std::to_string trips a false -Wrestrict in optimised GCC 12 builds.
 std::string Two(std::uint32_t v) {
-    return (v < 10 ? "0" : "") + std::to_string(v);
+    char buf[12];
+    char* p = buf;
+    if (v < 10) *p++ = '0';
+    p = std::to_chars(p, buf + sizeof buf, v).ptr;
+    return std::string(buf, p);
 }
 
 std::string TimerListInfo(TimerCore& core, const std::vector<Record>& values) {
