@@ -362,6 +362,29 @@ std::shared_ptr<Component> GridLayoutGroup::Clone() const {
     return c;
 }
 
+// ---- ContentSizeFitter
+
+void ContentSizeFitter::SetDirty() {
+    if (RectTransform* rt = rectTransform()) LayoutRebuilder::MarkLayoutForRebuild(rt);
+}
+
+void ContentSizeFitter::Fit(int axis) {
+    RectTransform* rt = rectTransform();
+    FitMode mode = axis == 0 ? horizontalFit : verticalFit;
+    if (!rt || mode == FitMode::Unconstrained) return;
+    float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis)
+                                          : LayoutUtility::GetPreferredSize(rt, axis);
+    rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
+                                  size);
+}
+
+std::shared_ptr<Component> ContentSizeFitter::Clone() const {
+    auto c = std::make_shared<ContentSizeFitter>();
+    c->horizontalFit = horizontalFit;
+    c->verticalFit = verticalFit;
+    return c;
+}
+
 // ---- LayoutUtility
 
 float LayoutUtility::GetMinSize(const RectTransform* rect, int axis) {

@@ -239,6 +239,26 @@ class GridLayoutGroup : public LayoutGroup {
     int constraintCount_ = 2;
 };
 
+// A controller of its own rectangle's size.
+class ILayoutSelfController : public ILayoutController {};
+
+// Sizes its own rectangle to the minimum or preferred size its layout elements report (a content that
+// grows with its items).
+class ContentSizeFitter : public UIBehaviour, public ILayoutSelfController {
+  public:
+    enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
+    FitMode horizontalFit = FitMode::Unconstrained;
+    FitMode verticalFit = FitMode::Unconstrained;
+    void SetLayoutHorizontal() override { Fit(0); }
+    void SetLayoutVertical() override { Fit(1); }
+    void OnEnable() override { SetDirty(); }
+    void SetDirty();
+    std::shared_ptr<Component> Clone() const override;
+
+  private:
+    void Fit(int axis);
+};
+
 // Sizes of a rectangle as its layout elements report them (the highest priority wins, then the largest).
 class LayoutUtility {
   public:

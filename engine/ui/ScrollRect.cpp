@@ -201,10 +201,6 @@ void ScrollRect::OnScroll(PointerEventData& eventData) {
     SetContentAnchoredPosition(position);
 }
 
-void ScrollRect::OnEnable() {
-    hasPrev_ = false;
-}
-
 void ScrollRect::OnDisable() {
     dragging_ = false;
     velocity_ = {0, 0};

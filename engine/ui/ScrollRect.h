@@ -68,7 +68,6 @@ class ScrollRect : public UIBehaviour,
     void OnEndDrag(PointerEventData& eventData) override;
     void OnScroll(PointerEventData& eventData) override;
 
-    void OnEnable() override;
     void OnDisable() override;
     void LateUpdate() override;
     std::shared_ptr<Component> Clone() const override;
