@@ -36,6 +36,12 @@ void GridAndLoop::SetUp() {
     }
 }
 
+void GridAndLoop::Hold(Transform* t) {
+    mChild.emplace_back(t);
+    pool_.push_back(t);
+    poolHold_.push_back(t->sceneObject()->shared_from_this());
+}
+
 void GridAndLoop::PoolShape(int poolSize, int& cols, int& rows) const {
     if (arrangeType == ArrangeType::Horizontal) {
         cols = cc();
@@ -71,7 +77,7 @@ void GridAndLoop::CollectPool() {
     }
     if (RectTransform* rt = mRTrans.get()) rt->SetPivot({0, 1});
     mChild.clear();
-    for (Transform* c : transform()->children()) mChild.emplace_back(c);
+    for (Transform* c : transform()->children()) Hold(c);
     const int pool = static_cast<int>(mChild.size());
     startAxis = {cell_x * 0.5f, -cell_y * 0.5f};
     int cols, rows;
@@ -163,8 +169,8 @@ void GridAndLoop::WarpContentByRange() {
     }
     int first = k + poolLines > L ? L - poolLines : k;
     first = std::max(first, 0);
-    for (int l = 0; l < reuse_item_count && l < static_cast<int>(mChild.size()); ++l) {
-        Transform* t = mChild[static_cast<std::size_t>(l)].get();
+    for (int l = 0; l < reuse_item_count && l < static_cast<int>(pool_.size()); ++l) {
+        Transform* t = PoolAt(static_cast<std::size_t>(l));
         if (!t) continue;
         const int line = first + l / cc(), place = l % cc();
         float x, y;
@@ -282,7 +288,7 @@ void GridAndLoop::ResetPosition() {
 int GridAndLoop::Index2RealIndex(int index) const {
     if (mChild.empty()) return 0;
     index = std::clamp(index, 0, static_cast<int>(mChild.size()) - 1);
-    Transform* t = mChild[static_cast<std::size_t>(index)].get();
+    Transform* t = PoolAt(static_cast<std::size_t>(index));
     if (!t) return 0;
     return RealIndexAt(t->localPosition().x, t->localPosition().y);
 }
@@ -296,8 +302,8 @@ void GridAndLoop::WrapContent(Vec2 normalized) {
     const Vec2 centre{(tl.x + br.x) / 2, (tl.y + br.y) / 2};
     const float c = static_cast<float>(mHorizontal ? cell_x : cell_y);
     const float wStart = AlongAxis(tl) - c, wEnd = AlongAxis(br) + c;
-    for (int l = 0; l < reuse_item_count && l < static_cast<int>(mChild.size()); ++l) {
-        Transform* t = mChild[static_cast<std::size_t>(l)].get();
+    for (int l = 0; l < reuse_item_count && l < static_cast<int>(pool_.size()); ++l) {
+        Transform* t = PoolAt(static_cast<std::size_t>(l));
         if (!t) continue;
         Vec3 p = t->localPosition();
         const float d = mHorizontal ? p.x - centre.x : p.y - centre.y;
@@ -309,14 +315,26 @@ void GridAndLoop::WrapContent(Vec2 normalized) {
             (mHorizontal ? p.x : p.y) -= 2 * extents;
             moved = true;
         }
-        const int real = RealIndexAt(p.x, p.y);
+        // An item's index changes only with its position: it is worked out again only when it moved.
+        const std::size_t li = static_cast<std::size_t>(l);
+        if (moved || li >= poolReal_.size() || poolRealAt_[li] != p) {
+            if (li >= poolReal_.size()) {
+                poolReal_.resize(li + 1);
+                poolRealAt_.resize(li + 1);
+            }
+            poolReal_[li] = RealIndexAt(p.x, p.y);
+            poolRealAt_[li] = p;
+        }
+        const int real = poolReal_[li];
         const bool valid = Valid(real);
         if (moved) {
             t->SetLocalPosition(p);
             if (valid) Refill(t, l, real);
         }
-        const float along = AlongAxis({p.x, p.y});
-        t->sceneObject()->SetActive(valid && along > wStart && along < wEnd);
+        const float along = mHorizontal ? p.x : -p.y;
+        const bool show = valid && along > wStart && along < wEnd;
+        Engine::SceneObject* o = t->sceneObject();
+        if (o->activeSelf() != show) o->SetActive(show);
     }
 }
 
@@ -326,7 +344,7 @@ void GridAndLoop::AddItem(Transform* item, int imax) {
     imax = std::min(imax, _dataNum);
     reuse_item_count = imax;
     if (static_cast<int>(mChild.size()) >= imax) return;
-    mChild.emplace_back(item);
+    Hold(item);
     startAxis = {cell_x * 0.5f, -cell_y * 0.5f};
     int cols, rows;
     PoolShape(imax, cols, rows);

@@ -6,7 +6,11 @@
 // and eased over frames (each grid has its own easing clock). Lua drives it directly and through UILoop.
 // Main thread only.
 
+#include <memory>
 #include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
@@ -107,4 +111,15 @@ class GridAndLoop : public Engine::UIBehaviour,
     void ApplyTarget();
     void SetPosition(float p);
     int cc() const { return ConstraintCount <= 0 ? 1 : ConstraintCount; }
+    // The pool item at i, or null once destroyed. The pool holds its objects, so the per-frame walk reads
+    // them without taking weak references.
+    Engine::Transform* PoolAt(std::size_t i) const {
+        Engine::Transform* t = i < pool_.size() ? pool_[i] : nullptr;
+        return t && !t->destroyed() && !t->sceneObject()->destroyed() ? t : nullptr;
+    }
+    void Hold(Engine::Transform* t);
+    std::vector<Engine::Transform*> pool_;
+    std::vector<std::shared_ptr<Engine::Object>> poolHold_;
+    std::vector<int> poolReal_;             // each pool item's real index …
+    std::vector<Engine::Vec3> poolRealAt_;  // … and the position it was worked out for
 };
