@@ -273,6 +273,10 @@ TEST_F(InHouseTest, SelectionHonoursItsLimitsAndMarksItems) {
     sel->MaxSelectNum = 1;
     sel->SetSelectDataList(data);
     EXPECT_EQ(sel->GetSelectData(), data[0]);
+    const int before = changes;
+    sel->SetEnabled(false);  // disabling empties the selection quietly
+    EXPECT_TRUE(sel->selectedDataList.empty());
+    EXPECT_EQ(changes, before);
 }
 
 TEST_F(InHouseTest, AnItemWithoutTheMarkerLogsOncePerItemObject) {
@@ -362,6 +366,24 @@ TEST_F(InHouseTest, TheRootKeepsTheFirstOfTwoLayersWithOneName) {
     EXPECT_TRUE(log.Contains("Main"));
     EXPECT_EQ(layers[1]->ChildMaxOrder, 0);
     EXPECT_EQ(layers[1]->RectTransform.get(), RectTransform::Of(layers[1]->sceneObject()));
+}
+
+struct Counter : InHouse::Singleton<Counter> {
+    int n = 0;
+
+  private:
+    friend class InHouse::Singleton<Counter>;
+    Counter() = default;
+};
+
+struct Keeper : InHouse::MonoSingleton<Keeper> {};
+
+TEST_F(InHouseTest, SingletonsAreMadeOnceAndSceneSingletonsRecordThemselves) {
+    Counter::Instance().n = 4;
+    EXPECT_EQ(Counter::Instance().n, 4);
+    EXPECT_EQ(&Counter::Instance(), &Counter::Instance());
+    auto* k = Engine::CreateUIObject("Keeper", canvasRt_)->AddComponent<Keeper>();
+    EXPECT_EQ(Keeper::Instance(), k);
 }
 
 TEST(InHouseCommon, TextHelpers) {

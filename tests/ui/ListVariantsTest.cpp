@@ -72,6 +72,37 @@ TEST_F(ListVariantsTest, LoopListWithAConstraintCountOfZeroStillGetsAPoolAndComp
     EXPECT_EQ(completions_, 1);
 }
 
+TEST_F(ListVariantsTest, GridListCopiesTheTemplateAndShowsTheScrollBarItNeeds) {
+    auto* list = Box("List", 0, 0, 300, 200);
+    auto* scroll = list->sceneObject()->AddComponent<Engine::ScrollRect>();
+    auto* bar = Engine::CreateUIObject("VBar", list, {10, 200});
+    bar->SetActive(false);
+    scroll->verticalScrollbar = bar->AddComponent<Engine::Scrollbar>();
+    Engine::CreateUIObject("Renderer", list, {100, 100});
+    auto* grid = RectTransform::Of(Engine::CreateUIObject("Grid", list, {300, 200}));
+    grid->sceneObject()->AddComponent<Engine::GridLayoutGroup>()->SetConstraint(
+        Engine::GridLayoutGroup::Constraint::FixedColumnCount);
+    grid->sceneObject()->GetComponent<Engine::GridLayoutGroup>()->SetConstraintCount(3);
+    auto* g = list->sceneObject()->AddComponent<User::UIGrid>();
+    ASSERT_NE(g->grid.get(), nullptr);
+    std::vector<int> filled;
+    g->onInitializeItem = User::ObjectFiller([&](SceneObject*, int i, int) { filled.push_back(i); });
+    g->OnListDrawCompleted->AddListener([this] { ++completions_; });
+    g->DrawList(7);  // three rows of 100: more than the 200 the container has
+    Frames(2);
+    EXPECT_EQ(grid->transform()->childCount(), 7);
+    EXPECT_EQ(filled.size(), 7u);
+    EXPECT_TRUE(bar->activeSelf());
+    EXPECT_TRUE(g->DrawCompleted);
+    EXPECT_EQ(completions_, 0);  // the base completion follows one more frame later
+    Frame();
+    EXPECT_EQ(completions_, 1);
+    g->DrawList(2);  // a redraw destroys the earlier copies
+    Frames(3);
+    EXPECT_EQ(g->rendererList.size(), 2u);
+    EXPECT_EQ(grid->transform()->childCount(), 2);
+}
+
 TEST_F(ListVariantsTest, CubeDrawsNumberedChildrenAndRedrawsWithoutDuplicates) {
     auto* rt = Box("Cube", 0, 0, 300, 300);
     for (const char* n : {"Item0", "Item1", "Item3"}) Engine::CreateUIObject(n, rt);
