@@ -147,7 +147,10 @@ void PushVec2(lua_State* L, Engine::Vec2 v) {
 void BindEngineUI(lua_State* L0) {
     using Engine::RectTransform;
     using Engine::ScrollRect;
-    BindClass<RectTransform, Engine::Component>(L0, "Engine.RectTransform")
+    // A UI rectangle is its object's transform as far as Lua can tell (a script passes it wherever a
+    // transform is taken), as the engine's scripts expect.
+    ClassBuilder(L0, Tag<RectTransform>(), "Engine.RectTransform", &Tag<Engine::Transform>(),
+                 [](void* p) -> void* { return static_cast<RectTransform*>(p)->transform(); })
         .Property("anchoredPosition",
                   ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchoredPosition()); return 1;),
                   ZFN(Check<RectTransform>(L, 1)->SetAnchoredPosition(d::CheckVec2(L, 2)); return 0;))
