@@ -8,6 +8,8 @@
 #include "foundation/StringTools.h"
 #include "platform/AnZhuoHomeController.h"
 #include "platform/PingGuoHomeController.h"
+#include "platform/hall/Hall360HomeController.h"
+#include "platform/hall/QQHallHomeController.h"
 #include "platform/lua/PlatformBindings.h"
 
 namespace Zentho::Sys {
@@ -88,8 +90,16 @@ void HomeMgr::StartInitSDK() {
 
 void HomeMgr::InitController() {
     LocalConfig::sdkPlatform = GetMetaValue("sdk_platform");
-    // iOS cannot be told apart by a manifest: the platform decides first.
-    if (Engine::Application::platform() == Engine::RuntimePlatform::IPhonePlayer) {
+    // The PC halls and iOS cannot be told apart by a manifest: their flags and the platform decide first.
+    // Both hall editions use the request object "QQHallWWWPostController", so one runs per process.
+    if (LocalConfig::isQQPC) {
+        if (LocalConfig::is360PC)
+            util::LoggerHelper::Warning("both isQQPC and is360PC are set: running the QQ hall edition",
+                                        false);
+        controller = std::make_shared<QQHallHomeController>();
+    } else if (LocalConfig::is360PC) {
+        controller = std::make_shared<Hall360HomeController>();
+    } else if (Engine::Application::platform() == Engine::RuntimePlatform::IPhonePlayer) {
         controller = std::make_shared<PingGuoHomeController>();
     } else if (LocalConfig::sdkPlatform == "tavok") {
         controller = std::make_shared<TVHomeController>();
