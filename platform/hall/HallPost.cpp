@@ -46,9 +46,7 @@ std::string EscapeDataString(std::string_view text) {
     return out;
 }
 
-namespace {
-
-std::vector<std::string> RootCollated(const ParamMap& args) {
+std::vector<std::string> RootCollatedKeys(const ParamMap& args) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : args.entries()) keys.push_back(k);
     UErrorCode status = U_ZERO_ERROR;
@@ -65,6 +63,8 @@ std::vector<std::string> RootCollated(const ParamMap& args) {
     }
     return keys;
 }
+
+namespace {
 
 template <class T>
 T* FindOrCreate() {
@@ -208,7 +208,7 @@ std::string QQHallWWWPostController::GetSign(const ParamMap& args, const std::st
     if (md5.empty()) return {};
     // The server's scheme: pairs without separators and unescaped, the key appended.
     std::string text;
-    for (const auto& key : RootCollated(args)) text += key + "=" + *args.Find(key);
+    for (const auto& key : RootCollatedKeys(args)) text += key + "=" + *args.Find(key);
     return util::CommonUtil::Md5Sum(text + md5);
 }
 

@@ -30,6 +30,9 @@ class ParamMap {
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
+// The keys in the root collation order (ICU's root collator; plain character order for ASCII-letter keys).
+std::vector<std::string> RootCollatedKeys(const ParamMap& args);
+
 // Percent-encodes every byte outside the unreserved set (letters, digits, "-", "_", ".", "~").
 std::string EscapeDataString(std::string_view text);
 

@@ -33,8 +33,11 @@ void BindHomeMgr(LuaState& state) {
 
 }  // namespace
 
+void InstallGalleryBindings();
+
 void InstallLuaBindings() {
     ZenthoLua::AddBindings("platform.HomeMgr", BindHomeMgr);
+    InstallGalleryBindings();
 }
 
 }  // namespace Zentho::Sys

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "bind/Stack.h"
 #include "engine/platform/Application.h"
+#include "net/CSWWWMgr.h"
+#include "platform/GalleryUtil.h"
 #include "platform/HomeMgr.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 
@@ -60,6 +64,7 @@ class ChannelLuaTest : public LuaHostTest {
         host_->SetAnswer("GetQZSubGameId", Engine::HostValue{std::string("S8")});
         // The facade installs its bindings on first use; the state is made again to carry them.
         Zentho::Sys::HomeMgr::Instance();
+        Zentho::Sys::GalleryUtil::GetInstance();
         manager_->Close();
         ZenthoLua::LuaManager::ClearInstance();
         manager_ = hostObject_->AddComponent<ZenthoLua::LuaManager>();
@@ -113,6 +118,19 @@ class ChannelLuaTest : public LuaHostTest {
         }
     }
 };
+
+TEST_F(ChannelLuaTest, GalleryOperationsFromLua) {
+    Engine::Texture face(4, 4);
+    std::filesystem::create_directories(root_ / "face");
+    auto png = face.EncodeToPNG();
+    std::ofstream(root_ / "face" / "777.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    Zentho::net::CSWWWMgr::md5Key() = "mk";
+    manager_->DoFile("GalleryFace");
+    Run("GalleryFace.Run()");
+    Zentho::net::CSWWWMgr::md5Key() = "";
+    Run("assert(GalleryFace.done)");
+}
 
 TEST_F(ChannelLuaTest, WithoutAChannelNothingReachesTheHost) {
     RunPhases("");

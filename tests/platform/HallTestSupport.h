@@ -99,6 +99,7 @@ class HallTest : public ::testing::Test {
         };
         server.Post("/", handler);
         server.Post("/open/filterWordqqgame", handler);
+        Routes(server);
         port = server.bind_to_any_port("127.0.0.1");
         serverThread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::yield();
@@ -116,6 +117,9 @@ class HallTest : public ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
+
+    // More routes of a derived fixture, added before the server listens.
+    virtual void Routes(httplib::Server&) {}
 
     // Steps frames until `done` holds; false after 10 s of real time.
     bool PumpUntil(const std::function<bool()>& done) {
