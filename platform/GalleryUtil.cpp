@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,6 +90,11 @@ GalleryUtil* GalleryUtil::GetInstance() {
     if (!go) {
         go = Engine::SceneObject::Create(kObjectName);
         go->DontDestroyOnLoad();
+    }
+    if (const char* edge = std::getenv("ZENTHO_AVATAR_MAX_EDGE")) {
+        int v = 0;
+        auto [end, ec] = std::from_chars(edge, edge + std::strlen(edge), v);
+        if (ec == std::errc() && *end == '\0' && v > 0) maxImageEdge = v;
     }
     auto* g = go->GetOrAddComponent<GalleryUtil>();
     g_gallery = g;

@@ -26,7 +26,7 @@ class GalleryUtil : public Zentho::BaseMonoClass {
     static constexpr std::int32_t DEFAULT_FACE_END_ID = 60000010;
     static constexpr std::int32_t FACE_LIST_COUNT = 20;
     // Largest accepted edge of a downloaded or picked picture, read from its header (a setting).
-    static inline int maxImageEdge = 4096;
+    static inline int maxImageEdge = 4096;  // ZENTHO_AVATAR_MAX_EDGE overrides it at first use
 
     // Receives [image id, sprite or nothing] (downloads) or [sprite] (a gallery pick).
     using LuaCallback = CSEventTool::EventBack;

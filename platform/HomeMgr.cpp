@@ -92,6 +92,7 @@ void HomeMgr::InitController() {
     LocalConfig::sdkPlatform = GetMetaValue("sdk_platform");
     // The PC halls and iOS cannot be told apart by a manifest: their flags and the platform decide first.
     // Both hall editions use the request object "QQHallWWWPostController", so one runs per process.
+    if (LocalConfig::isQQPC || LocalConfig::is360PC) ApplyHallSettingsFromEnvironment();
     if (LocalConfig::isQQPC) {
         if (LocalConfig::is360PC)
             util::LoggerHelper::Warning("both isQQPC and is360PC are set: running the QQ hall edition",

@@ -60,6 +60,7 @@ bool SDK360Helper::BShowMiniPayWnd_f(void* ge, const std::string& chUserID, cons
 }
 
 void Hall360HomeController::Init360Hall() {
+    ApplyHallSettingsFromEnvironment();
     hallInited = false;
     if (!SDK360Helper::GameEngine_Init_f(gKey, 2, WindowsHelper::GetProcessWnd())) return;
     m_pNativeObject = SDK360Helper::GameEngine_GetInterface_f();

@@ -1,12 +1,15 @@
 #include "platform/hall/HallPost.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <unicode/ucol.h>
 
 #include "engine/core/SceneObject.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/LoggerHelper.h"
+#include "platform/hall/Hall360HomeController.h"
+#include "platform/hall/QQHallHomeController.h"
 #include "runtime/CSEventTool.h"
 
 namespace Zentho::Sys {
@@ -89,6 +92,20 @@ HallPostQueue& Queue360() {
 }
 
 }  // namespace
+
+void ApplyHallSettingsFromEnvironment() {
+    auto set = [](const char* name, std::string& field) {
+        if (const char* v = std::getenv(name)) field = v;
+    };
+    set("ZENTHO_QQ_SDK_URL", QQHallWWWPostController::sdkURL);
+    set("ZENTHO_QQ_API_KEY", QQHallWWWPostController::apiKey);
+    set("ZENTHO_QQ_FILTER_URL", QQHallWWWPostController::filterWordURL);
+    set("ZENTHO_QQ_PAY_URL", QQHallHomeController::payPageURL);
+    set("ZENTHO_360_SDK_URL", Hall360WWWPostController::sdkURL);
+    set("ZENTHO_360_API_KEY", Hall360WWWPostController::apiKey);
+    set("ZENTHO_360_GAME_KEY", Hall360HomeController::gKey);
+    set("ZENTHO_360_ORDER_KEY", Hall360HomeController::orderKey);
+}
 
 HallLoginReply ReadHallLogin(const std::string& text) {
     HallLoginReply r;

@@ -36,6 +36,11 @@ std::vector<std::string> RootCollatedKeys(const ParamMap& args);
 // Percent-encodes every byte outside the unreserved set (letters, digits, "-", "_", ".", "~").
 std::string EscapeDataString(std::string_view text);
 
+// Fills the hall editions' settings from the environment, each only when its variable is set:
+// ZENTHO_QQ_SDK_URL, ZENTHO_QQ_API_KEY, ZENTHO_QQ_FILTER_URL, ZENTHO_QQ_PAY_URL, ZENTHO_360_SDK_URL,
+// ZENTHO_360_API_KEY, ZENTHO_360_GAME_KEY, ZENTHO_360_ORDER_KEY.
+void ApplyHallSettingsFromEnvironment();
+
 // The aggregation server's replies, read whole (ReplyError names a missing or mistyped field).
 struct HallLoginReply {
     std::int32_t errorCode = 0;
