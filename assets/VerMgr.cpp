@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -143,6 +144,11 @@ std::string VerMgr::PackageFolder() {
                                    : Zentho::util::FileUtilNew::GetStreamingPath();
 }
 
+void VerMgr::MarkDirty(VerData& e, std::size_t slot) {
+    e.dirty = true;
+    dirtySlots_.push_back(slot);
+}
+
 bool VerMgr::dirty() const {
     std::shared_lock guard(lockobj);
     return dirty_;
@@ -156,6 +162,7 @@ void VerMgr::PrepareDb2() {
         if (isInit_.load()) return;
         dbVer.clear();
         verDatas.clear();
+        dirtySlots_.clear();
         auto bytes = ReadWhole(VerIniPath());
         if (bytes) {
             std::span<const std::uint8_t> in(*bytes);
@@ -174,7 +181,7 @@ void VerMgr::PrepareDb2() {
                 }
                 int i = static_cast<int>(verDatas.size());
                 e->idx = i;
-                if (static_cast<std::size_t>(i) != slot) e->dirty = true;
+                if (static_cast<std::size_t>(i) != slot) MarkDirty(*e, static_cast<std::size_t>(i));
                 dbVer[e->id] = i;
                 verDatas.push_back(std::move(e));
                 ++slot;
@@ -280,21 +287,19 @@ void VerMgr::UpdateLocked(const VerDataPtr& entry) {
         if (cur->id != entry->id) {
             LoggerHelper::Error("invalid ver data orig:" + cur->id + ",cur:" + entry->id, false);
         } else {
-            if (cur.get() == entry.get()) {
-                cur->dirty = true;
-            } else {
-                entry->dirty = true;
+            if (cur.get() != entry.get()) {
                 entry->idx = k;
                 verDatas[static_cast<std::size_t>(k)] = entry;
             }
+            MarkDirty(*entry, static_cast<std::size_t>(k));
             dirty_ = true;
             return;
         }
     }
-    entry->dirty = true;
     entry->idx = static_cast<int>(verDatas.size());
     dbVer[entry->id] = entry->idx;
     verDatas.push_back(entry);
+    MarkDirty(*entry, verDatas.size() - 1);
     dirty_ = true;
 }
 
@@ -331,7 +336,7 @@ void VerMgr::DelVerById(const std::string& id) {
             for (std::size_t i = a + 1; i < verDatas.size(); ++i) {
                 VerDataPtr& moved = verDatas[i];
                 moved->idx = static_cast<int>(i - 1);
-                moved->dirty = true;
+                MarkDirty(*moved, i - 1);
                 auto m = dbVer.find(moved->id);
                 if (m != dbVer.end() && m->second == static_cast<int>(i)) m->second = static_cast<int>(i - 1);
                 verDatas[i - 1] = moved;
@@ -406,21 +411,39 @@ VerMgr::ResPos VerMgr::GetResPos(const std::string& sub, const std::string& bund
 std::string VerMgr::GetRealPath(const std::string& name, ResPos& pos, bool /*isForce*/) const {
     pos = ResPos::NULL_;
     if (!isInit_.load()) return {};
-    std::string id = Md5(name);
-    std::string stored;
+    const std::string id = Md5(name);
+    std::string path;
+    bool found = false;
     {
         std::shared_lock guard(lockobj);
-        auto e = FindLocked(id);
-        if (!e) {
-            guard.unlock();
-            LoggerHelper::Warning("assetbundle is not in ver data :" + name, false);
-            return {};
+        auto it = dbVer.find(id);
+        const VerData* e = it != dbVer.end() && static_cast<std::size_t>(it->second) < verDatas.size()
+                               ? verDatas[static_cast<std::size_t>(it->second)].get()
+                               : nullptr;
+        if (e) {
+            found = true;
+            pos = e->pos;
+            if (pos == ResPos::ORIG) {
+                path.reserve(6 + 2 + id.size() + 4);
+                path = "jar://";
+            } else if (pos == ResPos::LOCAL) {
+                path = Zentho::util::FileUtilNew::GetPersisitPath();
+                path.reserve(path.size() + 3 + id.size() + 4);
+                path += '/';
+            }
+            if (pos == ResPos::ORIG || pos == ResPos::LOCAL) {
+                path += id.front();
+                path += '/';
+                path += id;
+                if (e->sub() > 0) path += std::to_string(e->sub());
+                return path;
+            }
         }
-        pos = e->pos;
-        stored = e->StoredName();
     }
-    if (pos == ResPos::ORIG) return "jar://" + stored;
-    if (pos == ResPos::LOCAL) return Zentho::util::FileUtilNew::GetPersisitPath() + "/" + stored;
+    if (!found) {
+        LoggerHelper::Warning("assetbundle is not in ver data :" + name, false);
+        return {};
+    }
     LoggerHelper::Warning(
         "assetbundle is not in local :" + name + ",pos:" + std::string(VerData::PosName(pos)), false);
     return {};
@@ -548,6 +571,7 @@ void VerMgr::ConvertOldDb() {
             db->CloseDatabase();
             dbVer.clear();
             verDatas.clear();
+            dirtySlots_.clear();
             for (auto& e : rows) {
                 if (!VerData::IsValidId(e->id) || e->ck.size() != 32) {
                     LoggerHelper::Error("prepare old db: row skipped:" + e->ToString(), false);

@@ -98,6 +98,7 @@ class VerMgr {
 
   private:
     void UpdateLocked(const VerDataPtr& entry);
+    void MarkDirty(VerData& e, std::size_t slot);
     void DelayedSave();
     std::string IdFor(const std::string& sub, const std::string& bundle);
     VerDataPtr FindLocked(const std::string& id) const;
@@ -107,6 +108,7 @@ class VerMgr {
     bool dirty_ = false;
     std::unordered_map<std::string, int> dbVer;
     std::vector<VerDataPtr> verDatas;
+    std::vector<std::size_t> dirtySlots_;  // slots marked dirty since the last save (may repeat)
     std::mutex cacheLock_;
     std::map<std::string, std::unordered_map<std::string, std::string>, std::less<>> filePathSubCache;
     std::atomic<int> writeTimer_{-1};
