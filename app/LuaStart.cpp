@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "assets/lua/AssetsLua.h"
 #include "engine/core/SceneObject.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
@@ -26,6 +27,7 @@ bool StartLua(Engine::SceneObject& bootObject) {
         return false;
     }
     Zentho::net::RegisterLuaBindings(*host->lua());
+    Zentho::Sys::RegisterLuaBindings(*host->lua());
     Zentho::net::InstallLuaReceiver();
     try {
         Zentho::Sys::LocalConfig::gameLife = Zentho::Sys::GameLifeType::READY;

@@ -1,0 +1,660 @@
+#include "assets/VerMgr.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "assets/DBManager.h"
+#include "engine/platform/Application.h"
+#include "foundation/CommonUtil.h"
+#include "foundation/FileUtilNew.h"
+#include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
+#include "runtime/TimerManager2.h"
+
+namespace Zentho::Sys {
+
+using Zentho::util::LoggerHelper;
+
+std::shared_mutex VerMgr::lockobj;
+
+namespace {
+
+constexpr std::size_t kRec = VerData::DATA_LEN;
+
+[[noreturn]] void ThrowErrno(const std::string& what, const std::string& path) {
+    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+class Fd {
+  public:
+    Fd(const std::string& path, int flags)
+        : path_(path), fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    const std::string& path() const { return path_; }
+    std::uint64_t Size() const {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) ThrowErrno("cannot stat", path_);
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+    // Loops on short writes; one call per record keeps each record a single write whenever it can be.
+    void WriteAt(const std::uint8_t* data, std::size_t n, std::uint64_t offset) const {
+        while (n > 0) {
+            ssize_t w = ::pwrite(fd_, data, n, static_cast<off_t>(offset));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ThrowErrno("cannot write", path_);
+            }
+            data += w;
+            n -= static_cast<std::size_t>(w);
+            offset += static_cast<std::uint64_t>(w);
+        }
+    }
+    void Truncate(std::uint64_t size) const {
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowErrno("cannot cut", path_);
+    }
+
+  private:
+    std::string path_;
+    int fd_;
+};
+
+// The whole file; none when it does not exist. Read errors throw.
+std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
+    Fd f(path, O_RDONLY);
+    if (!f.ok()) {
+        if (errno == ENOENT) return std::nullopt;
+        ThrowErrno("cannot open", path);
+    }
+    std::vector<std::uint8_t> buf(f.Size());
+    std::size_t got = 0;
+    while (got < buf.size()) {
+        ssize_t r = ::read(f.get(), buf.data() + got, buf.size() - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno("cannot read", path);
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    buf.resize(got);
+    return buf;
+}
+
+std::string Md5(std::string_view text) {
+    return Zentho::util::CommonUtil::Md5Sum(text);
+}
+
+bool Refused(const VerData& e, const char* op) {
+    if (VerData::IsValidId(e.id) && e.ck.size() == 32) return false;
+    LoggerHelper::Error(std::string(op) + " refused an entry without a well-formed id and ck:" + e.ToString(),
+                        false);
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<VerMgr> VerMgr::Instance() {
+    std::lock_guard guard(instanceLock_);
+    if (!instance_) instance_ = std::make_shared<VerMgr>();
+    return instance_;
+}
+
+void VerMgr::Dispose() {
+    std::shared_ptr<VerMgr> old;
+    {
+        std::lock_guard guard(instanceLock_);
+        old = std::move(instance_);
+    }
+    if (old && old->writeTimer_.load() != -1) {
+        Zentho::util::TimerManager2::DelTimer(Engine::Callback<void()>(old.get(), &VerMgr::DelayedSave));
+        old->DelayedSave();
+    }
+}
+
+VerMgr::VerMgr() {
+    filePathSubCache["ui"];
+    filePathSubCache["res"];
+}
+
+VerMgr::~VerMgr() = default;
+
+std::string VerMgr::VerIniPath() {
+    return Zentho::util::FileUtilNew::GetPersisitPath() + "/ver.ini";
+}
+std::string VerMgr::TempVerPath() {
+    return Zentho::util::FileUtilNew::GetPersisitPath() + "/vertemp.ini";
+}
+
+std::string VerMgr::PackageFolder() {
+    return LocalConfig::isUnzipRes ? Zentho::util::FileUtilNew::GetPersisitPath()
+                                   : Zentho::util::FileUtilNew::GetStreamingPath();
+}
+
+void VerMgr::MarkDirty(VerData& e, std::size_t slot) {
+    e.dirty = true;
+    dirtySlots_.push_back(slot);
+}
+
+bool VerMgr::dirty() const {
+    std::shared_lock guard(lockobj);
+    return dirty_;
+}
+
+void VerMgr::PrepareDb2() {
+    if (isInit_.load()) return;
+    auto started = std::chrono::steady_clock::now();
+    {
+        std::unique_lock guard(lockobj);
+        if (isInit_.load()) return;
+        dbVer.clear();
+        verDatas.clear();
+        dirtySlots_.clear();
+        auto bytes = ReadWhole(VerIniPath());
+        if (bytes) {
+            std::span<const std::uint8_t> in(*bytes);
+            verDatas.reserve(in.size() / kRec);
+            dbVer.reserve(in.size() / kRec);
+            std::size_t slot = 0;
+            while (in.size() >= kRec) {
+                auto e = std::make_shared<VerData>();
+                e->read(in);
+                if (!VerData::IsValidId(e->id)) {
+                    // A later record moves down one slot; the next save rewrites the file consistently.
+                    LoggerHelper::Error("ver.ini record " + std::to_string(slot) + " skipped: bad id", false);
+                    dirty_ = true;
+                    ++slot;
+                    continue;
+                }
+                int i = static_cast<int>(verDatas.size());
+                e->idx = i;
+                if (static_cast<std::size_t>(i) != slot) MarkDirty(*e, static_cast<std::size_t>(i));
+                dbVer[e->id] = i;
+                verDatas.push_back(std::move(e));
+                ++slot;
+            }
+            if (slot != verDatas.size()) dirty_ = true;
+        }
+    }
+    LoadTempVerFile();
+    isInit_.store(true);
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    LoggerHelper::Debug("preparedb tm:" + std::to_string(ms.count()));
+}
+
+void VerMgr::LoadTempVerFile() {
+    auto bytes = ReadWhole(TempVerPath());
+    if (!bytes) return;
+    std::span<const std::uint8_t> in(*bytes);
+    std::vector<VerDataPtr> records;
+    while (in.size() >= kRec) {
+        auto e = std::make_shared<VerData>();
+        e->read(in);
+        records.push_back(std::move(e));
+    }
+    if (records.empty()) return;
+    {
+        std::unique_lock guard(lockobj);
+        for (auto& e : records) {
+            e->pos = ResPos::LOCAL;
+            UpdateLocked(e);
+        }
+    }
+    Save();
+}
+
+void VerMgr::Save() {
+    auto started = std::chrono::steady_clock::now();
+    std::unique_lock guard(lockobj);
+    if (!dirty_) return;
+    const std::string path = VerIniPath();
+    bool allWritten = true;
+    {
+        Fd f(path, O_RDWR | O_CREAT);
+        if (!f.ok()) ThrowErrno("cannot open", path);
+        std::uint8_t rec[kRec];
+        for (std::size_t i = 0; i < verDatas.size(); ++i) {
+            VerData& e = *verDatas[i];
+            if (!e.dirty) continue;
+            if (!e.Encode(rec)) {
+                LoggerHelper::Error(
+                    "save db: entry " + std::to_string(i) + " cannot be written:" + e.ToString(), false);
+                allWritten = false;
+                continue;
+            }
+            f.WriteAt(rec, kRec, static_cast<std::uint64_t>(i) * kRec);
+            e.dirty = false;
+        }
+        std::uint64_t want = static_cast<std::uint64_t>(verDatas.size()) * kRec;
+        if (f.Size() > want) f.Truncate(want);
+    }
+    if (!allWritten) return;
+    dirty_ = false;
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    LoggerHelper::Debug("save db tm:" + std::to_string(ms.count()) +
+                        ",ver count:" + std::to_string(verDatas.size()));
+    std::error_code ec;
+    std::filesystem::remove(TempVerPath(), ec);
+}
+
+void VerMgr::SaveTempVerFile(const VerDataPtr& entry) {
+    if (!entry || Refused(*entry, "SaveTempVerFile")) return;
+    std::uint8_t rec[kRec];
+    if (!entry->Encode(rec)) return;
+    std::unique_lock guard(lockobj);
+    const std::string path = TempVerPath();
+    Fd f(path, O_RDWR | O_CREAT);
+    if (!f.ok()) ThrowErrno("cannot open", path);
+    std::uint64_t size = f.Size();
+    std::uint64_t whole = size - size % kRec;
+    // A fragment left by an interrupted append would shift every later record.
+    if (whole != size) f.Truncate(whole);
+    f.WriteAt(rec, kRec, whole);
+}
+
+void VerMgr::DelTempVerFile() {
+    std::error_code ec;
+    std::filesystem::remove(TempVerPath(), ec);
+}
+
+void VerMgr::UpdateVerDb(const VerDataPtr& entry) {
+    if (!entry) return;
+    std::unique_lock guard(lockobj);
+    UpdateLocked(entry);
+}
+
+void VerMgr::UpdateLocked(const VerDataPtr& entry) {
+    if (Refused(*entry, "UpdateVerDb")) return;
+    auto it = dbVer.find(entry->id);
+    if (it != dbVer.end()) {
+        int k = it->second;
+        const VerDataPtr& cur = verDatas[static_cast<std::size_t>(k)];
+        if (cur->id != entry->id) {
+            LoggerHelper::Error("invalid ver data orig:" + cur->id + ",cur:" + entry->id, false);
+        } else {
+            if (cur.get() != entry.get()) {
+                entry->idx = k;
+                verDatas[static_cast<std::size_t>(k)] = entry;
+            }
+            MarkDirty(*entry, static_cast<std::size_t>(k));
+            dirty_ = true;
+            return;
+        }
+    }
+    entry->idx = static_cast<int>(verDatas.size());
+    dbVer[entry->id] = entry->idx;
+    verDatas.push_back(entry);
+    MarkDirty(*entry, verDatas.size() - 1);
+    dirty_ = true;
+}
+
+void VerMgr::WriteVerDb(const VerDataPtr& entry) {
+    UpdateVerDb(entry);
+    int expected = -1;
+    if (writeTimer_.compare_exchange_strong(expected, 0)) {
+        auto id = Zentho::util::TimerManager2::AddTimer(5000, 0,
+                                                        Engine::Callback<void()>(this, &VerMgr::DelayedSave));
+        int none = 0;
+        writeTimer_.compare_exchange_strong(none, static_cast<int>(id));
+    }
+}
+
+void VerMgr::DelayedSave() {
+    try {
+        Save();
+    } catch (const std::exception& e) {
+        LoggerHelper::Except(e, "delayed save of ver.ini failed");
+    }
+    writeTimer_.store(-1);
+}
+
+void VerMgr::DelVerDb(const VerDataPtr& entry) {
+    if (entry) DelVerById(entry->id);
+}
+
+void VerMgr::DelVerById(const std::string& id) {
+    std::unique_lock guard(lockobj);
+    auto it = dbVer.find(id);
+    if (it != dbVer.end()) {
+        auto a = static_cast<std::size_t>(it->second);
+        if (a < verDatas.size() && verDatas[a]->id == id) {
+            for (std::size_t i = a + 1; i < verDatas.size(); ++i) {
+                VerDataPtr& moved = verDatas[i];
+                moved->idx = static_cast<int>(i - 1);
+                MarkDirty(*moved, i - 1);
+                auto m = dbVer.find(moved->id);
+                if (m != dbVer.end() && m->second == static_cast<int>(i)) m->second = static_cast<int>(i - 1);
+                verDatas[i - 1] = moved;
+            }
+            verDatas.pop_back();
+        }
+    }
+    dbVer.erase(id);
+    dirty_ = true;
+}
+
+VerDataPtr VerMgr::FindLocked(const std::string& id) const {
+    auto it = dbVer.find(id);
+    if (it == dbVer.end()) return nullptr;
+    auto k = static_cast<std::size_t>(it->second);
+    return k < verDatas.size() ? verDatas[k] : nullptr;
+}
+
+std::unordered_map<std::string, VerDataPtr> VerMgr::GetVerDataList() const {
+    std::shared_lock guard(lockobj);
+    std::unordered_map<std::string, VerDataPtr> out;
+    out.reserve(dbVer.size());
+    for (const auto& [id, k] : dbVer)
+        if (static_cast<std::size_t>(k) < verDatas.size())
+            out.emplace(id, verDatas[static_cast<std::size_t>(k)]);
+    return out;
+}
+
+int VerMgr::GetVerDataCount() const {
+    std::shared_lock guard(lockobj);
+    return isInit_.load() ? static_cast<int>(dbVer.size()) : 0;
+}
+
+VerDataPtr VerMgr::GetVerDataById(const std::string& id) const {
+    if (!isInit_.load()) return nullptr;
+    std::shared_lock guard(lockobj);
+    return FindLocked(id);
+}
+
+VerMgr::ResPos VerMgr::GetResPosByRealName(const std::string& id) const {
+    if (!isInit_.load()) return ResPos::NULL_;
+    std::shared_lock guard(lockobj);
+    auto e = FindLocked(id);
+    return e ? e->pos : ResPos::NULL_;
+}
+
+std::string VerMgr::IdFor(const std::string& sub, const std::string& bundle) {
+    std::lock_guard guard(cacheLock_);
+    auto subIt = filePathSubCache.find(sub);
+    if (subIt == filePathSubCache.end()) throw std::out_of_range("The given key was not present: " + sub);
+    auto& cache = subIt->second;
+    auto it = cache.find(bundle);
+    if (it != cache.end()) return it->second;
+    std::string id = Md5(sub + "/" + bundle);
+    auto dot = bundle.rfind('.');
+    if (dot != std::string::npos && bundle.compare(dot + 1, std::string::npos, "mp4") == 0)
+        id = id.substr(0, 28) + ".mp4";
+    cache.emplace(bundle, id);
+    return id;
+}
+
+VerDataPtr VerMgr::GetVerData(const std::string& sub, const std::string& bundle) {
+    std::string id = IdFor(sub, bundle);
+    return GetVerDataById(id);
+}
+
+VerMgr::ResPos VerMgr::GetResPos(const std::string& sub, const std::string& bundle) {
+    std::string id = IdFor(sub, bundle);
+    return GetResPosByRealName(id);
+}
+
+std::string VerMgr::GetRealPath(const std::string& name, ResPos& pos, bool /*isForce*/) const {
+    pos = ResPos::NULL_;
+    if (!isInit_.load()) return {};
+    const std::string id = Md5(name);
+    std::string path;
+    bool found = false;
+    {
+        std::shared_lock guard(lockobj);
+        auto it = dbVer.find(id);
+        const VerData* e = it != dbVer.end() && static_cast<std::size_t>(it->second) < verDatas.size()
+                               ? verDatas[static_cast<std::size_t>(it->second)].get()
+                               : nullptr;
+        if (e) {
+            found = true;
+            pos = e->pos;
+            if (pos == ResPos::ORIG) {
+                path.reserve(6 + 2 + id.size() + 4);
+                path = "jar://";
+            } else if (pos == ResPos::LOCAL) {
+                path = Zentho::util::FileUtilNew::GetPersisitPath();
+                path.reserve(path.size() + 3 + id.size() + 4);
+                path += '/';
+            }
+            if (pos == ResPos::ORIG || pos == ResPos::LOCAL) {
+                path += id.front();
+                path += '/';
+                path += id;
+                if (e->sub() > 0) path += std::to_string(e->sub());
+                return path;
+            }
+        }
+    }
+    if (!found) {
+        LoggerHelper::Warning("assetbundle is not in ver data :" + name, false);
+        return {};
+    }
+    LoggerHelper::Warning(
+        "assetbundle is not in local :" + name + ",pos:" + std::string(VerData::PosName(pos)), false);
+    return {};
+}
+
+std::string VerMgr::GetRealPath(const std::string& name, bool isForce) const {
+    ResPos pos;
+    return GetRealPath(name, pos, isForce);
+}
+
+std::string VerMgr::GetAssetUrl(const std::string& sub, const std::string& bundle, ResPos& pos) {
+    pos = ResPos::ORIG;
+    std::string id = IdFor(sub, bundle);
+    if (!isInit_.load()) return PackageFolder() + "/" + id.substr(0, 1) + "/" + id;
+    std::string stored;
+    {
+        std::shared_lock guard(lockobj);
+        auto e = FindLocked(id);
+        if (!e) {
+            guard.unlock();
+            LoggerHelper::Error("ver内不存在该资源信息:" + id, false);
+            return {};
+        }
+        pos = e->pos;
+        stored = e->StoredName();
+    }
+    switch (pos) {
+        case ResPos::REMOTE_DATA:
+            return LocalConfig::GetCdnUrl() + "/" + stored;
+        case ResPos::LOCAL:
+            return Zentho::util::FileUtilNew::GetPersisitPath() + "/" + stored;
+        case ResPos::ORIG:
+            return Zentho::util::FileUtilNew::GetStreamingPath() + "/" + stored;
+        default:
+            return {};
+    }
+}
+
+std::string VerMgr::GetSyncAssetUrl(const std::string& sub, const std::string& bundle, ResPos& pos) {
+    pos = ResPos::ORIG;
+    std::string id = IdFor(sub, bundle);
+    VerDataPtr found;
+    std::string stored;
+    ResPos at = ResPos::NULL_;
+    if (isInit_.load()) {
+        std::shared_lock guard(lockobj);
+        found = FindLocked(id);
+        if (found) {
+            at = found->pos;
+            stored = found->StoredName();
+        }
+    }
+    if (found) {
+        pos = at;
+        if (at == ResPos::LOCAL) return Zentho::util::FileUtilNew::GetPersisitPath() + "/" + stored;
+        if (at == ResPos::ORIG) return Zentho::util::FileUtilNew::GetStreamingPath() + "/" + stored;
+        if (bundle != "prefab/versioncheck.vexa3d") {
+            LoggerHelper::Error("GetSyncAssetUrl " + sub + "," + bundle +
+                                    " not in local pos:" + std::string(VerData::PosName(at)),
+                                false);
+            return {};
+        }
+    }
+    return PackageFolder() + "/" + id.substr(0, 1) + "/" + id;
+}
+
+std::vector<VerDataPtr> VerMgr::GetHotDownloadList() const {
+    std::vector<VerDataPtr> out;
+    std::shared_lock guard(lockobj);
+    for (const auto& [id, k] : dbVer) {
+        if (k < 0 || static_cast<std::size_t>(k) >= verDatas.size()) {
+            LoggerHelper::Error(
+                "out of range count:" + std::to_string(verDatas.size()) + ",idx:" + std::to_string(k), false);
+            continue;
+        }
+        const VerDataPtr& e = verDatas[static_cast<std::size_t>(k)];
+        if ((e->pos == ResPos::REMOTE_RES || e->pos == ResPos::REMOTE_DATA) &&
+            e->tp != VerData::ResType::MODEL_DOWN && e->tp != VerData::ResType::UI_DOWM &&
+            e->tp != VerData::ResType::DATA2)
+            out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<VerDataPtr> VerMgr::GetSilentDownloadList() const {
+    std::vector<VerDataPtr> out;
+    std::shared_lock guard(lockobj);
+    for (const auto& e : verDatas)
+        if ((e->pos == ResPos::REMOTE_RES || e->pos == ResPos::REMOTE_DATA) &&
+            (e->tp == VerData::ResType::MODEL_DOWN || e->tp == VerData::ResType::UI_DOWM))
+            out.push_back(e);
+    return out;
+}
+
+std::vector<VerDataPtr> VerMgr::GetUIFirstDownloadList() const {
+    std::vector<VerDataPtr> out;
+    std::shared_lock guard(lockobj);
+    for (const auto& [id, k] : dbVer) {
+        if (k < 0 || static_cast<std::size_t>(k) >= verDatas.size()) continue;
+        const VerDataPtr& e = verDatas[static_cast<std::size_t>(k)];
+        if (e->pos == ResPos::REMOTE_DATA && e->tp == VerData::ResType::UI_DOWM) out.push_back(e);
+    }
+    return out;
+}
+
+bool VerMgr::CheckVerDataIsInLocal(const VerDataPtr& entry) {
+    if (!entry) return false;
+    return VerData::IsOnDevice(Instance()->GetResPosByRealName(entry->id));
+}
+
+void VerMgr::ConvertOldDb() {
+    try {
+        std::vector<VerDataPtr> rows;
+        {
+            std::unique_lock guard(lockobj);
+            auto db = DBManager::Instance().GetDB(VerIniPath(), true);
+            {
+                auto reader = db->ExecuteQuery("select * from ver");
+                while (reader->Step()) {
+                    auto e = std::make_shared<VerData>();
+                    e->readData(*reader);
+                    if (!e->id.empty()) rows.push_back(std::move(e));
+                }
+            }
+            db->CloseDatabase();
+            dbVer.clear();
+            verDatas.clear();
+            dirtySlots_.clear();
+            for (auto& e : rows) {
+                if (!VerData::IsValidId(e->id) || e->ck.size() != 32) {
+                    LoggerHelper::Error("prepare old db: row skipped:" + e->ToString(), false);
+                    continue;
+                }
+                e->idx = static_cast<int>(verDatas.size());
+                e->dirty = false;
+                dbVer[e->id] = e->idx;
+                verDatas.push_back(e);
+            }
+            // The whole table goes to a new file renamed over the old one: a kill leaves one form or the
+            // other.
+            std::vector<std::uint8_t> bytes;
+            bytes.reserve(verDatas.size() * kRec);
+            for (auto& e : verDatas) e->write(bytes);
+            const std::string tmp = VerIniPath() + ".tmp";
+            {
+                Fd f(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+                if (!f.ok()) ThrowErrno("cannot open", tmp);
+                f.WriteAt(bytes.data(), bytes.size(), 0);
+            }
+            if (::rename(tmp.c_str(), VerIniPath().c_str()) != 0) ThrowErrno("cannot rename", tmp);
+            dirty_ = false;
+        }
+        isInit_.store(true);
+    } catch (const std::exception& e) {
+        LoggerHelper::Error(std::string("prepare old db error:") + e.what(), false);
+    }
+}
+
+VerHelper& VerHelper::Instance() {
+    static VerHelper helper;
+    return helper;
+}
+
+std::string VerHelper::GetPlatformFolderForAssetBundles(int platform) const {
+    switch (static_cast<Engine::RuntimePlatform>(platform)) {
+        case Engine::RuntimePlatform::Android:
+            return "Android";
+        case Engine::RuntimePlatform::IPhonePlayer:
+            return "iOS";
+        case Engine::RuntimePlatform::WindowsPlayer:
+            return "Windows";
+        case Engine::RuntimePlatform::OSXPlayer:
+            return "OSX";
+        default:
+            return {};
+    }
+}
+
+std::string VerHelper::GetPlatformFolder() const {
+    return GetPlatformFolderForAssetBundles(static_cast<int>(Engine::Application::platform()));
+}
+
+std::vector<VerDataPtr> VerDataDB::readAll() const {
+    std::vector<VerDataPtr> out;
+    auto bytes = ReadWhole(fileName_);
+    if (!bytes || bytes->size() < 2) return out;
+    auto version = static_cast<std::int16_t>((*bytes)[0] | ((*bytes)[1] << 8));
+    if (version != VERSION) return out;
+    std::span<const std::uint8_t> in(bytes->data() + 2, bytes->size() - 2);
+    while (in.size() >= kRec) {
+        auto e = std::make_shared<VerData>();
+        e->read(in);
+        e->idx = static_cast<int>(out.size());
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void VerDataDB::Save(const std::vector<VerDataPtr>& list) const {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(VERSION & 0xff),
+                                    static_cast<std::uint8_t>(VERSION >> 8)};
+    for (const auto& e : list)
+        if (e && !e->write(bytes))
+            LoggerHelper::Error("VerDataDB: entry cannot be written:" + e->ToString(), false);
+    const std::string tmp = fileName_ + ".tmp";
+    {
+        Fd f(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+        if (!f.ok()) ThrowErrno("cannot open", tmp);
+        f.WriteAt(bytes.data(), bytes.size(), 0);
+    }
+    if (::rename(tmp.c_str(), fileName_.c_str()) != 0) ThrowErrno("cannot rename", tmp);
+}
+
+}  // namespace Zentho::Sys

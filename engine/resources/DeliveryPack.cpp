@@ -1,0 +1,72 @@
+#include "engine/resources/DeliveryPack.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "engine/platform/Application.h"
+
+namespace Engine {
+
+bool PackRequest::WaitDone(std::chrono::milliseconds) {
+    return done_;
+}
+
+std::optional<AssetLocation> PackRequest::Locate(std::string_view path) const {
+    if (!done_ || !error_.empty()) return std::nullopt;
+    auto it = index_.find(path);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+}
+
+void DeliveryPack::SetFolder(std::filesystem::path folder) {
+    folder_ = std::move(folder);
+}
+
+std::filesystem::path DeliveryPack::folder() {
+    if (!folder_.empty()) return folder_;
+    return std::filesystem::path(Application::streamingAssetsPath()).parent_path() / "pad";
+}
+
+void DeliveryPack::Reset() {
+    folder_.clear();
+    hold_ = false;
+}
+
+std::shared_ptr<PackRequest> DeliveryPack::RequestPack(std::string_view name) {
+    auto req = std::make_shared<PackRequest>();
+    if (hold_) return req;
+    req->done_ = true;
+    const std::filesystem::path blob = folder() / (std::string(name) + ".blob");
+    const std::filesystem::path index = folder() / (std::string(name) + ".index");
+    std::error_code ec;
+    const auto blobSize = std::filesystem::file_size(blob, ec);
+    std::ifstream in(index);
+    if (ec || !in) {
+        req->error_ = "pack not found: " + std::string(name);
+        return req;
+    }
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (line.empty()) continue;
+        std::istringstream fields(line);
+        std::string path;
+        AssetLocation loc;
+        loc.path = blob.string();
+        if (!std::getline(fields, path, '\t') || !(fields >> loc.offset >> loc.size)) {
+            req->error_ = "malformed pack index line " + std::to_string(lineNo);
+            break;
+        }
+        if (loc.offset > blobSize || loc.size > blobSize - loc.offset) {
+            req->error_ = "pack index entry past the blob's end: " + path;
+            break;
+        }
+        req->index_[path] = loc;
+    }
+    if (!req->error_.empty()) req->index_.clear();
+    return req;
+}
+
+}  // namespace Engine

@@ -1,0 +1,182 @@
+// The version database under stress: lookups on one thread while another upserts, appends and saves
+// (run it under ThreadSanitizer too), and a child process looping saves, journal appends and removals,
+// killed with SIGKILL at seeded random instants: every reload must give whole, rightly mapped records.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AssetsTestSupport.h"
+#include "assets/VerMgr.h"
+
+extern char** environ;
+
+namespace {
+
+using assets_test::Entry;
+using Zentho::Sys::VerData;
+using Zentho::Sys::VerMgr;
+using ResPos = VerData::ResPos;
+
+std::string Name(int i) {
+    return "ui/k" + std::to_string(i) + ".vexa3d";
+}
+
+// Every entry is whole (its checksum matches its id and length) and its id maps to itself.
+void ExpectConsistent(VerMgr& m) {
+    for (const auto& [id, e] : m.GetVerDataList()) {
+        ASSERT_EQ(e->id, id);
+        ASSERT_TRUE(VerData::IsValidId(id));
+        ASSERT_EQ(e->ck,
+                  Zentho::util::CommonUtil::Md5Sum(std::string_view(e->id + ":" + std::to_string(e->len))))
+            << e->ToString();
+    }
+}
+
+class VerMgrStress : public assets_test::AssetsTest {};
+
+TEST_F(VerMgrStress, LookupsRunWhileAnotherThreadUpsertsAndSaves) {
+    auto m = VerMgr::Instance();
+    m->PrepareDb2();
+    for (int i = 0; i < 64; ++i) m->UpdateVerDb(Entry(Name(i)));
+    m->Save();
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::mt19937 rng(7);
+        for (int round = 1; round <= 400; ++round) {
+            int i = static_cast<int>(rng() % 64);
+            auto e = Entry(Name(i), round, round % 2 ? ResPos::LOCAL : ResPos::REMOTE_DATA);
+            if (round % 3 == 0) m->SaveTempVerFile(e);
+            m->UpdateVerDb(e);
+            if (round % 50 == 0) m->DelVerById(Entry(Name((i + 1) % 64))->id);
+            if (round % 10 == 0) m->Save();
+        }
+        stop = true;
+    });
+    long found = 0;
+    while (!stop) {
+        for (int i = 0; i < 64; ++i) {
+            std::string bundle = "k" + std::to_string(i) + ".vexa3d";
+            if (m->GetVerData("ui", bundle)) ++found;
+            ResPos pos;
+            m->GetAssetUrl("ui", bundle, pos);
+            m->GetSyncAssetUrl("ui", bundle, pos);
+            m->GetRealPath(Name(i), pos);
+            VerMgr::CheckVerDataIsInLocal(Entry(Name(i)));
+        }
+        m->GetHotDownloadList();
+        m->GetSilentDownloadList();
+        m->GetVerDataList();
+    }
+    writer.join();
+    EXPECT_GT(found, 0);
+    ExpectConsistent(*m);
+    m->Save();
+    VerMgr::Dispose();
+    auto again = VerMgr::Instance();
+    again->PrepareDb2();
+    ExpectConsistent(*again);
+}
+
+// The child side of the kill test: runs only when the parent starts this program with the variables set.
+TEST(VerMgrKillChild, LoopsSavesAppendsAndRemovals) {
+    const char* dir = std::getenv("ZENTHO_VERKILL_DIR");
+    const char* fdText = std::getenv("ZENTHO_VERKILL_FD");
+    const char* seedText = std::getenv("ZENTHO_VERKILL_SEED");
+    if (!dir || !fdText || !seedText) GTEST_SKIP() << "started by VerMgrStress.KilledAtRandomInstants";
+    Zentho::util::FileUtilNew::ResetForTests();
+    Zentho::util::FileUtilNew::SetDataRootOverride(dir);
+    Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
+    const int fd = std::atoi(fdText);
+    std::mt19937 rng(static_cast<unsigned>(std::atoi(seedText)));
+    auto m = VerMgr::Instance();
+    m->PrepareDb2();
+    for (int gen = 1;; ++gen) {
+        int i = static_cast<int>(rng() % 40);
+        switch (rng() % 8) {
+            case 0:
+            case 1:
+            case 2:
+                m->UpdateVerDb(Entry(Name(i), gen, ResPos::REMOTE_DATA));
+                m->Save();
+                break;
+            case 3:
+            case 4:
+                m->SaveTempVerFile(Entry(Name(i), gen, ResPos::LOCAL));
+                break;
+            case 5:
+                m->DelVerById(Entry(Name(i))->id);
+                m->Save();
+                break;
+            default:
+                for (int k = 0; k < 8; ++k) m->UpdateVerDb(Entry(Name(static_cast<int>(rng() % 40)), gen));
+                m->Save();
+        }
+        char c = 'x';
+        if (::write(fd, &c, 1) != 1) return;
+    }
+}
+
+TEST_F(VerMgrStress, KilledAtRandomInstantsLeavesWholeRightlyMappedRecords) {
+    std::mt19937 rng(20261227);
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::string envDir = "ZENTHO_VERKILL_DIR=" + root_.string();
+        std::string envFd = "ZENTHO_VERKILL_FD=" + std::to_string(fds[1]);
+        std::string envSeed = "ZENTHO_VERKILL_SEED=" + std::to_string(rng());
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back(envDir);
+        env.push_back(envFd);
+        env.push_back(envSeed);
+        std::vector<char*> envp;
+        for (auto& s : env) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=VerMgrKillChild.*";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        ::close(fds[1]);
+        // Kill after a seeded number of finished operations, somewhere inside the next one.
+        int want = 1 + static_cast<int>(rng() % 60), got = 0;
+        char buf;
+        while (got < want && ::read(fds[0], &buf, 1) == 1) ++got;
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(fds[0]);
+        ASSERT_EQ(got, want) << "the child stopped before it was killed";
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        auto ini = ReadFile(root_ / "ver.ini");
+        ASSERT_EQ(ini.size() % 71, 0u);
+        std::span<const std::uint8_t> in(ini);
+        VerData rec;
+        while (rec.read(in))
+            ASSERT_EQ(rec.ck, Zentho::util::CommonUtil::Md5Sum(
+                                  std::string_view(rec.id + ":" + std::to_string(rec.len))));
+        if (std::filesystem::exists(root_ / "vertemp.ini")) {
+            ASSERT_EQ(std::filesystem::file_size(root_ / "vertemp.ini") % 71, 0u);
+        }
+        VerMgr::Dispose();
+        auto m = VerMgr::Instance();
+        m->PrepareDb2();
+        ExpectConsistent(*m);
+        VerMgr::Dispose();
+    }
+}
+
+}  // namespace

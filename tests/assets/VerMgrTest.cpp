@@ -1,0 +1,421 @@
+// The version database: loading, in-place saves, the journal, removal, refused entries, the lookups by
+// sub, position and preparation, the download lists, the delayed save and the older file forms.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AssetsTestSupport.h"
+#include "assets/DBManager.h"
+#include "assets/VerMgr.h"
+#include "engine/loop/Clock.h"
+#include "runtime/TimerManager2.h"
+
+namespace {
+
+using assets_test::Entry;
+using Zentho::Sys::VerData;
+using Zentho::Sys::VerDataPtr;
+using Zentho::Sys::VerMgr;
+using ResPos = VerData::ResPos;
+using ResType = VerData::ResType;
+
+class VerMgrTest : public assets_test::AssetsTest {
+  protected:
+    std::shared_ptr<VerMgr> Fresh() {
+        VerMgr::Dispose();
+        auto m = VerMgr::Instance();
+        m->PrepareDb2();
+        return m;
+    }
+    std::vector<std::uint8_t> Ini() { return ReadFile(root_ / "ver.ini"); }
+    static std::string Slot(const std::vector<std::uint8_t>& file, int i) {
+        return std::string(reinterpret_cast<const char*>(file.data()) + 71 * i, 32);
+    }
+    // Writes three entries a, b, c to ver.ini through a save.
+    std::shared_ptr<VerMgr> ThreeSaved() {
+        auto m = Fresh();
+        for (const char* n : {"a", "b", "c"}) m->UpdateVerDb(Entry(n));
+        m->Save();
+        return m;
+    }
+};
+
+TEST_F(VerMgrTest, FileLengthsGiveWholeRecordsOnly) {
+    ThreeSaved();
+    auto three = Ini();
+    ASSERT_EQ(three.size(), 213u);
+    struct Case {
+        std::size_t bytes;
+        int count;
+    } cases[] = {{142, 2}, {150, 2}, {213, 3}, {70, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::vector<std::uint8_t> file(three.begin(), three.begin() + std::min(c.bytes, three.size()));
+        file.resize(c.bytes, 0x20);
+        WriteFile(root_ / "ver.ini", file);
+        auto m = Fresh();
+        EXPECT_EQ(m->GetVerDataCount(), c.count);
+        // The next save cuts the fragment off.
+        m->UpdateVerDb(Entry("fresh"));
+        m->Save();
+        EXPECT_EQ(Ini().size(), 71u * (c.count + 1));
+    }
+}
+
+TEST_F(VerMgrTest, SaveRewritesOnlyDirtyRecordsAtTheirSlots) {
+    ThreeSaved();
+    auto file = Ini();
+    file[40] = 'X';  // a mark in slot 0's checksum: a rewrite of slot 0 would clear it
+    WriteFile(root_ / "ver.ini", file);
+    auto m = Fresh();
+    auto b = Entry("b", 77, ResPos::LOCAL);
+    m->UpdateVerDb(b);
+    m->Save();
+    auto after = Ini();
+    ASSERT_EQ(after.size(), 213u);
+    EXPECT_EQ(after[40], 'X');
+    EXPECT_EQ(Slot(after, 1), b->id);
+    auto back = Fresh()->GetVerDataById(b->id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->len, 77);
+    EXPECT_EQ(back->pos, ResPos::LOCAL);
+    EXPECT_EQ(back->idx, 1);
+}
+
+TEST_F(VerMgrTest, RemovingTheFirstOfThreeMovesTheOthersDownAndShortensTheFile) {
+    auto m = ThreeSaved();
+    m->DelVerById(Entry("a")->id);
+    m->DelVerById("not-there");
+    m->Save();
+    auto file = Ini();
+    ASSERT_EQ(file.size(), 142u);
+    EXPECT_EQ(Slot(file, 0), Entry("b")->id);
+    EXPECT_EQ(Slot(file, 1), Entry("c")->id);
+    auto again = Fresh();
+    EXPECT_EQ(again->GetVerDataCount(), 2);
+    EXPECT_EQ(again->GetVerDataById(Entry("c")->id)->idx, 1);
+    EXPECT_EQ(again->GetVerDataById(Entry("a")->id), nullptr);
+}
+
+TEST_F(VerMgrTest, JournalReplaysAtPreparationAndGoesAfterTheSave) {
+    auto m = ThreeSaved();
+    auto first = Entry("b", 5, ResPos::REMOTE_DATA);
+    auto second = Entry("b", 6, ResPos::REMOTE_DATA);
+    m->SaveTempVerFile(first);
+    m->SaveTempVerFile(second);
+    m->SaveTempVerFile(Entry("new", 9, ResPos::REMOTE_RES));
+    EXPECT_EQ(ReadFile(root_ / "vertemp.ini").size(), 213u);
+    auto again = Fresh();
+    auto b = again->GetVerDataById(second->id);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->len, 6);
+    EXPECT_EQ(b->pos, ResPos::LOCAL);
+    EXPECT_EQ(again->GetVerDataCount(), 4);
+    EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
+    EXPECT_EQ(Ini().size(), 284u);
+}
+
+TEST_F(VerMgrTest, ASaveWithNothingChangedLeavesTheJournal) {
+    auto m = ThreeSaved();
+    m->SaveTempVerFile(Entry("b"));
+    m->Save();
+    EXPECT_TRUE(std::filesystem::exists(root_ / "vertemp.ini"));
+    // A journal holding only a fragment replays nothing and stays.
+    WriteFile(root_ / "vertemp.ini", std::vector<std::uint8_t>(40, '0'));
+    Fresh();
+    EXPECT_TRUE(std::filesystem::exists(root_ / "vertemp.ini"));
+    // The next append cuts the fragment, so the record lands at a record boundary.
+    VerMgr::Instance()->SaveTempVerFile(Entry("d"));
+    EXPECT_EQ(ReadFile(root_ / "vertemp.ini").size(), 71u);
+}
+
+TEST_F(VerMgrTest, RefusedEntriesLeaveEverySlotRight) {
+    auto m = ThreeSaved();
+    auto shortCk = Entry("x");
+    shortCk->ck = "abc";
+    auto badId = Entry("y");
+    badId->id = "../../outside/000000000000000000";
+    for (const auto& e : {shortCk, badId}) {
+        m->UpdateVerDb(e);
+        m->SaveTempVerFile(e);
+    }
+    EXPECT_TRUE(Logged("UpdateVerDb refused"));
+    EXPECT_TRUE(Logged("SaveTempVerFile refused"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
+    auto d = Entry("d");
+    m->UpdateVerDb(d);
+    m->Save();
+    auto file = Ini();
+    ASSERT_EQ(file.size(), 284u);
+    EXPECT_EQ(Slot(file, 3), d->id);
+    auto again = Fresh();
+    for (const char* n : {"a", "b", "c", "d"}) {
+        SCOPED_TRACE(n);
+        auto e = again->GetVerDataById(Entry(n)->id);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(Slot(file, e->idx), e->id);
+    }
+}
+
+TEST_F(VerMgrTest, ARecordThatCannotBeWrittenKeepsItsFlagTheTableAndTheJournal) {
+    auto m = ThreeSaved();
+    m->SaveTempVerFile(Entry("j"));
+    auto b = m->GetVerDataById(Entry("b")->id);
+    m->UpdateVerDb(b);
+    b->ck = "broken";  // changed in place after it was accepted
+    auto c = Entry("c", 42);
+    m->UpdateVerDb(c);
+    m->Save();
+    EXPECT_TRUE(Logged("cannot be written"));
+    EXPECT_TRUE(b->dirty);
+    EXPECT_TRUE(m->dirty());
+    EXPECT_FALSE(c->dirty);
+    EXPECT_TRUE(std::filesystem::exists(root_ / "vertemp.ini"));
+    EXPECT_EQ(Slot(Ini(), 2), c->id);
+}
+
+TEST_F(VerMgrTest, AnUpsertWhoseSlotHoldsAnotherIdAppends) {
+    auto m = ThreeSaved();
+    auto a = m->GetVerDataById(Entry("a")->id);
+    a->id = Entry("z")->id;  // the map still sends "a" to slot 0
+    auto a2 = Entry("a", 3);
+    m->UpdateVerDb(a2);
+    EXPECT_TRUE(Logged("invalid ver data orig:" + Entry("z")->id + ",cur:" + a2->id));
+    EXPECT_EQ(a2->idx, 3);
+    EXPECT_EQ(m->GetVerDataById(a2->id), a2);
+}
+
+TEST_F(VerMgrTest, LookupTableBySubPositionAndPreparation) {
+    const std::string data = root_.string(), pkg = package_.string();
+    struct Case {
+        const char* sub;
+        const char* bundle;
+        ResPos stored;  // NULL_: not in the table
+        bool prepared;
+        std::string async;
+        ResPos asyncPos;
+        std::string sync;
+        ResPos syncPos;
+    };
+    auto idOf = [](const std::string& s) { return Md5(s); };
+    auto path = [&](const std::string& folder, const std::string& id) {
+        return folder + "/" + id.substr(0, 1) + "/" + id;
+    };
+    const std::string ui = idOf("ui/prefab/a.vexa3d"), res = idOf("res/model/b.vexa3d");
+    const std::string vc = idOf("ui/prefab/versioncheck.vexa3d");
+    std::vector<Case> cases = {
+        {"ui", "prefab/a.vexa3d", ResPos::ORIG, false, path(pkg, ui), ResPos::ORIG, path(pkg, ui),
+         ResPos::ORIG},
+        {"res", "model/b.vexa3d", ResPos::ORIG, false, path(pkg, res), ResPos::ORIG, path(pkg, res),
+         ResPos::ORIG},
+        {"ui", "prefab/a.vexa3d", ResPos::ORIG, true, path(pkg, ui), ResPos::ORIG, path(pkg, ui),
+         ResPos::ORIG},
+        {"ui", "prefab/a.vexa3d", ResPos::LOCAL, true, path(data, ui), ResPos::LOCAL, path(data, ui),
+         ResPos::LOCAL},
+        {"res", "model/b.vexa3d", ResPos::REMOTE_DATA, true,
+         "http://cdn.test/" + res.substr(0, 1) + "/" + res, ResPos::REMOTE_DATA, "", ResPos::REMOTE_DATA},
+        {"ui", "prefab/a.vexa3d", ResPos::REMOTE_RES, true, "", ResPos::REMOTE_RES, "", ResPos::REMOTE_RES},
+        {"ui", "prefab/a.vexa3d", ResPos::NULL_, true, "", ResPos::ORIG, path(pkg, ui), ResPos::ORIG},
+        {"ui", "prefab/versioncheck.vexa3d", ResPos::REMOTE_DATA, true,
+         "http://cdn.test/" + vc.substr(0, 1) + "/" + vc, ResPos::REMOTE_DATA, path(pkg, vc),
+         ResPos::REMOTE_DATA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sub) + "/" + c.bundle + " pos " + std::to_string(int(c.stored)) +
+                     (c.prepared ? " prepared" : " unprepared"));
+        VerMgr::Dispose();
+        auto m = VerMgr::Instance();
+        if (c.prepared) m->PrepareDb2();
+        if (c.stored != ResPos::NULL_) {
+            auto e = Entry(std::string(c.sub) + "/" + c.bundle, 1, c.stored);
+            if (c.prepared) m->UpdateVerDb(e);
+        }
+        ResPos pos = ResPos::NULL_;
+        EXPECT_EQ(m->GetAssetUrl(c.sub, c.bundle, pos), c.async);
+        EXPECT_EQ(pos, c.asyncPos);
+        pos = ResPos::NULL_;
+        EXPECT_EQ(m->GetSyncAssetUrl(c.sub, c.bundle, pos), c.sync);
+        EXPECT_EQ(pos, c.syncPos);
+    }
+    EXPECT_TRUE(Logged("GetSyncAssetUrl res,model/b.vexa3d not in local pos:REMOTE_DATA"));
+    EXPECT_TRUE(Logged("ver内不存在该资源信息:" + ui));
+    {  // unpacked package resources live under the data root
+        Zentho::Sys::LocalConfig::isUnzipRes = true;
+        VerMgr::Dispose();
+        ResPos pos;
+        EXPECT_EQ(VerMgr::Instance()->GetAssetUrl("ui", "prefab/a.vexa3d", pos), path(data, ui));
+        Zentho::Sys::LocalConfig::isUnzipRes = false;
+    }
+    EXPECT_THROW(VerMgr::Instance()->GetVerData("lua", "x"), std::out_of_range);
+}
+
+TEST_F(VerMgrTest, RealPathByPositionAndPreparation) {
+    auto m = VerMgr::Instance();
+    ResPos pos = ResPos::ORIG;
+    ClearLog();
+    EXPECT_EQ(m->GetRealPath("lua/game/main.lua", pos), "");
+    EXPECT_EQ(pos, ResPos::NULL_);
+    EXPECT_TRUE(logLines_.empty());
+    m->PrepareDb2();
+    // python3: md5(b"lua/game/main.lua")
+    const std::string id = "33ed906b001cd036395e6f1c291a0392";
+    struct Case {
+        ResPos stored;
+        std::string path;
+    } cases[] = {{ResPos::ORIG, "jar://3/" + id},
+                 {ResPos::LOCAL, root_.string() + "/3/" + id},
+                 {ResPos::REMOTE_DATA, ""},
+                 {ResPos::NULL_, ""}};
+    for (const auto& c : cases) {
+        auto e = Entry("lua/game/main.lua", 1, c.stored);
+        ASSERT_EQ(e->id, id);
+        m->UpdateVerDb(e);
+        EXPECT_EQ(m->GetRealPath("lua/game/main.lua", pos), c.path);
+        EXPECT_EQ(pos, c.stored);
+    }
+    EXPECT_TRUE(Logged("assetbundle is not in local :lua/game/main.lua,pos:REMOTE_DATA"));
+    EXPECT_EQ(m->GetRealPath("lua/none.lua", pos), "");
+    EXPECT_EQ(pos, ResPos::NULL_);
+    EXPECT_TRUE(Logged("assetbundle is not in ver data :lua/none.lua"));
+}
+
+TEST_F(VerMgrTest, AVideoUsesItsVideoIdWhicheverLookupRunsFirst) {
+    // python3: md5(b"ui/video/intro.mp4")[:28] + ".mp4"
+    const std::string video = std::string("8af5730d193aa95a502b3483e4fe705d").substr(0, 28) + ".mp4";
+    for (bool syncFirst : {true, false}) {
+        SCOPED_TRACE(syncFirst);
+        auto m = Fresh();
+        auto e = std::make_shared<VerData>(*Entry("x", 1, ResPos::LOCAL));
+        e->id = video;
+        m->UpdateVerDb(e);
+        ResPos pos;
+        if (syncFirst) {
+            EXPECT_EQ(m->GetSyncAssetUrl("ui", "video/intro.mp4", pos), root_.string() + "/8/" + video);
+        }
+        EXPECT_EQ(m->GetVerData("ui", "video/intro.mp4"), e);
+        EXPECT_EQ(m->GetResPos("ui", "video/intro.mp4"), ResPos::LOCAL);
+        EXPECT_EQ(m->GetAssetUrl("ui", "video/intro.mp4", pos), root_.string() + "/8/" + video);
+        EXPECT_EQ(m->GetSyncAssetUrl("ui", "video/intro.mp4", pos), root_.string() + "/8/" + video);
+    }
+}
+
+TEST_F(VerMgrTest, DownloadListsFilterByPositionAndKind) {
+    auto m = Fresh();
+    struct Row {
+        const char* name;
+        ResPos pos;
+        ResType tp;
+        bool hot, silent, uiFirst;
+    } rows[] = {
+        {"r1", ResPos::REMOTE_RES, ResType::UI, true, false, false},
+        {"r2", ResPos::REMOTE_DATA, ResType::LUA, true, false, false},
+        {"r3", ResPos::REMOTE_DATA, ResType::DATA2, false, false, false},
+        {"r4", ResPos::REMOTE_RES, ResType::MODEL_DOWN, false, true, false},
+        {"r5", ResPos::REMOTE_DATA, ResType::UI_DOWM, false, true, true},
+        {"r6", ResPos::REMOTE_RES, ResType::UI_DOWM, false, true, false},
+        {"r7", ResPos::LOCAL, ResType::UI_DOWM, false, false, false},
+        {"r8", ResPos::ORIG, ResType::LUA, false, false, false},
+    };
+    for (const auto& r : rows) m->UpdateVerDb(Entry(r.name, 1, r.pos, r.tp));
+    auto ids = [](const std::vector<VerDataPtr>& list) {
+        std::set<std::string> out;
+        for (auto& e : list) out.insert(e->id);
+        return out;
+    };
+    std::set<std::string> hot, silent, uiFirst;
+    for (const auto& r : rows) {
+        if (r.hot) hot.insert(Entry(r.name)->id);
+        if (r.silent) silent.insert(Entry(r.name)->id);
+        if (r.uiFirst) uiFirst.insert(Entry(r.name)->id);
+    }
+    EXPECT_EQ(ids(m->GetHotDownloadList()), hot);
+    EXPECT_EQ(ids(m->GetSilentDownloadList()), silent);
+    EXPECT_EQ(ids(m->GetUIFirstDownloadList()), uiFirst);
+    EXPECT_TRUE(VerMgr::CheckIsInLocalByPos(ResPos::REMOTE_APP));
+    EXPECT_FALSE(VerMgr::CheckVerDataIsInLocal(Entry("r1")));
+    EXPECT_TRUE(VerMgr::CheckVerDataIsInLocal(Entry("r7")));
+    EXPECT_FALSE(VerMgr::CheckVerDataIsInLocal(Entry("absent")));
+    EXPECT_FALSE(VerMgr::CheckVerDataIsInLocal(nullptr));
+}
+
+TEST_F(VerMgrTest, DelayedSaveRunsOnTheTimerHeapOrAtDispose) {
+    Engine::FakeClock clock(0);
+    Engine::Clock::SetCurrent(&clock);
+    Zentho::util::TimerManager2::Reset();
+    Zentho::util::TimerManager2::Tick();  // starts the heap's stopwatch on the fake clock
+    auto m = Fresh();
+    m->WriteVerDb(Entry("a"));
+    m->WriteVerDb(Entry("b"));
+    EXPECT_NE(m->writeTimer(), -1);
+    clock.AdvanceMs(4000);
+    Zentho::util::TimerManager2::Tick();
+    EXPECT_FALSE(std::filesystem::exists(root_ / "ver.ini"));
+    clock.AdvanceMs(1100);
+    Zentho::util::TimerManager2::Tick();
+    EXPECT_EQ(Ini().size(), 142u);
+    EXPECT_EQ(m->writeTimer(), -1);
+    m->WriteVerDb(Entry("c"));
+    VerMgr::Dispose();
+    EXPECT_EQ(Ini().size(), 213u);
+    EXPECT_EQ(Zentho::util::TimerManager2::Count(), 0);
+    Zentho::util::TimerManager2::Reset();
+    Engine::Clock::SetCurrent(nullptr);
+}
+
+TEST_F(VerMgrTest, OlderFileFormsReadAndWrite) {
+    const std::string file = (root_ / "verdb.bin").string();
+    Zentho::Sys::VerDataDB db(file);
+    EXPECT_TRUE(db.readAll().empty());
+    db.Save({Entry("a"), Entry("b")});
+    auto bytes = ReadFile(file);
+    ASSERT_EQ(bytes.size(), 2u + 142u);
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[1], 0);
+    auto all = db.readAll();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1]->id, Entry("b")->id);
+    EXPECT_EQ(all[1]->idx, 1);
+    bytes[0] = 2;
+    WriteFile(file, bytes);
+    EXPECT_TRUE(db.readAll().empty());
+}
+
+TEST_F(VerMgrTest, TheOldestSqliteTableConvertsToRecords) {
+    {
+        auto db = Zentho::Sys::DBManager::Instance().GetDB(VerMgr::VerIniPath(), false);
+        EXPECT_EQ(db, Zentho::Sys::DBManager::Instance().GetDB(VerMgr::VerIniPath(), false));
+        db->ExecuteNonQuery(
+            "create table ver (id text, ck text, pos integer, tp text, len integer, sub text, x)");
+        auto a = Entry("a");
+        std::vector<SQLiteWrapper::SqlParam> p{a->id,
+                                               a->ck,
+                                               std::int64_t{2},
+                                               std::string("3"),
+                                               std::int64_t{1},
+                                               std::string("2"),
+                                               std::string("ignored")};
+        db->ExecuteNonQuery("insert into ver values (?, ?, ?, ?, ?, ?, ?)", p);
+        db->ExecuteNonQuery("insert into ver (id) values ('')");
+        db->CloseDatabase();
+    }
+    VerMgr::Instance()->ConvertOldDb();
+    EXPECT_TRUE(VerMgr::Instance()->isInit());
+    auto file = Ini();
+    ASSERT_EQ(file.size(), 71u);
+    auto m = Fresh();
+    auto a = m->GetVerDataById(Entry("a")->id);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->pos, ResPos::LOCAL);
+    EXPECT_EQ(a->tp, ResType::UI);
+    EXPECT_EQ(a->sub(), 2);
+    VerMgr::Dispose();
+    WriteFile(root_ / "ver.ini", {1, 2, 3});
+    VerMgr::Instance()->ConvertOldDb();
+    EXPECT_TRUE(Logged("prepare old db error:"));
+}
+
+}  // namespace
