@@ -508,9 +508,10 @@ void SubAssetLoader::Update() {
         }
         auto bundle = req->assetBundle();
         std::string n = name;
+        std::string error = req->error();
         m_abCreateDict.erase(m_abCreateDict.begin() + static_cast<std::ptrdiff_t>(i));
         if (!bundle) {
-            LoggerHelper::Warning(n + "ab=null" + (req->error().empty() ? "" : "," + req->error()), true);
+            LoggerHelper::Warning(n + "ab=null" + (error.empty() ? "" : "," + error), true);
             m_DownloadingErrors[n] = kOpenFail;
             continue;
         }

@@ -228,7 +228,7 @@ std::shared_ptr<Bundle> Bundle::Parse(std::vector<std::uint8_t> bytes, std::stri
     if (version != kVersion) return fail("unsupported version " + std::to_string(version));
     if (count > r.left() / kMinEntry) return fail("entry count beyond the file");
     std::shared_ptr<Bundle> b(new Bundle());
-    b->SetName(std::move(name));
+    b->SetName(name);
     b->entries_.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t len = 0;
