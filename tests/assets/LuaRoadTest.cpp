@@ -9,6 +9,9 @@
 #include "assets/AssetLoader2.h"
 #include "assets/AssetsWeakMgr.h"
 #include "assets/VerMgr.h"
+#include "assets/lua/AssetsLua.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/BundleBuilder.h"
 #include "foundation/CommonUtil.h"
 #include "runtime/lua/LuaLoader.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
@@ -164,6 +167,52 @@ TEST_F(LuaRoadTest, AScriptRequiresAScrambledModuleThroughTheRealHost) {
     AssetLoader2::InstallLuaServices();
     Store("lua/zt/secret.lua", ResPos::ORIG, "return { answer = 42 }");
     Run("assert(road_check())");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LuaRoadTest, TheScriptReachesEveryBoundMemberOfTheFacade) {
+    Zentho::Sys::RegisterLuaBindings(lua());
+    ASSERT_NO_THROW(manager_->DoFile("AssetLoaderBindings"));
+    Engine::Application::SetStreamingAssetsPath(package_.string());
+    Zentho::Sys::LocalConfig::useOutsideUI = true;
+    auto ui = package_ / "AssetBundles" / Zentho::Sys::VerHelper::Instance().GetPlatformFolder() / "ui";
+    auto png = Engine::Texture::Create(2, 2)->EncodeToPNG();
+    Engine::BundleBuilder panel;
+    panel.AddTemplate("Panel", R"({"name":"Panel"})").AddText("readme", "read me");
+    ASSERT_TRUE(panel.Write(ui / "prefab/panel.vexa3d"));
+    Engine::BundleBuilder icon;
+    icon.AddSprite("icon", png);
+    ASSERT_TRUE(icon.Write(ui / "atlas/icon.vexa3d"));
+    Engine::BundleBuilder raw;
+    raw.AddTexture("raw", png);
+    ASSERT_TRUE(raw.Write(ui / "atlas/raw.vexa3d"));
+    Engine::BundleBuilder late;
+    late.AddSprite("late", png);
+    ASSERT_TRUE(late.Write(ui / "atlas/late.vexa3d"));
+    Engine::BundleBuilder shaders;
+    shaders.AddShader("UI/Lua");
+    ASSERT_TRUE(shaders.Write(ui / "shader/shaders.vexa3d"));
+    auto manifest = Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {"atlas/icon.vexa3d"}},
+                                                          {"atlas/icon.vexa3d", {}},
+                                                          {"atlas/raw.vexa3d", {}},
+                                                          {"atlas/late.vexa3d", {}},
+                                                          {"shader/shaders.vexa3d", {}}});
+    std::ofstream(ui / "ui", std::ios::binary)
+        .write(reinterpret_cast<const char*>(manifest.data()), static_cast<std::streamsize>(manifest.size()));
+    std::ofstream(package_ / "note.txt") << "outside";
+    std::ofstream(package_ / "bg.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+    Engine::Shader::Register("UI/Lua");
+    Run("assert(loader_check())");
+    for (int i = 0; i < 4; ++i) Frame(0.016);
+    Run("assert(loader_after())");
+    EXPECT_FALSE(AssetLoader2::HasInstance());
+    Zentho::Sys::LocalConfig::useOutsideUI = false;
+    Engine::Shader::ClearRegistry();
 }
 
 }  // namespace
