@@ -1,5 +1,6 @@
 #include "assets/AssetBundleLoadOperation.h"
 
+#include "assets/AssetLoader2.h"
 #include "assets/AssetsWeakMgr.h"
 #include "assets/SubAssetLoader.h"
 #include "foundation/LocalConfig.h"
@@ -60,7 +61,7 @@ bool AssetBundleLoadAssetOperationFull::CheckIsLocal() {
     if (m_AssetBundleName.empty()) return false;
     if (m_AssetBundleName.find(CheckIsLocal_VERSION) != std::string::npos) return true;
     if (subname != CheckIsLocal_UI) return false;
-    if (LocalConfig::useOutsideUI || LocalConfig::useInsideUI) return true;
+    if (AssetLoader2::OutsideUI() || LocalConfig::useInsideUI) return true;
     return loader && loader->CheckAssetInLocal(m_AssetBundleName);
 }
 

@@ -69,6 +69,19 @@ void EachRenderer(Engine::SceneObject* go, Fn fn) {
 
 std::string AssetLoader2::luaEncryptKey = DefaultLuaKey();
 
+bool AssetLoader2::OutsideUI() {
+    if (!LocalConfig::useOutsideUI) return false;
+#ifdef ZENTHO_DEV_OPTIONS
+    return true;
+#else
+    // Bundles from outside the version database are a developer-build switch.
+    static bool warned = false;
+    if (!warned) LoggerHelper::Warning("useOutsideUI ignored: a developer-build switch", false);
+    warned = true;
+    return false;
+#endif
+}
+
 bool AssetLoader2::SafeName(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
     if (name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':')) return false;
@@ -111,7 +124,8 @@ void AssetLoader2::Initialize() {
         uiLoader->routineHost = this;
     }
     uiLoader->SubName = "ui";
-    uiLoader->encryptPath = !LocalConfig::useOutsideUI;
+    bool outsideUI = OutsideUI();
+    uiLoader->encryptPath = !outsideUI;
     if (LocalConfig::isPAD) PadAssetLoader::Instance().LoadRootPack();
     uiLoader->Initialize();
 }
@@ -258,7 +272,7 @@ void AssetLoader2::RemoveUICallBack(const std::string& bundle, double id) {
 }
 
 bool AssetLoader2::CheckUIInLocal(const std::string& bundle) {
-    if (LocalConfig::useOutsideUI || LocalConfig::useInsideUI || bundle.empty()) return true;
+    if (OutsideUI() || LocalConfig::useInsideUI || bundle.empty()) return true;
     return uiLoader && uiLoader->CheckAssetInLocal(Lower(bundle));
 }
 
@@ -531,6 +545,19 @@ void AssetLoader2::InstallLuaServices() {
         return Instance()->LoadAssetBytes(bundle, asset);
     };
     s.unloadUnusedAssets = [] { Instance()->UnloadUnusedAssets(); };
+    s.loadAsset = [](const std::any& bundle, const std::string& name) -> Engine::SceneObject* {
+        const auto* b = std::any_cast<std::shared_ptr<Engine::Bundle>>(&bundle);
+        if (!b || !*b) return nullptr;
+        return dynamic_cast<Engine::SceneObject*>((*b)->LoadAsset(name, "GameObject").get());
+    };
+    s.unloadBundle = [](const std::any& bundle) {
+        if (const auto* b = std::any_cast<std::shared_ptr<Engine::Bundle>>(&bundle); b && *b)
+            (*b)->Unload(true);
+    };
+    s.unloadAsset = [](Engine::Object* obj) {
+        // Scene objects are destroyed by their own road; an asset object is dropped from memory.
+        if (IsAlive(obj) && !dynamic_cast<Engine::SceneObject*>(obj)) Engine::Object::DestroyImmediate(obj);
+    };
 }
 
 void AssetLoader2::UninstallLuaServices() {
@@ -545,6 +572,9 @@ void AssetLoader2::UninstallLuaServices() {
     s.luaLoadText = nullptr;
     s.loadAssetBytes = nullptr;
     s.unloadUnusedAssets = nullptr;
+    s.loadAsset = nullptr;
+    s.unloadBundle = nullptr;
+    s.unloadAsset = nullptr;
 }
 
 }  // namespace Zentho::Sys

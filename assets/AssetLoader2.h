@@ -152,6 +152,8 @@ class AssetLoader2 : public Engine::Component {
 
     // A name from Lua or data that may be joined to a root: relative, no "..", no NUL.
     static bool SafeName(const std::string& name);
+    // LocalConfig.useOutsideUI as honoured: developer builds only.
+    static bool OutsideUI();
 
     std::unique_ptr<SubAssetLoader> uiLoader;
     bool encryptPath = true;

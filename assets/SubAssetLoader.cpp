@@ -64,6 +64,19 @@ constexpr const char* kNoManifest =
     "Please initialize AssetBundleManifest by calling AssetBundleManager.Initialize()";
 constexpr const char* kOpenFail = "LoadFromFileFail";
 
+// debugRes takes bundles from outside the version database: a developer-build switch.
+bool DebugResOn() {
+    if (!AssetLoader2::debugRes) return false;
+#ifdef ZENTHO_DEV_OPTIONS
+    return true;
+#else
+    static bool warned = false;
+    if (!warned) LoggerHelper::Warning("debugRes ignored: a developer-build switch", false);
+    warned = true;
+    return false;
+#endif
+}
+
 }  // namespace
 
 SubAssetLoader::~SubAssetLoader() {
@@ -95,7 +108,7 @@ void SubAssetLoader::preparePath() {
 }
 
 std::string SubAssetLoader::GetAssetUrl(const std::string& bundle, ResPos& pos) {
-    if (AssetLoader2::debugRes) {
+    if (DebugResOn()) {
         std::string p = (std::filesystem::path(FileUtilNew::GetPersisitPath()) / SubName / bundle).string();
         LoggerHelper::Debug("try read local file:" + p);
         if (AssetLoader2::SafeName(bundle) && FileExists(p)) {
@@ -111,7 +124,7 @@ std::string SubAssetLoader::GetAssetUrl(const std::string& bundle, ResPos& pos) 
 }
 
 std::string SubAssetLoader::GetSyncAssetUrl(const std::string& bundle, ResPos& pos) {
-    if (AssetLoader2::debugRes) {
+    if (DebugResOn()) {
         std::string p = FileUtilNew::GetPersisitPath() + "/res/" + SubName + "/" + bundle;
         if (AssetLoader2::SafeName(bundle) && FileExists(p)) {
             LoggerHelper::Debug("read local file:" + p);
