@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <nettle/md5.h>
+
 #include "assets/DBManager.h"
 #include "engine/platform/Application.h"
 #include "foundation/CommonUtil.h"
@@ -96,6 +98,20 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
 
 std::string Md5(std::string_view text) {
     return Zentho::util::CommonUtil::Md5Sum(text);
+}
+
+// The lower-case hex MD5 of `text` into 32 characters, without an allocation.
+void Md5Hex(std::string_view text, char (&out)[32]) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    md5_ctx ctx;
+    md5_init(&ctx);
+    md5_update(&ctx, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+    std::uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
+    for (int i = 0; i < MD5_DIGEST_SIZE; ++i) {
+        out[2 * i] = kHex[digest[i] >> 4];
+        out[2 * i + 1] = kHex[digest[i] & 15];
+    }
 }
 
 bool Refused(const VerData& e, const char* op) {
@@ -227,18 +243,40 @@ void VerMgr::Save() {
         Fd f(path, O_RDWR | O_CREAT);
         if (!f.ok()) ThrowErrno("cannot open", path);
         std::uint8_t rec[kRec];
-        for (std::size_t i = 0; i < verDatas.size(); ++i) {
+        // The slots marked since the last save, in slot order; a long list is cheaper as a full pass.
+        std::vector<std::size_t> slots;
+        if (dirtySlots_.size() * 8 < verDatas.size()) {
+            slots = dirtySlots_;
+            std::sort(slots.begin(), slots.end());
+            slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+        } else {
+            slots.resize(verDatas.size());
+            for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
+        }
+        std::vector<std::size_t> kept;
+        for (std::size_t n = 0; n < slots.size(); ++n) {
+            const std::size_t i = slots[n];
+            if (i >= verDatas.size()) continue;
             VerData& e = *verDatas[i];
             if (!e.dirty) continue;
             if (!e.Encode(rec)) {
                 LoggerHelper::Error(
                     "save db: entry " + std::to_string(i) + " cannot be written:" + e.ToString(), false);
                 allWritten = false;
+                kept.push_back(i);
                 continue;
             }
-            f.WriteAt(rec, kRec, static_cast<std::uint64_t>(i) * kRec);
+            try {
+                f.WriteAt(rec, kRec, static_cast<std::uint64_t>(i) * kRec);
+            } catch (...) {
+                // What is not written stays marked for the next save.
+                kept.insert(kept.end(), slots.begin() + static_cast<std::ptrdiff_t>(n), slots.end());
+                dirtySlots_ = std::move(kept);
+                throw;
+            }
             e.dirty = false;
         }
+        dirtySlots_ = std::move(kept);
         std::uint64_t want = static_cast<std::uint64_t>(verDatas.size()) * kRec;
         if (f.Size() > want) f.Truncate(want);
     }
@@ -411,7 +449,10 @@ VerMgr::ResPos VerMgr::GetResPos(const std::string& sub, const std::string& bund
 std::string VerMgr::GetRealPath(const std::string& name, ResPos& pos, bool /*isForce*/) const {
     pos = ResPos::NULL_;
     if (!isInit_.load()) return {};
-    const std::string id = Md5(name);
+    char digest[32];
+    Md5Hex(name, digest);
+    const std::string_view id(digest, sizeof digest);
+    const std::string root = Zentho::util::FileUtilNew::GetPersisitPath();
     std::string path;
     bool found = false;
     {
@@ -427,8 +468,8 @@ std::string VerMgr::GetRealPath(const std::string& name, ResPos& pos, bool /*isF
                 path.reserve(6 + 2 + id.size() + 4);
                 path = "jar://";
             } else if (pos == ResPos::LOCAL) {
-                path = Zentho::util::FileUtilNew::GetPersisitPath();
-                path.reserve(path.size() + 3 + id.size() + 4);
+                path.reserve(root.size() + 3 + id.size() + 4);
+                path = root;
                 path += '/';
             }
             if (pos == ResPos::ORIG || pos == ResPos::LOCAL) {

@@ -106,7 +106,12 @@ class VerMgr {
 
     std::atomic<bool> isInit_{false};
     bool dirty_ = false;
-    std::unordered_map<std::string, int> dbVer;
+    // Looked up by string_view too, so a digest on the stack needs no string.
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, IdHash, std::equal_to<>> dbVer;
     std::vector<VerDataPtr> verDatas;
     std::vector<std::size_t> dirtySlots_;  // slots marked dirty since the last save (may repeat)
     std::mutex cacheLock_;
