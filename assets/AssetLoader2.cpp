@@ -308,22 +308,41 @@ std::string AssetLoader2::GetLuaRealPath(const std::string& path, ResPos& pos) {
     return VerMgr::Instance()->GetRealPath(path, pos, false);
 }
 
+namespace {
+
+// XORs data with the key repeated from position 0. The key is laid out once as a run of whole keys at
+// least 256 bytes long, so the inner loop has no modulo and compiles to wide vector XORs.
+void XorRepeating(std::span<std::uint8_t> data, std::string_view key) {
+    const std::size_t n = key.size();
+    const std::size_t reps = (256 + n - 1) / n;
+    std::vector<std::uint8_t> pattern(n * reps);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(key[i % n]);
+    const std::size_t run = pattern.size();
+    std::uint8_t* d = data.data();
+    const std::uint8_t* pat = pattern.data();
+    std::size_t i = 0;
+    for (; i + run <= data.size(); i += run)
+        for (std::size_t j = 0; j < run; ++j) d[i + j] ^= pat[j];
+    for (std::size_t j = 0; i + j < data.size(); ++j) d[i + j] ^= pat[j];
+}
+
+}  // namespace
+
 void AssetLoader2::XorRes(std::span<std::uint8_t> data, std::string_view key) {
     if (data.empty() || key.empty()) return;
     const std::size_t q = data.size() / 1'000'000;
     const std::size_t step = q * q + 1;
+    if (step == 1) {
+        XorRepeating(data, key);
+        return;
+    }
     for (std::size_t p = 0; p < data.size(); p += step)
         data[p] ^= static_cast<std::uint8_t>(key[p % key.size()]);
 }
 
 void AssetLoader2::XorLua(std::span<std::uint8_t> data, std::string_view key) {
     if (data.empty() || key.empty()) return;
-    const std::size_t n = key.size();
-    std::size_t k = 0;
-    for (auto& b : data) {
-        b ^= static_cast<std::uint8_t>(key[k]);
-        if (++k == n) k = 0;
-    }
+    XorRepeating(data, key);
 }
 
 std::vector<std::uint8_t> AssetLoader2::decodeRes(std::vector<std::uint8_t> data) const {
