@@ -476,6 +476,31 @@ bool AssetLoader2::CheckShader(const Engine::Shader* shader, const std::string& 
     return IsAlive(shader) && shader->name() == name;
 }
 
+void AssetLoader2::checkShaders(Engine::SceneObject* go) {
+    EachRenderer(go, [&](Engine::Renderer& r) {
+        auto visit = [&](const std::shared_ptr<Engine::Material>& m) {
+            if (!m || !m->shader() || m->shader()->isSupported()) return;
+            LoggerHelper::Debug("check shader:" + m->shader()->name() +
+                                ",issupport:False,obj:" + r.sceneObject()->name() + ",go:" + go->name());
+        };
+        for (auto& m : r.materials) visit(m);
+        visit(r.sharedMaterial);
+    });
+}
+
+void AssetLoader2::checkSceneShaders() {
+    for (auto* root : Engine::SceneObject::Roots())
+        EachRenderer(root, [&](Engine::Renderer& r) {
+            auto visit = [&](const std::shared_ptr<Engine::Material>& m) {
+                if (!m || !m->shader() || m->shader()->isSupported()) return;
+                LoggerHelper::Debug("check scene shader:" + m->shader()->name() +
+                                    ",issupport:False,obj:" + r.sceneObject()->name());
+            };
+            for (auto& m : r.materials) visit(m);
+            visit(r.sharedMaterial);
+        });
+}
+
 void AssetLoader2::UnloadUnusedAssets() {
     if (!canUnloadUnusedAssets) return;
     canUnloadUnusedAssets = false;

@@ -142,6 +142,10 @@ class AssetLoader2 : public Engine::Component {
     void ReplaceSceneShader() {}
     static bool CheckShader(const Engine::Shader* shader, const std::string& name);
 
+    // Diagnostics (not reachable from Lua): debug lines for materials whose shader the device lacks.
+    void checkShaders(Engine::SceneObject* go);
+    void checkSceneShaders();
+
     void UnloadUnusedAssets();
     void SetMainUIAb(const std::string& name) { curMainAb = name; }
     void DumpUIAsset();

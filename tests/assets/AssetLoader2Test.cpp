@@ -175,6 +175,13 @@ TEST_F(FacadeTest, ShadersAreReplacedAndUnusedAssetsSweptOnce) {
     EXPECT_TRUE(AssetLoader2::CheckShader(Engine::Shader::Find("Mobile/New"), "Mobile/New"));
     EXPECT_FALSE(AssetLoader2::CheckShader(nullptr, "Mobile/New"));
 
+    auto* bad = Engine::Shader::Register("Legacy/Unsupported", false);
+    r->sharedMaterial->SetShader(std::static_pointer_cast<Engine::Shader>(bad->shared_from_this()));
+    f->checkShaders(go);
+    EXPECT_TRUE(Logged("check shader:Legacy/Unsupported,issupport:False,obj:child,go:fx"));
+    f->checkSceneShaders();
+    EXPECT_TRUE(Logged("check scene shader:Legacy/Unsupported,issupport:False,obj:child"));
+
     int before = Zentho::util::CollectUtil::UnloadUnusedAssetsNum();
     f->UnloadUnusedAssets();
     EXPECT_EQ(Zentho::util::CollectUtil::UnloadUnusedAssetsNum(), before);

@@ -182,4 +182,21 @@ TEST_F(LoaderTest, SpriteRequestsPutTheirOperationFirstAndCancelRemovesPendingId
     EXPECT_TRUE(l.m_InProgressOperations.empty());
 }
 
+TEST_F(LoaderTest, WithAResourceKeyAPackageBundleIsReadWholeAndOpenedFromItsBytes) {
+    Put("prefab/a.vexa3d", Texts({"a"}));
+    PutManifest({{"prefab/a.vexa3d", {}}});
+    auto& l = MakeLoader();
+    Zentho::Sys::AssetLoader2::resEncryptKey = "key";
+    l.LoadAsset("prefab/a.vexa3d", "a", "TextAsset", Recorder("r"), {std::string()});
+    EXPECT_TRUE(l.m_downFiles.count("prefab/a.vexa3d"));
+    EXPECT_TRUE(l.m_abCreateDict.empty());
+    Frame();
+    EXPECT_TRUE(l.m_downFiles.empty());
+    EXPECT_EQ(l.m_abCreateDict.size(), 1u);
+    Frame();
+    Frame();
+    EXPECT_EQ(calls_, std::vector<std::string>{"r:a:"});
+    Zentho::Sys::AssetLoader2::resEncryptKey.clear();
+}
+
 }  // namespace
