@@ -8,6 +8,7 @@
 
 #include "assets/AssetLoader2.h"
 #include "assets/AssetsWeakMgr.h"
+#include "assets/PadAssetLoader.h"
 #include "assets/VerMgr.h"
 #include "assets/lua/AssetsLua.h"
 #include "engine/render/Texture.h"
@@ -110,6 +111,32 @@ TEST_F(LuaRoadTest, ReadsPackageAndLocalFilesByPositionAndRefusesUnknownOnes) {
     AssetLoader2::resEncryptKey.clear();
     Store("lua/a/plain.lua", ResPos::LOCAL, "return 'plain'");
     EXPECT_EQ(Read("a.plain"), "return 'plain'");
+}
+
+TEST_F(LuaRoadTest, WithTheDeliveryPackAPackageFileIsReadFromThePack) {
+    Engine::Application::SetStreamingAssetsPath(package_.string());
+    AssetLoader2::InstallLuaServices();
+    const std::string source = "return 'from the pack'";
+    Bytes bytes = B(source);
+    AssetLoader2::XorLua(bytes, AssetLoader2::luaEncryptKey);
+    Store("lua/p/q.lua", ResPos::ORIG, "not read: the package copy");
+    const std::string id = Md5(std::string_view("lua/p/q.lua"));
+    auto pad = root_ / "padpack";
+    std::filesystem::create_directories(pad);
+    {
+        std::ofstream blob(pad / "pad.blob", std::ios::binary);
+        blob << "junk";
+        blob.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(pad / "pad.index") << id.substr(0, 1) << "/" << id << "\t4\t" << bytes.size() << "\n";
+    }
+    Engine::DeliveryPack::SetFolder(pad);
+    Zentho::Sys::LocalConfig::isPAD = true;
+    Zentho::Sys::PadAssetLoader::Instance().LoadRootPack();
+    EXPECT_EQ(Read("p.q"), source);
+    EXPECT_EQ(Read("p.missing"), std::nullopt);
+    Zentho::Sys::LocalConfig::isPAD = false;
+    Zentho::Sys::PadAssetLoader::Instance().root.reset();
+    Engine::DeliveryPack::Reset();
 }
 
 TEST_F(LuaRoadTest, AnOutsideFileIsReadPlainInDeveloperBuilds) {
