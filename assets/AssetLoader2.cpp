@@ -96,18 +96,19 @@ bool AssetLoader2::SafeName(const std::string& name) {
 }
 
 AssetLoader2* AssetLoader2::Instance() {
-    if (IsAlive(instance_)) return instance_;
-    instance_ = nullptr;
+    if (AssetLoader2* live = instance_.get()) return live;
+    instance_.reset();
     auto* go = Engine::SceneObject::Create("Assetloader");
     Zentho::util::GameObjectUtil::AddToNoDestroy(*go);
     auto* c = go->AddComponent<AssetLoader2>();
     if (!c->uiLoader) c->Awake();
     instance_ = c;
+    instanceId_ = c;
     return c;
 }
 
 bool AssetLoader2::HasInstance() {
-    return IsAlive(instance_);
+    return instance_.alive();
 }
 
 void AssetLoader2::Awake() {
@@ -119,6 +120,7 @@ void AssetLoader2::Awake() {
 
 void AssetLoader2::Initialize() {
     instance_ = this;
+    instanceId_ = this;
     if (!uiLoader) {
         uiLoader = std::make_unique<SubAssetLoader>("ui");
         uiLoader->routineHost = this;
@@ -139,22 +141,24 @@ void AssetLoader2::TearDown() {
 }
 
 void AssetLoader2::Dispose() {
-    if (AssetLoader2* inst = instance_; IsAlive(inst)) {
-        instance_ = nullptr;
+    if (AssetLoader2* inst = instance_.get()) {
+        instance_.reset();
+        instanceId_ = nullptr;
         inst->TearDown();
         Engine::Object::DestroyImmediate(inst->sceneObject());
     }
-    instance_ = nullptr;
+    instance_.reset();
     AssetsWeakMgr::DisposeClass();
 }
 
 void AssetLoader2::OnDestroy() {
-    if (instance_ != this) {
+    if (instanceId_ != this) {
         TearDown();
         return;
     }
     // Destroyed with its root (a restart): the same as Dispose.
-    instance_ = nullptr;
+    instance_.reset();
+    instanceId_ = nullptr;
     TearDown();
     AssetsWeakMgr::DisposeClass();
 }

@@ -173,7 +173,9 @@ class AssetLoader2 : public Engine::Component {
 
   private:
     void TearDown();
-    static inline AssetLoader2* instance_ = nullptr;
+    // Weak: a world torn down without Dispose leaves no dangling instance.
+    static inline Engine::WeakRef<AssetLoader2> instance_;
+    static inline const AssetLoader2* instanceId_ = nullptr;  // identity only, never dereferenced
 };
 
 }  // namespace Zentho::Sys

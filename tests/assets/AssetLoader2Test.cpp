@@ -43,6 +43,18 @@ TEST_F(FacadeTest, DisposeWithoutAnInstanceStillDropsTheWeakCache) {
     EXPECT_FALSE(AssetsWeakMgr::HasInstance());
 }
 
+TEST_F(FacadeTest, DestroyingItsRootDisposesTheFacadeAndTheNextUseBuildsAFreshOne) {
+    auto* f = AssetLoader2::Instance();
+    AssetsWeakMgr::Instance();
+    auto* root = f->sceneObject()->transform()->parent()->sceneObject();
+    Engine::Object::DestroyImmediate(root);
+    EXPECT_FALSE(AssetLoader2::HasInstance());
+    EXPECT_FALSE(AssetsWeakMgr::HasInstance());
+    auto* fresh = AssetLoader2::Instance();
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->uiLoader);
+}
+
 TEST_F(FacadeTest, InstanceLivesUnderTheNoDestroyRootAndStepsItsLoader) {
     Db({{"ui", ResPos::ORIG, Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}})},
         {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")}});
