@@ -20,6 +20,8 @@
 namespace Engine {
 class Texture;
 class Mesh;
+class Sprite;
+class SceneObject;
 }  // namespace Engine
 
 namespace VorlinMapEditor {
@@ -125,6 +127,23 @@ class CommonUtil {
     static Engine::Color GetColFromLandPos(const Engine::Texture* tex, std::int32_t x, std::int32_t y);
 
     static std::shared_ptr<Engine::Texture> LoadTextureByPath(const std::string& path);
+    // <data>/Res/<path>.<ex>, named after the file, repeating wrap; null when it cannot be read.
+    static std::shared_ptr<Engine::Texture> LoadUIResTexture(const std::string& path, const std::string& ex);
+    // Every <ex> picture under the folder (sub-folders included), named after the file; none when empty.
+    static std::optional<std::vector<std::shared_ptr<Engine::Texture>>> LoadAssetPathTextures(
+        const std::string& path, const std::string& ex);
+    static std::optional<std::vector<std::shared_ptr<Engine::Texture>>> LoadEditorTextures(
+        const std::string& path, const std::string& ex);
+    static std::optional<std::vector<std::shared_ptr<Engine::Texture>>> LoadEditorTexture(
+        const std::string& path, const std::string& ex);
+    static std::shared_ptr<Engine::Sprite> LoadUIResSprite(const std::string& path, const std::string& ex);
+    static std::optional<std::vector<std::shared_ptr<Engine::Sprite>>> LoadEditorSprites(
+        const std::string& path, const std::string& ex);
+    // A picture under <data>/Res/rawtexture/ with repeating wrap.
+    static std::shared_ptr<Engine::Texture> LoadEditorResourcesTexture(const std::string& path,
+                                                                       const std::string& ex);
+    // Puts `child` under `parent` with local position zero and local scale one.
+    static void SetParent(Engine::SceneObject* child, Engine::SceneObject* parent);
     static std::string GetRoadTemplateRoot();
     static std::string GetUnitRootPath();
     static std::string GetBuildingConfigRootPath() { return GetUnitRootPath() + "/building/"; }

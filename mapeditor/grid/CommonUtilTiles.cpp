@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
@@ -137,6 +139,76 @@ std::shared_ptr<Engine::Texture> CommonUtil::LoadTextureByPath(const std::string
     auto tex = Engine::Texture::Create(2, 2);
     if (!tex->LoadImage(*bytes)) return nullptr;
     return tex;
+}
+
+namespace {
+std::shared_ptr<Engine::Texture> LoadNamed(const std::string& file) {
+    auto tex = CommonUtil::LoadTextureByPath(file);
+    if (!tex) return nullptr;
+    tex->SetName(Tools::FilePathHelper::GetFileNameRemoveEx(file).value_or(file));
+    tex->wrapMode = Engine::Texture::WrapMode::Repeat;
+    return tex;
+}
+std::shared_ptr<Engine::Sprite> WholeSprite(std::shared_ptr<Engine::Texture> t) {
+    if (!t) return nullptr;
+    Engine::Rect r{0, 0, static_cast<float>(t->width()), static_cast<float>(t->height())};
+    return Engine::Sprite::Create(std::move(t), r, {0.5f, 0.5f}, 100);
+}
+}  // namespace
+
+std::shared_ptr<Engine::Texture> CommonUtil::LoadUIResTexture(const std::string& path,
+                                                              const std::string& ex) {
+    auto tex = LoadTextureByPath(Engine::Application::dataPath() + "/Res/" + path + "." + ex);
+    if (!tex) return nullptr;
+    tex->SetName(Tools::FilePathHelper::GetFileNameRemoveEx(path).value_or(path));
+    tex->wrapMode = Engine::Texture::WrapMode::Repeat;
+    return tex;
+}
+
+std::optional<std::vector<std::shared_ptr<Engine::Texture>>> CommonUtil::LoadAssetPathTextures(
+    const std::string& path, const std::string& ex) {
+    auto files = Tools::FileManager::GetAllFiles(path, ex);
+    if (!files) return std::nullopt;
+    std::vector<std::shared_ptr<Engine::Texture>> out;
+    for (const std::string& f : *files)
+        if (auto t = LoadNamed(f)) out.push_back(std::move(t));
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<std::shared_ptr<Engine::Texture>>> CommonUtil::LoadEditorTextures(
+    const std::string& path, const std::string& ex) {
+    return LoadAssetPathTextures(Engine::Application::dataPath() + "/MapEditor/EditorResources/" + path, ex);
+}
+
+std::optional<std::vector<std::shared_ptr<Engine::Texture>>> CommonUtil::LoadEditorTexture(
+    const std::string& path, const std::string& ex) {
+    return LoadEditorTextures(path, ex);
+}
+
+std::shared_ptr<Engine::Sprite> CommonUtil::LoadUIResSprite(const std::string& path, const std::string& ex) {
+    return WholeSprite(LoadUIResTexture(path, ex));
+}
+
+std::optional<std::vector<std::shared_ptr<Engine::Sprite>>> CommonUtil::LoadEditorSprites(
+    const std::string& path, const std::string& ex) {
+    auto texs = LoadEditorTextures(path, ex);
+    if (!texs) return std::nullopt;
+    std::vector<std::shared_ptr<Engine::Sprite>> out;
+    for (auto& t : *texs) out.push_back(WholeSprite(t));
+    return out;
+}
+
+std::shared_ptr<Engine::Texture> CommonUtil::LoadEditorResourcesTexture(const std::string& path,
+                                                                        const std::string& ex) {
+    return LoadNamed(Engine::Application::dataPath() + "/Res/rawtexture/" + path + "." + ex);
+}
+
+void CommonUtil::SetParent(Engine::SceneObject* child, Engine::SceneObject* parent) {
+    if (!child) return;
+    child->transform()->SetParent(parent ? parent->transform() : nullptr, false);
+    child->transform()->SetLocalPosition({0, 0, 0});
+    child->transform()->SetLocalScale({1, 1, 1});
 }
 
 std::string CommonUtil::GetRoadTemplateRoot() {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/platform/Application.h"
 #include "mapeditor/model/MapEditorModel.h"
 

@@ -1,6 +1,12 @@
 // Quarter codes, land-splat painting, layer-texture addressing and the quad mesh.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "engine/platform/Application.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
 #include "mapeditor/grid/CommonUtil.h"
@@ -72,6 +78,32 @@ TEST(QuadMesh, CornersUvsAndTriangles) {
     EXPECT_EQ(mesh->triangles, (std::vector<int>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(mesh->uv[1], (Engine::Vec2{0, 1}));
     EXPECT_EQ(mesh->bounds().max, (Engine::Vec3{3, 2, 0}));
+}
+
+TEST(PictureLoaders, NamesWrapAndMissingFiles) {
+    auto dir = std::filesystem::temp_directory_path() / ("grid_pictures_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Res/rawtexture/lands");
+    std::filesystem::create_directories(dir / "MapEditor/EditorResources/cursor/sub");
+    auto png = Engine::Texture::Create(3, 2)->EncodeToPNG();
+    for (auto p :
+         {dir / "Res/rawtexture/lands/land1.jpg", dir / "MapEditor/EditorResources/cursor/sub/c.png"})
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    Engine::Application::SetDataPath(dir.string());
+    auto land = CommonUtil::LoadUIResTexture("rawtexture/lands/land1", "jpg");
+    ASSERT_TRUE(land);
+    EXPECT_EQ(land->name(), "land1");
+    EXPECT_EQ(land->width(), 3);
+    EXPECT_EQ(land->wrapMode, Engine::Texture::WrapMode::Repeat);
+    EXPECT_FALSE(CommonUtil::LoadUIResTexture("rawtexture/lands/land9", "jpg"));
+    auto cursors = CommonUtil::LoadEditorTexture("cursor", "png");
+    ASSERT_TRUE(cursors);
+    EXPECT_EQ((*cursors)[0]->name(), "c");
+    EXPECT_FALSE(CommonUtil::LoadEditorTexture("cursor", "jpg"));
+    auto sprite = CommonUtil::LoadUIResSprite("rawtexture/lands/land1", "jpg");
+    EXPECT_EQ(sprite->pivot(), (Engine::Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(sprite->rect().width, 3);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
