@@ -37,16 +37,6 @@ Mat4 operator*(const Mat4& a, const Mat4& b) {
     return r;
 }
 
-Vec3 Mat4::MultiplyPoint(Vec3 p) const {
-    float x = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3];
-    float y = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3];
-    float z = m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3];
-    float w = m[3][0] * p.x + m[3][1] * p.y + m[3][2] * p.z + m[3][3];
-    if (w == 0) return {};
-    w = 1.0f / w;
-    return {x * w, y * w, z * w};
-}
-
 Mat4 Mat4::Inverse() const {
     // Gauss-Jordan with partial pivoting on a copy.
     float a[4][8];

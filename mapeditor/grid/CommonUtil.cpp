@@ -67,7 +67,13 @@ void MapPoint::SetIndex(std::int32_t val) {
 }
 
 const std::string& MapPoint::GetShowStr() {
-    if (showStr.empty()) showStr = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    if (showStr.empty()) {
+        showStr.push_back('(');
+        showStr += std::to_string(x);
+        showStr += ',';
+        showStr += std::to_string(y);
+        showStr += ')';
+    }
     return showStr;
 }
 
@@ -112,37 +118,12 @@ Vec3 CommonUtil::TranslatePos(Vec3 origPos) {
     return matrixNor.MultiplyPoint(origPos);
 }
 
-Vec2 CommonUtil::RevertPos(Vec2 pos0) {
-    Vec3 p = matrixInv.MultiplyPoint({pos0.x, pos0.y, 0});
-    return {p.x, p.y};
-}
-
 Vec3 CommonUtil::GetTranslatePosByXY(std::int32_t x, std::int32_t y) {
     return TranslatePos(GetPosByXY(x, y));
 }
 
 Vec3 CommonUtil::GetTranslatePosByXY2(std::int32_t x, std::int32_t y) {
     return TranslatePos(GetPosByXY2(x, y));
-}
-
-namespace {
-// Floors of float quotients, saturated so that a far-off point cannot overflow the cast.
-std::int32_t FloorToInt(float v) {
-    float f = std::floor(v);
-    if (!(f == f)) return 0;
-    if (f >= 2147483520.0f) return INT32_MAX;
-    if (f <= -2147483648.0f) return INT32_MIN;
-    return static_cast<std::int32_t>(f);
-}
-}  // namespace
-
-GridPoint CommonUtil::GetPointByPos(Vec2 position, bool isShowLargeMap) {
-    Vec2 p = RevertPos(position);
-    std::int32_t x = FloorToInt((p.x + w / 2) / w);
-    float t = -p.y;
-    if (!IsEven(x) && !isShowLargeMap) t = t - h / 2;
-    std::int32_t y = FloorToInt((t + h / 2) / h);
-    return {x, y};
 }
 
 GridPoint CommonUtil::GetPointByPosLand(Vec2 position) {
@@ -188,7 +169,11 @@ float CommonUtil::GetSortIndex(std::int32_t x, std::int32_t y) {
 }
 
 std::string CommonUtil::getBigAreaAndSmallArea(std::int32_t bigAndSmallArea) {
-    return "洲" + std::to_string(getBigArea(bigAndSmallArea)) + "郡" + std::to_string(bigAndSmallArea & 1023);
+    std::string s = "洲";
+    s += std::to_string(getBigArea(bigAndSmallArea));
+    s += "郡";
+    s += std::to_string(bigAndSmallArea & 1023);
+    return s;
 }
 
 std::vector<GridPoint> CommonUtil::GetViewFieldList(std::int32_t range, bool isEven) {

@@ -6,6 +6,8 @@
 // use it; the model pushes its sizes in with SetMapSize.
 
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,11 +90,28 @@ class CommonUtil {
     // The diamond layout; no editor tool uses it.
     static Engine::Vec3 GetPosByXY(float cw, float ch, std::int32_t x, std::int32_t y);
     static Engine::Vec3 TranslatePos(Engine::Vec3 origPos);
-    static Engine::Vec2 RevertPos(Engine::Vec2 pos0);
+    static Engine::Vec2 RevertPos(Engine::Vec2 pos0) {
+        Engine::Vec3 p = matrixInv.MultiplyPoint({pos0.x, pos0.y, 0});
+        return {p.x, p.y};
+    }
     static Engine::Vec3 GetTranslatePosByXY(std::int32_t x, std::int32_t y);
     static Engine::Vec3 GetTranslatePosByXY2(std::int32_t x, std::int32_t y);
     // The cell under a world point; `isShowLargeMap` picks the overview's unshifted layout.
-    static GridPoint GetPointByPos(Engine::Vec2 position, bool isShowLargeMap = false);
+    static GridPoint GetPointByPos(Engine::Vec2 position, bool isShowLargeMap = false) {
+        Engine::Vec2 p = RevertPos(position);
+        std::int32_t x = FloorToInt((p.x + w / 2) / w);
+        float t = -p.y;
+        if (!IsEven(x) && !isShowLargeMap) t = t - h / 2;
+        return {x, FloorToInt((t + h / 2) / h)};
+    }
+    // Floor of a float, saturated at the int32 range (NaN gives 0).
+    static std::int32_t FloorToInt(float v) {
+        float f = std::floor(v);
+        if (!(f == f)) return 0;
+        if (f >= 2147483648.0f) return INT32_MAX;
+        if (f < -2147483648.0f) return INT32_MIN;
+        return static_cast<std::int32_t>(f);
+    }
     static GridPoint GetPointByPosLand(Engine::Vec2 position);
 
     static std::int32_t GetIndex(std::int32_t x, std::int32_t y);

@@ -2,6 +2,7 @@
 // States (big areas) and their counties (small areas). Each state keeps its counties by id and as a list
 // sorted by id. Main thread.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -59,17 +60,11 @@ class BigAreaData {
     std::optional<std::vector<std::shared_ptr<SmallAreaData>>> smallAreaList_;
 };
 
-// Stable insertion by ascending id into a new list.
+// Ascending id, equal ids in their old order: the same order as inserting each entry before the first one
+// with a greater id.
 template <class T>
 void SortById(std::vector<std::shared_ptr<T>>& list) {
-    std::vector<std::shared_ptr<T>> sorted;
-    sorted.reserve(list.size());
-    for (auto& e : list) {
-        auto it = sorted.begin();
-        while (it != sorted.end() && (*it)->id <= e->id) ++it;
-        sorted.insert(it, e);
-    }
-    list = std::move(sorted);
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
 }
 
 }  // namespace VorlinMapEditor

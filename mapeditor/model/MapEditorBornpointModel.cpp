@@ -49,6 +49,14 @@ BornPointData*& BornPointGenerator::Data(GridEditorInfo& g) const {
 }
 
 void BornPointGenerator::Reset() {
+    // Cells point at the points being dropped.
+    MapEditorModel& m = GetModel();
+    for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
+        for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y)
+            if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
+                Flag(*g) = false;
+                Data(*g) = nullptr;
+            }
     bornPointDict.reset();
     canSetBornPointAreas.reset();
     bornPointSpaceX = bornPointSpaceY = 7;

@@ -474,15 +474,14 @@ void MapEditorModel::RemoveOneMapDock(const std::shared_ptr<MapDockData>& data) 
 namespace {
 template <class T>
 void SortByConfigId(std::vector<std::shared_ptr<T>>& list) {
-    std::vector<std::shared_ptr<T>> sorted;
-    sorted.reserve(list.size());
-    for (auto& e : list) {
-        std::int32_t n = e->GetConfigIdNum();
-        auto it = sorted.begin();
-        while (it != sorted.end() && (*it)->GetConfigIdNum() <= n) ++it;
-        sorted.insert(it, e);
-    }
-    list = std::move(sorted);
+    // Stable: equal numbers (non-numbers count as 0) keep their order.
+    std::vector<std::pair<std::int32_t, std::shared_ptr<T>>> keyed;
+    keyed.reserve(list.size());
+    for (auto& e : list) keyed.emplace_back(e->GetConfigIdNum(), std::move(e));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    list.clear();
+    for (auto& [k, e] : keyed) list.push_back(std::move(e));
 }
 }  // namespace
 

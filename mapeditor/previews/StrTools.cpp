@@ -28,7 +28,9 @@ std::string StrTools::Format(std::string_view str, const std::vector<std::string
     std::size_t k = Rx::AllMatches(str, "\\{[0-9]+\\}").size();
     std::string out(str);
     for (std::size_t i = 0; i < k && i < args.size(); ++i) {
-        std::string ph = "{" + std::to_string(i) + "}";
+        std::string ph = "{";
+        ph += std::to_string(i);
+        ph += '}';
         for (std::size_t p = 0; (p = out.find(ph, p)) != std::string::npos; p += args[i].size())
             out.replace(p, ph.size(), args[i]);
     }

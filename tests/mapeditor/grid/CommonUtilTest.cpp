@@ -52,8 +52,25 @@ TEST_F(GridFixture, ParityAndPlaneLayout) {
 }
 
 TEST_F(GridFixture, ProjectionDerivesCellSize) {
-    EXPECT_NEAR(CommonUtil::w, 110.05f, 0.01f);
-    EXPECT_NEAR(CommonUtil::h, 89.36f, 0.01f);
+    // Expected values from the shear-then-rotate formula evaluated in double precision by a separate script.
+    struct Case {
+        float targetHeight, w, h;
+    } cases[] = {
+        {100, 110.050536f, 89.358663f}, {200, 220.101072f, 178.717326f}, {50, 55.025268f, 44.679331f}};
+    for (const auto& c : cases) {
+        CommonUtil::targetHeight = c.targetHeight;
+        CommonUtil::BuildProjection();
+        EXPECT_NEAR(CommonUtil::w, c.w, 1e-3f) << c.targetHeight;
+        EXPECT_NEAR(CommonUtil::h, c.h, 1e-3f) << c.targetHeight;
+    }
+    CommonUtil::targetHeight = 100;
+    CommonUtil::BuildProjection();
+    // A cell's world position goes back to its plane position.
+    Engine::Vec3 plane = CommonUtil::GetPosByXY(7, 3);
+    Engine::Vec2 back =
+        CommonUtil::RevertPos({CommonUtil::TranslatePos(plane).x, CommonUtil::TranslatePos(plane).y});
+    EXPECT_NEAR(back.x, plane.x, 1e-2f);
+    EXPECT_NEAR(back.y, plane.y, 1e-2f);
 }
 
 TEST_F(GridFixture, WorldRoundTripsForEvenOddAndMarginCells) {
