@@ -21,10 +21,13 @@
 #include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
+#include "mapeditor/scene/MapEditorLayerCtrl.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowCreateViewFieldView.h"
+#include "mapeditor/views/ShowLandDecorateView.h"
 
 namespace VorlinMapEditor {
 
@@ -243,13 +246,18 @@ void ShowMapMgrView::RemoveStale(const std::string& folder, const std::string& m
 }
 
 void ShowMapMgrView::ResetToEmptyModel() {
+    // The shown chunks give their objects back first: the pools and their container outlive the model.
+    MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
+    ShowLandDecorateView::Instance().RemoveAllDecorateItem();
     MapEditorModel& old = MapEditorModel::Instance();
     MapEditorHooks hooks = old.hooks;
     std::int32_t areaSize = old.areaSize;
+    Engine::SceneObject* uiPool = old.uiPool;
     MapEditorModel::CleanModel();
     MapEditorModel& m = MapEditorModel::Instance();
     m.hooks = std::move(hooks);
     m.areaSize = areaSize;
+    m.uiPool = uiPool;
     MapEditYiJunModel::Instance().Reset();
     MapEditorBornpointModel::Instance().Reset();
     MapEditorSecBornpointModel::Instance().Reset();
@@ -296,6 +304,7 @@ bool ShowMapMgrView::CreateMapFun() {
     MapEditorArtObjModel& art = GetArtModel();
     art.UpdateAllTexColor();
     art.CreateEmptyLandTex();
+    MapEditorLayerCtrl::Instance().CheckAllLayer();
     hasMapData = true;
     return true;
 }
@@ -497,6 +506,7 @@ bool ShowMapMgrView::LoadMap(const std::string& m) {
             list.push_back(d);
         }
         GetModel().SetDecorateList(std::move(list));
+        ShowLandDecorateView::Instance().RefreshAllDecorate();
     }
     if (Tools::FileManager::IsFileExists(p + "_yijun.txt")) {
         auto camps = ReadYiJunJson(Tools::FileManager::ReadFileText(p + "_yijun.txt", true), error);
@@ -527,6 +537,7 @@ bool ShowMapMgrView::LoadMap(const std::string& m) {
     GetBornModel().UpdateShowBornPoint();
     art.UpdateSecBornPointTex();
     GetSecBornModel().UpdateShowBornPoint();
+    MapEditorLayerCtrl::Instance().CheckAllLayer();
     hasMapData = true;
     return true;
 }
