@@ -397,7 +397,8 @@ void MapEditorAreaShowCtrl::CreateOneArea(std::int32_t x, std::int32_t y) {
     std::int32_t size = GetModel().areaSize;
     a->SetAreaPos(x, y, size, size);
     a->CreateAllItem();
-    AddAreaToMap(a->ind, std::move(a));
+    std::int32_t ind = a->ind;
+    AddAreaToMap(ind, std::move(a));
 }
 
 void MapEditorAreaShowCtrl::AddAreaToMap(std::int32_t ind, std::shared_ptr<MapAreaObj> obj) {
