@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "engine/gui/Gui.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Material.h"
@@ -271,6 +272,79 @@ void ShowMapMgrView::ResetToEmptyModel() {
     MapEditorResModel::Instance().RefreshCanDrawDockList();
 }
 
+// ---- the tab ----
+
+void ShowMapMgrView::ShowUI() {
+    using Engine::Gui;
+    Gui::BeginHorizontal();
+    Gui::LayoutLabel("宽:", {20, 0});
+    widthStr = Gui::LayoutTextField(widthStr, {60, 0});
+    Gui::LayoutLabel("高:", {20, 0});
+    heightStr = Gui::LayoutTextField(heightStr, {60, 0});
+    if (Gui::LayoutButton("生成", {80, 0})) {
+        // The typed map name is the tab's field: it outlives the emptied model.
+        std::optional<std::string> typed = GetModel().mapName;
+        if (CreateMapFun()) {
+            GetModel().titleIndex = MapEditorMenuTitleType::AREA;
+            GetModel().mapName = typed;
+        }
+    }
+    if (Gui::LayoutButton("读取", {80, 0})) {
+        if (!isShowLoad) GetResModel().CheckCanLoadFiles();
+        isShowLoad = !isShowLoad;
+    }
+    rebuildName = Gui::LayoutTextField(rebuildName, {100, 0});
+    if (Gui::LayoutButton("恢复", {60, 0})) RebuildData(rebuildName);
+    Gui::EndHorizontal();
+    if (isShowLoad) ShowLoadFile();
+    Gui::BeginHorizontal();
+    Gui::LayoutLabel("场景名称:", {80, 0});
+    GetModel().mapName = Gui::LayoutTextField(GetModel().mapName.value_or(""), {100, 0});
+    std::string name = *GetModel().mapName;
+    if (Gui::LayoutButton("保存", {80, 0})) SaveClientFile(name);
+    if (Gui::LayoutButton("删除", {80, 0})) DelMapFiles(name);
+    if (Gui::LayoutButton("导出客户端", {80, 0})) ExportClientFile(name);
+    if (Gui::LayoutButton("导出服务端", {80, 0})) ExportServiceData(name);
+    Gui::EndHorizontal();
+    if (!hasMapData) return;
+    MapEditorResModel& res = GetResModel();
+    Gui::BeginHorizontal();
+    Gui::LayoutLabel("当前读取配置名称:", {120, 0});
+    if (isEditMapConfigName) {
+        editMapConfigNameStr = Gui::LayoutTextField(editMapConfigNameStr, {100, 0});
+        if (Gui::LayoutButton("修改", {60, 0})) {
+            res.ReadResConfigs(editMapConfigNameStr);
+            isEditMapConfigName = false;
+        }
+    } else {
+        Engine::Color old = Gui::color;
+        Gui::color = res.readConfigSuccess ? Engine::Color{0, 1, 0, 1} : Engine::Color{1, 0, 0, 1};
+        Gui::LayoutLabel(res.curMapConfigName, {100, 0});
+        Gui::color = old;
+        if (Gui::LayoutButton("修改", {60, 0})) {
+            isEditMapConfigName = true;
+            editMapConfigNameStr = res.curMapConfigName;
+        }
+    }
+    Gui::EndHorizontal();
+}
+
+void ShowMapMgrView::ShowLoadFile() {
+    using Engine::Gui;
+    MapEditorResModel& res = GetResModel();
+    if (res.GetCanLoadFileCount() == 0) Gui::LayoutLabel("没有可以加载的地图");
+    Gui::BeginHorizontal();
+    for (std::int32_t i = 0; i < res.GetCanLoadFileCount(); ++i) {
+        std::string name = *res.GetCanLoadFileById(i);
+        if (Gui::LayoutButton(name, {80, 0})) {
+            isShowLoad = false;
+            if (LoadMap(name)) GetModel().titleIndex = MapEditorMenuTitleType::AREA;
+            break;
+        }
+    }
+    Gui::EndHorizontal();
+}
+
 // ---- new map, geometry, delete ----
 
 bool ShowMapMgrView::CreateMapFun() {
@@ -343,7 +417,11 @@ bool ShowMapMgrView::DelMapFiles(const std::string& m) {
 // ---- save set ----
 
 bool ShowMapMgrView::SaveClientFile(const std::string& m) {
-    if (written.empty() && lastError.empty()) Begin();
+    Begin();
+    return SaveSet(m);
+}
+
+bool ShowMapMgrView::SaveSet(const std::string& m) {
     if (!CheckName(m)) return false;
     MapEditorModel& model = GetModel();
     if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
@@ -602,7 +680,7 @@ bool ShowMapMgrView::ExportClientFile(const std::string& m) {
         return Refuse("地图尺寸必须是50的正整数倍:" + std::to_string(W) + "x" + std::to_string(H));
     if (auto bad = CheckDecorations(model)) return Refuse(*bad);
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
-    if (!SaveClientFile(m)) return false;
+    if (!SaveSet(m)) return false;
     std::string save = GetClientSavePath(m), out = GetClientExportPath(m);
     if (!ExportClientMapBaseSubFile(m) || !Copy(save + "_land.png", GetClientExportLandPath(m)) ||
         !ExportClientBuildingFile(m) || !Copy(save + "_river.bytes", out + "_river.bytes") ||
@@ -1052,7 +1130,7 @@ bool ShowMapMgrView::RebuildData(const std::string& m) {
     if (!CheckName(m)) return false;
     lastRebuild = ExportDataToOrigDataCtrl::Instance().CheckFile(m);
     if (!lastRebuild.isSuccess) return Refuse(lastRebuild.GetShowStr());
-    if (!SaveClientFile(m)) return false;
+    if (!SaveSet(m)) return false;
     hasMapData = true;
     return true;
 }

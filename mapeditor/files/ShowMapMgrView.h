@@ -100,6 +100,8 @@ class ShowMapMgrView : public EditorBaseView {
 
   private:
     void Begin();
+    // The save set without starting a new list of written files (exports and the restore write it first).
+    bool SaveSet(const std::string& m);
     bool Refuse(std::string why);
     bool CheckName(const std::string& m);
     bool Put(const std::string& path, const std::vector<std::uint8_t>& bytes);
