@@ -104,13 +104,15 @@ class CommonUtil {
         if (!IsEven(x) && !isShowLargeMap) t = t - h / 2;
         return {x, FloorToInt((t + h / 2) / h)};
     }
-    // Floor of a float, saturated at the int32 range (NaN gives 0).
+    // Floor of a float, saturated at the int32 range (NaN gives 0). Truncation corrected by one below zero
+    // gives the same result as std::floor without a library call per cell.
     static std::int32_t FloorToInt(float v) {
-        float f = std::floor(v);
-        if (!(f == f)) return 0;
-        if (f >= 2147483648.0f) return INT32_MAX;
-        if (f < -2147483648.0f) return INT32_MIN;
-        return static_cast<std::int32_t>(f);
+        if (!(v == v)) return 0;
+        if (v >= 2147483648.0f) return INT32_MAX;
+        if (v < -2147483648.0f) return INT32_MIN;
+        std::int32_t i = static_cast<std::int32_t>(v);
+        if (static_cast<float>(i) > v) --i;
+        return i;
     }
     static GridPoint GetPointByPosLand(Engine::Vec2 position);
 

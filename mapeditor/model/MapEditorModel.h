@@ -84,7 +84,7 @@ struct GridEditorInfo {
     void SetLandMaskTypes(std::optional<std::array<std::int32_t, 4>> t);
 };
 
-// Calls into Parts that are not part of the model (display chunks, the road tab, the paint tools).
+// Calls into tools that live outside the model (display chunks, the road tab, the paint tools).
 struct MapEditorHooks {
     std::function<void(std::int32_t x, std::int32_t y)> checkOneGridRoad;
     std::function<std::int32_t(std::int32_t x, std::int32_t y)> getGridEdgeType;

@@ -26,7 +26,7 @@ class StrTools {
     }
     static std::string Replace(std::string_view str, std::string_view str1, std::string_view str2);
     static std::optional<std::string> RemoveReturn(std::optional<std::string_view> str);
-    // True when the remote version is newer, or the local one is empty. Parts that are not decimal
+    // True when the remote version is newer, or the local one is empty. Version parts that are not decimal
     // numbers count as 0.
     static bool isNeedUpdata(std::string_view wwwVer, std::string_view localVer);
     static std::int32_t GetValue(const std::vector<std::string>& strs, std::size_t ind);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace VorlinMapEditor {
 namespace {
@@ -87,6 +88,15 @@ TEST_F(GridFixture, WorldRoundTripsForEvenOddAndMarginCells) {
         CommonUtil::TranslatePos(CommonUtil::GetPosByXY(3, 7) + Engine::Vec3{0, -CommonUtil::h * 0.25f, 0});
     EXPECT_EQ(CommonUtil::GetPointByPos({odd.x, odd.y}, false), (GridPoint{3, 7}));
     EXPECT_EQ(CommonUtil::GetPointByPos({oddCorner.x, oddCorner.y}, true), (GridPoint{3, 8}));
+}
+
+TEST(GridFloor, MatchesFloorAndSaturates) {
+    for (float v : {0.0f, -0.0f, 0.5f, -0.5f, -1.0f, 1.0f, 2.999f, -2.001f, 16777215.0f, -16777217.0f, 1e9f,
+                    -1e9f, -2147483648.0f})
+        EXPECT_EQ(CommonUtil::FloorToInt(v), static_cast<std::int64_t>(std::floor(v))) << v;
+    EXPECT_EQ(CommonUtil::FloorToInt(3e9f), INT32_MAX);
+    EXPECT_EQ(CommonUtil::FloorToInt(-3e9f), INT32_MIN);
+    EXPECT_EQ(CommonUtil::FloorToInt(std::nanf("")), 0);
 }
 
 TEST_F(GridFixture, LandPixelCountsFromCellZero) {
