@@ -97,7 +97,10 @@ TEST_F(Views, DecorationRegenerationKeepsTheLayersLandTypeAndIsRepeatable) {
           R"([{"decorateId":1,"posX":0,"posY":0,"angle":0,"scale":1,"mirror":1}]},)"
           R"(1:{"layerId":1,"width":10,"height":10,"tilingX":116,"tilingY":58,"itemDataList":[]}}})");
     MapEditorModel& m = testing::MakeMap(30, 20);
-    m.GetGridInfoByXY(10, 0)->landType = 2;  // that area's tree lands on land type 2
+    // The tree of area (1, 0) lands on a cell of land type 2.
+    Engine::Vec3 origin = CommonUtil::GetTranslatePosByXY2(10, 0);
+    GridPoint under = CommonUtil::GetPointByPos({origin.x, origin.y}, false);
+    m.GetGridInfoByXY(under.x, under.y)->landType = 2;
     auto& tab = ShowLandDecorateView::Instance();
     tab.ReCreateLandDecorate();
     ASSERT_TRUE(m.GetDecorateList());
