@@ -97,6 +97,7 @@ TEST_F(Views, DecorationRegenerationKeepsTheLayersLandTypeAndIsRepeatable) {
           R"([{"decorateId":1,"posX":0,"posY":0,"angle":0,"scale":1,"mirror":1}]},)"
           R"(1:{"layerId":1,"width":10,"height":10,"tilingX":116,"tilingY":58,"itemDataList":[]}}})");
     MapEditorModel& m = testing::MakeMap(30, 20);
+    CommonUtil::BuildProjection();
     // The tree of area (1, 0) lands on a cell of land type 2.
     Engine::Vec3 origin = CommonUtil::GetTranslatePosByXY2(10, 0);
     GridPoint under = CommonUtil::GetPointByPos({origin.x, origin.y}, false);
