@@ -14,6 +14,7 @@
 #include "mapeditor/files/ShowMapMgrView.h"
 #include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/LandDecorateItemData.h"
+#include "mapeditor/model/MapBuildingData.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
@@ -408,6 +409,24 @@ TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {
     EXPECT_FALSE(view.RebuildData("r"));
     EXPECT_NE(view.lastError.find("r_0.bytes"), std::string::npos);
     EXPECT_EQ(M().GridCount(), 0);
+}
+
+TEST_F(MapFiles, RestoredFootprintsFollowTheColumnParityRule) {
+    view.widthStr = view.heightStr = "50";
+    ASSERT_TRUE(view.CreateMapFun());  // reads the templates: b1 has offsets (0,0), (1,0) and an even centre
+    struct Case {
+        int x, y;
+        std::vector<GridPoint> cells;
+    } cases[] = {{3, 5, {{3, 5}, {4, 6}}},  // odd anchor, even centre: the odd-column offset moves one row on
+                 {4, 5, {{4, 5}, {5, 5}}}};
+    for (const auto& c : cases) {
+        MapObjClientExportData e{7, "b1", CommonUtil::GetIndex(c.x, c.y), 1};
+        ASSERT_TRUE(ExportDataToOrigDataCtrl::Instance().AddOneBuilding(e));
+        const auto& b = M().buildingDict->at(CommonUtil::GetIndex(c.x, c.y));
+        EXPECT_EQ(*b->area, c.cells) << c.x;
+        EXPECT_EQ(b->configId, "7");
+    }
+    EXPECT_FALSE(ExportDataToOrigDataCtrl::Instance().AddOneBuilding({1, "none", 0, 1}));
 }
 
 TEST_F(MapFiles, ViewFieldTablesTextAndFraming) {
