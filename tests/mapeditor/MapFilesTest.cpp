@@ -411,6 +411,28 @@ TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {
     EXPECT_EQ(M().GridCount(), 0);
 }
 
+TEST_F(MapFiles, CellsTheModelLacksAreWrittenAsFreshOrEmptyRecords) {
+    MapEditorModel& m = M();
+    m.SetMaxWidth(50);
+    m.SetMaxHeight(50);
+    m.InitGridDict();
+    for (int y = m.mapMinY; y < m.mapMaxY; ++y)
+        for (int x = m.mapMinX; x < m.mapMaxX; ++x) {
+            if (x == 0 && y == 0) continue;
+            GridEditorInfo g(x, y);
+            g.landType = 2;
+            m.AddGridInfo(g);
+        }
+    ASSERT_TRUE(view.ExportClientFile("g")) << view.lastError;
+    std::string cells = Slurp(root / "MapEditor/MapsConfig/client/g/g.bytes");
+    std::size_t at = 9 + (4 * 58 + 4) * 4;  // (0, 0) in the walk from (-4, -4)
+    EXPECT_EQ(cells.substr(at - 4, 8), std::string("\0\0\2\0\0\0\1\0", 8));  // a fresh record: land 1
+    std::string chunk = Slurp(root / "Res/MapConfig/map/g/g_0.bytes");
+    EXPECT_EQ(chunk.substr(16, 8), std::string("\0\0\0\0\0\0\2\0", 8));  // four 0 bytes in the export
+    EXPECT_FALSE(view.ExportServiceData("g"));
+    EXPECT_NE(view.lastError.find("(0,0)"), std::string::npos);
+}
+
 TEST_F(MapFiles, RestoredFootprintsFollowTheColumnParityRule) {
     view.widthStr = view.heightStr = "50";
     ASSERT_TRUE(view.CreateMapFun());  // reads the templates: b1 has offsets (0,0), (1,0) and an even centre
