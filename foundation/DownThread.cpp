@@ -1,6 +1,5 @@
 #include "foundation/DownThread.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

@@ -56,8 +56,12 @@ struct FileCloser {
 
 }  // namespace
 
-std::string Gb2312ToUtf8(std::string_view raw) { return Convert(raw, "UTF-8", "GB2312"); }
-std::string Utf8ToGb2312(std::string_view text) { return Convert(text, "GB2312", "UTF-8"); }
+std::string Gb2312ToUtf8(std::string_view raw) {
+    return Convert(raw, "UTF-8", "GB2312");
+}
+std::string Utf8ToGb2312(std::string_view text) {
+    return Convert(text, "GB2312", "UTF-8");
+}
 
 ZipReader::ZipReader(const fs::path& archive, ZipNameEncoding enc) : enc_(enc), path_(archive.string()) {
     int err = 0;
@@ -69,7 +73,9 @@ ZipReader::~ZipReader() {
     if (za_) zip_discard(za_);
 }
 
-int64_t ZipReader::Count() const { return zip_get_num_entries(za_, 0); }
+int64_t ZipReader::Count() const {
+    return zip_get_num_entries(za_, 0);
+}
 
 ZipReader::Entry ZipReader::Stat(int64_t index) const {
     zip_stat_t st;
@@ -165,8 +171,8 @@ std::string ZipWriter::EncodeName(std::string_view name) const {
 void ZipWriter::Added(int64_t index, std::string_view name) {
     if (index < 0) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + std::string(name) + ")");
     const auto i = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(za_, i, ZIP_CM_DEFLATE, level_ < 0 ? 0 : static_cast<zip_uint32_t>(level_)) !=
-            0 ||
+    if (zip_set_file_compression(za_, i, ZIP_CM_DEFLATE,
+                                 level_ < 0 ? 0 : static_cast<zip_uint32_t>(level_)) != 0 ||
         zip_file_set_mtime(za_, i, std::time(nullptr), 0) != 0)
         throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + std::string(name) + ")");
 }
@@ -199,7 +205,8 @@ void ZipWriter::AddDirectory(std::string_view entryName) {
     std::string name = EncodeName(entryName);
     while (!name.empty() && name.back() == '/') name.pop_back();
     const zip_int64_t idx = zip_dir_add(za_, name.c_str(), NameFlags(enc_));
-    if (idx < 0) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + std::string(entryName) + ")");
+    if (idx < 0)
+        throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + std::string(entryName) + ")");
 }
 
 void ZipWriter::Close() {

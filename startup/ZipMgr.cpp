@@ -83,7 +83,7 @@ std::vector<std::string> ZipHelper::UnZip(const std::string& zipfilepath, const 
             if (FileNamePart(e.name).empty()) continue;
             if (!ZipReader::SafeEntryName(e.name)) {
                 ++refused;
-                LoggerHelper::Error("unzip: entry leaves the target folder, refused: " + e.name);
+                LoggerHelper::Error("unzip: entry leaves the target folder, refused: " + e.name, false);
                 continue;
             }
             // An empty entry (compressed size 0) is written as an empty file like any other; it does not end
@@ -99,7 +99,7 @@ std::vector<std::string> ZipHelper::UnZip(const std::string& zipfilepath, const 
             return written;
         }
     } catch (const std::exception& ex) {
-        LoggerHelper::Error(std::string("unzip error: ") + ex.what());
+        LoggerHelper::Error(std::string("unzip error: ") + ex.what(), false);
         CSEventTool::SendMain("unzip.result", {false, std::string(ex.what())});
         return written;
     }
@@ -131,14 +131,16 @@ void ZipHelper::UnZipFile(const std::string& zipFilePath, std::string unZipDir) 
             if (name.empty()) continue;
             if (name == "." || name == "..") {
                 ++refused;
-                LoggerHelper::Error("unzip: entry leaves the target folder, refused: " + za.Stat(i).name);
+                LoggerHelper::Error("unzip: entry leaves the target folder, refused: " + za.Stat(i).name,
+                                    false);
                 continue;
             }
             // The first letter is the first UTF-8 character; only ASCII letters have a lower case here.
             size_t len = 1;
             while (len < name.size() && (static_cast<unsigned char>(name[len]) & 0xC0) == 0x80) ++len;
             std::string letter = name.substr(0, len);
-            if (len == 1 && letter[0] >= 'A' && letter[0] <= 'Z') letter[0] = static_cast<char>(letter[0] + 32);
+            if (len == 1 && letter[0] >= 'A' && letter[0] <= 'Z')
+                letter[0] = static_cast<char>(letter[0] + 32);
             const std::string folder = unZipDir + letter;
             fs::create_directories(folder);
             za.ExtractTo(i, folder + "/" + name, 2048);
@@ -149,7 +151,7 @@ void ZipHelper::UnZipFile(const std::string& zipFilePath, std::string unZipDir) 
             return;
         }
     } catch (const std::exception& ex) {
-        LoggerHelper::Error(std::string("unzip error: ") + ex.what());
+        LoggerHelper::Error(std::string("unzip error: ") + ex.what(), false);
         CSEventTool::SendMain("unzip.result", {false, std::string(ex.what())});
         return;
     }

@@ -37,8 +37,9 @@ class ZipHelper {
     // Unpacks into `unzippath`; each entry queues "UNZIP_PCRES_PROGRESS" [count]; the end queues
     // "unzip.result" [true], or [false, reason] when the archive fails or refused an entry. Returns the
     // written paths.
-    static std::vector<std::string> UnZip(const std::string& zipfilepath, const std::string& unzippath,
-                                          Zentho::util::ZipNameEncoding enc = Zentho::util::ZipNameEncoding::Utf8);
+    static std::vector<std::string> UnZip(
+        const std::string& zipfilepath, const std::string& unzippath,
+        Zentho::util::ZipNameEncoding enc = Zentho::util::ZipNameEncoding::Utf8);
     // Unpacks each file into `unZipDir` + its lower-cased first letter; reports through "unzip.result".
     static void UnZipFile(const std::string& zipFilePath, std::string unZipDir);
     // Throws std::invalid_argument for an empty path, FileNotFoundError for a missing file.
