@@ -40,16 +40,21 @@ inline std::string Python(const std::string& dir, const std::string& script,
 }
 
 // An archive written by python: entries "name=content" given one per argument; a name ending in "/" is a
-// folder; stored (not deflated) entries keep an empty file's compressed size at 0.
-inline void MakeZip(const std::string& dir, const std::string& zip, const std::vector<std::string>& entries) {
+// folder; stored (not deflated) entries keep an empty file's compressed size at 0. With `gb2312` the names
+// are stored in that encoding without the UTF-8 flag.
+inline void MakeZip(const std::string& dir, const std::string& zip, const std::vector<std::string>& entries,
+                    bool gb2312 = false) {
     std::vector<std::string> args{zip};
     args.insert(args.end(), entries.begin(), entries.end());
     Python(dir,
-           "import sys, zipfile\n"
-           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
-           "    for e in sys.argv[2:]:\n"
-           "        n, _, c = e.partition('=')\n"
-           "        z.writestr(n, c)\n",
+           std::string("import sys, zipfile\n") +
+               (gb2312 ? "zipfile.ZipInfo._encodeFilenameFlags = lambda self: "
+                         "(self.filename.encode('gb2312'), self.flag_bits)\n"
+                       : "") +
+               "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+               "    for e in sys.argv[2:]:\n"
+               "        n, _, c = e.partition('=')\n"
+               "        z.writestr(n, c)\n",
            args);
 }
 
