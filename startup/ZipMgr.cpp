@@ -68,7 +68,8 @@ std::string ZipData::EntryName(const std::string& file, const std::string& mark)
 }
 
 std::vector<std::string> ZipHelper::UnZip(const std::string& zipfilepath, const std::string& unzippath,
-                                          ZipNameEncoding enc) {
+                                          ZipNameEncoding enc, std::string* error) {
+    std::string failure;
     std::vector<std::string> written;
     std::string target = unzippath;
     if (!(target.size() >= 2 && target.compare(target.size() - 2, 2, ":/") == 0)) target += "/";
@@ -94,15 +95,18 @@ std::vector<std::string> ZipHelper::UnZip(const std::string& zipfilepath, const 
             written.push_back(target + e.name);
         }
         if (refused > 0) {
-            CSEventTool::SendMain("unzip.result",
-                                  {false, std::to_string(refused) + " entries refused: " + zipfilepath});
+            failure = std::to_string(refused) + " entries refused: " + zipfilepath;
+            if (error) *error = failure;
+            CSEventTool::SendMain("unzip.result", {false, failure});
             return written;
         }
     } catch (const std::exception& ex) {
         LoggerHelper::Error(std::string("unzip error: ") + ex.what(), false);
+        if (error) *error = ex.what();
         CSEventTool::SendMain("unzip.result", {false, std::string(ex.what())});
         return written;
     }
+    if (error) error->clear();
     CSEventTool::SendMain("unzip.result", {true});
     return written;
 }

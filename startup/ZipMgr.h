@@ -36,10 +36,11 @@ class ZipHelper {
   public:
     // Unpacks into `unzippath`; each entry queues "UNZIP_PCRES_PROGRESS" [count]; the end queues
     // "unzip.result" [true], or [false, reason] when the archive fails or refused an entry. Returns the
-    // written paths.
+    // written paths; `error`, when given, receives the reason of a failure (empty on success).
     static std::vector<std::string> UnZip(
         const std::string& zipfilepath, const std::string& unzippath,
-        Zentho::util::ZipNameEncoding enc = Zentho::util::ZipNameEncoding::Utf8);
+        Zentho::util::ZipNameEncoding enc = Zentho::util::ZipNameEncoding::Utf8,
+        std::string* error = nullptr);
     // Unpacks each file into `unZipDir` + its lower-cased first letter; reports through "unzip.result".
     static void UnZipFile(const std::string& zipFilePath, std::string unZipDir);
     // Throws std::invalid_argument for an empty path, FileNotFoundError for a missing file.
