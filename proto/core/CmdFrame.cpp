@@ -32,10 +32,14 @@ class ChainPool {
                 Shared& s = shared();
                 std::lock_guard lk(s.lock);
                 if (s.chains.empty()) return nullptr;
-                l.items.swap(s.chains.back().items);
-                s.bytes -= s.chains.back().bytes;
-                s.empties.push_back(std::move(s.chains.back().items));
+                Chain c = std::move(s.chains.back());
                 s.chains.pop_back();
+                s.bytes -= c.bytes;
+                l.items.swap(c.items);
+                try {
+                    s.empties.push_back(std::move(c.items));  // kept for its room; losing it costs nothing
+                } catch (...) {
+                }
             }
         }
         T* p = l.items.back();
@@ -96,6 +100,9 @@ class ChainPool {
         size_t bytes;
     };
     struct Shared {
+        // Every object counts at least 64 bytes: room for all chains the byte bound allows, so handing a
+        // chain over never grows this list.
+        Shared() { chains.reserve(kMaxBytes / (kChain * 64) + 1); }
         std::mutex lock;
         size_t bytes = 0;  // held by the parked chains
         std::vector<Chain> chains;
@@ -116,6 +123,17 @@ class ChainPool {
 // the main thread drops its neighbour.
 constexpr std::align_val_t kLine{64};
 
+// Giving back runs where nothing may throw (a deleter, a deallocation): a pool that cannot grow its list
+// lets the caller free the object instead.
+template <class Pool, class T>
+bool GiveOrFalse(T* p) noexcept {
+    try {
+        return Pool::Give(p);
+    } catch (...) {
+        return false;
+    }
+}
+
 void FreeBlock(void* p) {
     ::operator delete(p, kLine);
 }
@@ -133,6 +151,7 @@ constexpr size_t kBlock = 64;
 size_t BlockBytes(const void*) {
     return kBlock;
 }
+static_assert(kBlock >= 64 && sizeof(ByteCmd) >= 64, "the pool's chain list is sized for 64 bytes an object");
 using CountBlocks = ChainPool<void, FreeBlock, BlockBytes, 256, size_t{4} << 20>;
 
 template <class T>
@@ -151,7 +170,7 @@ struct CmdAlloc {
     }
     void deallocate(T* p, size_t n) {
         if (kPooled && n == 1) {
-            if (!CountBlocks::Give(p)) FreeBlock(p);
+            if (!GiveOrFalse<CountBlocks>(static_cast<void*>(p))) FreeBlock(p);
         } else {
             std::allocator<T>().deallocate(p, n);
         }
@@ -180,7 +199,7 @@ struct Recycle {
         c->~ByteCmd();
         new (c) ByteCmd();
         c->data = std::move(room);
-        if (!ParkedCmds::Give(c)) FreeCmd(c);
+        if (!GiveOrFalse<ParkedCmds>(c)) FreeCmd(c);
     }
 };
 
