@@ -136,12 +136,14 @@ int GridAndLoop::RealIndexAt(float x, float y) const {
 }
 
 void GridAndLoop::ViewportInGrid(Vec2& topLeft, Vec2& bottomRight) const {
+    // The corners are points of the grid's parent; going up to world space and back down to the grid
+    // passes through the parent twice, so only the grid's own placement remains to undo.
     Transform* self = transform();
-    Transform* parent = self->parent();
+    const Engine::Quat inv = self->localRotation().Inverse();
+    const Vec3 at = self->localPosition(), scale = self->localScale();
     auto toGrid = [&](Vec3 p) {
-        Vec3 world = parent ? parent->TransformPoint(p) : p;
-        Vec3 local = self->InverseTransformPoint(world);
-        return Vec2{local.x, local.y};
+        Vec3 v = inv * (p - at);
+        return Vec2{scale.x != 0 ? v.x / scale.x : 0, scale.y != 0 ? v.y / scale.y : 0};
     };
     topLeft = toGrid({-SR_size.x / 2, SR_size.y / 2, 0});
     bottomRight = toGrid({SR_size.x / 2, -SR_size.y / 2, 0});
