@@ -4,7 +4,20 @@
 #include "runtime/lua/BindingHelpers.h"
 #include "runtime/lua/DelegateFields.h"
 #include "runtime/lua/LuaValues.h"
+#include "ui/EmojiField.h"
 #include "ui/PointerRelays.h"
+
+namespace ZenthoBind {
+template <>
+struct Pusher<Engine::Transform*> {
+    static void Push(lua_State* L, Engine::Transform* v) { PushObject(L, v); }
+};
+// A Lua hook's answer: a live rectangle, else null (a scene object or anything else is not one).
+template <>
+struct Reader<Engine::RectTransform*> {
+    static Engine::RectTransform* Read(lua_State* L, int idx) { return To<Engine::RectTransform>(L, idx); }
+};
+}  // namespace ZenthoBind
 
 namespace Zentho::ui {
 
@@ -59,6 +72,26 @@ void BindPointerRelays(lua_State* L0) {
 
 #undef ZHANDLER
 
+#define ZCONST(T, name) StaticProperty(#name, ZFN(Push(L, std::string(T::name)); return 1;))
+
+void BindEmoji(lua_State* L0) {
+    using F = EmojiField;
+    BindClass<F, Engine::Component>(L0, "EmojiField")
+        .Method("TransformText", ZFN(Push(L, Check<F>(L, 1)->TransformText(CheckString(L, 2))); return 1;))
+        .Method("SetLayoutHorizontal", ZFN(Check<F>(L, 1)->SetLayoutHorizontal(); return 0;))
+        .Method("SetLayoutVertical", ZFN(Check<F>(L, 1)->SetLayoutVertical(); return 0;))
+        .Property("textComponent", ZFN(PushObject(L, Check<F>(L, 1)->textComponent()); return 1;))
+        .ZENTHO_DELEGATE_FIELD(F, Engine::RectTransform * (Engine::Transform*, int), OnWillCreateItem)
+        .ZENTHO_DELEGATE_FIELD(F, void(Engine::SceneObject*), OnWillDesrtoyItem)
+        .ZCONST(F, reg1)
+        .ZCONST(F, reg2)
+        .ZCONST(F, reg3)
+        .ZCONST(F, rep1)
+        .ZCONST(F, rep2);
+}
+
+#undef ZCONST
+
 }  // namespace
 
 void RegisterWidgetComponentTypes() {
@@ -67,15 +100,19 @@ void RegisterWidgetComponentTypes() {
     ComponentRegistry::Register<MonoClickListener>("MonoClickListener");
     ComponentRegistry::Register<EmptyClickClose>("EmptyClickClose");
     ComponentRegistry::Register<BtnScaleEffect>("BtnScaleEffect");
+    ComponentRegistry::Register<EmojiField>("EmojiField");
+    ComponentRegistry::Register<EmojiInputField>("EmojiInputField");
 }
 
 void RegisterWidgetBindings(LuaState& state) {
     RegisterWidgetComponentTypes();
     BindPointerRelays(state.L());
+    BindEmoji(state.L());
     using ZenthoLua::RegisterDynamicType;
     RegisterDynamicType<EventListener>();
     RegisterDynamicType<MonoClickListener>();
     RegisterDynamicType<EmptyClickClose>();
+    RegisterDynamicType<EmojiField>();
 }
 
 }  // namespace Zentho::ui
