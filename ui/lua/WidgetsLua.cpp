@@ -5,6 +5,7 @@
 #include "runtime/lua/BindingHelpers.h"
 #include "runtime/lua/DelegateFields.h"
 #include "runtime/lua/LuaValues.h"
+#include "ui/CenterOnChild.h"
 #include "ui/EmojiField.h"
 #include "ui/PointerRelays.h"
 #include "ui/TextAids.h"
@@ -155,8 +156,6 @@ void BindTextAids(lua_State* L0) {
         .StaticProperty("Non_breaking_space", ZFN(Push(L, std::string(W::Non_breaking_space)); return 1;));
 }
 
-#undef ZHANDLER
-
 void BindUtilities(lua_State* L0) {
     namespace d = ZenthoLua::detail;
     using Engine::Camera;
@@ -269,6 +268,36 @@ void BindUtilities(lua_State* L0) {
         .Method("RefreshDepth", ZFN(Check<UIEffectDepthCtrl>(L, 1)->RefreshDepth(CheckInt(L, 2)); return 0;));
 }
 
+void BindCenterOnChild(lua_State* L0) {
+    using N = NewCenterOnChild;
+    using Sig = void(Engine::SceneObject*, int);
+    BindClass<N, Engine::Component>(L0, "NewCenterOnChild")
+        .Method("Initialize", ZFN(Check<N>(L, 1)->Initialize(); return 0;))
+        .Method("ScrollTargetPos", ZFN(Check<N>(L, 1)->ScrollTargetPos(CheckInt(L, 2)); return 0;))
+        .ZHANDLER(N, OnDrag)
+        .ZHANDLER(N, OnEndDrag)
+        .Property("direction", ZFN(Push(L, static_cast<int>(Check<N>(L, 1)->direction)); return 1;),
+                  ZFN(int d = CheckInt(L, 2);
+                      if (d != 0 && d != 1) return luaL_argerror(L, 2, "direction is 0 or 1");
+                      Check<N>(L, 1)->direction = static_cast<N::EScrollDirection>(d); return 0;))
+        .Property("centerSpeed", ZFN(Push(L, Check<N>(L, 1)->centerSpeed); return 1;),
+                  ZFN(Check<N>(L, 1)->centerSpeed = static_cast<float>(CheckNumber(L, 2)); return 0;))
+        .ZENTHO_DELEGATE_FIELD(N, Sig, onCenter);
+    using C = CenterOnChild;
+    BindClass<C, Engine::Component>(L0, "CenterOnChild")
+        .Method("RestPosition", ZFN(Check<C>(L, 1)->RestPosition(); return 0;))
+        .Method("SetPosByIndex", ZFN(Check<C>(L, 1)->SetPosByIndex(CheckInt(L, 2)); return 0;))
+        .ZHANDLER(C, OnDrag)
+        .ZHANDLER(C, OnEndDrag)
+        .Property("centerSpeed", ZFN(Push(L, Check<C>(L, 1)->centerSpeed); return 1;),
+                  ZFN(Check<C>(L, 1)->centerSpeed = static_cast<float>(CheckNumber(L, 2)); return 0;))
+        .Property("dragDistance", ZFN(Push(L, Check<C>(L, 1)->dragDistance); return 1;),
+                  ZFN(Check<C>(L, 1)->dragDistance = static_cast<float>(CheckNumber(L, 2)); return 0;))
+        .ZENTHO_DELEGATE_FIELD(C, Sig, onCenter);
+}
+
+#undef ZHANDLER
+
 }  // namespace
 
 void RegisterWidgetComponentTypes() {
@@ -282,6 +311,8 @@ void RegisterWidgetComponentTypes() {
     ComponentRegistry::Register<CustomText>("CustomText");
     ComponentRegistry::Register<TextSymbolWrap>("TextSymbolWrap");
     ComponentRegistry::Register<UISortOrderCtrl>("UISortOrderCtrl");
+    ComponentRegistry::Register<NewCenterOnChild>("NewCenterOnChild");
+    ComponentRegistry::Register<CenterOnChild>("CenterOnChild");
     ComponentRegistry::Register<UIEffectDepthCtrl>("UIEffectDepthCtrl");
     ComponentRegistry::Register<UIEffectAutoSortOrder>("UIEffectAutoSortOrder");
     ComponentRegistry::Register<AutoChangeBgSize>("AutoChangeBgSize");
@@ -299,6 +330,7 @@ void RegisterWidgetBindings(LuaState& state) {
     BindEmoji(state.L());
     BindTextAids(state.L());
     BindUtilities(state.L());
+    BindCenterOnChild(state.L());
     using ZenthoLua::RegisterDynamicType;
     RegisterDynamicType<EventListener>();
     RegisterDynamicType<MonoClickListener>();
@@ -311,6 +343,8 @@ void RegisterWidgetBindings(LuaState& state) {
     RegisterDynamicType<Engine::Animator>();
     RegisterDynamicType<UISortOrderCtrl>();
     RegisterDynamicType<UIEffectDepthCtrl>();
+    RegisterDynamicType<NewCenterOnChild>();
+    RegisterDynamicType<CenterOnChild>();
 }
 
 }  // namespace Zentho::ui
