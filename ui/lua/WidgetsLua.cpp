@@ -8,6 +8,7 @@
 #include "ui/CenterOnChild.h"
 #include "ui/EmojiField.h"
 #include "ui/PointerRelays.h"
+#include "ui/ScrollLoop.h"
 #include "ui/TextAids.h"
 #include "ui/UIUtilities.h"
 
@@ -312,6 +313,9 @@ void RegisterWidgetComponentTypes() {
     ComponentRegistry::Register<TextSymbolWrap>("TextSymbolWrap");
     ComponentRegistry::Register<UISortOrderCtrl>("UISortOrderCtrl");
     ComponentRegistry::Register<NewCenterOnChild>("NewCenterOnChild");
+    ComponentRegistry::Register<ScrollLoopHorizontal>("ScrollLoopHorizontal");
+    ComponentRegistry::Register<ScrollLoopVertical>("ScrollLoopVertical");
+    ComponentRegistry::Register<ScrollLoopMultiple>("ScrollLoopMultiple");
     ComponentRegistry::Register<CenterOnChild>("CenterOnChild");
     ComponentRegistry::Register<UIEffectDepthCtrl>("UIEffectDepthCtrl");
     ComponentRegistry::Register<UIEffectAutoSortOrder>("UIEffectAutoSortOrder");
