@@ -80,16 +80,22 @@ Engine::Text* EmojiField::textComponent() {
 }
 
 std::string EmojiField::TransformText(std::string_view value) {
-    matches.clear();
+    // The recorded mark-ups reuse their strings' storage from the previous line (chat lists call this
+    // for every line they show).
+    std::size_t recorded = 0;
     ClearImages();
     Engine::Text* text = textComponent();
     Reg1& re = Pattern();
-    if (!text || !re.code) return std::string(value);
+    if (!text || !re.code) {
+        matches.clear();
+        return std::string(value);
+    }
     const int fontSize = text->fontSize;
     std::string out;
     out.reserve(value.size() + 64);
     auto* subject = reinterpret_cast<PCRE2_SPTR>(value.data());
     PCRE2_SIZE start = 0, copied = 0;
+    char digits[16];
     while (start <= value.size()) {
         int rc = pcre2_match(re.code, subject, value.size(), start, 0, re.data, nullptr);
         if (rc < 0) break;
@@ -98,13 +104,19 @@ std::string EmojiField::TransformText(std::string_view value) {
         start = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
         std::optional<int> size = PlaceholderSize(markup, fontSize);
         if (!size || !MarkupCode(markup)) continue;  // left as it stands
-        matches.emplace_back(markup);
+        if (recorded < matches.size())
+            matches[recorded].assign(markup);
+        else
+            matches.emplace_back(markup);
+        ++recorded;
         out.append(value.substr(copied, ov[0] - copied));
         out.append("<color=#00000000><size=");
-        out.append(std::to_string(*size));
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *size);
+        out.append(digits, static_cast<std::size_t>(end - digits));
         out.append(">一</size></color>");
         copied = ov[1];
     }
+    matches.resize(recorded);
     out.append(value.substr(copied));
     return out;
 }
