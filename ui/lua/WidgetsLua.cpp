@@ -8,6 +8,7 @@
 #include "ui/CenterOnChild.h"
 #include "ui/EmojiField.h"
 #include "ui/LayoutAids.h"
+#include "ui/MeshHelpers.h"
 #include "ui/PointerRelays.h"
 #include "ui/ScrollLoop.h"
 #include "ui/TextAids.h"
@@ -395,6 +396,71 @@ void BindLayoutAids(lua_State* L0) {
                   } return 0;));
 }
 
+template <int I>
+ClassBuilder& CornerProperty(ClassBuilder& b, const char* name) {
+    return b.Property(
+        name, ZFN(ZenthoLua::detail::PushVec3(L, Check<CustomRawImage>(L, 1)->point(I)); return 1;),
+        ZFN(Check<CustomRawImage>(L, 1)->SetPoint(I, ZenthoLua::detail::CheckVec3(L, 2)); return 0;));
+}
+
+float Field(lua_State* L, int idx, const char* name, float def) {
+    lua_getfield(L, idx, name);
+    float v = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : def;
+    lua_pop(L, 1);
+    return v;
+}
+
+void BindMeshHelpers(lua_State* L0) {
+    ClassBuilder b = BindClass<CustomRawImage, Engine::Component>(L0, "CustomRawImage");
+    CornerProperty<0>(b, "point1");
+    CornerProperty<1>(b, "point2");
+    CornerProperty<2>(b, "point3");
+    CornerProperty<3>(b, "point4");
+    using R = TFTRadarChart;
+    BindClass<R, Engine::Component>(L0, "TFTRadarChart")
+        .Property("isFill", ZFN(Push(L, Check<R>(L, 1)->isFill); return 1;),
+                  ZFN(Check<R>(L, 1)->isFill = ToBool(L, 2); return 0;))
+        .Property("fillPercent", ZFN(Push(L, Check<R>(L, 1)->fillPercent); return 1;),
+                  ZFN(Check<R>(L, 1)->fillPercent = static_cast<float>(CheckNumber(L, 2)); return 0;))
+        .Property("values",
+                  ZFN(
+                      auto* r = Check<R>(L, 1); if (!r->values) {
+                          lua_pushnil(L);
+                          return 1;
+                      } lua_createtable(L, static_cast<int>(r->values->size()), 0);
+                      for (std::size_t i = 0; i < r->values->size(); ++i) {
+                          lua_pushnumber(L, (*r->values)[i]);
+                          lua_rawseti(L, -2, static_cast<int>(i) + 1);
+                      } return 1;),
+                  ZFN(
+                      auto* r = Check<R>(L, 1); if (lua_isnoneornil(L, 2)) {
+                          r->values.reset();
+                          return 0;
+                      } luaL_checktype(L, 2, LUA_TTABLE);
+                      std::vector<float> v; for (int i = 1; i <= static_cast<int>(lua_objlen(L, 2)); ++i) {
+                          lua_rawgeti(L, 2, i);
+                          v.push_back(static_cast<float>(luaL_checknumber(L, -1)));
+                          lua_pop(L, 1);
+                      } r->values = std::move(v);
+                      return 0;))
+        .Property("angleOffset", ZFN(Push(L, Check<R>(L, 1)->angleOffset); return 1;),
+                  ZFN(Check<R>(L, 1)->angleOffset = static_cast<float>(CheckNumber(L, 2)); return 0;))
+        .Property("useStateLine", ZFN(Push(L, Check<R>(L, 1)->useStateLine); return 1;),
+                  ZFN(Check<R>(L, 1)->useStateLine = ToBool(L, 2); return 0;))
+        .Property("lineColor",
+                  ZFN(auto c = Check<R>(L, 1)->lineColor; ZenthoLua::detail::PushNumberFields(
+                          L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
+                      return 1;),
+                  ZFN(auto* r = Check<R>(L, 1); luaL_checktype(L, 2, LUA_TTABLE);
+                      r->lineColor = {Field(L, 2, "r", 0), Field(L, 2, "g", 0), Field(L, 2, "b", 0),
+                                      Field(L, 2, "a", 1)};
+                      return 0;))
+        .Property("lineWidth", ZFN(Push(L, Check<R>(L, 1)->lineWidth); return 1;),
+                  ZFN(Check<R>(L, 1)->lineWidth = static_cast<float>(CheckNumber(L, 2)); return 0;))
+        .Property("lineLength", ZFN(Push(L, Check<R>(L, 1)->lineLength); return 1;),
+                  ZFN(Check<R>(L, 1)->lineLength = static_cast<float>(CheckNumber(L, 2)); return 0;));
+}
+
 #undef ZHANDLER
 
 }  // namespace
@@ -412,6 +478,9 @@ void RegisterWidgetComponentTypes() {
     ComponentRegistry::Register<UISortOrderCtrl>("UISortOrderCtrl");
     ComponentRegistry::Register<NewCenterOnChild>("NewCenterOnChild");
     ComponentRegistry::Register<TextLayoutElement>("TextLayoutElement");
+    ComponentRegistry::Register<CustomRawImage>("CustomRawImage");
+    ComponentRegistry::Register<Empty4Raycast>("Empty4Raycast");
+    ComponentRegistry::Register<TFTRadarChart>("TFTRadarChart");
     ComponentRegistry::Register<RefLayoutElement>("RefLayoutElement");
     ComponentRegistry::Register<User::CharSelector>("User.CharSelector");
     ComponentRegistry::Register<FontTestWidth>("FontTestWidth");
@@ -440,6 +509,7 @@ void RegisterWidgetBindings(LuaState& state) {
     BindUtilities(state.L());
     BindCenterOnChild(state.L());
     BindLayoutAids(state.L());
+    BindMeshHelpers(state.L());
     using ZenthoLua::RegisterDynamicType;
     RegisterDynamicType<EventListener>();
     RegisterDynamicType<MonoClickListener>();
@@ -458,6 +528,8 @@ void RegisterWidgetBindings(LuaState& state) {
     RegisterDynamicType<RefLayoutElement>();
     RegisterDynamicType<User::CharSelector>();
     RegisterDynamicType<FontTestWidth>();
+    RegisterDynamicType<CustomRawImage>();
+    RegisterDynamicType<TFTRadarChart>();
 }
 
 }  // namespace Zentho::ui
