@@ -11,6 +11,7 @@
 #include "assets/VerMgr.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "foundation/AndroidUtil.h"
@@ -459,7 +460,7 @@ void AssetLoader2::ReplaceShader(Engine::SceneObject* go, const std::string& ori
                 m->SetShader(std::static_pointer_cast<Engine::Shader>(s->shared_from_this()));
         };
         for (auto& m : r.materials) visit(m);
-        visit(r.sharedMaterial);
+        for (auto& m : r.sharedMaterials) visit(m);
     });
 }
 
@@ -472,7 +473,7 @@ void AssetLoader2::ReplaceShader(Engine::SceneObject* go, const std::string& sha
                 m->SetShader(std::static_pointer_cast<Engine::Shader>(s->shared_from_this()));
         };
         for (auto& m : r.materials) visit(m);
-        visit(r.sharedMaterial);
+        for (auto& m : r.sharedMaterials) visit(m);
     });
 }
 
@@ -488,7 +489,7 @@ void AssetLoader2::checkShaders(Engine::SceneObject* go) {
                                 ",issupport:False,obj:" + r.sceneObject()->name() + ",go:" + go->name());
         };
         for (auto& m : r.materials) visit(m);
-        visit(r.sharedMaterial);
+        for (auto& m : r.sharedMaterials) visit(m);
     });
 }
 
@@ -501,7 +502,7 @@ void AssetLoader2::checkSceneShaders() {
                                     ",issupport:False,obj:" + r.sceneObject()->name());
             };
             for (auto& m : r.materials) visit(m);
-            visit(r.sharedMaterial);
+            for (auto& m : r.sharedMaterials) visit(m);
         });
 }
 

@@ -1,16 +1,15 @@
 #pragma once
-// Materials and renderers of the headless engine. A material names its shader (by name alone, or as a shader
+// Materials of the headless engine. A material names its shader (by name alone, or as a shader
 // object), and holds a colour, a main texture with tiling, and textures and floats by property name. Every
-// property write and every shader swap is recorded so tests can read what was set. A renderer component
-// holds its own material copies and the shared (main) material. Main thread only.
+// property write and every shader swap is recorded so tests can read what was set. Main thread only.
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/render/Texture.h"
 
 namespace Engine {
@@ -60,15 +59,6 @@ class Material : public Object {
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, float> floats_;
     std::vector<std::string> writes_;
-};
-
-class Renderer : public Component {
-  public:
-    std::vector<std::shared_ptr<Material>> materials;  // the renderer's own copies
-    std::shared_ptr<Material> sharedMaterial;          // the main material
-    int sortingOrder = 0;
-    // True for a renderer of a particle system (the shader replacement skips those objects).
-    bool isParticleSystem = false;
 };
 
 }  // namespace Engine

@@ -2,6 +2,7 @@
 
 #include "assets/VerMgr.h"
 #include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "foundation/Diagnostics.h"
 #include "tests/assets/BundleLoaderSupport.h"
@@ -176,10 +177,10 @@ TEST_F(FacadeTest, ShadersAreReplacedAndUnusedAssetsSweptOnce) {
     auto* r = child->AddComponent<Engine::Renderer>();
     auto old =
         std::static_pointer_cast<Engine::Shader>(Engine::Shader::Find("Legacy/Old")->shared_from_this());
-    r->sharedMaterial = std::make_shared<Engine::Material>("m", old);
+    r->SetSharedMaterial(std::make_shared<Engine::Material>("m", old));
     r->materials.push_back(std::make_shared<Engine::Material>("own", old));
     f->ReplaceShader(go, "Legacy/Old", "Mobile/New");
-    EXPECT_EQ(r->sharedMaterial->shaderSwaps(), std::vector<std::string>{"Mobile/New"});
+    EXPECT_EQ(r->sharedMaterial()->shaderSwaps(), std::vector<std::string>{"Mobile/New"});
     EXPECT_EQ(r->materials[0]->shaderSwaps(), std::vector<std::string>{"Mobile/New"});
     EXPECT_EQ(f->GetShader("Missing/One"), nullptr);
     Engine::Shader::Register("Missing/One");
@@ -188,7 +189,7 @@ TEST_F(FacadeTest, ShadersAreReplacedAndUnusedAssetsSweptOnce) {
     EXPECT_FALSE(AssetLoader2::CheckShader(nullptr, "Mobile/New"));
 
     auto* bad = Engine::Shader::Register("Legacy/Unsupported", false);
-    r->sharedMaterial->SetShader(std::static_pointer_cast<Engine::Shader>(bad->shared_from_this()));
+    r->sharedMaterial()->SetShader(std::static_pointer_cast<Engine::Shader>(bad->shared_from_this()));
     f->checkShaders(go);
     EXPECT_TRUE(Logged("check shader:Legacy/Unsupported,issupport:False,obj:child,go:fx"));
     f->checkSceneShaders();
