@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Zentho::game {
@@ -22,12 +21,11 @@ struct EntryConfigData {
 struct EntryWordData {
     explicit EntryWordData(int code) : keycode(code) {}
     int keycode;
-    std::unique_ptr<std::unordered_map<int, std::unique_ptr<EntryWordData>>> nextDict;
+    std::uint32_t childCount = 0;
     std::unique_ptr<std::vector<EntryConfigData>> cfgList;
     // Ids of `cfgList` in list order; built on demand and dropped when an entry is added.
     std::optional<std::vector<int>> cfgIdList;
 
-    EntryWordData* Child(int code) const;
     // The cached id array, or null when the node holds no entry.
     const std::vector<int>* ReturnCfgIds();
 };
@@ -52,10 +50,23 @@ class EntryWordTool {
     bool isFirstKey(std::string_view utf8) const;
 
   private:
-    EntryWordData* Find(std::u16string_view str) const;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    // The tree's edges live in one open-addressing table keyed by (parent node, code unit): a lookup is one
+    // probe run per code unit instead of a walk through per-node maps, which is what dominates on large
+    // dictionaries. Node 0 is the root; its children are the first-level nodes.
+    struct Edge {
+        std::uint64_t key = 0;  // (parent + 1) << 16 | unit; 0 marks a free slot
+        std::uint32_t child = kNone;
+    };
+    std::uint32_t Child(std::uint32_t parent, char16_t unit) const;
+    std::uint32_t GetOrAddChild(std::uint32_t parent, char16_t unit);
+    void Grow();
+    std::uint32_t Find(std::u16string_view str) const;
     void AddAlias(std::u16string_view alias, int id, float weight);
-    // First-level nodes by first code unit; null until the first entry or `InitData`.
-    std::unique_ptr<std::unordered_map<int, std::unique_ptr<EntryWordData>>> wordData;
+
+    std::vector<EntryWordData> nodes_;  // empty until the first entry or `InitData`
+    std::vector<Edge> edges_;
+    std::size_t edgeCount_ = 0;
 };
 
 }  // namespace Zentho::game

@@ -5,9 +5,11 @@
 namespace Zentho::scene {
 
 void BindEntryWordTool(lua_State* L);
+void BindVideo(lua_State* L);
 
 void RegisterLuaBindings(ZenthoBind::LuaState& state) {
     BindEntryWordTool(state.L());
+    BindVideo(state.L());
 }
 
 }  // namespace Zentho::scene
