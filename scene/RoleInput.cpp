@@ -6,7 +6,7 @@
 #include "foundation/LocalConfig.h"
 #include "runtime/CSEventTool.h"
 #include "runtime/CSEventType.h"
-#include "ui/IPointerOverUI.h"
+#include "ui/PointerRelays.h"
 
 namespace Zentho {
 
@@ -97,7 +97,7 @@ void RoleInput::OnTouchDown(const Engine::Gesture& g) {
 }
 
 void RoleInput::OnTouchStart(const Engine::Gesture& g) {
-    if (auto* ui = IPointerOverUI::IsPointerOverUIObject(g.position.x, g.position.y)) {
+    if (auto* ui = ui::IPointerOverUI::instance().IsPointerOverUIObject(g.position.x, g.position.y)) {
         CSEventTool::Send(CSEventType::CLICK_UGUI_CHECK, {Obj(ui)});
         return;
     }
@@ -107,8 +107,8 @@ void RoleInput::OnTouchStart(const Engine::Gesture& g) {
 
 void RoleInput::OnSimpleTap(const Engine::Gesture& g) {
     const float x = g.position.x, y = g.position.y;
-    if (IPointerOverUI::IsPointerOverUIObject(x, y)) {
-        IPointerOverUI::CheckClickUI(x, y);
+    if (ui::IPointerOverUI::instance().IsPointerOverUIObject(x, y)) {
+        ui::IPointerOverUI::instance().CheckClickUI(x, y);
         ClickUGUIJust = false;
         clickUIGo.reset();
         CSEventTool::Send(CSEventType::CLICK_ON_UI, {Box(x), Box(y)});
@@ -126,7 +126,8 @@ void RoleInput::OnSimpleTap(const Engine::Gesture& g) {
 }
 
 void RoleInput::Swipe(const Engine::Gesture& g, std::string_view plain, std::string_view overUi) {
-    const bool ui = IPointerOverUI::IsPointerOverUIObject(g.position.x, g.position.y) != nullptr;
+    const bool ui =
+        ui::IPointerOverUI::instance().IsPointerOverUIObject(g.position.x, g.position.y) != nullptr;
     CSEventTool::Send(ui ? overUi : plain, {Box(g.position.x), Box(g.position.y), std::any(g)});
 }
 

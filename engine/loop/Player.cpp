@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/loop/Time.h"
 #include "engine/platform/Log.h"
+#include "engine/render/MouseEvents.h"
 #include "engine/ui/Layout.h"
 
 namespace Engine {
@@ -23,6 +24,7 @@ Player::Player(Clock& clock) : clock_(clock), previousClock_(&Clock::Current()) 
     g_player = this;
     Time::Reset();
     Input::Reset();
+    ColliderMouse::Reset();
     CanvasUpdateRegistry::Clear();
 }
 
@@ -78,6 +80,7 @@ void Player::Step(double dt) {
     world_->ApplySceneLoad();
     Input::NextFrame();
     RunHooks(Phase::Input);
+    ColliderMouse::Process();
     world_->RunStarts();
     fixedAccumulator_ += Time::delta_;
     for (int i = 0;

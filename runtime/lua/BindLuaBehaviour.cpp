@@ -1,6 +1,7 @@
 // Lua bindings of ZenthoBind.LuaBehaviour and uiext.ClickListener.
 
 #include "runtime/lua/BindingHelpers.h"
+#include "runtime/lua/DelegateFields.h"
 #include "runtime/lua/LuaBehaviour.h"
 #include "runtime/lua/LuaValues.h"
 
@@ -140,12 +141,33 @@ void BindLuaBehaviour(LuaState& state) {
         .Method("OnInit", ZFN(Lb(L).OnInit(ToAny(*LuaState::From(L), 2), OptString(L, 3)); return 0;))
         .Method("GetGameObject", ZFN(PushObject(L, Lb(L).GetGameObject(CheckString(L, 2))); return 1;));
 
-    BindClass<uiext::ClickListener, Engine::Component>(L0, "uiext.ClickListener")
-        .Method("Click", ZFN(Check<uiext::ClickListener>(L, 1)->Click(); return 0;))
-        .Property("onClick", ZFN((void)Check<uiext::ClickListener>(L, 1); lua_pushnil(L); return 1;),
-                  ZFN(auto* c = Check<uiext::ClickListener>(L, 1); if (lua_isnil(L, 2)) c->onClick = {};
-                      else c->onClick = MakeDelegate<void(Engine::SceneObject*)>(*LuaState::From(L), 2);
-                      return 0;));
+    using uiext::ClickListener;
+    using ObjSig = void(Engine::SceneObject*);
+    using EvSig = void(Engine::PointerEventData&);
+    BindClass<ClickListener, Engine::Component>(L0, "uiext.ClickListener")
+        .Method("Click", ZFN(Check<ClickListener>(L, 1)->Click(); return 0;))
+        .ZENTHO_DELEGATE_FIELD(ClickListener, ObjSig, onClick)
+        .ZENTHO_DELEGATE_FIELD(ClickListener, ObjSig, onPress)
+        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onClickEvent)
+        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onDown)
+        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onUp)
+        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onEnter)
+        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onExit)
+        .Method("OnPointerClick",
+                ZFN(Check<ClickListener>(L, 1)->OnPointerClick(*Check<Engine::PointerEventData>(L, 2));
+                    return 0;))
+        .Method(
+            "OnPointerDown",
+            ZFN(Check<ClickListener>(L, 1)->OnPointerDown(*Check<Engine::PointerEventData>(L, 2)); return 0;))
+        .Method(
+            "OnPointerUp",
+            ZFN(Check<ClickListener>(L, 1)->OnPointerUp(*Check<Engine::PointerEventData>(L, 2)); return 0;))
+        .Method("OnPointerEnter",
+                ZFN(Check<ClickListener>(L, 1)->OnPointerEnter(*Check<Engine::PointerEventData>(L, 2));
+                    return 0;))
+        .Method("OnPointerExit",
+                ZFN(Check<ClickListener>(L, 1)->OnPointerExit(*Check<Engine::PointerEventData>(L, 2));
+                    return 0;));
 
     RegisterDynamicType<LuaBehaviour>();
     RegisterDynamicType<uiext::ClickListener>();

@@ -21,6 +21,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
 #include "foundation/PrefabReference.h"
 #include "runtime/ObjectArray.h"
 
@@ -93,14 +94,41 @@ class LuaFileExtend : public Engine::Component {
 
 namespace uiext {
 
-// The pointer-click relay: calls onClick with the clicked scene object.
-class ClickListener : public Engine::Component {
+// The pointer relay that Lua attaches to UI objects: clicks (announced on the bus as "CLICK_UGUI_CHECK"
+// then "CLICK_UGUI_JUST" before the callbacks), a press held 1 s (`onPress`, which then swallows the
+// click), down, up, enter and exit. The press timer runs on the client clock (TimeCtrl).
+class ClickListener : public Engine::Component,
+                      public Engine::IPointerClickHandler,
+                      public Engine::IPointerDownHandler,
+                      public Engine::IPointerUpHandler,
+                      public Engine::IPointerEnterHandler,
+                      public Engine::IPointerExitHandler {
   public:
+    using EventDelegate = Engine::Callback<void(Engine::PointerEventData&)>;
     Engine::Callback<void(Engine::SceneObject*)> onClick;
+    Engine::Callback<void(Engine::SceneObject*)> onPress;
+    EventDelegate onClickEvent;
+    EventDelegate onDown;
+    EventDelegate onUp;
+    EventDelegate onEnter;
+    EventDelegate onExit;
+    float downTime = 0;
+    float upTime = 0;
+    bool ispress = true;
+    double TimeID = 0;
+
     std::shared_ptr<Engine::Component> Clone() const override { return std::make_shared<ClickListener>(); }
+    // Calls onClick with this object directly (no bus events): the relay of LuaBehaviour's click wiring.
     void Click() {
         if (onClick && isActiveAndEnabled()) onClick(sceneObject());
     }
+    void OnPointerClick(Engine::PointerEventData& eventData) override;
+    void OnPointerDown(Engine::PointerEventData& eventData) override;
+    void OnPointerUp(Engine::PointerEventData& eventData) override;
+    void OnPointerEnter(Engine::PointerEventData& eventData) override;
+    void OnPointerExit(Engine::PointerEventData& eventData) override;
+    // A pending press timer dies with the relay.
+    void OnDestroy() override;
 };
 
 }  // namespace uiext

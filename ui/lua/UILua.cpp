@@ -16,6 +16,7 @@
 #include "ui/UIDropdown.h"
 #include "ui/UIListVariants.h"
 #include "ui/UserLoopLayout.h"
+#include "ui/lua/WidgetsLua.h"
 
 namespace ZenthoBind {
 template <>
@@ -429,6 +430,7 @@ void RegisterComponentTypes() {
     ComponentRegistry::Register<GridAndLoop>("GridAndLoop");
     ComponentRegistry::Register<User::UserLoopLayout>("User.UserLoopLayout");
     ComponentRegistry::Register<User::UserScrollRect>("User.UserScrollRect");
+    RegisterWidgetComponentTypes();
 }
 
 void RegisterLuaBindings(LuaState& state) {
@@ -457,6 +459,7 @@ void RegisterLuaBindings(LuaState& state) {
     RegisterDynamicType<User::UserLoopLayout>();
     ZenthoLua::RegisterAnyPusher<std::shared_ptr<Engine::Sprite>>(
         [](lua_State* L, const std::shared_ptr<Engine::Sprite>& s) { PushShared(L, s); });
+    RegisterWidgetBindings(state);
 }
 
 }  // namespace Zentho::ui

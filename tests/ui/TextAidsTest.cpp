@@ -1,0 +1,162 @@
+// Lua-hooked text and line-start punctuation wrapping, through the real Lua host.
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Transform.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
+#include "tests/runtime/lua/LuaTestSupport.h"
+#include "ui/TextAids.h"
+#include "ui/lua/UILua.h"
+
+namespace {
+
+using Engine::RectTransform;
+using Engine::SceneObject;
+using Zentho::ui::CustomText;
+using Zentho::ui::TextSymbolWrap;
+
+class TextAidsTest : public lua_test::LuaHostTest {
+  protected:
+    void SetUp() override {
+        LuaHostTest::SetUp();
+        Engine::Screen::SetSize(1000, 1000);
+        Zentho::ui::RegisterLuaBindings(lua());
+        auto* canvasObj = SceneObject::Create("Canvas");
+        canvas_ = canvasObj->AddComponent<RectTransform>();
+        canvasObj->AddComponent<Engine::Canvas>()->FitToScreen();
+        manager_->Require("ui.HookedText");
+    }
+    void TearDown() override {
+        TextSymbolWrap::strPunctuation.clear();
+        Engine::Screen::Reset();
+        LuaHostTest::TearDown();
+    }
+    void Global(const char* name, Engine::Object* o) {
+        ZenthoLua::PushEngineObject(lua().L(), o);
+        lua_setglobal(lua().L(), name);
+    }
+    CustomText* MakeText(const std::string& s) {
+        auto* obj = Engine::CreateUIObject("Label", canvas_, {300, 50});
+        auto* t = obj->AddComponent<CustomText>();
+        t->font = std::make_shared<Engine::Font>();
+        t->fontSize = 20;
+        t->text = s;
+        return t;
+    }
+    RectTransform* canvas_ = nullptr;
+};
+
+TEST_F(TextAidsTest, HandleStringChangesWhatIsShownAndMeasured) {
+    CustomText* ct = MakeText("abcd");
+    Engine::Text plain;
+    plain.fontSize = 20;
+    plain.text = "abcd";
+    EXPECT_FLOAT_EQ(ct->preferredWidth(), plain.preferredWidth()) << "without a table it is a plain text";
+    EXPECT_FLOAT_EQ(ct->preferredWidth(), 40);
+    Global("ct", ct);
+    Run("width = HookedText.Attach(ct, true)");
+    EXPECT_EQ(Number("width"), 80) << "the hooked string is measured";
+    Run("assert(ct.text == 'abcdabcd')");
+    EXPECT_EQ(ct->text, "abcd") << "the raw text is kept";
+    const auto& mesh = ct->Rebuild();
+    EXPECT_EQ(mesh.currentVertCount(), 32);
+    Run("assert(HookedText.table.verts == 32 and HookedText.table.stream == 48)");
+    Run("assert(HookedText.table.firstX == 0)");
+    Engine::Object::Destroy(ct->sceneObject());
+    Frame(0);
+    Run("assert(HookedText.cleared == 1)");
+}
+
+TEST_F(TextAidsTest, AHookErrorIsLoggedAndTheRawTextUsed) {
+    CustomText* ct = MakeText("abcd");
+    Global("ct", ct);
+    Run("ct:SetLuaGenerationTable({ HandleString = function() error('boom') end,"
+        " CustomDraw = function() error('bang') end })");
+    EXPECT_FLOAT_EQ(ct->preferredWidth(), 40);
+    EXPECT_TRUE(Logged("HandleString error"));
+    EXPECT_EQ(ct->Rebuild().currentVertCount(), 16) << "the raw quads stay";
+    EXPECT_TRUE(Logged("CustomDraw error"));
+}
+
+TEST_F(TextAidsTest, AnEmptyTextKeepsHearingAtlasRebuilds) {
+    CustomText* ct = MakeText("");
+    ct->Rebuild();
+    EXPECT_FALSE(ct->verticesDirty());
+    EXPECT_FALSE(ct->fontRebuildSuppressed());
+    ct->font->RaiseTextureRebuilt();
+    EXPECT_TRUE(ct->verticesDirty());
+}
+
+class SymbolWrapTest : public TextAidsTest {
+  protected:
+    // A 100-wide text of size 20: five CJK glyphs a line.
+    TextSymbolWrap* Make(const std::string& s, float width = 100) {
+        auto* obj = Engine::CreateUIObject("Wrapped", canvas_, {width, 200});
+        text_ = obj->AddComponent<Engine::Text>();
+        text_->fontSize = 20;
+        text_->text = s;
+        auto* w = obj->AddComponent<TextSymbolWrap>();
+        Global("w", w);
+        Run("HookedText.Wrap(w)");
+        return w;
+    }
+    void Settle() {
+        for (int i = 0; i < 10; ++i) Frame(0.05);
+    }
+    Engine::Text* text_ = nullptr;
+};
+
+TEST_F(SymbolWrapTest, AFullStopStartingALineTakesThePreviousCharacterWithIt) {
+    TextSymbolWrap* w = Make("一二三四五。六");
+    Settle();
+    EXPECT_EQ(text_->text, "一二三四\n五。六\u3000");
+    EXPECT_EQ(w->origStr, "一二三四五。六");
+    EXPECT_EQ(w->finalReplaceStr, text_->text);
+
+    // A text that already carries the end marker is not taken as the unwrapped one.
+    text_->text = "一二三四五，\u3000";
+    Settle();
+    EXPECT_EQ(w->origStr, "一二三四五。六");
+    EXPECT_EQ(text_->text, "一二三四\n五，\u3000");
+}
+
+TEST_F(SymbolWrapTest, AResizedScreenWrapsTheOriginalAgain) {
+    TextSymbolWrap* w = Make("一二三四五。六");
+    Settle();
+    Engine::Screen::SetSize(800, 1000);
+    Frame(0.01);
+    EXPECT_EQ(text_->text, "一二三四五。六") << "the unwrapped text is back";
+    EXPECT_TRUE(w->finalReplaceStr.empty());
+    Settle();
+    EXPECT_EQ(text_->text, "一二三四\n五。六\u3000");
+}
+
+TEST_F(SymbolWrapTest, ALineFeedAlreadyThereOrAFirstCharacterGetsNone) {
+    struct Case {
+        const char* text;
+        float width;
+    };
+    for (const Case& c : {Case{"一\n二。", 20}, Case{"一。", 20}}) {
+        TextSymbolWrap* w = Make(c.text, c.width);
+        Settle();
+        EXPECT_EQ(text_->text, c.text);
+        EXPECT_EQ(w->finalReplaceStr, c.text);
+        Engine::Object::Destroy(w->sceneObject());
+        Frame(0);
+    }
+}
+
+TEST_F(SymbolWrapTest, APassStoppedByDeactivationDoesNotBlockTheNext) {
+    TextSymbolWrap* w = Make("一二三四五。六");
+    Frame(0.01);
+    EXPECT_TRUE(w->isReplacing);
+    w->sceneObject()->SetActive(false);
+    EXPECT_FALSE(w->isReplacing);
+    w->sceneObject()->SetActive(true);
+    Settle();
+    EXPECT_EQ(text_->text, "一二三四\n五。六\u3000");
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The pointer relays wired from a Lua screen script through the real Lua host.
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "tests/runtime/lua/LuaTestSupport.h"
+#include "ui/PointerRelays.h"
+#include "ui/lua/UILua.h"
+
+namespace {
+
+using Engine::RectTransform;
+using Engine::SceneObject;
+
+class WidgetsLuaTest : public lua_test::LuaHostTest {
+  protected:
+    void SetUp() override {
+        LuaHostTest::SetUp();
+        Engine::Screen::SetSize(1000, 1000);
+        Zentho::ui::RegisterLuaBindings(lua());
+        auto* canvasObj = SceneObject::Create("Canvas");
+        canvas_ = canvasObj->AddComponent<RectTransform>();
+        canvasObj->AddComponent<Engine::Canvas>()->FitToScreen();
+        SceneObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+        manager_->Require("ui.PointerScreen");
+    }
+    void TearDown() override {
+        Engine::Screen::Reset();
+        LuaHostTest::TearDown();
+    }
+    void Global(const char* name, Engine::Object* o) {
+        ZenthoLua::PushEngineObject(lua().L(), o);
+        lua_setglobal(lua().L(), name);
+    }
+    std::vector<std::string> Log() {
+        lua_State* L = lua().L();
+        lua_getglobal(L, "PointerScreen");
+        lua_getfield(L, -1, "log");
+        std::vector<std::string> out;
+        for (int i = 1; i <= static_cast<int>(lua_objlen(L, -1)); ++i) {
+            lua_rawgeti(L, -1, i);
+            out.emplace_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+        return out;
+    }
+    void Hold(Engine::Vec2 pos, bool held, double dt) {
+        Engine::InputFrame f;
+        f.mousePosition = pos;
+        f.buttons[0] = held;
+        Engine::Input::Queue(f);
+        Frame(dt);
+    }
+    RectTransform* canvas_ = nullptr;
+};
+
+TEST_F(WidgetsLuaTest, PointerRelaysAnswerTheCallbacksLuaSet) {
+    auto* pad = Engine::CreateUIObject("Pad", canvas_, {100, 100});
+    pad->AddComponent<Engine::Image>();
+    auto* btn = Engine::CreateUIObject("Btn", canvas_, {10, 10});
+    auto* cube = SceneObject::Create("Cube");
+    auto* panel = Engine::CreateUIObject("Panel", canvas_, {10, 10});
+    Global("pad", pad);
+    Global("btn", btn);
+    Global("cube", cube);
+    Global("panel", panel);
+    Run("PointerScreen.Wire(pad, btn, cube, panel)");
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"center", "cdown", "cup", "click:Btn", "clickEvent", "cexit"}));
+
+    Run("PointerScreen.log = {}");
+    Hold({500, 500}, false, 0);
+    Hold({500, 500}, true, 0);
+    Hold({500, 500}, true, 0.6);
+    Hold({500, 500}, false, 0);
+    // The press lies outside the panel, so each held frame hands its close to Lua.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"enter:Pad", "down:500", "closePanel", "closed", "repeat:true",
+                                               "closePanel", "closed", "repeat:false"}));
+
+    Run("PointerScreen.log = {}");
+    cube->GetComponent<Zentho::ui::MonoClickListener>()->onClick(cube);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"mono:Cube"}));
+    EXPECT_TRUE(panel->activeSelf()) << "Lua's close replaces the deactivation";
+}
+
+}  // namespace

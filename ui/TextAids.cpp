@@ -1,0 +1,307 @@
+#include "ui/TextAids.h"
+
+#include <cmath>
+
+#include "bind/ClassBinder.h"
+#include "bind/LuaState.h"
+#include "engine/core/SceneObject.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Utf16.h"
+#include "foundation/LoggerHelper.h"
+#include "foundation/Regex.h"
+
+namespace Zentho::ui {
+
+using Engine::PointerEventData;
+using Engine::UIVertex;
+
+// CustomText
+
+void CustomText::SetLuaGenerationTable(ZenthoBind::LuaState& state, int idx) {
+    m_lua = ZenthoBind::LuaRef(state, idx);
+    m_generatorBeforeFunc.reset();
+    m_generatorAfterFunc.reset();
+    SetVerticesDirty();
+    SetLayoutDirty();
+}
+
+std::vector<UIVertex>& CustomText::NewUIVertexList() {
+    if (!m_list) m_list = std::make_unique<std::vector<UIVertex>>();
+    m_list->clear();
+    return *m_list;
+}
+
+CustomText::FunctionPtr CustomText::Lookup(FunctionPtr& cache, const char* name) const {
+    if (cache && cache->valid()) return cache;
+    ZenthoBind::LuaState* s = m_lua.state();
+    if (!s) return nullptr;
+    lua_State* L = s->L();
+    m_lua.Push(L);
+    lua_getfield(L, -1, name);
+    auto fn = std::make_shared<ZenthoBind::LuaFunctionRef>(*s, -1);
+    lua_pop(L, 2);
+    if (!fn->valid()) return nullptr;  // looked up again next time
+    cache = fn;
+    return cache;
+}
+
+std::string CustomText::hookedText() const {
+    if (!m_lua) return text;
+    FunctionPtr fn = Lookup(m_generatorBeforeFunc, "HandleString");
+    if (!fn) return text;
+    ZenthoBind::LuaState* s = m_lua.state();
+    lua_State* L = s->L();
+    int top = lua_gettop(L);
+    try {
+        fn->Push();
+        m_lua.Push(L);
+        ZenthoBind::Push(L, text);
+        s->Call(2, 1);
+        std::string out = lua_isstring(L, -1) ? ZenthoBind::Reader<std::string>::Read(L, -1) : text;
+        lua_settop(L, top);
+        return out;
+    } catch (const std::exception& e) {
+        lua_settop(L, top);
+        util::LoggerHelper::Error(std::string("HandleString error:") + e.what(), true);
+        return text;
+    }
+}
+
+float CustomText::PixelsPerUnit() const {
+    Engine::Canvas* c = Engine::Canvas::Enclosing(sceneObject());
+    return c && c->scaleFactor > 0 ? c->scaleFactor : 1.0f;
+}
+
+void CustomText::OnPopulateMesh(Engine::VertexHelper& vh) {
+    TrackFont();
+    if (!font) return;
+    m_DisableFontTextureRebuiltCallback = true;
+    Engine::RectTransform* rt = rectTransform();
+    auto settings = GetGenerationSettings(rt ? rt->size() : Engine::Vec2{0, 0});
+    Engine::TextGenerator gen;
+    if (!gen.Populate(hookedText(), settings))
+        util::LoggerHelper::Error("Populate text fail: " + sceneObject()->name(), true);
+    // Four vertices per glyph: bottom-left, top-left, top-right, bottom-right.
+    std::vector<UIVertex> verts;
+    const Engine::Color32 c = Engine::ToColor32(color);
+    const float size = static_cast<float>(fontSize > 0 ? fontSize : 14);
+    for (const auto& ch : gen.characters()) {
+        if (ch.charWidth <= 0) continue;
+        float x0 = ch.cursorPos.x, x1 = ch.cursorPos.x + ch.charWidth;
+        float top = ch.cursorPos.y, bottom = ch.cursorPos.y - size;
+        verts.push_back({{x0, bottom, 0}, c, {0, 0}});
+        verts.push_back({{x0, top, 0}, c, {0, 1}});
+        verts.push_back({{x1, top, 0}, c, {1, 1}});
+        verts.push_back({{x1, bottom, 0}, c, {1, 0}});
+    }
+    vh.Clear();
+    if (!verts.empty()) {
+        const float unitsPerPixel = 1.0f / PixelsPerUnit();
+        Engine::Vec2 first{verts[0].position.x * unitsPerPixel, verts[0].position.y * unitsPerPixel};
+        Engine::Vec2 offset{std::round(first.x) - first.x, std::round(first.y) - first.y};
+        for (std::size_t i = 0; i < verts.size(); ++i) {
+            UIVertex& v = m_TempVerts[i & 3];
+            v = verts[i];
+            v.position = v.position * unitsPerPixel;
+            if (offset.x != 0 || offset.y != 0) {
+                v.position.x += offset.x;
+                v.position.y += offset.y;
+            }
+            if ((i & 3) == 3) vh.AddUIVertexQuad(m_TempVerts);
+        }
+    }
+    // Lifted on every path: a text left with the suppression set would stop hearing atlas rebuilds.
+    m_DisableFontTextureRebuiltCallback = false;
+    if (verts.empty() || !m_lua) return;
+    if (FunctionPtr fn = Lookup(m_generatorAfterFunc, "CustomDraw")) {
+        ZenthoBind::LuaState* s = m_lua.state();
+        lua_State* L = s->L();
+        int top = lua_gettop(L);
+        try {
+            fn->Push();
+            m_lua.Push(L);
+            ZenthoBind::PushRef(L, &vh);
+            s->Call(2, 0);
+        } catch (const std::exception& e) {
+            util::LoggerHelper::Error(std::string("CustomDraw error:") + e.what(), true);
+        }
+        lua_settop(L, top);
+    }
+}
+
+float CustomText::preferredWidth() const {
+    Engine::TextGenerator g;
+    return g.GetPreferredWidth(hookedText(), GetGenerationSettings({0, 0})) / PixelsPerUnit();
+}
+
+float CustomText::preferredHeight() const {
+    Engine::TextGenerator g;
+    float w = GetPixelAdjustedRect().width;
+    return g.GetPreferredHeight(hookedText(), GetGenerationSettings({w, 0})) / PixelsPerUnit();
+}
+
+void CustomText::FontTextureChanged(Engine::Font*) {
+    if (m_DisableFontTextureRebuiltCallback) return;
+    SetVerticesDirty();
+}
+
+void CustomText::TrackFont() {
+    if (subscribed_.lock() == font) return;
+    OnDisable();
+    if (!font || !isActiveAndEnabled()) return;
+    font->textureRebuilt.AddListener(
+        Engine::Callback<void(Engine::Font*)>(this, &CustomText::FontTextureChanged));
+    subscribed_ = font;
+}
+
+void CustomText::OnEnable() {
+    TrackFont();
+}
+
+void CustomText::OnDisable() {
+    if (auto f = subscribed_.lock())
+        f->textureRebuilt.RemoveListener(
+            Engine::Callback<void(Engine::Font*)>(this, &CustomText::FontTextureChanged));
+    subscribed_.reset();
+}
+
+void CustomText::OnDestroy() {
+    OnDisable();
+    m_generatorBeforeFunc.reset();
+    m_generatorAfterFunc.reset();
+    if (!m_lua) return;
+    FunctionPtr clear;
+    if (FunctionPtr fn = Lookup(clear, "Clear")) {
+        ZenthoBind::LuaState* s = m_lua.state();
+        lua_State* L = s->L();
+        int top = lua_gettop(L);
+        try {
+            fn->Push();
+            m_lua.Push(L);
+            s->Call(1, 0);
+        } catch (const std::exception& e) {
+            util::LoggerHelper::Error(std::string("Clear error:") + e.what(), true);
+        }
+        lua_settop(L, top);
+    }
+    m_lua = {};
+}
+
+void CustomText::OnPointerDown(PointerEventData& e) {
+    if (onDown) onDown(e);
+}
+void CustomText::OnPointerUp(PointerEventData& e) {
+    if (onUp) onUp(e);
+}
+void CustomText::OnPointerEnter(PointerEventData& e) {
+    if (onEnter) onEnter(e);
+}
+void CustomText::OnPointerExit(PointerEventData& e) {
+    if (onExit) onExit(e);
+}
+void CustomText::OnPointerClick(PointerEventData& e) {
+    if (onClick) onClick(e);
+}
+
+std::shared_ptr<Engine::Component> CustomText::Clone() const {
+    auto c = std::make_shared<CustomText>();
+    CopyGraphicTo(*c);
+    c->text = text;
+    c->font = font;
+    c->fontSize = fontSize;
+    c->fontStyle = fontStyle;
+    c->lineSpacing = lineSpacing;
+    c->supportRichText = supportRichText;
+    c->alignment = alignment;
+    c->horizontalOverflow = horizontalOverflow;
+    c->verticalOverflow = verticalOverflow;
+    return c;
+}
+
+// TextSymbolWrap
+
+namespace {
+bool IsPunctuation(char16_t unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+    std::string one = Engine::Utf16ToUtf8(std::u16string(1, unit));
+    if (one == TextSymbolWrap::Non_breaking_space) return true;
+    return util::Regex::IsMatch(one, TextSymbolWrap::strPunctuation);
+}
+}  // namespace
+
+void TextSymbolWrap::Awake() {
+    BindRoutine("ReplaceTextRoutine", [this](const std::any& arg) {
+        auto* t = std::any_cast<Engine::Text*>(&arg);
+        return ReplaceText(Engine::WeakRef<Engine::Text>(t ? *t : nullptr));
+    });
+}
+
+void TextSymbolWrap::OnEnable() {
+    if (!textCom.get()) textCom = Engine::WeakRef<Engine::Text>(sceneObject()->GetComponent<Engine::Text>());
+    screenWidth = Engine::Screen::width();
+    screenHeight = Engine::Screen::height();
+    StartPass();
+}
+
+void TextSymbolWrap::StartPass() {
+    Engine::Text* t = textCom.get();
+    if (!t || isReplacing) return;
+    StartRoutine("ReplaceTextRoutine", std::any(t));
+}
+
+void TextSymbolWrap::Update() {
+    Engine::Text* t = textCom.get();
+    if (Engine::Screen::width() != screenWidth || Engine::Screen::height() != screenHeight) {
+        screenWidth = Engine::Screen::width();
+        screenHeight = Engine::Screen::height();
+        if (t && !origStr.empty()) {
+            t->text = origStr;
+            replaceStr.clear();
+            finalReplaceStr.clear();
+        }
+    }
+    if (t && t->text != finalReplaceStr) StartPass();
+}
+
+Engine::Routine TextSymbolWrap::ReplaceText(Engine::WeakRef<Engine::Text> ref) {
+    replaceStr.clear();
+    finalReplaceStr.clear();
+    isReplacing = true;
+    co_await Engine::WaitSeconds{0.06};
+    Engine::Text* t = ref.get();
+    if (!t || t->text.empty()) {
+        isReplacing = false;
+        co_return;
+    }
+    const std::string taken = t->text;
+    bool addMarker = false;
+    if (!taken.ends_with(endString)) {
+        origStr = taken;
+        addMarker = true;
+    }
+    std::vector<Engine::UILineInfo> lines = t->cachedTextGenerator().lines();
+    std::u16string b;
+    Engine::Utf8ToUtf16(taken, b);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const auto s = static_cast<std::size_t>(lines[k].startCharIdx);
+        if (s >= b.size() || !IsPunctuation(b[s])) continue;
+        for (std::size_t j = s; j-- > 0;) {
+            if (IsPunctuation(b[j])) continue;
+            // Nothing is read before the start: an ordinary first character stays where it is.
+            if (j > 0 && b[j - 1] != u'\n') b.insert(j, 1, u'\n');
+            break;
+        }
+    }
+    replaceStr = Engine::Utf16ToUtf8(b);
+    if (replaceStr == taken) {
+        finalReplaceStr = replaceStr;
+    } else {
+        if (addMarker) replaceStr += endString;
+        t->text = replaceStr;
+    }
+    isReplacing = false;
+}
+
+}  // namespace Zentho::ui
