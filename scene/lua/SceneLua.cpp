@@ -7,11 +7,13 @@ namespace Zentho::scene {
 void BindEntryWordTool(lua_State* L);
 void BindVideo(lua_State* L);
 void BindGesture(lua_State* L);
+void BindMeshControls(lua_State* L);
 
 void RegisterLuaBindings(ZenthoBind::LuaState& state) {
     BindEntryWordTool(state.L());
     BindVideo(state.L());
     BindGesture(state.L());
+    BindMeshControls(state.L());
 }
 
 }  // namespace Zentho::scene
