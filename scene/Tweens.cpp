@@ -7,6 +7,8 @@
 #include "engine/loop/Time.h"
 #include "engine/routine/Routine.h"
 #include "runtime/TimeCtrl.h"
+#include "scene/CameraManager.h"
+#include "ui/UIUtilities.h"
 
 namespace Zentho {
 
@@ -305,6 +307,116 @@ void SystemNoticTween::Update() {
         default:
             break;
     }
+}
+
+void SceneDropItemTween::StartFly(Engine::Vec3 startWorldPos, Engine::Vec3 endWorldPos, float flyAllTime,
+                                  CompleteHandler endFunc) {
+    start_ = startWorldPos;
+    end_ = endWorldPos;
+    flyAllTime_ = flyAllTime;
+    endFunc_ = std::move(endFunc);
+    startTime_ = Now();
+    isFly = true;
+}
+
+void SceneDropItemTween::LateUpdate() {
+    auto* target = TargetModel.get();
+    if (auto* label = NameUI.get()) {
+        auto* cam = CameraManager::MainCamera();
+        if (!target || !cam || !cam->isActiveAndEnabled()) {
+            label->SetAnchoredPosition(_farPos);
+        } else {
+            const Engine::Vec2 p =
+                util::UGUICSUtil::WorldPossToUguiPos(target->position(), util::UGUICSUtil::GetCanvasScaler());
+            label->SetAnchoredPosition({p.x + NameOffest.x, p.y + NameOffest.y});
+        }
+    }
+    if (!isFly || !target) return;
+    const double t = Now() - startTime_;
+    if (t < flyAllTime_) {
+        target->SetPosition(Lerp3(start_, end_, static_cast<float>(t / flyAllTime_)));
+    } else {
+        isFly = false;
+        if (endFunc_) endFunc_();
+    }
+}
+
+void SpotEffectItem::Init(Engine::Vec3 sPos, Engine::Vec3 tPos, EndFunc endFunction, float time) {
+    if (!myTransform) myTransform = Engine::RectTransform::Of(sceneObject());
+    curTime = 0;
+    startPos = sPos;
+    tarPos = tPos;
+    endFunc_ = std::move(endFunction);
+    tarTime = time;
+    if (auto* r = myTransform.get()) r->transform()->SetPosition(sPos);
+}
+
+void SpotEffectItem::AnimationFinish() {
+    isAnimating = false;
+    if (endFunc_) endFunc_();
+}
+
+void SpotEffectItem::Update() {
+    if (!isAnimating) return;
+    curTime += static_cast<float>(Engine::Time::deltaTime());
+    auto* r = myTransform.get();
+    if (r)
+        r->transform()->SetPosition(Lerp3(startPos, tarPos, tarTime > 0 ? Clamp01(curTime / tarTime) : 1.f));
+    if (!r || curTime >= tarTime) AnimationFinish();
+}
+
+void ExpTipMoveTween::Reset() {
+    if (!expItem) expItem = Engine::RectTransform::Of(sceneObject());
+    isSend = false;
+    curState = 1;
+    curPos = initPos;
+    if (auto* r = expItem.get()) r->SetAnchoredPosition(initPos);
+    if (auto* t = expText.get()) t->color = {color.r, color.g, color.b, 1};
+}
+
+void ExpTipMoveTween::StartMove(float showNextY, float changeAlphaY, float hideY) {
+    showNextPos = {0, showNextY};
+    changeAlphaPos = {0, changeAlphaY};
+    hidePos = {0, hideY};
+    isMove = true;
+}
+
+void ExpTipMoveTween::Update() {
+    if (!isMove) return;
+    if (curState == 1) {
+        if (curPos.y >= showNextPos.y && !isSend) {
+            isSend = true;
+            if (showNextTip) showNextTip();
+        }
+        if (curPos.y >= changeAlphaPos.y) curState = 2;
+        curPos.y += moveSpeed * 0.025f;
+    } else if (curState == 2) {
+        if (curPos.y >= hidePos.y) {
+            isMove = false;
+            if (endFunc) endFunc();
+        }
+        const float span = hidePos.y - showNextPos.y;
+        const float alpha = span != 0 ? 1 - (curPos.y - showNextPos.y) / span : 0;
+        if (auto* t = expText.get()) t->color = {color.r, color.g, color.b, alpha};
+        curPos.y += hideMoveSpeed * 0.025f;
+    }
+    if (auto* r = expItem.get()) r->SetAnchoredPosition(curPos);
+}
+
+void EffectRotate::Update() {
+    const float dt = static_cast<float>(Engine::Time::unscaledDeltaTime());
+    auto* t = transform();
+    t->SetLocalRotation(t->localRotation() * Engine::Quat::Euler({SpeedX * dt, SpeedY * dt, SpeedZ * dt}));
+}
+
+void KeepForward::LateUpdate() {
+    auto* t = target.get();
+    auto* own = trans.get();
+    if (t && own) own->SetLocalPosition(t->localPosition());
+}
+
+void DestroyTargetTime::Start() {
+    Engine::Object::Destroy(sceneObject(), destroyTime);
 }
 
 }  // namespace Zentho

@@ -131,4 +131,82 @@ class SystemNoticTween : public Engine::Component {
     void Update() override;
 };
 
+// A dropped item flying to its owner, with its name label over it (late).
+class SceneDropItemTween : public Engine::Component {
+  public:
+    Engine::WeakRef<Engine::RectTransform> NameUI;
+    Engine::Vec3 NameOffest;
+    Engine::WeakRef<Engine::Transform> TargetModel;
+    Engine::Vec2 _farPos{10000, 10000};
+    bool isFly = false;
+
+    void StartFly(Engine::Vec3 startWorldPos, Engine::Vec3 endWorldPos, float flyAllTime,
+                  CompleteHandler endFunc);
+    void LateUpdate() override;
+
+  private:
+    Engine::Vec3 start_, end_;
+    float flyAllTime_ = 0;
+    double startTime_ = 0;
+    CompleteHandler endFunc_;
+};
+
+class SpotEffectItem : public Engine::Component {
+  public:
+    using EndFunc = Engine::Callback<void()>;
+    Engine::WeakRef<Engine::RectTransform> myTransform;
+    float curTime = 0, tarTime = 0;
+    Engine::Vec3 startPos, tarPos;
+    bool isAnimating = false;
+
+    void Init(Engine::Vec3 sPos, Engine::Vec3 tPos, EndFunc endFunction, float time);
+    void Play() { isAnimating = true; }
+    void Stop() { isAnimating = false; }
+    void AnimationFinish();
+    void Update() override;
+
+  private:
+    EndFunc endFunc_;
+};
+
+// Rises by a fixed step per frame (so its speed follows the frame rate), then fades out.
+class ExpTipMoveTween : public Engine::Component {
+  public:
+    Engine::WeakRef<Engine::RectTransform> expItem;
+    Engine::WeakRef<Engine::Text> expText;
+    Engine::Vec2 initPos;
+    float moveSpeed = 130, hideMoveSpeed = 60;
+    Engine::Color color{1, 1, 1, 1};
+    std::function<void()> showNextTip, endFunc;
+    int curState = 1;
+    Engine::Vec2 curPos;
+    bool isSend = false;
+    Engine::Vec2 showNextPos, changeAlphaPos, hidePos;
+    bool isMove = false;
+
+    void Reset();
+    void StartMove(float showNextY, float changeAlphaY, float hideY);
+    void Update() override;
+};
+
+class EffectRotate : public Engine::Component {
+  public:
+    float SpeedX = 0, SpeedY = 0, SpeedZ = 0;  // degrees per second
+    void Update() override;
+};
+
+// Copies the target's local position after all other per-frame work.
+class KeepForward : public Engine::Component {
+  public:
+    Engine::WeakRef<Engine::Transform> target;
+    Engine::WeakRef<Engine::Transform> trans;
+    void LateUpdate() override;
+};
+
+class DestroyTargetTime : public Engine::Component {
+  public:
+    float destroyTime = 1;
+    void Start() override;
+};
+
 }  // namespace Zentho

@@ -157,4 +157,66 @@ TEST_F(TweenTest, CircleEmptiesOverItsTimeAndStops) {
     EXPECT_FALSE(tween->isMove);
 }
 
+TEST_F(TweenTest, DropItemFliesWithItsLabelParkedWithoutAWorldCamera) {
+    auto* item = Engine::SceneObject::Create("Drop")->transform();
+    auto* label = Engine::RectTransform::Of(Engine::CreateUIObject("Label", nullptr, {10, 10}));
+    auto* tween = item->sceneObject()->AddComponent<SceneDropItemTween>();
+    tween->NameUI = label;
+    tween->TargetModel = item;
+    int ends = 0;
+    Frames(1);
+    tween->StartFly({0, 0, 0}, {10, 0, 0}, 1.0f, [&] { ++ends; });
+    Frames(10);
+    EXPECT_EQ(label->anchoredPosition(), (Engine::Vec2{10000, 10000}));
+    EXPECT_GT(item->position().x, 4.f);
+    EXPECT_EQ(ends, 0);
+    Frames(20);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(tween->isFly);
+}
+
+TEST_F(TweenTest, SpotAndExpTipAndSmallMovers) {
+    auto* spotObj = Engine::CreateUIObject("Spot", nullptr, {10, 10});
+    auto* spot = spotObj->AddComponent<SpotEffectItem>();
+    int spotEnds = 0;
+    spot->Init(
+        {0, 0, 0}, {100, 0, 0}, [&] { ++spotEnds; }, 0.5f);
+    spot->Play();
+    Frames(12);
+    EXPECT_EQ(spotEnds, 1);
+    EXPECT_FLOAT_EQ(spotObj->transform()->position().x, 100.f);
+    EXPECT_FALSE(spot->isAnimating);
+
+    auto* tipObj = Engine::CreateUIObject("Tip", nullptr, {10, 10});
+    auto* text = tipObj->AddComponent<Engine::Text>();
+    auto* tip = tipObj->AddComponent<ExpTipMoveTween>();
+    tip->expText = text;
+    int next = 0, ended = 0;
+    tip->showNextTip = [&] { ++next; };
+    tip->endFunc = [&] { ++ended; };
+    tip->Reset();
+    tip->StartMove(10, 20, 30);  // 3.25 a frame up to 20, then 1.5 a frame up to 30
+    Frames(40);
+    EXPECT_EQ(next, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(tip->isMove);
+    EXPECT_LT(text->color.a, 0.1f);
+
+    auto* target = Engine::SceneObject::Create("Target")->transform();
+    auto* follower = Engine::SceneObject::Create("Follower");
+    auto* keep = follower->AddComponent<KeepForward>();
+    keep->target = target;
+    keep->trans = follower->transform();
+    target->SetLocalPosition({3, 4, 5});
+    auto* spin = follower->AddComponent<EffectRotate>();
+    spin->SpeedZ = 90;
+    auto* doomed = Engine::SceneObject::Create("Doomed");
+    doomed->AddComponent<DestroyTargetTime>()->destroyTime = 0.5f;
+    Engine::WeakRef<Engine::SceneObject> doomedRef(doomed);
+    Frames(20);  // 1 s
+    EXPECT_EQ(follower->transform()->localPosition(), (Engine::Vec3{3, 4, 5}));
+    EXPECT_NEAR(follower->transform()->localEulerAngles().z, 90.f, 0.5f);
+    EXPECT_FALSE(doomedRef.alive());
+}
+
 }  // namespace
