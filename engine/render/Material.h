@@ -24,6 +24,11 @@ class Material : public Object {
     std::shared_ptr<Material> Copy() const;
 
     const std::string& shaderName() const { return shaderName_; }
+    // Swaps the shader (recorded as "shader").
+    void SetShaderName(std::string name) {
+        shaderName_ = std::move(name);
+        writes_.emplace_back("shader");
+    }
     Color color() const { return color_; }
     void SetColor(Color c);
     const std::shared_ptr<Texture>& mainTexture() const { return mainTexture_; }
