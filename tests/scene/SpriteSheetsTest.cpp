@@ -113,6 +113,22 @@ TEST_F(SheetLuaTest, ViewFieldClipsDecideTheCompanionsVisibility) {
     EXPECT_EQ(renderer->sharedMaterial()->GetFloat("_index"), 10.f);
 }
 
+TEST_F(SheetLuaTest, ViewFieldMembersFromLua) {
+    auto* obj = Engine::SceneObject::Create("Ring");
+    auto* renderer = obj->AddComponent<Engine::MeshRenderer>();
+    renderer->SetSharedMaterial(Engine::Material::Create("ring"));
+    auto* anim = obj->AddComponent<ViewFieldAnimCtrl>();
+    auto* companion = Engine::SceneObject::Create("ViewField");
+    Global("ring", anim);
+    Global("companion", companion);
+    LuaHostTest::Run("assert(SheetScreen.ViewField(ring, companion))");
+    EXPECT_TRUE(anim->isPlaying);
+    EXPECT_EQ(anim->curEnd, 2);
+    EXPECT_EQ(renderer->sharedMaterial()->GetFloat("_index"), 1.f);
+    Run(10, [&] { return renderer->sharedMaterial()->GetFloat("_index"); });
+    EXPECT_TRUE(companion->activeSelf());  // clip 1 ended
+}
+
 TEST_F(SheetLuaTest, QuadSizedToOneCellAndSingleFrameRectangles) {
     auto* obj = Engine::SceneObject::Create("Deco");
     obj->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(Engine::Material::Create("deco"));

@@ -15,3 +15,19 @@ function SheetScreen.PlayOnce(ctrl, img, tex)
     ctrl:PlayOnce(2, function(id) SheetScreen.ended = id end)
     assert(ctrl.isPlaying)
 end
+
+-- Every Lua member of the view-field ring.
+function SheetScreen.ViewField(anim, companion)
+    anim.viewFieldGo = companion
+    assert(anim.viewFieldGo == companion)
+    anim.maxFrame = 4
+    anim.anim1Start, anim.anim1End, anim.anim2Start, anim.anim2End = 1, 2, 3, 4
+    anim.speed = 20
+    assert(anim.maxFrame == 4 and anim.anim2End == 4 and anim.speed == 20)
+    anim:PlayAnim2End()
+    anim:PlayAnim1End()
+    anim:Stop()
+    anim:PlayAnim2()
+    anim:PlayAnim1()
+    return true
+end
