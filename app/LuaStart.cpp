@@ -11,6 +11,7 @@
 #include "proto/core/LuaPb.h"
 #include "runtime/CSUpdateMgr.h"
 #include "runtime/lua/LuaManager.h"
+#include "scene/lua/SceneLua.h"
 #include "ui/lua/UILua.h"
 
 namespace zentho_client {
@@ -31,6 +32,7 @@ bool StartLua(Engine::SceneObject& bootObject) {
     Zentho::Sys::RegisterLuaBindings(*host->lua());
     Zentho::net::InstallLuaReceiver();
     Zentho::ui::RegisterLuaBindings(*host->lua());
+    Zentho::scene::RegisterLuaBindings(*host->lua());
     try {
         Zentho::Sys::LocalConfig::gameLife = Zentho::Sys::GameLifeType::READY;
         host->DoFile("LuaGameStart");

@@ -34,6 +34,12 @@ class Material : public Object {
     void SetShader(std::shared_ptr<Shader> shader);
     // Names of the shaders set by SetShader, in order.
     const std::vector<std::string>& shaderSwaps() const { return swaps_; }
+    // Swaps the shader by name alone (recorded as "shader" among the property writes).
+    void SetShaderName(std::string name) {
+        shader_ = nullptr;
+        shaderName_ = std::move(name);
+        writes_.emplace_back("shader");
+    }
 
     Color color() const { return color_; }
     void SetColor(Color c);

@@ -13,19 +13,24 @@ Vec3 WorldCenter(const Component& c, Vec3 local) {
 }
 }  // namespace
 
-std::optional<float> PlaneCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNormal) const {
+std::optional<float> PlaneCollider::IntersectSphere(Vec3 origin, Vec3 dir, float radius,
+                                                    Vec3* outNormal) const {
     Vec3 n = normal.Normalized();
     float denom = Vec3::Dot(n, dir);
     if (std::fabs(denom) < 1e-6f) return std::nullopt;
-    float t = Vec3::Dot(transform()->position() - origin, n) / denom;
+    // A sphere touches the plane once its centre is `radius` short of it, on the ray's side.
+    const Vec3 p = transform()->position() + (denom < 0 ? n : -n) * radius;
+    float t = Vec3::Dot(p - origin, n) / denom;
     if (t < 0) return std::nullopt;
     if (outNormal) *outNormal = denom < 0 ? n : -n;
     return t;
 }
 
-std::optional<float> BoxCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNormal) const {
+std::optional<float> BoxCollider::IntersectSphere(Vec3 origin, Vec3 dir, float radius,
+                                                  Vec3* outNormal) const {
     Vec3 c = WorldCenter(*this, center);
-    Vec3 half = size * 0.5f;
+    // The box grown by the radius (its corners are a little generous for a sphere).
+    Vec3 half = size * 0.5f + Vec3{radius, radius, radius};
     float lo[3] = {c.x - half.x, c.y - half.y, c.z - half.z};
     float hi[3] = {c.x + half.x, c.y + half.y, c.z + half.z};
     float o[3] = {origin.x, origin.y, origin.z};
@@ -62,11 +67,13 @@ std::optional<float> BoxCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNorm
     return tmin;
 }
 
-std::optional<float> SphereCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNormal) const {
+std::optional<float> SphereCollider::IntersectSphere(Vec3 origin, Vec3 dir, float sweep,
+                                                     Vec3* outNormal) const {
     Vec3 c = WorldCenter(*this, center);
     Vec3 oc = origin - c;
     float b = Vec3::Dot(oc, dir);
-    float cc = Vec3::Dot(oc, oc) - radius * radius;
+    const float r = radius + sweep;
+    float cc = Vec3::Dot(oc, oc) - r * r;
     float disc = b * b - cc;
     if (disc < 0) return std::nullopt;
     float s = std::sqrt(disc);
@@ -77,7 +84,8 @@ std::optional<float> SphereCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outN
     return t;
 }
 
-std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask) {
+namespace {
+std::optional<RaycastHit> Cast(Vec3 origin, Vec3 direction, float radius, float maxDistance, int layerMask) {
     Vec3 dir = direction.Normalized();
     if (dir == Vec3{}) return std::nullopt;
     std::optional<RaycastHit> best;
@@ -86,12 +94,22 @@ std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float ma
         for (Collider* c : obj->GetComponents<Collider>()) {
             if (!c->enabled()) continue;
             Vec3 n{};
-            auto t = c->Intersect(origin, dir, &n);
+            auto t = radius > 0 ? c->IntersectSphere(origin, dir, radius, &n) : c->Intersect(origin, dir, &n);
             if (!t || *t > maxDistance) continue;
             if (!best || *t < best->distance) best = RaycastHit{c, origin + dir * *t, n, *t};
         }
     }
     return best;
+}
+}  // namespace
+
+std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask) {
+    return Cast(origin, direction, 0, maxDistance, layerMask);
+}
+
+std::optional<RaycastHit> Physics::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                                              int layerMask) {
+    return Cast(origin, direction, radius, maxDistance, layerMask);
 }
 
 std::optional<RaycastHit> Physics::Linecast(Vec3 a, Vec3 b, int layerMask) {

@@ -15,6 +15,11 @@ class Collider : public Component {
   public:
     // Distance along the unit direction `dir` from `origin` to this collider, or none.
     virtual std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const = 0;
+    // The same for a sphere of `radius` swept along the ray; colliders without a swept form answer the ray.
+    virtual std::optional<float> IntersectSphere(Vec3 origin, Vec3 dir, float /*radius*/,
+                                                 Vec3* normal) const {
+        return Intersect(origin, dir, normal);
+    }
 };
 
 // A plane through the object's position with the given normal (default up).
@@ -26,7 +31,10 @@ class PlaneCollider : public Collider {
         c->normal = normal;
         return c;
     }
-    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
+    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override {
+        return IntersectSphere(origin, dir, 0, normal);
+    }
+    std::optional<float> IntersectSphere(Vec3 origin, Vec3 dir, float radius, Vec3* normal) const override;
 };
 
 class BoxCollider : public Collider {
@@ -39,7 +47,10 @@ class BoxCollider : public Collider {
         c->size = size;
         return c;
     }
-    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
+    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override {
+        return IntersectSphere(origin, dir, 0, normal);
+    }
+    std::optional<float> IntersectSphere(Vec3 origin, Vec3 dir, float radius, Vec3* normal) const override;
 };
 
 class SphereCollider : public Collider {
@@ -52,7 +63,10 @@ class SphereCollider : public Collider {
         c->radius = radius;
         return c;
     }
-    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
+    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override {
+        return IntersectSphere(origin, dir, 0, normal);
+    }
+    std::optional<float> IntersectSphere(Vec3 origin, Vec3 dir, float radius, Vec3* normal) const override;
 };
 
 struct RaycastHit {
@@ -69,6 +83,9 @@ class Physics {
                                              int layerMask = kAllLayers);
     // The first collider between a and b.
     static std::optional<RaycastHit> Linecast(Vec3 a, Vec3 b, int layerMask = kAllLayers);
+    // The first collider a sphere of `radius` meets moving along the ray; the point is the sphere's centre.
+    static std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction,
+                                                float maxDistance = 1e30f, int layerMask = kAllLayers);
 };
 
 }  // namespace Engine

@@ -1,0 +1,159 @@
+// Sprite-sheet animators stepped on a fake clock with the frame numbers their sheets use.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/RectTransform.h"
+#include "runtime/lua/LuaValues.h"
+#include "scene/SpriteSheets.h"
+#include "scene/lua/SceneLua.h"
+#include "tests/runtime/lua/LuaTestSupport.h"
+#include "ui/lua/UILua.h"
+
+namespace {
+
+using namespace Zentho;
+
+class SheetLuaTest : public lua_test::LuaHostTest {
+  protected:
+    void SetUp() override {
+        LuaHostTest::SetUp();
+        Zentho::ui::RegisterLuaBindings(lua());
+        Zentho::scene::RegisterLuaBindings(lua());
+        manager_->Require("scene.SheetScreen");
+    }
+    void Global(const char* name, Engine::Object* o) {
+        ZenthoLua::PushEngineObject(lua().L(), o);
+        lua_setglobal(lua().L(), name);
+    }
+    // Steps of 0.05 s, noting "_index" whenever it changes.
+    std::vector<int> Run(int steps, const std::function<float()>& index) {
+        std::vector<int> seen{static_cast<int>(index())};
+        for (int i = 0; i < steps; ++i) {
+            player_->Step(0.05);
+            const int f = static_cast<int>(index());
+            if (f != seen.back()) seen.push_back(f);
+        }
+        return seen;
+    }
+};
+
+TEST_F(SheetLuaTest, AOneShotActionEndsOnItsLastFrameAndCallsBackItsId) {
+    auto* obj = Engine::CreateUIObject("Army", nullptr, {10, 10});
+    auto* img = obj->AddComponent<Engine::RawImage>();
+    auto* ctrl = obj->AddComponent<BattleReviewArmyCtrl>();
+    auto tex = Engine::Texture::Create(500, 100);
+    Global("army", ctrl);
+    Global("img", img);
+    Global("tex", tex.get());
+    LuaHostTest::Run("SheetScreen.PlayOnce(army, img, tex)");
+    ASSERT_TRUE(ctrl->mat);
+    EXPECT_EQ(ctrl->mat->GetFloat("_SizeX"), 5.f);
+    EXPECT_EQ(Engine::RectTransform::Of(obj)->sizeDelta(), (Engine::Vec2{100, 100}));
+    const auto seen = Run(20, [&] { return ctrl->mat->GetFloat("_index"); });
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(ctrl->isPlaying);
+    LuaHostTest::Run("assert(SheetScreen.ended == 2)");
+}
+
+TEST_F(SheetLuaTest, LoopsWrapToFrameOneAndSpeedZeroFreezes) {
+    auto* obj = Engine::CreateUIObject("Army", nullptr, {10, 10});
+    obj->AddComponent<Engine::RawImage>();
+    auto* ctrl = obj->AddComponent<BattleReviewArmyCtrl>();
+    ctrl->img = obj->GetComponent<Engine::RawImage>();
+    ctrl->texs = {Engine::Texture::Create(300, 100)};
+    ctrl->tileX = {3};
+    ctrl->tileY = {1};
+    ctrl->speed = {10};
+    ctrl->maxFrames = {3};
+    ctrl->PlayLoop(1);
+    const auto seen = Run(10, [&] { return ctrl->mat->GetFloat("_index"); });
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 1, 2, 3}));  // never 0 at the wrap
+    ctrl->speedMul = 0;
+    const float now = ctrl->mat->GetFloat("_index");
+    Run(10, [&] { return ctrl->mat->GetFloat("_index"); });
+    EXPECT_EQ(ctrl->mat->GetFloat("_index"), now);
+    EXPECT_TRUE(ctrl->isPlaying);
+    ctrl->tileX = {0};
+    ctrl->speedMul = 1;
+    EXPECT_FALSE(ctrl->CheckCanPlay(1));
+}
+
+TEST_F(SheetLuaTest, MeshSheetPlaysItsCountAndRestsOnTheLastFrame) {
+    auto* obj = Engine::SceneObject::Create("Sheet");
+    auto mat = Engine::Material::Create("sheet");
+    obj->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(mat);
+    auto* sheet = obj->AddComponent<MeshSpriteCtrl>();
+    sheet->maxFrame = 3;
+    sheet->maxPlayCount = 2;
+    sheet->speed = 10;
+    const auto seen = Run(30, [&] { return mat->GetFloat("_index"); });
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+}
+
+TEST_F(SheetLuaTest, ViewFieldClipsDecideTheCompanionsVisibility) {
+    auto* obj = Engine::SceneObject::Create("Ring");
+    auto* renderer = obj->AddComponent<Engine::MeshRenderer>();
+    renderer->SetSharedMaterial(Engine::Material::Create("ring"));
+    auto* companion = Engine::SceneObject::Create("ViewField");
+    auto* anim = obj->AddComponent<ViewFieldAnimCtrl>();
+    anim->viewFieldGo = companion;
+    anim->speed = 20;
+    anim->PlayAnim2();
+    Run(30, [&] { return renderer->sharedMaterial()->GetFloat("_index"); });
+    EXPECT_FALSE(companion->activeSelf());
+    EXPECT_FALSE(renderer->enabled());
+    anim->PlayAnim1();
+    EXPECT_TRUE(renderer->enabled());
+    Run(30, [&] { return renderer->sharedMaterial()->GetFloat("_index"); });
+    EXPECT_TRUE(companion->activeSelf());
+    EXPECT_FALSE(renderer->enabled());
+    EXPECT_EQ(renderer->sharedMaterial()->GetFloat("_index"), 10.f);
+}
+
+TEST_F(SheetLuaTest, ViewFieldMembersFromLua) {
+    auto* obj = Engine::SceneObject::Create("Ring");
+    auto* renderer = obj->AddComponent<Engine::MeshRenderer>();
+    renderer->SetSharedMaterial(Engine::Material::Create("ring"));
+    auto* anim = obj->AddComponent<ViewFieldAnimCtrl>();
+    auto* companion = Engine::SceneObject::Create("ViewField");
+    Global("ring", anim);
+    Global("companion", companion);
+    LuaHostTest::Run("assert(SheetScreen.ViewField(ring, companion))");
+    EXPECT_TRUE(anim->isPlaying);
+    EXPECT_EQ(anim->curEnd, 2);
+    EXPECT_EQ(renderer->sharedMaterial()->GetFloat("_index"), 1.f);
+    Run(10, [&] { return renderer->sharedMaterial()->GetFloat("_index"); });
+    EXPECT_TRUE(companion->activeSelf());  // clip 1 ended
+}
+
+TEST_F(SheetLuaTest, QuadSizedToOneCellAndSingleFrameRectangles) {
+    auto* obj = Engine::SceneObject::Create("Deco");
+    obj->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(Engine::Material::Create("deco"));
+    auto* quad = obj->AddComponent<MapMeshAnimCtrl>();
+    quad->m_Texture = Engine::Texture::Create(512, 256);
+    quad->m_Color = {4.f / 255, 2.f / 255, 0.5f, 1};
+    player_->Step(0.05);
+    const auto mesh = quad->cachedMesh();
+    EXPECT_NEAR(mesh->bounds().size().x, 1.28f, 1e-5);
+    EXPECT_NEAR(mesh->bounds().size().y, 1.28f, 1e-5);
+    EXPECT_NEAR(mesh->bounds().center().x, 0.f, 1e-6);
+    EXPECT_EQ(mesh->colors[3], quad->m_Color);
+
+    auto* frameObj = Engine::CreateUIObject("Frame", nullptr, {10, 10});
+    auto* raw = frameObj->AddComponent<Engine::RawImage>();
+    auto* single = frameObj->AddComponent<ShowSingleFrame>();
+    single->行数 = 2;
+    single->列数 = 3;
+    single->SetIndex(4);
+    EXPECT_EQ(raw->uvRect, (Engine::Rect{0, 0, 1.f / 3, 0.5f}));
+    single->SetIndex(7);  // past the sheet: unchanged
+    EXPECT_EQ(raw->uvRect, (Engine::Rect{0, 0, 1.f / 3, 0.5f}));
+    single->列数 = 0;  // no division by zero
+    single->SetIndex(1);
+    EXPECT_EQ(raw->uvRect, (Engine::Rect{0, 0, 1.f / 3, 0.5f}));
+}
+
+}  // namespace
