@@ -21,6 +21,7 @@
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/PaintTabViews.h"
+#include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 
 namespace VorlinMapEditor {
@@ -74,12 +75,37 @@ void MapEditorInputCtrl::Install() {
         ShowDrawRoadView::Instance().CheckOneGridRoad(x, y);
     };
     mh.getGridEdgeType = [](std::int32_t x, std::int32_t y) { return Instance().GetGridEdgeType(x, y); };
+    MapInputTabHooks& th = Instance().tabHooks;
+    auto& bv = ShowDrawBuildingView::Instance();
+    auto& dv = ShowDrawDockView::Instance();
+    th.isDrawBuilding = [&bv] { return bv.isDrawBuilding; };
+    th.isShowSelectBuilding = [&bv] { return bv.isShowSelectBuilding; };
+    th.drawBuilding = [&bv](std::int32_t x, std::int32_t y) { bv.DrawBuilding(x, y); };
+    th.selectExistBuilding = [&bv](std::int32_t x, std::int32_t y) { bv.SelectExistBuilding(x, y); };
+    th.toggleDrawBuilding = [&bv] { bv.isDrawBuilding = !bv.isDrawBuilding; };
+    th.cancelShowSelectBuilding = [&bv] { bv.isShowSelectBuilding = false; };
+    th.isDrawDock = [&dv] { return dv.isDrawDock; };
+    th.isShowSelectDock = [&dv] { return dv.isShowSelectDock; };
+    th.drawDock = [&dv](std::int32_t x, std::int32_t y) { dv.DrawDock(x, y); };
+    th.selectExistDock = [&dv](std::int32_t x, std::int32_t y) { dv.SelectExistDock(x, y); };
+    th.toggleDrawDock = [&dv] { dv.isDrawDock = !dv.isDrawDock; };
+    th.cancelShowSelectDock = [&dv] { dv.isShowSelectDock = false; };
     CommonViewHooks& ch = MapEditorCommonView::Instance().hooks;
     ch.showTabUI[Tab::LAND] = [] { ShowDrawLandView::Instance().ShowUI(); };
     ch.showTabUI[Tab::AREA] = [] { ShowDrawAreaView::Instance().ShowUI(); };
     ch.showTabUI[Tab::HILL] = [] { ShowDrawHillView::Instance().ShowUI(); };
     ch.showTabUI[Tab::RIVER] = [] { ShowDrawRiverView::Instance().ShowUI(); };
     ch.showTabUI[Tab::ROAD] = [] { ShowDrawRoadView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::BUILDING] = [] { ShowDrawBuildingView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::DOCK] = [] { ShowDrawDockView::Instance().ShowUI(); };
+    ch.isShowSelectBuilding = [] { return ShowDrawBuildingView::Instance().isShowSelectBuilding; };
+    ch.isDrawBuilding = [] { return ShowDrawBuildingView::Instance().isDrawBuilding; };
+    ch.selectBuildingPanelHeight = [] {
+        return static_cast<float>(ShowDrawBuildingView::Instance().selectBuildingPanelHeight);
+    };
+    ch.drawBuildingPanelHeight = [] {
+        return static_cast<float>(ShowDrawBuildingView::Instance().drawBuildingPanelHeight);
+    };
     ch.showAddWindow = [] { ShowDrawAreaView::Instance().ShowAddWindow(); };
     ch.setOtherBrushColor = [](Engine::Color c) {
         ShowBrushView::Instance().SetOtherBrushColor(c.r, c.g, c.b, c.a);

@@ -31,6 +31,7 @@
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/PaintTabViews.h"
+#include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
@@ -493,6 +494,129 @@ TEST_F(MapInput, HillRefitLargestFirstSkipsTopLeftMarginAnchorsAndMissingLandTyp
     in.DrawHill(8, 8);
     EXPECT_TRUE(M().GetGridInfoByXY(8, 8)->isHill);
     EXPECT_TRUE(art.isHillChangeDirty);
+}
+
+std::string BuildingJson(const std::string& id, const std::string& points) {
+    return R"({"offsetX":0,"offsetY":0,"scaleX":1,"scaleY":1,"configId":"1","width":3,"height":1,)"
+           R"("center":{"x":0,"y":0},"name":")" +
+           id + R"(","unitType":1,"idName":")" + id + R"(","imgName":")" + id + R"(","selectPoints":)" +
+           points + R"(,"selectPointsOnMap":)" + points + R"(,"minX":0,"minY":0})";
+}
+
+TEST_F(MapInput, BuildingsLayAcrossParityRefuseInOrderAndTakeLandVariants) {
+    const std::string row = R"([{"x":0,"y":0},{"x":1,"y":0},{"x":2,"y":0}])";
+    Write("Res/MapConfig/unit/building/a.txt", BuildingJson("tower", row));
+    Write("Res/MapConfig/unit/building/b.txt", BuildingJson("tower_l2", row));
+    Write("Res/MapConfig/unit/building/c.txt", BuildingJson("wall_l3", row));
+    Write("Res/MapConfig/unit/building/d.txt", BuildingJson("wall_l2", R"([{"x":0,"y":0}])"));
+    auto& res = MapEditorResModel::Instance();
+    res.RefreshCanDrawBuildingList();
+    ASSERT_EQ(res.GetCanDrawBuildingCount(), 4);
+    auto& view = ShowDrawBuildingView::Instance();
+    auto tower = res.GetDrawBuildingDataByConfigId("tower");
+    using G = std::vector<GridPoint>;
+    EXPECT_EQ(view.GetBuildingPlacementGrids(*tower, 4, 7), (G{{4, 7}, {5, 7}, {6, 7}}));
+    EXPECT_EQ(view.GetBuildingPlacementGrids(*tower, 5, 7), (G{{5, 7}, {6, 8}, {7, 7}}));
+
+    // Variants: X on land type 2 is X_l2; X_l3 on land type 2 is X_l2; land type 1 keeps either.
+    EXPECT_EQ(view.SwitchToCorrespondingData(tower, 2), res.GetDrawBuildingDataByConfigId("tower_l2"));
+    EXPECT_EQ(view.SwitchToCorrespondingData(res.GetDrawBuildingDataByConfigId("wall_l3"), 2),
+              res.GetDrawBuildingDataByConfigId("wall_l2"));
+    EXPECT_FALSE(view.SwitchToCorrespondingData(tower, 1));
+    EXPECT_FALSE(view.SwitchToCorrespondingData(tower, 3));  // no tower_l3 loaded
+
+    M().GetGridInfoByXY(10, 10)->landType = 2;
+    view.curDrawBuildingData = tower;
+    view.DrawBuilding(10, 10);
+    ASSERT_TRUE(M().GetGridInfoByXY(10, 10)->building);
+    EXPECT_EQ(M().GetGridInfoByXY(10, 10)->building->idName, "tower_l2");
+    EXPECT_EQ(M().GetGridInfoByXY(10, 10)->building->configId, "0");
+    EXPECT_TRUE(M().GetGridInfoByXY(12, 10)->isBuilding);
+    // Refusals name the first failing cell in footprint order; the map is unchanged.
+    M().GetGridInfoByXY(21, 5)->isDock = true;
+    struct Case {
+        int x, y;
+        std::string message;
+    } cases[] = {{8, 10, "设置的地方不能有其他建筑"},
+                 {20, 5, "设置的地方不能有其他建筑"},
+                 {48, 5, "不能设置在有效格子以外"},
+                 {54, 5, "坐标错误：54,5"}};
+    for (const Case& c : cases) {
+        MapEditorCommonView::Instance().errorCode.clear();
+        view.DrawBuilding(c.x, c.y);
+        EXPECT_EQ(MapEditorCommonView::Instance().errorCode, c.message) << c.x;
+    }
+    EXPECT_EQ(M().buildingList->size(), 1u);
+    // A river or hill under the footprint is fine.
+    M().GetGridInfoByXY(31, 5)->isRiver = true;
+    M().GetGridInfoByXY(32, 5)->isHill = true;
+    view.DrawBuilding(30, 5);
+    EXPECT_EQ(M().buildingList->size(), 2u);
+
+    // The land-type refresh reaches every building, shown or not; a variant with another footprint is
+    // refused with a line naming the building.
+    auto wall = res.GetDrawBuildingDataByConfigId("wall_l3");
+    view.curDrawBuildingData = wall;
+    M().GetGridInfoByXY(40, 20)->landType = 1;
+    view.DrawBuilding(40, 20);
+    M().GetGridInfoByXY(30, 5)->landType = 2;
+    M().GetGridInfoByXY(40, 20)->landType = 2;
+    Engine::LogCapture capture;
+    view.RedrawAllBuilding();
+    EXPECT_EQ(M().GetGridInfoByXY(30, 5)->building->idName, "tower_l2");
+    EXPECT_EQ(M().GetGridInfoByXY(40, 20)->building->idName, "wall_l3");
+    EXPECT_TRUE(capture.Contains("wall_l3(40,20)"));
+}
+
+TEST_F(MapInput, DocksCheckPiersThenRiverCellsAndMayShareRiver) {
+    auto dock = std::make_shared<DockInfoData>();
+    dock->name = "dock";
+    dock->idName = "dock";
+    dock->center = GridPoint{0, 0};
+    dock->selectPointsOnMap = std::vector<GridPoint>{{0, 0}, {2, 0}};
+    dock->riverPointsOnMap = std::vector<GridPoint>{{1, 0}};
+    auto& view = ShowDrawDockView::Instance();
+    view.curDrawDockData = dock;
+    M().GetGridInfoByXY(11, 10)->isRiver = true;
+    M().GetGridInfoByXY(11, 11)->isRiver = true;
+    struct Case {
+        std::function<void()> prepare;
+        int x, y;
+        std::string message;
+    } cases[] = {
+        {[] {}, 20, 10, "码头经过的地方只能是河流"},
+        {[&] {
+             M().GetGridInfoByXY(30, 10)->isRiver = M().GetGridInfoByXY(31, 10)->isRiver = true;
+             M().GetGridInfoByXY(30, 10)->isBuilding = true;
+         },
+         30, 10, "左右码头所在格子不能有河流或者山脉"},
+        {[&] {
+             M().GetGridInfoByXY(36, 10)->isBuilding = true;
+             M().GetGridInfoByXY(35, 11)->isRiver = true;
+         },
+         34, 10, "左右码头所在格子不能有其他建筑"},
+        {[] {}, 54, 10, "坐标错误：54,10"},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        MapEditorCommonView::Instance().errorCode.clear();
+        view.DrawDock(c.x, c.y);
+        EXPECT_EQ(MapEditorCommonView::Instance().errorCode, c.message) << c.x;
+    }
+    EXPECT_FALSE(M().dockList);
+    // Even and odd anchors: the river cell at offset 1 shifts by a row.
+    view.DrawDock(10, 10);
+    ASSERT_TRUE(M().dockList);
+    EXPECT_EQ(*M().dockList->back()->river, (std::vector<GridPoint>{{11, 10}}));
+    M().GetGridInfoByXY(12, 10)->isDock = false;  // free the pier for a second dock over the same river
+    M().GetGridInfoByXY(10, 10)->isDock = false;
+    view.DrawDock(10, 10);
+    EXPECT_EQ(M().dockList->size(), 2u);
+    M().GetGridInfoByXY(12, 13)->isRiver = true;
+    view.DrawDock(11, 12);
+    EXPECT_EQ(*M().dockList->back()->river, (std::vector<GridPoint>{{12, 13}}));
+    EXPECT_TRUE(M().GetGridInfoByXY(11, 12)->isDock);
+    EXPECT_EQ(M().GetGridInfoByXY(11, 12)->dock, M().dockList->back().get());
 }
 
 }  // namespace
