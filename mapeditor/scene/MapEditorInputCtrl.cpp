@@ -23,6 +23,7 @@
 #include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
+#include "mapeditor/views/ShowRandomResView.h"
 
 namespace VorlinMapEditor {
 
@@ -84,6 +85,9 @@ void MapEditorInputCtrl::Install() {
     th.selectExistBuilding = [&bv](std::int32_t x, std::int32_t y) { bv.SelectExistBuilding(x, y); };
     th.toggleDrawBuilding = [&bv] { bv.isDrawBuilding = !bv.isDrawBuilding; };
     th.cancelShowSelectBuilding = [&bv] { bv.isShowSelectBuilding = false; };
+    th.selectResGrid = [](std::int32_t x, std::int32_t y) {
+        ShowRandomResView::Instance().SelectResGrid(x, y);
+    };
     th.isDrawDock = [&dv] { return dv.isDrawDock; };
     th.isShowSelectDock = [&dv] { return dv.isShowSelectDock; };
     th.drawDock = [&dv](std::int32_t x, std::int32_t y) { dv.DrawDock(x, y); };
@@ -97,6 +101,7 @@ void MapEditorInputCtrl::Install() {
     ch.showTabUI[Tab::RIVER] = [] { ShowDrawRiverView::Instance().ShowUI(); };
     ch.showTabUI[Tab::ROAD] = [] { ShowDrawRoadView::Instance().ShowUI(); };
     ch.showTabUI[Tab::BUILDING] = [] { ShowDrawBuildingView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::RES] = [] { ShowRandomResView::Instance().ShowUI(); };
     ch.showTabUI[Tab::DOCK] = [] { ShowDrawDockView::Instance().ShowUI(); };
     ch.isShowSelectBuilding = [] { return ShowDrawBuildingView::Instance().isShowSelectBuilding; };
     ch.isDrawBuilding = [] { return ShowDrawBuildingView::Instance().isDrawBuilding; };

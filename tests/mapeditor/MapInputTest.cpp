@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -33,6 +35,7 @@
 #include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
+#include "mapeditor/views/ShowRandomResView.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {
@@ -617,6 +620,88 @@ TEST_F(MapInput, DocksCheckPiersThenRiverCellsAndMayShareRiver) {
     EXPECT_EQ(*M().dockList->back()->river, (std::vector<GridPoint>{{12, 13}}));
     EXPECT_TRUE(M().GetGridInfoByXY(11, 12)->isDock);
     EXPECT_EQ(M().GetGridInfoByXY(11, 12)->dock, M().dockList->back().get());
+}
+
+TEST_F(MapInput, BatchResourcesCheckInOrderClampToCandidatesAndWriteTheReportUnderTheDataPath) {
+    const char* src = std::getenv("ZENTHO_SOURCE_DIR");
+    ASSERT_TRUE(src);
+    std::filesystem::copy(std::filesystem::path(src) / "package/mapeditor/MapEditor", root / "MapEditor",
+                          std::filesystem::copy_options::recursive);
+    MapEditorResModel::Instance().ReadResConfigs("");
+    auto& view = ShowRandomResView::Instance();
+    view = ShowRandomResView();
+    struct Case {
+        std::string states, level, count, message;
+    } cases[] = {
+        {"", "", "", "输入州列表有误"},    {"1", "", "", "输入资源id有误"},
+        {"1", "1", "", "输入数量有误"},    {"1,x", "1", "1", "输入州列表有误"},
+        {",", "1", "1", "输入州列表有误"}, {"1", "0", "1", "输入资源id有误"},
+        {"1", "7", "1", "输入资源id有误"}, {"1", "1", "0", "输入数量有误"},
+        {"1", "1", "-2", "输入数量有误"},
+    };
+    for (const Case& c : cases) {
+        Engine::LogCapture capture;
+        EXPECT_FALSE(view.BatchAddResFun(c.states, c.level, c.count));
+        EXPECT_TRUE(capture.Contains(c.message)) << c.states << "|" << c.level << "|" << c.count;
+    }
+    // State 2 has three free cells, one of them taken by a hill.
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{3, 3}, {4, 4}, {5, 5}, {6, 6}})
+        M().GetGridInfoByXY(x, y)->bigAreaIndex = 2;
+    M().GetGridInfoByXY(6, 6)->isHill = true;
+    {
+        Engine::LogCapture capture;
+        auto report = view.BatchAddResFun("2,,9", "1", "10");
+        ASSERT_TRUE(report);
+        EXPECT_EQ(view.batchAddResInfoList->size(), 3u);
+        EXPECT_TRUE(capture.Contains("州2空地不足"));
+        std::ifstream f(root / "MapEditor/batchAddResLog.csv");
+        std::string text((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_EQ(text, *report);
+        EXPECT_EQ(text.rfind("总共生成资源点：3\n", 0), 0u);
+        for (const auto& d : *view.batchAddResInfoList) {
+            EXPECT_TRUE(d.resId == 1 || d.resId == 2 || d.resId == 201);
+            EXPECT_TRUE(M().GetGridInfoByXY(d.x, d.y)->isRes);
+            EXPECT_NE(text.find(d.GetContent() + "\n"), std::string::npos);
+        }
+        EXPECT_FALSE(M().GetGridInfoByXY(6, 6)->isRes);
+    }
+    // Nothing left: no file is written.
+    std::filesystem::remove(root / "MapEditor/batchAddResLog.csv");
+    EXPECT_FALSE(view.BatchAddResFun("2", "1", "1"));
+    EXPECT_FALSE(std::filesystem::exists(root / "MapEditor/batchAddResLog.csv"));
+    // The report name is a file name under the data path.
+    for (const char* bad : {"../x.csv", "a/b.csv", "D:/batchAddResLog.csv", "..", "a\\b"}) {
+        view.batchAddLogPath = bad;
+        MapEditorCommonView::Instance().errorCode.clear();
+        EXPECT_FALSE(view.BatchAddResFun("0", "1", "1")) << bad;
+        EXPECT_NE(MapEditorCommonView::Instance().errorCode, "") << bad;
+    }
+    EXPECT_EQ(view.batchAddResInfoList->size(), 0u);
+}
+
+TEST_F(MapInput, ResourcePicksAndSingleCellEdits) {
+    auto& view = ShowRandomResView::Instance();
+    view = ShowRandomResView();
+    M().GetGridInfoByXY(4, 4)->isHill = true;
+    view.SelectResGrid(4, 4);
+    EXPECT_EQ(view.selectResGridX, -1);
+    view.SelectResGrid(200, 200);  // no cell record
+    EXPECT_EQ(view.selectResGridX, -1);
+    view.SelectResGrid(5, 5);
+    EXPECT_EQ(view.curGridResType, "101");
+    view.curGridResType = "x1";
+    EXPECT_FALSE(view.ChangeGridResType());
+    EXPECT_EQ(MapEditorCommonView::Instance().errorCode, "输入的资源类型不合法");
+    view.curGridResType = "7";
+    EXPECT_TRUE(view.ChangeGridResType());
+    EXPECT_TRUE(M().GetGridInfoByXY(5, 5)->isRes);
+    view.SelectResGrid(5, 5);
+    EXPECT_EQ(view.curGridResType, "7");
+    // "删除资源" leaves every plain cell at -1.
+    view.HideRandomResFun();
+    EXPECT_FALSE(M().GetGridInfoByXY(5, 5)->isRes);
+    EXPECT_EQ(M().GetGridInfoByXY(5, 5)->resType, -1);
+    EXPECT_EQ(M().GetGridInfoByXY(-2, 5)->resType, 0);  // margins untouched
 }
 
 }  // namespace
