@@ -24,6 +24,7 @@
 #include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapeditor/views/ShowRandomResView.h"
+#include "mapeditor/views/ShowYiJunSettingView.h"
 
 namespace VorlinMapEditor {
 
@@ -88,6 +89,9 @@ void MapEditorInputCtrl::Install() {
     th.selectResGrid = [](std::int32_t x, std::int32_t y) {
         ShowRandomResView::Instance().SelectResGrid(x, y);
     };
+    th.selectYiJunGrid = [](std::int32_t x, std::int32_t y) {
+        ShowYiJunSettingView::Instance().SelectGrid(x, y);
+    };
     th.isDrawDock = [&dv] { return dv.isDrawDock; };
     th.isShowSelectDock = [&dv] { return dv.isShowSelectDock; };
     th.drawDock = [&dv](std::int32_t x, std::int32_t y) { dv.DrawDock(x, y); };
@@ -102,6 +106,9 @@ void MapEditorInputCtrl::Install() {
     ch.showTabUI[Tab::ROAD] = [] { ShowDrawRoadView::Instance().ShowUI(); };
     ch.showTabUI[Tab::BUILDING] = [] { ShowDrawBuildingView::Instance().ShowUI(); };
     ch.showTabUI[Tab::RES] = [] { ShowRandomResView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::YIJUN] = [] { ShowYiJunSettingView::Instance().ShowUI(); };
+    ch.isShowYiJunSubPanel = [] { return ShowYiJunSettingView::Instance().isShowSubPanel; };
+    ch.yijunSubPanelHeight = [] { return ShowYiJunSettingView::Instance().subPanelHeight; };
     ch.showTabUI[Tab::DOCK] = [] { ShowDrawDockView::Instance().ShowUI(); };
     ch.isShowSelectBuilding = [] { return ShowDrawBuildingView::Instance().isShowSelectBuilding; };
     ch.isDrawBuilding = [] { return ShowDrawBuildingView::Instance().isDrawBuilding; };

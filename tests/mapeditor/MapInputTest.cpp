@@ -22,6 +22,7 @@
 #include "mapeditor/files/ShowMapMgrView.h"
 #include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
+#include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
@@ -34,8 +35,10 @@
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/PlaceTabViews.h"
+#include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapeditor/views/ShowRandomResView.h"
+#include "mapeditor/views/ShowYiJunSettingView.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {
@@ -702,6 +705,96 @@ TEST_F(MapInput, ResourcePicksAndSingleCellEdits) {
     EXPECT_FALSE(M().GetGridInfoByXY(5, 5)->isRes);
     EXPECT_EQ(M().GetGridInfoByXY(5, 5)->resType, -1);
     EXPECT_EQ(M().GetGridInfoByXY(-2, 5)->resType, 0);  // margins untouched
+}
+
+TEST_F(MapInput, RebelCampsAskBeforeCreatingAndRegenerateBornPoints) {
+    for (int x = M().mapMinX; x < M().mapMaxX; ++x)
+        for (int y = M().mapMinY; y < M().mapMaxY; ++y) {
+            M().GetGridInfoByXY(x, y)->bigAreaIndex = 1;
+            M().GetGridInfoByXY(x, y)->smallAreaIndex = 1;
+        }
+    auto& bornView = ShowCreateBornPointView::Instance();
+    bornView.canCreateBornPointAreaListStr = "1:1";
+    bornView.bornPointSpaceXStr = bornView.bornPointSpaceYStr = "7";
+    bornView.ShowBornPoint();
+    ASSERT_TRUE(M().GetGridInfoByXY(21, 21)->isBornPoint);
+    auto& view = ShowYiJunSettingView::Instance();
+    view = ShowYiJunSettingView();
+    M().titleIndex = Tab::YIJUN;
+    player->AddPhaseHook(Engine::Player::Phase::Gui, [&] { view.ShowUI(); });
+    auto click = [&](const char* caption) {
+        Engine::RecordingGui::QueueClick(caption);
+        player->Step(0.02);
+    };
+    in.SelectGrid(20, 20);
+    click("新增异军据点");
+    ASSERT_EQ(Engine::RecordingGui::PendingConfirms(),
+              (std::vector<std::string>{"是否在坐标(20,20)创建新异军据点?"}));
+    Engine::RecordingGui::AnswerConfirm(false);
+    EXPECT_FALSE(view.selectYiJunData);
+    click("新增异军据点");
+    Engine::RecordingGui::AnswerConfirm(true);
+    ASSERT_TRUE(view.selectYiJunData);
+    EXPECT_FALSE(M().GetGridInfoByXY(21, 21)->isBornPoint);  // within 10 columns and rows of the camp
+    // A second camp on the same cell is refused by the model's message.
+    click("新增异军据点");
+    Engine::RecordingGui::AnswerConfirm(true);
+    EXPECT_EQ(Engine::RecordingGui::PendingConfirms(),
+              (std::vector<std::string>{"该点已有据点，不能创建新据点"}));
+    Engine::RecordingGui::AnswerConfirm(true);
+
+    // Stay points: a bad direction is refused, the last good direction and level carry to the next point.
+    click("编辑");  // buildings panel
+    EXPECT_EQ(view.subPanelType, 2);
+    view.TryShowSubPanel(3);
+    in.moveToXStr = "22";
+    in.moveToYStr = "20";
+    view.OnCreateNewStayPoint();
+    ASSERT_TRUE(view.selectedStayPointData);
+    struct Dir {
+        const char* text;
+        int expected;
+    } dirs[] = {{"0", 1}, {"7", 1}, {"6", 6}, {"4", 4}};
+    for (const Dir& d : dirs) {
+        view.staypointDirStr = d.text;
+        click("修改");
+        EXPECT_EQ(view.selectedStayPointData->dir, d.expected) << d.text;
+    }
+    EXPECT_EQ(Engine::RecordingGui::PendingConfirms(),
+              (std::vector<std::string>{"输入方向有误", "输入方向有误"}));
+    while (Engine::RecordingGui::AnswerConfirm(true)) {
+    }
+    in.moveToXStr = "23";
+    view.OnCreateNewStayPoint();
+    EXPECT_EQ(view.selectedStayPointData->dir, 4);
+    in.moveToXStr = "23";
+    view.OnCreateNewStayPoint();  // same cell: refused
+    EXPECT_EQ(Engine::RecordingGui::PendingConfirms(),
+              (std::vector<std::string>{"该坐标已有其他单位,不能重复创建"}));
+    Engine::RecordingGui::AnswerConfirm(true);
+
+    // The fort check visits every element, a patrol line twice over the same fort cell lists it twice.
+    view.TryShowSubPanel(4);
+    view.OnCreatePatrolData();
+    ASSERT_TRUE(view.selectedPatrolData);
+    in.moveToXStr = "25";
+    in.moveToYStr = "25";
+    view.OnCreatePatrolPoint();
+    view.OnCreatePatrolPoint();
+    M().GetGridInfoByXY(25, 25)->resType = 201;
+    M().GetGridInfoByXY(20, 20)->resType = 201;
+    view.CheckYiJunGrid();
+    EXPECT_EQ(view.yijunErrorPointList, (std::vector<GridPoint>{{20, 20}, {25, 25}, {25, 25}}));
+    EXPECT_EQ(view.subPanelType, 5);
+    view.CheckYiJunGrid();
+    EXPECT_FALSE(view.isShowSubPanel);
+
+    // Deleting the camp brings the born point back.
+    click("删除异军据点");
+    EXPECT_FALSE(view.selectYiJunData);
+    EXPECT_TRUE(M().GetGridInfoByXY(21, 21)->isBornPoint);
+    view.CheckYiJunGrid();
+    EXPECT_FALSE(view.isShowSubPanel);  // no camp: no panel toggled
 }
 
 }  // namespace
