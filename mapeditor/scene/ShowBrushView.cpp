@@ -7,12 +7,16 @@
 #include "engine/core/SceneObject.h"
 #include "engine/gui/Gui.h"
 #include "engine/render/Material.h"
+#include "engine/resources/ObjectTemplate.h"
 #include "mapeditor/grid/CommonUtil.h"
+#include "mapeditor/model/MapBuildingData.h"
 #include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/scene/MapBrushes.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/views/PaintTabViews.h"
+#include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 
 namespace VorlinMapEditor {
@@ -28,6 +32,19 @@ std::string Decimal(float v, const char* fmt) {
     char buf[32];
     std::snprintf(buf, sizeof buf, fmt, static_cast<double>(v));
     return buf;
+}
+template <class T>
+T* MakeCursor(const char* path) {
+    auto tmpl = EditorResourceLoader::LoadAsset<Engine::ObjectTemplate>(path);
+    Engine::SceneObject* o = tmpl ? tmpl->Instantiate() : nullptr;
+    if (!o) return nullptr;
+    T* c = o->GetComponent<T>();
+    if (!c) {
+        Engine::Object::DestroyImmediate(o);
+        return nullptr;
+    }
+    CommonUtil::SetParent(o, MapEditorArtObjModel::Instance().brushRoot);
+    return c;
 }
 }  // namespace
 
@@ -103,7 +120,25 @@ void ShowBrushView::UpdateBrushPos() {
     MapEditorArtObjModel& art = GetArtModel();
     MapEditorInputCtrl& input = MapEditorInputCtrl::Instance();
     std::int32_t tab = GetModel().titleIndex;
-    if (tab == Tab::BUILDING || tab == Tab::DOCK) return;  // footprint cursors: no cursor template here
+    if (tab == Tab::BUILDING || tab == Tab::DOCK) {
+        Engine::Component* c = nullptr;
+        if (tab == Tab::BUILDING) {
+            if (!buildingBrushItem)
+                buildingBrushItem =
+                    MakeCursor<MapBuildingBrush>("Assets/MapEditor/EditorResources/mapBuildingBrush.prefab");
+            c = buildingBrushItem;
+        } else {
+            if (!dockBrushItem)
+                dockBrushItem =
+                    MakeCursor<MapDockBrush>("Assets/MapEditor/EditorResources/mapDockBrush.prefab");
+            c = dockBrushItem;
+        }
+        if (!c) return;
+        GridPoint g = input.GetMousePosToXY();
+        Show(c->sceneObject(), true);
+        c->sceneObject()->transform()->SetPosition(CommonUtil::GetTranslatePosByXY(g.x, g.y));
+        return;
+    }
     Engine::Vec2 p = input.GetUIPos();
     Show(art.stampItemRoot, false);
     if (tab == Tab::LAND) {
@@ -125,6 +160,29 @@ void ShowBrushView::HideBrush() {
     Show(art.brushItem, false);
     Show(art.otherBrushItem, false);
     Show(art.stampItemRoot, false);
+    if (buildingBrushItem) Show(buildingBrushItem->sceneObject(), false);
+    if (dockBrushItem) Show(dockBrushItem->sceneObject(), false);
+}
+
+void ShowBrushView::UpdateDrawBuildingBrush() {
+    auto b = std::make_shared<MapBuildingData>();
+    b->SetData(ShowDrawBuildingView::Instance().curDrawBuildingData);
+    if (!buildingBrushItem)
+        buildingBrushItem =
+            MakeCursor<MapBuildingBrush>("Assets/MapEditor/EditorResources/mapBuildingBrush.prefab");
+    if (!buildingBrushItem) return;
+    buildingBrushItem->SetData(b);
+    Show(buildingBrushItem->sceneObject(), true);
+}
+
+void ShowBrushView::UpdateDrawDockBrush() {
+    auto d = std::make_shared<MapDockData>();
+    d->SetData(ShowDrawDockView::Instance().curDrawDockData);
+    if (!dockBrushItem)
+        dockBrushItem = MakeCursor<MapDockBrush>("Assets/MapEditor/EditorResources/mapDockBrush.prefab");
+    if (!dockBrushItem) return;
+    dockBrushItem->SetData(d);
+    Show(dockBrushItem->sceneObject(), true);
 }
 
 void ShowBrushView::SetOtherBrushColor(float r, float g, float b, float a) {

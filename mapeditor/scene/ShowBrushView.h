@@ -16,6 +16,9 @@ class SceneObject;
 
 namespace VorlinMapEditor {
 
+class MapBuildingBrush;
+class MapDockBrush;
+
 class ShowBrushView : public EditorBaseView {
   public:
     static ShowBrushView& Instance();
@@ -27,6 +30,9 @@ class ShowBrushView : public EditorBaseView {
     float brushSizeMin = 1, brushSizeMax = 500;
     float brushAlpha = 1;
     float lastBrushAlpha = 1;
+    // The footprint cursors, made on first need; none while their templates are missing.
+    MapBuildingBrush* buildingBrushItem = nullptr;
+    MapDockBrush* dockBrushItem = nullptr;
 
     void ShowBrush(bool isShowAlpha);
     void ChangeBrushSize(bool add);
@@ -35,6 +41,8 @@ class ShowBrushView : public EditorBaseView {
     void UpdateBrushPos();
     void HideBrush();
     void SetOtherBrushColor(float r, float g, float b, float a);
+    void UpdateDrawBuildingBrush();
+    void UpdateDrawDockBrush();
     void SetBrushItemTex(std::shared_ptr<Engine::Texture> texture, std::int32_t layer);
 
     // The main material of a cursor object's renderer, or null.

@@ -14,6 +14,7 @@
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
+#include "mapeditor/scene/ShowBrushView.h"
 
 namespace VorlinMapEditor {
 
@@ -249,8 +250,10 @@ void ShowDrawBuildingView::ShowUI() {
                     Gui::BeginHorizontal();
                 }
                 auto t = res.GetDrawBuildingDataById(i);
-                if (t && Gui::LayoutButton(t->name.value_or(""), {selectBuildingItemWidth, 0}))
+                if (t && Gui::LayoutButton(t->name.value_or(""), {selectBuildingItemWidth, 0})) {
                     curDrawBuildingData = t;
+                    ShowBrushView::Instance().UpdateDrawBuildingBrush();
+                }
             }
             Gui::EndHorizontal();
             Gui::EndScrollView();

@@ -25,6 +25,7 @@
 #include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
+#include "mapeditor/scene/MapBrushes.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
@@ -795,6 +796,42 @@ TEST_F(MapInput, RebelCampsAskBeforeCreatingAndRegenerateBornPoints) {
     EXPECT_TRUE(M().GetGridInfoByXY(21, 21)->isBornPoint);
     view.CheckYiJunGrid();
     EXPECT_FALSE(view.isShowSubPanel);  // no camp: no panel toggled
+}
+
+TEST_F(MapInput, FootprintCursorsMarkTheTemplateAndSnapToCells) {
+    Centre();
+    auto& view = ShowDrawBuildingView::Instance();
+    view = ShowDrawBuildingView();
+    auto t = std::make_shared<BuildingInfoData>();
+    t->name = t->idName = "t";
+    t->selectPointsOnMap = std::vector<GridPoint>{{0, 0}, {1, 0}};
+    auto markerY = [&](int centerX) {
+        t->center = GridPoint{centerX, 0};
+        view.curDrawBuildingData = t;
+        brush.UpdateDrawBuildingBrush();
+        EXPECT_TRUE(brush.buildingBrushItem);
+        Engine::Transform* m = brush.buildingBrushItem->gridRoot->transform()->Find("gridline_1_0");
+        EXPECT_TRUE(m);
+        return m ? m->localPosition().y : 0.0f;
+    };
+    float even = markerY(0), odd = markerY(1);
+    EXPECT_FLOAT_EQ(even, CommonUtil::GetTranslatePosByXY(1, 0).y);
+    EXPECT_FLOAT_EQ(odd, CommonUtil::GetTranslatePosByXY(1, -1).y);
+    EXPECT_EQ(brush.buildingBrushItem->gridRoot->transform()->childCount(), 2);
+    // On the building tab while placing, the cursor follows the cell under the pointer.
+    M().titleIndex = Tab::BUILDING;
+    view.isDrawBuilding = true;
+    Frame(Over(12, 11));
+    EXPECT_TRUE(brush.buildingBrushItem->sceneObject()->activeSelf());
+    Engine::Vec3 at = brush.buildingBrushItem->sceneObject()->transform()->position();
+    EXPECT_FLOAT_EQ(at.x, CommonUtil::GetTranslatePosByXY(12, 11).x);
+    // Without a cursor template the dock tab shows nothing and nothing fails.
+    Engine::EditorAssets::Clear();
+    M().titleIndex = Tab::DOCK;
+    ShowDrawDockView::Instance().isDrawDock = true;
+    Frame(Over(12, 11));
+    EXPECT_FALSE(brush.dockBrushItem);
+    ShowDrawDockView::Instance().isDrawDock = false;
 }
 
 }  // namespace
