@@ -68,7 +68,7 @@ class ShowMapMgrView : public EditorBaseView {
     // The largest sizes whose cell indexes, margins included, fit int32.
     static bool IsSizeInIndexRange(std::int64_t w, std::int64_t h);
 
-    // Parts of the operations above, public for the tabs and tests.
+    // Steps of the operations above, public for the tabs and tests.
     bool SaveClientBaseData(const std::string& m);
     bool SaveMapSaveData(const std::string& m);
     bool SaveLandMap(const std::string& m);

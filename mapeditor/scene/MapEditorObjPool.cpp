@@ -53,7 +53,7 @@ std::int32_t KeyOf(const SceneObject* obj, std::string_view word) {
 }
 
 template <class T>
-T* Part(SceneObject* o) {
+T* ComponentOf(SceneObject* o) {
     return o ? o->GetComponent<T>() : nullptr;
 }
 
@@ -254,7 +254,7 @@ std::size_t MapEditorObjPool::ParkedCount() const {
 }
 
 MapHillItem* MapEditorObjPool::GetHillGrid() {
-    return Part<MapHillItem>(Take(hillPool, kEditor + "mapHillItem.prefab"));
+    return ComponentOf<MapHillItem>(Take(hillPool, kEditor + "mapHillItem.prefab"));
 }
 void MapEditorObjPool::RecoverHillGrid(MapHillItem* item) {
     Park(hillPool, Obj(item));
@@ -262,7 +262,7 @@ void MapEditorObjPool::RecoverHillGrid(MapHillItem* item) {
 
 MapHillItem* MapEditorObjPool::GetHillOrigGrid() {
     bool fresh = hillOrigPool.empty();
-    MapHillItem* item = Part<MapHillItem>(Take(hillOrigPool, kEditor + "mapHillItem.prefab"));
+    MapHillItem* item = ComponentOf<MapHillItem>(Take(hillOrigPool, kEditor + "mapHillItem.prefab"));
     if (item && fresh)
         if (auto t = MapEditorResModel::Instance().GetOneSizeGrid()) item->SetData(t);
     return item;
@@ -292,14 +292,14 @@ void MapEditorObjPool::RecoverLandGrid(SceneObject* obj) {
 }
 
 GridObjRiver* MapEditorObjPool::GetRiverGrid() {
-    return Part<GridObjRiver>(Take(riverPool, kEditor + "mapRiverItem.prefab"));
+    return ComponentOf<GridObjRiver>(Take(riverPool, kEditor + "mapRiverItem.prefab"));
 }
 void MapEditorObjPool::RecoverRiverGrid(SceneObject* obj) {
     Park(riverPool, obj);
 }
 
 GridObjRoad* MapEditorObjPool::GetRoadGrid() {
-    return Part<GridObjRoad>(Take(roadPool, kEditor + "mapRoadItem.prefab"));
+    return ComponentOf<GridObjRoad>(Take(roadPool, kEditor + "mapRoadItem.prefab"));
 }
 void MapEditorObjPool::RecoverRoadGrid(SceneObject* obj) {
     if (!obj) return;
@@ -315,21 +315,21 @@ void MapEditorObjPool::RecoverBuildGrid(SceneObject* obj) {
 }
 
 MapBuildingItem* MapEditorObjPool::GetBuildItem() {
-    return Part<MapBuildingItem>(Take(buildItemPool, kEditor + "mapBuildingItem.prefab"));
+    return ComponentOf<MapBuildingItem>(Take(buildItemPool, kEditor + "mapBuildingItem.prefab"));
 }
 void MapEditorObjPool::RecoverBuildItem(MapBuildingItem* item) {
     Park(buildItemPool, Obj(item));
 }
 
 MapDockItem* MapEditorObjPool::GetDockItem() {
-    return Part<MapDockItem>(Take(dockItemPool, kEditor + "mapDockItem.prefab"));
+    return ComponentOf<MapDockItem>(Take(dockItemPool, kEditor + "mapDockItem.prefab"));
 }
 void MapEditorObjPool::RecoverDockItem(MapDockItem* item) {
     Park(dockItemPool, Obj(item));
 }
 
 GridObjLandMask* MapEditorObjPool::GetLandMaskGrid() {
-    return Part<GridObjLandMask>(Take(landMaskPool, kEditor + "mapLandMaskItem.prefab"));
+    return ComponentOf<GridObjLandMask>(Take(landMaskPool, kEditor + "mapLandMaskItem.prefab"));
 }
 void MapEditorObjPool::RecoverLandMaskGrid(SceneObject* obj) {
     Park(landMaskPool, obj);
