@@ -25,10 +25,13 @@
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
+#include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowCreateViewFieldView.h"
 #include "mapeditor/views/ShowLandDecorateView.h"
+#include "mapeditor/views/PaintTabViews.h"
+#include "mapeditor/views/ShowDrawAreaView.h"
 
 namespace VorlinMapEditor {
 
@@ -397,6 +400,11 @@ void ShowMapMgrView::CreateMatrix() {
     maxCamPosX = c2.x + tw / 2;
     minCamPosY = c3.y - th / 2;
     maxCamPosY = c1.y + th / 2;
+    MapEditorInputCtrl& in = MapEditorInputCtrl::Instance();
+    in.minCamPosX = minCamPosX;
+    in.maxCamPosX = maxCamPosX;
+    in.minCamPosY = minCamPosY;
+    in.maxCamPosY = maxCamPosY;
 }
 
 bool ShowMapMgrView::DelMapFiles(const std::string& m) {
@@ -426,6 +434,7 @@ bool ShowMapMgrView::SaveSet(const std::string& m) {
     MapEditorModel& model = GetModel();
     if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
     if (auto wide = model.CheckByteFields()) return Refuse(*wide);
+    ShowDrawHillView::Instance().CheckAllHill(false);
     if (!SaveClientBaseData(m) || !SaveMapSaveData(m) || !SaveLandMap(m) || !SaveAreaFile(m) ||
         !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
         return false;
@@ -615,6 +624,7 @@ bool ShowMapMgrView::LoadMap(const std::string& m) {
     GetBornModel().UpdateShowBornPoint();
     art.UpdateSecBornPointTex();
     GetSecBornModel().UpdateShowBornPoint();
+    ShowDrawAreaView::Instance().ResetAreaShow();
     MapEditorLayerCtrl::Instance().CheckAllLayer();
     hasMapData = true;
     return true;

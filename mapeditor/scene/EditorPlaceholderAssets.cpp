@@ -8,6 +8,7 @@
 #include "engine/resources/EditorAssets.h"
 #include "engine/resources/ObjectTemplate.h"
 #include "mapeditor/files/SafeName.h"
+#include "mapeditor/scene/MapBrushes.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
 
 namespace VorlinMapEditor {
@@ -46,6 +47,24 @@ std::shared_ptr<Engine::Object> Resolve(std::string_view path) {
         build = [](SceneObject& o) { o.AddComponent<MapBuildingItem>(); };
     } else if (stem == editor + "mapDockItem") {
         build = [](SceneObject& o) { o.AddComponent<MapDockItem>(); };
+    } else if (stem == editor + "mapBuildingBrush" || stem == editor + "mapDockBrush") {
+        bool dock = stem == editor + "mapDockBrush";
+        build = [dock](SceneObject& o) {
+            auto child = [&](const char* n) {
+                SceneObject* c = SceneObject::Create(n);
+                c->transform()->SetParent(o.transform(), false);
+                return c;
+            };
+            if (dock) {
+                auto* b = o.AddComponent<MapDockBrush>();
+                b->gridRoot = child("gridRoot");
+                b->dockRoot = child("dockRoot");
+            } else {
+                auto* b = o.AddComponent<MapBuildingBrush>();
+                b->gridRoot = child("gridRoot");
+                b->buildingRoot = child("buildingRoot");
+            }
+        };
     } else if (stem.starts_with(editor)) {
         static const std::regex plain(
             "bornPointItem|buildingGridUnit|jiantaEditor|jumaEditor|"

@@ -8,6 +8,7 @@
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
+#include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
 
 namespace VorlinMapEditor {
@@ -23,6 +24,8 @@ MapEditorArtObjModel& MapEditorCtrl::GetArtModel() {
 }
 
 void MapEditorCtrl::Start() {
+    MapEditorInputCtrl::Install();
+    MapEditorInputCtrl::Instance().cam = cam;
     SetAllImageToModel();
     SetAllRootToModel();
     CommonUtil::ang1 = ang1;

@@ -1,0 +1,112 @@
+// One frame's size-500 area stroke and river stroke on a 1000 x 1000 map (about 196k cells each) against a
+// loop touching the same cells of the dense store. The ratio (ours / peer time) follows the run.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/platform/Application.h"
+#include "mapeditor/files/ShowMapMgrView.h"
+#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/scene/MapEditorInputCtrl.h"
+#include "mapeditor/scene/ShowBrushView.h"
+#include "mapeditor/views/ShowDrawAreaView.h"
+
+namespace {
+
+using namespace VorlinMapEditor;
+namespace fs = std::filesystem;
+
+fs::path Root() {
+    static fs::path root = [] {
+        fs::path r = fs::temp_directory_path() / ("bench_mapeditor_brush_" + std::to_string(::getpid()));
+        fs::create_directories(r);
+        Engine::Application::SetDataPath(r.string());
+        return r;
+    }();
+    return root;
+}
+
+void MakeMap() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    Root();
+    auto& v = ShowMapMgrView::Instance();
+    v.widthStr = v.heightStr = "1000";
+    v.CreateMapFun();
+    auto county = std::make_shared<SmallAreaData>();
+    county->bigAreaId = 1;
+    county->id = 2;
+    county->SetColor({1, 0, 0, 1});
+    ShowDrawAreaView::Instance().curSmallAreaData = county;
+    ShowBrushView::Instance().brushSize = 500;
+}
+
+void BM_AreaAndRiverStroke500(benchmark::State& state) {
+    MakeMap();
+    auto& in = MapEditorInputCtrl::Instance();
+    for (auto _ : state) {
+        in.DrawArea(500, 500);
+        in.DrawRiver(500, 500);
+    }
+}
+BENCHMARK(BM_AreaAndRiverStroke500)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same circles: county ids, then the river flag, then the re-derive ring, on the dense store.
+void BM_DenseLoopSameCells(benchmark::State& state) {
+    MakeMap();
+    auto& m = MapEditorModel::Instance();
+    const int x = 500, y = 500;
+    const float r = 250;
+    for (auto _ : state) {
+        for (int pass = 0; pass < 3; ++pass) {
+            float rr = pass == 2 ? r + 1 : r;
+            for (int i = static_cast<int>(x - rr); i <= static_cast<int>(x + rr); ++i)
+                for (int j = static_cast<int>(y - rr); j <= static_cast<int>(y + rr); ++j) {
+                    float dx = static_cast<float>(i - x), dy = static_cast<float>(j - y);
+                    if (dx * dx + dy * dy > rr * rr) continue;
+                    GridEditorInfo* g = m.GetGridInfoByXY(i, j);
+                    if (!g) continue;
+                    if (pass == 0) {
+                        g->bigAreaIndex = 1;
+                        g->smallAreaIndex = 2;
+                    } else {
+                        g->isRiver = !g->isRiver;
+                    }
+                }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DenseLoopSameCells)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> ms;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* ours = "BM_AreaAndRiverStroke500/iterations:10";
+    const char* peer = "BM_DenseLoopSameCells/iterations:10";
+    if (reporter.ms.count(ours) && reporter.ms.count(peer))
+        std::printf("%-40s %9.2f ms   %-36s %9.2f ms   ratio %.3f (aim <= 2.00, under 16 ms)\n", ours,
+                    reporter.ms[ours], peer, reporter.ms[peer], reporter.ms[ours] / reporter.ms[peer]);
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(Root(), ec);
+    return 0;
+}
