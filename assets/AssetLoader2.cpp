@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "assets/AssetsWeakMgr.h"
+#include "assets/LocalFiles.h"
 #include "assets/PadAssetLoader.h"
 #include "assets/VerMgr.h"
 #include "engine/core/SceneObject.h"
@@ -28,31 +29,17 @@
 
 namespace Zentho::Sys {
 
+using detail::FileExists;
+using detail::Lower;
+using detail::ReadWhole;
 using Zentho::util::FileUtilNew;
 using Zentho::util::LoggerHelper;
 
 namespace {
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::string DefaultLuaKey() {
     if (const char* env = std::getenv("ZENTHO_LUA_ENCRYPT_KEY")) return env;
     return ZENTHO_LUA_ENCRYPT_KEY_DEFAULT;
-}
-
-bool FileExists(const std::string& p) {
-    std::error_code ec;
-    return !p.empty() && std::filesystem::is_regular_file(p, ec);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string Extension(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "assets/AssetLoader2.h"
 #include "assets/AssetsWeakMgr.h"
 #include "assets/CdnMarker.h"
+#include "assets/LocalFiles.h"
 #include "assets/PadAssetLoader.h"
 #include "assets/VerMgr.h"
 #include "engine/loop/Time.h"
@@ -21,27 +22,13 @@
 
 namespace Zentho::Sys {
 
+using detail::FileExists;
+using detail::Lower;
+using detail::ReadWhole;
 using Zentho::util::FileUtilNew;
 using Zentho::util::LoggerHelper;
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-bool FileExists(const std::string& p) {
-    std::error_code ec;
-    return !p.empty() && std::filesystem::is_regular_file(p, ec);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The asset named by a bundle name's last path segment up to its first ".".
 std::string MainAssetName(const std::string& bundle) {

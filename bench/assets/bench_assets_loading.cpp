@@ -20,6 +20,7 @@
 #include "assets/AssetsWeakMgr.h"
 #include "assets/SubAssetLoader.h"
 #include "assets/VerMgr.h"
+#include "bench/common/TimeReporter.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
@@ -192,15 +193,6 @@ void BudgetOvershoot(Engine::Player& player) {
                 overshoot[overshoot.size() / 2], overshoot[overshoot.size() * 99 / 100], perCreation);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) time[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> time;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,7 +205,7 @@ int main(int argc, char** argv) {
     PrepareScripts();
     PrepareBundles();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Zentho::bench::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* peer, const char* aim) {
         if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;

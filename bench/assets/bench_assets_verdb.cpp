@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assets/VerMgr.h"
+#include "bench/common/TimeReporter.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
@@ -149,15 +150,6 @@ void BM_NettleMd5(benchmark::State& state) {
 }
 BENCHMARK(BM_NettleMd5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) time[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> time;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,7 +157,7 @@ int main(int argc, char** argv) {
     Zentho::util::FileUtilNew::SetDataRootOverride(Root().string());
     Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Zentho::bench::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* peer, double aim) {
         if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;

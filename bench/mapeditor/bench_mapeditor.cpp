@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/TimeReporter.h"
 #include "engine/core/Random.h"
 #include "mapeditor/files/EditorJson.h"
 #include "mapeditor/grid/CommonUtil.h"
@@ -240,27 +241,17 @@ void BM_BornPoints1000x1000With100Camps(benchmark::State& state) {
 }
 BENCHMARK(BM_BornPoints1000x1000With100Camps)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's real time per iteration for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> ms;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Zentho::bench::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* peer, double aim) {
-        if (!reporter.ms.count(ours) || !reporter.ms.count(peer)) return;
-        const double r = reporter.ms[ours] / reporter.ms[peer];
-        std::printf("%-36s %9.2f ms   %-30s %9.2f ms   ratio %.3f (aim <= %.2f)\n", ours, reporter.ms[ours],
-                    peer, reporter.ms[peer], r, aim);
+        if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;
+        const double r = reporter.time[ours] / reporter.time[peer];
+        std::printf("%-36s %9.2f ms   %-30s %9.2f ms   ratio %.3f (aim <= %.2f)\n", ours, reporter.time[ours],
+                    peer, reporter.time[peer], r, aim);
     };
     ratio("BM_EditorJsonWrite1000", "BM_NlohmannWrite1000", 1.0);
     ratio("BM_EditorJsonRead1000", "BM_NlohmannRead1000", 1.5);
@@ -269,9 +260,9 @@ int main(int argc, char** argv) {
     if (g_bytesPerCell > 0)
         std::printf("cell store: %.1f bytes per cell, %.1f MB for 1008 x 1008 cells (aim < 200 MB)\n",
                     g_bytesPerCell, g_bytesPerCell * 1008 * 1008 / 1e6);
-    if (reporter.ms.count("BM_BornPoints1000x1000With100Camps"))
+    if (reporter.time.count("BM_BornPoints1000x1000With100Camps"))
         std::printf("born points on 1000 x 1000 with 100 camps: %.2f ms (aim < 100 ms)\n",
-                    reporter.ms["BM_BornPoints1000x1000With100Camps"]);
+                    reporter.time["BM_BornPoints1000x1000With100Camps"]);
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/TimeReporter.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
@@ -222,31 +223,23 @@ void BM_BareSceneObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSceneObjects)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> ms;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    Zentho::bench::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* peer, double aim) {
-        if (!reporter.ms.count(ours) || !reporter.ms.count(peer)) return;
-        std::printf("%-28s %9.2f ms   %-24s %9.2f ms   ratio %.3f (aim <= %.2f)\n", ours, reporter.ms[ours],
-                    peer, reporter.ms[peer], reporter.ms[ours] / reporter.ms[peer], aim);
+        if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;
+        std::printf("%-28s %9.2f ms   %-24s %9.2f ms   ratio %.3f (aim <= %.2f)\n", ours, reporter.time[ours],
+                    peer, reporter.time[peer], reporter.time[ours] / reporter.time[peer], aim);
     };
     ratio("BM_SaveAndExports1000/iterations:3", "BM_FwriteSameFiles/iterations:3", 1.2);
     ratio("BM_Restore1000/iterations:3", "BM_FreadSameFiles/iterations:3", 1.5);
     ratio("BM_UpdateAllTexColor1000/iterations:3", "BM_PixelLoopSamePixels/iterations:3", 1.5);
     ratio("BM_OneFullChunk15/iterations:20", "BM_BareSceneObjects/iterations:20", 2.0);
-    std::printf("one 15 x 15 chunk: %.3f ms (aim < 2 ms)\n", reporter.ms["BM_OneFullChunk15/iterations:20"]);
+    std::printf("one 15 x 15 chunk: %.3f ms (aim < 2 ms)\n",
+                reporter.time["BM_OneFullChunk15/iterations:20"]);
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(Root(), ec);

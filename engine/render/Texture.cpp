@@ -23,6 +23,32 @@
 
 namespace Engine {
 
+namespace {
+
+// The encoders take the top row first; the engine keeps the bottom row first.
+std::vector<std::uint8_t> TopRowFirstRGBA(const std::vector<Color32>& pixels, int width, int height) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            Color32 c = pixels[static_cast<std::size_t>(height - 1 - y) * width + x];
+            std::size_t o = (static_cast<std::size_t>(y) * width + x) * 4;
+            rgba[o] = c.r;
+            rgba[o + 1] = c.g;
+            rgba[o + 2] = c.b;
+            rgba[o + 3] = c.a;
+        }
+    return rgba;
+}
+
+// stb's write callback: appends the encoded bytes to the std::vector<std::uint8_t> at `ctx`.
+void AppendBytes(void* ctx, void* data, int size) {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
+    auto* p = static_cast<std::uint8_t*>(data);
+    o->insert(o->end(), p, p + size);
+}
+
+}  // namespace
+
 int TextureInstanceId(const Texture* texture) {
     return texture ? texture->GetInstanceID() : 0;
 }
@@ -71,46 +97,16 @@ bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> Texture::EncodeToPNG() const {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) {
-            Color32 c = pixels_[static_cast<std::size_t>(height_ - 1 - y) * width_ + x];
-            std::size_t o = (static_cast<std::size_t>(y) * width_ + x) * 4;
-            rgba[o] = c.r;
-            rgba[o + 1] = c.g;
-            rgba[o + 2] = c.b;
-            rgba[o + 3] = c.a;
-        }
+    std::vector<std::uint8_t> rgba = TopRowFirstRGBA(pixels_, width_, height_);
     std::vector<std::uint8_t> out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) {
-            auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
-            auto* p = static_cast<std::uint8_t*>(data);
-            o->insert(o->end(), p, p + size);
-        },
-        &out, width_, height_, 4, rgba.data(), width_ * 4);
+    stbi_write_png_to_func(AppendBytes, &out, width_, height_, 4, rgba.data(), width_ * 4);
     return out;
 }
 
 std::vector<std::uint8_t> Texture::EncodeToJPG(int quality) const {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) {
-            Color32 c = pixels_[static_cast<std::size_t>(height_ - 1 - y) * width_ + x];
-            std::size_t o = (static_cast<std::size_t>(y) * width_ + x) * 4;
-            rgba[o] = c.r;
-            rgba[o + 1] = c.g;
-            rgba[o + 2] = c.b;
-            rgba[o + 3] = c.a;
-        }
+    std::vector<std::uint8_t> rgba = TopRowFirstRGBA(pixels_, width_, height_);
     std::vector<std::uint8_t> out;
-    stbi_write_jpg_to_func(
-        [](void* ctx, void* data, int size) {
-            auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
-            auto* p = static_cast<std::uint8_t*>(data);
-            o->insert(o->end(), p, p + size);
-        },
-        &out, width_, height_, 4, rgba.data(), quality);
+    stbi_write_jpg_to_func(AppendBytes, &out, width_, height_, 4, rgba.data(), quality);
     return out;
 }
 

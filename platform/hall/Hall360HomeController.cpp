@@ -67,21 +67,14 @@ void Hall360HomeController::Init360Hall() {
     if (m_pNativeObject) hallInited = true;
 }
 
-Hall360HomeController::Hall360HomeController() {
-    auto listen = [](double& id, const char* event, CSEventTool::EventBack fn) {
-        if (id != -1) CSEventTool::Remove(event, id);
-        id = CSEventTool::Add(event, std::move(fn));
-    };
-    listen(sdkWWWListenId, "QQHALL_WWWRESULT",
-           CSEventTool::EventBack([this](const ObjectArray& a) { OnSDKWWWResult(a); }));
+Hall360HomeController::Hall360HomeController() : HallHomeController("262", "1981") {
     // Registered like the QQ edition's, but this hall takes no progress reports.
-    listen(biListenId, "QQ_HALL_BI", CSEventTool::EventBack([](const ObjectArray&) {}));
+    Listen(biListenId, "QQ_HALL_BI", CSEventTool::EventBack([](const ObjectArray&) {}));
     Hall360WWWPostController::Instance();
     ReadHallParams();
 }
 
 Hall360HomeController::~Hall360HomeController() {
-    CSEventTool::Remove("QQHALL_WWWRESULT", sdkWWWListenId);
     CSEventTool::Remove("QQ_HALL_BI", biListenId);
 }
 
@@ -138,45 +131,6 @@ void Hall360HomeController::InitSDK(const std::string&, const std::string&, cons
     SendToSDK("init", nullptr);
 }
 
-void Hall360HomeController::OnSDKWWWResult(const ObjectArray& a) {
-    std::string key = args::Text(a, 0);
-    bool ok = a.size() > 1 && a[1].type() == typeid(bool) && std::any_cast<bool>(a[1]);
-    std::string text = args::Text(a, 2);
-    if (!ok) {
-        LoggerHelper::Error("OnSDKWWWResult Fail:" + key + " " + text, false);
-        if (key == "init") InitSDKFail();
-        return;
-    }
-    if (key == "init")
-        InitSDKCallBack(text);
-    else if (key == "login")
-        OnLoginCallBack(text);
-    else if (key == "createAndroidOrder")
-        OnZFCallBack(text);
-}
-
-void Hall360HomeController::InitSDKCallBack(const std::string& result) {
-    std::optional<std::string> channelName;
-    try {
-        channelName = ReadHallInit(result);
-    } catch (const ReplyError& e) {
-        LogBadReply("init", e);
-    }
-    if (!channelName) return InitSDKFail();
-    LocalConfig::channelName = *channelName;
-    LocalConfig::channelId = channelId;
-    LocalConfig::gameId = gameId;
-    LocalConfig::subGameId = subGameId;
-    LocalConfig::SDKInit = true;
-    SendInitComplete(true);
-}
-
-void Hall360HomeController::InitSDKFail() {
-    LoggerHelper::Debug("init fail");
-    LocalConfig::SDKInit = false;
-    SendInitComplete(false);
-}
-
 void Hall360HomeController::Login(const std::string&) {
     nlohmann::ordered_json ext;
     ext["uid"] = uid;
@@ -184,30 +138,6 @@ void Hall360HomeController::Login(const std::string&) {
     ParamMap p;
     p.Put("ext", args::Dump(ext));
     SendToSDK("login", &p);
-}
-
-void Hall360HomeController::Logout(const std::string&) {
-    CSEventTool::Send("RETURN_TO_LOGIN");
-}
-
-void Hall360HomeController::OnLoginCallBack(const std::string& result) {
-    HallLoginReply r;
-    try {
-        r = ReadHallLogin(result);
-    } catch (const ReplyError& e) {
-        LogBadReply("login", e);
-        return;
-    }
-    if (r.errorCode != 0) {
-        CSEventTool::Send("QQ_RETURN_ERROR", {r.errorCode, r.errorMsg});
-        return;
-    }
-    r.info.channelId = channelId;
-    r.info.gameId = gameId;
-    r.info.subGameId = subGameId;
-    r.info.channel = LocalConfig::channelName;
-    token = r.token;
-    RecordLogin(std::move(r.info));
 }
 
 void Hall360HomeController::ZF(const ObjectArray& a) {

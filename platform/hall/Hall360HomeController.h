@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/host/Hall360Library.h"
-#include "platform/BaseHomeController.h"
+#include "platform/hall/HallHomeController.h"
 #include "platform/hall/HallPost.h"
 
 namespace Zentho::Sys {
@@ -29,7 +29,7 @@ class SDK360Helper {
                                   const std::optional<std::string>& strPayKey);
 };
 
-class Hall360HomeController : public BaseHomeController {
+class Hall360HomeController : public HallHomeController {
   public:
     // Settings of the edition: the hall's 6-letter game key and the 8-character order key. Never logged.
     static inline std::string gKey;
@@ -45,10 +45,7 @@ class Hall360HomeController : public BaseHomeController {
 
     void InitSDK(const std::string& gameObjectName, const std::string& initCallBack,
                  const std::string& loginCallBack, const std::string& zfCallBack) override;
-    void InitSDKCallBack(const std::string& result) override;
     void Login(const std::string& customParams) override;
-    void Logout(const std::string& customParams) override;
-    void OnLoginCallBack(const std::string& result) override;
     void ExitGame(const std::string&) override {}
     void ExitCallback(const std::string&) override {}
     void ZF(const ObjectArray& args) override;
@@ -56,24 +53,17 @@ class Hall360HomeController : public BaseHomeController {
     void ExtDataTV(const ObjectArray&) override {}
     void ExtDataQZ(const ObjectArray& args) override;
 
-    void OnSDKWWWResult(const ObjectArray& args);
     // Parses the order URL's pieces and shows the pay window.
     void TryCallZF(const std::string& url, const std::optional<std::string>& key);
     const ParamMap& commonParamDict();
 
     std::string sKey = "S1";
     std::string uid, isAdult, exts, micro;
-    std::string gameId = "76";
-    std::string channelId = "262";
-    std::string subGameId = "1981";
-    std::string sdkVersion = "1.0.0";
-    std::string token;
-    double sdkWWWListenId = -1, biListenId = -1;
+    double biListenId = -1;
 
   private:
     void ReadHallParams();
     void SendToSDK(const std::string& method, const ParamMap* args);
-    void InitSDKFail();
     std::optional<ParamMap> _commonParamDict;
 };
 

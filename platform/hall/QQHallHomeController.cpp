@@ -35,24 +35,17 @@ bool Has(const std::optional<std::string>& v) {
 
 }  // namespace
 
-QQHallHomeController::QQHallHomeController() {
-    auto listen = [](double& id, const char* event, CSEventTool::EventBack fn) {
-        if (id != -1) CSEventTool::Remove(event, id);
-        id = CSEventTool::Add(event, std::move(fn));
-    };
-    listen(sdkWWWListenId, "QQHALL_WWWRESULT",
-           CSEventTool::EventBack([this](const ObjectArray& a) { OnSDKWWWResult(a); }));
-    listen(filterWordListenId, "CHECK_QQ_FILTER_WORD",
+QQHallHomeController::QQHallHomeController() : HallHomeController("235", "1978") {
+    Listen(filterWordListenId, "CHECK_QQ_FILTER_WORD",
            CSEventTool::EventBack([this](const ObjectArray& a) { CheckFilterWord(a); }));
-    listen(qqbiListenId, "QQ_HALL_BI", CSEventTool::EventBack([this](const ObjectArray& a) { SendQQBI(a); }));
-    listen(qqExitListenId, "QQ_QUIT_BACK",
+    Listen(qqbiListenId, "QQ_HALL_BI", CSEventTool::EventBack([this](const ObjectArray& a) { SendQQBI(a); }));
+    Listen(qqExitListenId, "QQ_QUIT_BACK",
            CSEventTool::EventBack([this](const ObjectArray&) { OnAppQuit(); }));
     QQHallWWWPostController::Instance();
 }
 
 QQHallHomeController::~QQHallHomeController() {
     // A replaced controller must not stay on the bus.
-    CSEventTool::Remove("QQHALL_WWWRESULT", sdkWWWListenId);
     CSEventTool::Remove("CHECK_QQ_FILTER_WORD", filterWordListenId);
     CSEventTool::Remove("QQ_HALL_BI", qqbiListenId);
     CSEventTool::Remove("QQ_QUIT_BACK", qqExitListenId);
@@ -158,45 +151,8 @@ void QQHallHomeController::SendToSDK(const std::string& method, const ParamMap* 
     QQHallWWWPostController::Send(method, val);
 }
 
-void QQHallHomeController::OnSDKWWWResult(const ObjectArray& a) {
-    std::string key = args::Text(a, 0);
-    bool ok = a.size() > 1 && a[1].type() == typeid(bool) && std::any_cast<bool>(a[1]);
-    std::string text = args::Text(a, 2);
-    if (!ok) {
-        LoggerHelper::Error("OnSDKWWWResult Fail:" + key + " " + text, false);
-        if (key == "init") InitSDKFail();
-        return;
-    }
-    if (key == "init")
-        InitSDKCallBack(text);
-    else if (key == "login")
-        OnLoginCallBack(text);
-    else if (key == "createAndroidOrder")
-        OnZFCallBack(text);
-    else if (key == "filterWord")
-        OnFilterWordResult(text);
-}
-
-void QQHallHomeController::InitSDKCallBack(const std::string& result) {
-    std::optional<std::string> channelName;
-    try {
-        channelName = ReadHallInit(result);
-    } catch (const ReplyError& e) {
-        LogBadReply("init", e);
-    }
-    if (!channelName) return InitSDKFail();
-    LocalConfig::channelName = *channelName;
-    LocalConfig::channelId = channelId;
-    LocalConfig::gameId = gameId;
-    LocalConfig::subGameId = subGameId;
-    LocalConfig::SDKInit = true;
-    SendInitComplete(true);
-}
-
-void QQHallHomeController::InitSDKFail() {
-    LoggerHelper::Debug("init fail");
-    LocalConfig::SDKInit = false;
-    SendInitComplete(false);
+void QQHallHomeController::OnOtherResult(const std::string& key, const std::string& text) {
+    if (key == "filterWord") OnFilterWordResult(text);
 }
 
 void QQHallHomeController::Login(const std::string&) {
@@ -207,31 +163,6 @@ void QQHallHomeController::Login(const std::string&) {
     ParamMap p;
     p.Put("ext", args::Dump(ext));
     SendToSDK("login", &p);
-}
-
-void QQHallHomeController::Logout(const std::string&) {
-    CSEventTool::Send("RETURN_TO_LOGIN");
-}
-
-void QQHallHomeController::RaiseError(std::int32_t code, const std::string& message) {
-    CSEventTool::Send("QQ_RETURN_ERROR", {code, message});
-}
-
-void QQHallHomeController::OnLoginCallBack(const std::string& result) {
-    HallLoginReply r;
-    try {
-        r = ReadHallLogin(result);
-    } catch (const ReplyError& e) {
-        LogBadReply("login", e);
-        return;
-    }
-    if (r.errorCode != 0) return RaiseError(r.errorCode, r.errorMsg);
-    r.info.channelId = channelId;
-    r.info.gameId = gameId;
-    r.info.subGameId = subGameId;
-    r.info.channel = LocalConfig::channelName;
-    token = r.token;
-    RecordLogin(std::move(r.info));
 }
 
 void QQHallHomeController::ZF(const ObjectArray& a) {

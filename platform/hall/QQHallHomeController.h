@@ -10,12 +10,12 @@
 #include <string>
 
 #include "engine/host/HallWebSocket.h"
-#include "platform/BaseHomeController.h"
+#include "platform/hall/HallHomeController.h"
 #include "platform/hall/HallPost.h"
 
 namespace Zentho::Sys {
 
-class QQHallHomeController : public BaseHomeController {
+class QQHallHomeController : public HallHomeController {
   public:
     // The hall's payment page: a full URL ending in the query prefix ("…/midaspay/?param="); a setting.
     static inline std::string payPageURL;
@@ -25,10 +25,7 @@ class QQHallHomeController : public BaseHomeController {
 
     void InitSDK(const std::string& gameObjectName, const std::string& initCallBack,
                  const std::string& loginCallBack, const std::string& zfCallBack) override;
-    void InitSDKCallBack(const std::string& result) override;
     void Login(const std::string& customParams) override;
-    void Logout(const std::string& customParams) override;
-    void OnLoginCallBack(const std::string& result) override;
     void ExitGame(const std::string&) override {}
     void ExitCallback(const std::string&) override {}
     void ZF(const ObjectArray& args) override;
@@ -39,7 +36,6 @@ class QQHallHomeController : public BaseHomeController {
     // Reads the identity from the command line; true when all four values are present.
     bool ReadCommandArgs();
     void ConnectToQQHall();
-    void OnSDKWWWResult(const ObjectArray& args);
     void CheckFilterWord(const ObjectArray& args);
     void OnFilterWordResult(const std::string& result);
     void SendQQBI(const ObjectArray& args);
@@ -49,19 +45,13 @@ class QQHallHomeController : public BaseHomeController {
     std::string url = "ws://localhost:{0}/websocket/{1}";
     std::string address;
     std::unique_ptr<Engine::HallWebSocket> socket;
-    std::string gameId = "76";
-    std::string channelId = "235";
-    std::string subGameId = "1978";
-    std::string sdkVersion = "1.0.0";
-    std::string token;
-    double sdkWWWListenId = -1, filterWordListenId = -1, qqbiListenId = -1, qqExitListenId = -1;
+    double filterWordListenId = -1, qqbiListenId = -1, qqExitListenId = -1;
 
     const ParamMap& commonParamDict();
 
   private:
+    void OnOtherResult(const std::string& key, const std::string& text) override;
     void SendToSDK(const std::string& method, const ParamMap* args);
-    void InitSDKFail();
-    void RaiseError(std::int32_t code, const std::string& message);
     std::optional<ParamMap> _commonParamDict;
 };
 

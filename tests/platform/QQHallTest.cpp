@@ -4,6 +4,7 @@
 #include "platform/hall/QQHallHomeController.h"
 
 #include <fstream>
+#include <set>
 
 #include "platform/HomeMgr.h"
 #include "tests/platform/HallTestSupport.h"
@@ -289,8 +290,13 @@ TEST_F(QQHallTest, StepOneMarksTheFirstEntryBeforeItsReportAndTheWordFilterAnswe
     EXPECT_EQ(text, "1");
     EXPECT_EQ(Engine::PreferenceStore::GetInt("QQ_IS_FIRST_INTO_GAME"), 1);
     ASSERT_TRUE(PumpUntil([&] { return PostsOf("reportQqgame").size() == 2; }));
-    EXPECT_EQ(Field(PostsOf("reportQqgame")[0], "type"), "1001");
-    EXPECT_EQ(Field(PostsOf("reportQqgame")[1], "openid"), "A");
+    // Two requests in flight: the server may take them in either order.
+    std::multiset<std::string> types;
+    for (const Fields& f : PostsOf("reportQqgame")) {
+        types.insert(Field(f, "type"));
+        EXPECT_EQ(Field(f, "openid"), "A");
+    }
+    EXPECT_EQ(types, (std::multiset<std::string>{"1", "1001"}));
 
     Record({"ON_CHECK_QQ_FILTER_WORD_RESULT", "QQ_RETURN_ERROR"});
     answers["<absent>"] = [](const Fields&) {

@@ -1,0 +1,22 @@
+// Console output plus each benchmark's real time per iteration by name, for the ratio lines a program
+// prints after its table.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Zentho::bench {
+
+class TimeReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs) time[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> time;
+};
+
+}  // namespace Zentho::bench
