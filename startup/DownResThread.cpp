@@ -143,18 +143,20 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     });
     const bool closed = std::fclose(out) == 0;
     if (stop.load() || stopToken.stop_requested()) return false;
+    std::error_code ec;
     if (writeFailed || !closed) {
+        fs::remove(tmpPath, ec);
         Report("download file2 :cannot write " + tmpPath + ",url:" + url);
         return false;
     }
     if (!r.ok) {
+        fs::remove(tmpPath, ec);  // a failed transfer leaves nothing to mistake for a download
         Report("download file :" + r.error + ",status:" + std::to_string(r.status) + ",url:" + url);
         return false;
     }
     std::uint8_t digest[MD5_DIGEST_SIZE];
     md5_digest(&md5, MD5_DIGEST_SIZE, digest);
     const std::string got = Hex(digest, MD5_DIGEST_SIZE);
-    std::error_code ec;
     if (got != data.ck) {
         LoggerHelper::Error(
             "checksum error cur:" + got + ",expect:" + data.ck + ",begin to delete file:" + tmpPath, false);

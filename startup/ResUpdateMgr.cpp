@@ -423,7 +423,9 @@ Engine::Routine ResUpdateMgr::CheckHot() {
         const std::string base = LocalConfig::dataBaseUrl();
         const std::string infoUrl = base + "/ver_data.info";
         std::shared_ptr<Engine::WebRequest> info = Engine::WebRequest::Get(infoUrl);
-        co_await Engine::WaitUntil{[info] { return info->isDone(); }};
+        // Named first: a temporary awaitable holding a lambda is destroyed twice by GCC 12.
+        Engine::WaitUntil infoDone{[req = info.get()] { return req->isDone(); }};
+        co_await infoDone;
         if (!info->error().empty() || info->text().empty()) {
             errorCode =
                 "load ver file error:" + (info->error().empty() ? std::string("null") : info->error()) +
@@ -447,10 +449,11 @@ Engine::Routine ResUpdateMgr::CheckHot() {
             LoggerHelper::Debug("ver file url:" + listUrl);
             std::shared_ptr<Engine::WebRequest> list = Engine::WebRequest::Get(listUrl);
             const double start = Engine::Time::realtimeSinceStartup();
-            co_await Engine::WaitUntil{[list, start] {
-                return list->isDone() ||
+            Engine::WaitUntil listDone{[req = list.get(), start] {
+                return req->isDone() ||
                        Engine::Time::realtimeSinceStartup() - start >= Settings::listTimeoutSeconds;
             }};
+            co_await listDone;
             const std::string listPath = Root() + "/ver_data.dat";
             if (!list->isDone()) {
                 list->Abort();
