@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ConfigTexts.h"
 #include "app/LuaStart.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
@@ -32,6 +34,7 @@
 #include "foundation/LogWriter.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/SceneUtil.h"
+#include "foundation/SeededFile.h"
 #include "platform/HomeMgr.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +96,8 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
         } else if (a == "--seconds") {
             auto v = value(a);
             double s = 0;
-            if (!v || !ParseNumber(*v, s) || !(s > 0)) {
+            // inf would never end the run; nan and negatives are no duration.
+            if (!v || !ParseNumber(*v, s) || !std::isfinite(s) || !(s > 0)) {
                 std::cerr << "zentho-client: --seconds wants a positive number\n";
                 return std::nullopt;
             }
@@ -110,14 +114,6 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
     return o;
 }
 
-std::string Trim(std::string_view s) {
-    const char* ws = " \t\r\n\v\f";
-    std::size_t b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
-}
-
 // The built-in "config" text: URL bases.
 bool ReadBaseConfig() {
     auto text = Engine::Resources::LoadText("config");
@@ -126,116 +122,18 @@ bool ReadBaseConfig() {
                            Engine::Resources::builtinFolder().string());
         return false;
     }
-    try {
-        auto j = nlohmann::json::parse(*text);
-        auto asText = [](const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
-        if (j.contains("testCdnUrl")) {
-            LocalConfig::testCdnUrl = asText(j.at("testCdnUrl"));
-            LocalConfig::testDataUrl = asText(j.at("dataBaseUrl"));
-        }
-        LocalConfig::baseUrl = asText(j.at("baseUrl"));
-    } catch (const std::exception& e) {
-        Engine::Log::Error(std::string("built-in config text is not usable: ") + e.what());
-        return false;
-    }
-    LocalConfig::ptid = 0;
-    return true;
+    return zentho_client::ApplyBaseConfig(*text);
 }
 
 // "config/AppConfig.txt" under the data root ("key value" lines), seeded from the built-in copy.
 bool ReadConfigOutside() {
     fs::path path = fs::path(Zentho::util::FileUtilNew::GetPersisitPath()) / "config" / "AppConfig.txt";
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        auto seed = Engine::Resources::LoadText("AppConfig");
-        if (!seed) {
-            Engine::Log::Error("找不到AppConfig配置");
-        } else {
-            fs::create_directories(path.parent_path(), ec);
-            std::ofstream(path, std::ios::binary) << *seed;
-        }
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::string t = Trim(line);
-        std::size_t sp = t.find(' ');
-        if (sp == std::string::npos) continue;
-        std::string key = t.substr(0, sp);
-        std::size_t sp2 = t.find(' ', sp + 1);
-        std::string value =
-            Trim(t.substr(sp + 1, sp2 == std::string::npos ? std::string::npos : sp2 - sp - 1));
-        auto flag = [&](bool& f) { f = value == "true"; };
-        auto str = [&](std::string& f) {
-            if (!value.empty()) f = value;
-        };
-        auto opt = [&](std::optional<std::string>& f) {
-            if (!value.empty()) f = value;
-        };
-        auto num = [&](std::int32_t& f) {
-            if (value.empty()) return true;
-            return ParseNumber(std::string_view(value), f);
-        };
-        bool ok = true;
-        if (key == "isPAD")
-            flag(LocalConfig::isPAD);
-        else if (key == "isQQPC")
-            flag(LocalConfig::isQQPC);
-        else if (key == "appkey")
-            opt(LocalConfig::appkey);
-        else if (key == "secretKey")
-            opt(LocalConfig::secretKey);
-        else if (key == "testDataUrl")
-            str(LocalConfig::testDataUrl);
-        else if (key == "ShowFPS")
-            flag(LocalConfig::ShowFPS);
-        else if (key == "noUpdate")
-            flag(LocalConfig::noUpdate);
-        else if (key == "isUnzipRes")
-            flag(LocalConfig::isUnzipRes);
-        else if (key == "LanguageType")
-            ok = num(LocalConfig::languageType);
-        else if (key == "appid")
-            opt(LocalConfig::appid);
-        else if (key == "useOutsideLua")
-            flag(LocalConfig::useOutsideLua);
-        else if (key == "useOutsideUI")
-            flag(LocalConfig::useOutsideUI);
-        else if (key == "testPhpUrl")
-            str(LocalConfig::testPhpUrl);
-        else if (key == "useSDK")
-            flag(LocalConfig::useSDK);
-        else if (key == "noZoneState")
-            flag(LocalConfig::noZoneState);
-        else if (key == "downloadRes")
-            flag(LocalConfig::downloadRes);
-        else if (key == "noDebug")
-            flag(LocalConfig::noDebug);
-        else if (key == "productId")
-            str(LocalConfig::productId);
-        else if (key == "testPTID")
-            ok = num(LocalConfig::testPTID);
-        else if (key == "is360PC")
-            flag(LocalConfig::is360PC);
-        else if (key == "testCdnUrl")
-            str(LocalConfig::testCdnUrl);
-        else if (key == "useLocalUrl")
-            flag(LocalConfig::useInsideLua);
-        else if (key == "testChannelName")
-            str(LocalConfig::testChannelName);
-        else if (key == "testCdnNum")
-            ok = num(LocalConfig::testCdnNum);
-        if (!ok) {
-            Engine::Log::Error("config/AppConfig.txt: " + key + " wants a decimal integer, not " + value);
-            return false;
-        }
-    }
+    const auto seed = Engine::Resources::LoadText("AppConfig");
+    const std::string text = Zentho::util::ReadSeededFile(path, seed).value_or("");
+    if (!seed && text.empty()) Engine::Log::Error("找不到AppConfig配置");
+    const bool ok = zentho_client::ApplyAppConfig(text);
     LocalConfig::ver = Engine::Application::version();
-    return true;
+    return ok;
 }
 
 // Ends the run after the asked frames or seconds, or on SIGINT/SIGTERM.

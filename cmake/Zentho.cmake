@@ -13,6 +13,17 @@ if(ZENTHO_SANITIZE)
     -fno-sanitize-recover=undefined)
   target_link_options(zentho_options INTERFACE -fsanitize=address,undefined)
 endif()
+# A fuzz build instruments every library the targets link, so the fuzzer sees coverage inside them; the
+# fuzz programs alone add libFuzzer's main (fuzz/CMakeLists.txt).
+if(ZENTHO_BUILD_FUZZ)
+  target_compile_options(zentho_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-omit-frame-pointer)
+  target_link_options(zentho_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(ZENTHO_TSAN)
+  target_compile_options(zentho_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -O1)
+  target_link_options(zentho_options INTERFACE -fsanitize=thread)
+endif()
 
 # zentho_library(<folder-target> [DEPS ...]): one static library made of every .cpp under the folder.
 # A folder with no sources yet becomes an interface library so its dependents still link.
@@ -34,6 +45,10 @@ function(zentho_test_suite name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
+  endif()
+  if(ZENTHO_TSAN)
+    # The ThreadSanitizer options are compiled in: every suite stops at its first report.
+    list(APPEND srcs ${ZENTHO_ROOT}/tests/TsanOptions.cpp)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)

@@ -1,9 +1,13 @@
 #include "foundation/DownThread.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -49,6 +53,45 @@ struct ZipCloser {
 struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
+
+// Each entry is written under a temporary name beside its final one and renamed into place, so a kill or a
+// full disk never leaves a torn file under the final name.
+fs::path UnpackTempName(const fs::path& target) {
+    return target.parent_path() / ("." + target.filename().string() + ".unpack");
+}
+
+void WriteEntry(zip_file_t* zf, const fs::path& target, const std::string& name) {
+    const fs::path tmp = UnpackTempName(target);
+    // A planted link at the temporary name is not followed.
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
+    std::string error;
+    std::array<char, 65536> buf;
+    while (error.empty()) {
+        const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
+        if (n < 0) error = std::string(zip_file_strerror(zf)) + " (" + name + ")";
+        if (n <= 0) break;
+        for (zip_int64_t done = 0; done < n && error.empty();) {
+            const ssize_t w = ::write(fd, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0)
+                error = "cannot write " + target.string() + ": " + std::strerror(w < 0 ? errno : ENOSPC);
+            else
+                done += w;
+        }
+    }
+    if (::close(fd) != 0 && error.empty())
+        error = "cannot write " + target.string() + ": " + std::strerror(errno);
+    std::error_code ec;
+    if (error.empty()) {
+        fs::rename(tmp, target, ec);
+        if (ec) error = "cannot write " + target.string() + ": " + ec.message();
+    }
+    if (!error.empty()) {
+        fs::remove(tmp, ec);
+        throw std::runtime_error(error);
+    }
+}
 
 }  // namespace
 
@@ -246,7 +289,6 @@ void DownThread::doExtract(ExtractTask& tsk) {
         const zip_int64_t total = zip_get_num_entries(za.get(), 0);
         tsk.unpackTotal = static_cast<int32_t>(total);
         const fs::path root = fs::path(tsk.unpackDir);
-        std::array<char, 2048> buf;
         for (zip_int64_t i = 0; i < total; ++i) {
             // This reader takes entry names as UTF-8, raw from the archive.
             const char* raw = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
@@ -268,18 +310,7 @@ void DownThread::doExtract(ExtractTask& tsk) {
                 std::unique_ptr<zip_file_t, ZipFileCloser> zf(
                     zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0));
                 if (!zf) throw std::runtime_error(std::string(zip_strerror(za.get())) + " (" + name + ")");
-                std::ofstream out(target, std::ios::binary | std::ios::trunc);
-                if (!out) throw std::runtime_error("cannot write " + target.string());
-                for (;;) {
-                    const zip_int64_t n = zip_fread(zf.get(), buf.data(), buf.size());
-                    if (n < 0)
-                        throw std::runtime_error(std::string(zip_file_strerror(zf.get())) + " (" + name +
-                                                 ")");
-                    if (n == 0) break;
-                    out.write(buf.data(), static_cast<std::streamsize>(n));
-                }
-                out.close();  // the last buffer reaches the disk here; a full disk shows up now
-                if (!out) throw std::runtime_error("cannot write " + target.string());
+                WriteEntry(zf.get(), target, name);
             }
             ++tsk.unpackDone;
         }

@@ -4,6 +4,7 @@
 // the override rules for test values, the CDN base URL, the life stage and the version-check texts.
 // Writers run on the main thread; worker threads only read.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -32,7 +33,8 @@ class LocalConfig {
     static inline bool useInsideLua = false;
     static inline bool useOutsideLua = false;
     static inline bool useOutsideUI = false;
-    static inline bool noDebug = true;
+    // Read by the log writer thread for every line: atomic, so the main thread may set it at any time.
+    static inline std::atomic<bool> noDebug{true};
     static inline bool useSDK = true;
     static inline bool isSDKLoginSuccess = false;
     static inline std::int32_t ptid = 0;

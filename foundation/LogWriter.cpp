@@ -158,6 +158,7 @@ LogWriter::~LogWriter() {
             stopping_ = true;
         }
         queueCv_.notify_all();
+        roomCv_.notify_all();
         thread_.join();
     }
     std::lock_guard lock(Locker());
@@ -184,6 +185,8 @@ void LogWriter::Run(std::stop_token) {
         std::deque<Item> batch;
         batch.swap(queue_);
         inFlight_ = batch.size();
+        queuedBytes_ = 0;
+        roomCv_.notify_all();
         lock.unlock();
         for (auto& item : batch) Write(item);
         lock.lock();
@@ -203,8 +206,16 @@ void LogWriter::WriteLog(std::string msg, LogLevel level, bool writeEditorLog) {
     }
     bool wake;
     {
-        std::lock_guard lock(queueMutex_);
+        std::unique_lock lock(queueMutex_);
         if (!accepting_) return;
+        // A full queue makes the caller wait for the writer; the writer itself never waits (a line it
+        // logs while writing would wait for its own batch).
+        if (queuedBytes_ >= QueueLimit.load() && std::this_thread::get_id() != thread_.get_id()) {
+            if (sleeping_) queueCv_.notify_one();
+            roomCv_.wait(lock, [&] { return !accepting_ || stopping_ || queuedBytes_ < QueueLimit.load(); });
+            if (!accepting_) return;
+        }
+        queuedBytes_ += msg.size();
         queue_.push_back(Item{std::move(msg), level, writeEditorLog});
         wake = sleeping_;
     }
@@ -231,7 +242,7 @@ void LogWriter::Write(const Item& item) {
                     break;
             }
         }
-        if ((!Sys::LocalConfig::noDebug || isError) && fs_) {
+        if ((!Sys::LocalConfig::noDebug.load() || isError) && fs_) {
             if (std::fwrite(item.msg.data(), 1, item.msg.size(), fs_) != item.msg.size() ||
                 std::fputc('\n', fs_) == EOF || std::fflush(fs_) != 0) {
                 std::string err = std::strerror(errno);
@@ -262,6 +273,7 @@ void LogWriter::Release() {
         std::lock_guard lock(queueMutex_);
         accepting_ = false;
     }
+    roomCv_.notify_all();
     // Lines handed over before the release are written first rather than lost, unless the release runs
     // on the writer thread itself (which would wait for its own batch).
     if (std::this_thread::get_id() != thread_.get_id()) Flush();
@@ -291,6 +303,11 @@ std::string LogWriter::status() const {
 
 std::filesystem::path LogWriter::logFilePath() const {
     return logFilePath_;
+}
+
+std::size_t LogWriter::queuedBytes() const {
+    std::lock_guard lock(queueMutex_);
+    return queuedBytes_;
 }
 
 bool LogWriter::released() const {

@@ -4,6 +4,7 @@
 // lines on one background writer thread under the class-wide lock, so the caller never waits for file I/O
 // and each thread's lines keep their order. After Release it accepts nothing more.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -30,7 +31,8 @@ class LogWriter {
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
 
-    // Hands one line to the writer thread and returns at once (on iOS writes on the caller's thread).
+    // Hands one line to the writer thread and returns at once (on iOS writes on the caller's thread). With
+    // `QueueLimit` bytes already waiting, the caller waits until the writer takes them: no line is lost.
     void WriteLog(std::string msg, LogLevel level, bool writeEditorLog);
     // Appends one line to the run-log file, unlocked and without echo.
     void WriteLog1(std::string_view msg);
@@ -50,6 +52,11 @@ class LogWriter {
 
     // Blocks until every line handed over so far has been written (tests, orderly shutdown).
     void Flush();
+
+    // Bytes of lines waiting for the writer thread before callers wait (a setting; tests lower it).
+    static inline std::atomic<std::size_t> QueueLimit{8u << 20};
+    // Bytes of lines handed over and not yet taken by the writer thread.
+    std::size_t queuedBytes() const;
 
     // The class-wide lock every writer shares.
     static std::mutex& Locker();
@@ -71,7 +78,9 @@ class LogWriter {
     mutable std::mutex queueMutex_;
     std::condition_variable_any queueCv_;
     std::condition_variable flushedCv_;
+    std::condition_variable roomCv_;  // the writer took the queue
     std::deque<Item> queue_;
+    std::size_t queuedBytes_ = 0;
     std::size_t inFlight_ = 0;
     bool sleeping_ = false;
     bool stopping_ = false;

@@ -146,11 +146,34 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t
     auto& st = Shared();
     std::lock_guard guard(st.lock);
     try {
+        // Inflated straight into the result, which grows a step at a time (only the step about to be written
+        // is zero-filled) inside room reserved for a high ratio: a large reservation is address space only
+        // until written. Past that room the capacity doubles.
+        constexpr size_t kStep = size_t{1} << 18;
         std::vector<uint8_t> result;
-        // Room for a typical ratio up front saves most of the regrowth of a large result.
-        result.reserve(std::min<size_t>(data.size() * 4 + BUFF_SIZE, size_t{64} << 20));
-        InflateLoop(st.inf.reset(), MemoryRefill(data), st.decBuff,
-                    [&result](uint8_t* p, int32_t n) { result.insert(result.end(), p, p + n); });
+        result.reserve(std::clamp(data.size() * 8, size_t{256}, size_t{64} << 20));
+        z_stream& strm = st.inf.reset();
+        strm.next_in = const_cast<Bytef*>(data.data());
+        strm.avail_in = static_cast<uInt>(data.size());
+        size_t produced = 0;
+        for (;;) {
+            if (produced == result.size()) {
+                if (result.size() == result.capacity()) result.reserve(result.capacity() * 2);
+                result.resize(std::min(result.capacity(), produced + kStep));
+            }
+            const size_t room = std::min<size_t>(result.size() - produced, UINT32_MAX);
+            strm.next_out = result.data() + produced;
+            strm.avail_out = static_cast<uInt>(room);
+            const int ret = inflate(&strm, Z_NO_FLUSH);
+            produced += room - strm.avail_out;
+            if (ret == Z_STREAM_END) break;
+            if (ret != Z_OK && ret != Z_BUF_ERROR)
+                throw ZlibError(strm.msg ? strm.msg : "inflate failed (" + std::to_string(ret) + ")");
+            // Room left over with the input used up: the stream stopped before its trailer. A full result
+            // only needs more room (the inflater may still hold output for input it has already read).
+            if (strm.avail_out > 0 && strm.avail_in == 0) throw ZlibError("Unexpected EOF");
+        }
+        result.resize(produced);
         return result;
     } catch (const std::exception& e) {
         LogFailure(e);

@@ -146,29 +146,35 @@ void GameSocket::readChain(uint32_t address) {
             break;
         }
         if (!readExactly(recvBuff.data(), len)) break;
-        const uint8_t byParam = recvBuff[0];
-        const uint8_t byCmd = recvBuff[1];
-        std::span<const uint8_t> body(recvBuff.data() + 2, len - 2);
-        if (Cmd::CommandFactory::getType(byCmd, byParam)) {
-            Zentho::proto::DecodeError err = Zentho::proto::DecodeError::None;
-            auto msg = Cmd::Message::Decode(byCmd, byParam, body, &err);
-            if (msg) {
-                std::lock_guard lk(lockobj);
-                m_recvQueue.push_back(std::shared_ptr<Cmd::BaseCmd>(std::move(msg)));
-            } else {
-                LoggerHelper::Error(std::string("Deserialize error:") + Zentho::proto::ToString(err));
-            }
-        } else {
-            LoggerHelper::Info("unknown cmd type:" + std::to_string(byCmd) + "," + std::to_string(byParam));
-        }
-        auto raw = std::make_shared<Cmd::ByteCmd>();
-        raw->cmdVal = byCmd;
-        raw->paramVal = byParam;
-        raw->data.emplace(body.begin(), body.end());
+        auto cmds = Deliver(std::span<const uint8_t>(recvBuff.data(), len));
         std::lock_guard lk(lockobj);
-        m_recvQueue.push_back(std::move(raw));
+        for (auto& cmd : cmds) m_recvQueue.push_back(std::move(cmd));
     }
     stage_ = Stage::CLOSED;
+}
+
+std::vector<GameSocket::CmdPtr> GameSocket::Deliver(std::span<const uint8_t> content) {
+    std::vector<CmdPtr> out;
+    if (content.size() < 2) return out;
+    const uint8_t byParam = content[0];
+    const uint8_t byCmd = content[1];
+    const std::span<const uint8_t> body = content.subspan(2);
+    if (Cmd::CommandFactory::getType(byCmd, byParam)) {
+        Zentho::proto::DecodeError err = Zentho::proto::DecodeError::None;
+        auto msg = Cmd::Message::Decode(byCmd, byParam, body, &err);
+        if (msg)
+            out.push_back(std::shared_ptr<Cmd::BaseCmd>(std::move(msg)));
+        else
+            LoggerHelper::Error(std::string("Deserialize error:") + Zentho::proto::ToString(err));
+    } else {
+        LoggerHelper::Info("unknown cmd type:" + std::to_string(byCmd) + "," + std::to_string(byParam));
+    }
+    auto raw = std::make_shared<Cmd::ByteCmd>();
+    raw->cmdVal = byCmd;
+    raw->paramVal = byParam;
+    raw->data.emplace(body.begin(), body.end());
+    out.push_back(std::move(raw));
+    return out;
 }
 
 void GameSocket::sendCmd(CmdPtr cmd) {

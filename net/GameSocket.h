@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,11 @@ class GameSocket {
     Stage stage() const { return stage_.load(); }
     Callback OnConnected;
     Callback OnClosed;
+
+    // One received frame's content (byParam, byCmd, body): the typed message first when the registry knows
+    // the key and the body decodes, then always the raw command. Called on the read thread (and by the
+    // fuzz target); logs what it cannot decode.
+    static std::vector<CmdPtr> Deliver(std::span<const uint8_t> content);
 
   private:
     void readChain(uint32_t address);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,8 @@
 #include <system_error>
 
 #include "foundation/LoggerHelper.h"
+#include "proto/core/ByteCmd.h"
+#include "proto/core/Message.h"
 
 namespace Zentho::net {
 
@@ -62,6 +65,14 @@ std::mutex& ResolverLock() {
 GameSocket2::Resolver& CurrentResolver() {
     static GameSocket2::Resolver resolver;
     return resolver;
+}
+
+// Bytes a command stands for in a queue: its frame head and body.
+size_t QueuedBytes(const Cmd::BaseCmd& cmd) {
+    constexpr size_t kHead = 6;
+    if (auto* b = dynamic_cast<const Cmd::ByteCmd*>(&cmd)) return kHead + (b->data ? b->data->size() : 0);
+    if (auto* m = dynamic_cast<const Cmd::Message*>(&cmd)) return kHead + m->Encode().size();
+    return kHead;
 }
 
 }  // namespace
@@ -127,14 +138,62 @@ void GameSocket2::start(const std::string& ip, uint32_t port) {
 }
 
 void GameSocket2::sendCmd(CmdPtr cmd) {
-    if (stopFlag || !cmd) return;
+    if (stopFlag || m_stalled || !cmd) return;
     // The send thread reads the command later: a script that reuses its command must not reach what waits.
     if (auto* raw = dynamic_cast<Cmd::ByteCmd*>(cmd.get())) cmd = std::make_shared<Cmd::ByteCmd>(*raw);
+    const size_t bytes = QueuedBytes(*cmd);
+    bool queued = false;
     {
         std::lock_guard lk(lockobj);
-        m_sendQueue.push_back(std::move(cmd));
+        // One command larger than the bound still goes alone; only a backlog means a stalled peer.
+        if (m_sendQueue.empty() || m_sendBytes + bytes <= SendQueueLimit.load()) {
+            m_sendQueue.push_back({std::move(cmd), bytes});
+            m_sendBytes += bytes;
+            queued = true;
+        }
     }
-    wakeSender();
+    if (queued)
+        wakeSender();
+    else
+        stall();
+}
+
+void GameSocket2::stall() {
+    if (m_stalled.exchange(true)) return;
+    size_t waiting;
+    {
+        std::lock_guard lk(lockobj);
+        waiting = m_sendBytes;
+        m_sendQueue.clear();
+        m_sendBytes = 0;
+        m_recvRoomCv.notify_all();  // a receive thread waiting for room must see the shut socket
+    }
+    LoggerHelper::Error("send error: " + m_ip + ":" + std::to_string(m_port) + " has not taken " +
+                        std::to_string(waiting) + " queued bytes; connection closed as stalled");
+    std::lock_guard lk(m_threadLock);
+    const int fd = m_fd.load();
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+size_t GameSocket2::recvQueueBytes() const {
+    std::lock_guard lk(lockobj);
+    return m_recvBytes;
+}
+
+size_t GameSocket2::sendQueueBytes() const {
+    std::lock_guard lk(lockobj);
+    return m_sendBytes;
+}
+
+GameSocket2::CmdPtr GameSocket2::takeLocked(std::deque<CmdPtr>& queue) {
+    if (queue.empty()) return nullptr;
+    CmdPtr cmd = std::move(queue.front());
+    queue.pop_front();
+    const size_t before = m_recvBytes;
+    m_recvBytes -= std::min(m_recvBytes, QueuedBytes(*cmd));
+    const size_t half = RecvQueueLimit.load() / 2;
+    if (before > half && m_recvBytes <= half) m_recvRoomCv.notify_all();
+    return cmd;
 }
 
 void GameSocket2::sendRaw(std::vector<uint8_t> bytes) {
@@ -147,18 +206,12 @@ void GameSocket2::sendRaw(std::vector<uint8_t> bytes) {
 
 GameSocket2::CmdPtr GameSocket2::getCmd() {
     std::lock_guard lk(lockobj);
-    if (m_recvQueue.empty()) return nullptr;
-    CmdPtr cmd = std::move(m_recvQueue.front());
-    m_recvQueue.pop_front();
-    return cmd;
+    return takeLocked(m_recvQueue);
 }
 
 GameSocket2::CmdPtr GameSocket2::GetFirstCmd() {
     std::lock_guard lk(lockobj);
-    if (m_recvFirstQueue.empty()) return nullptr;
-    CmdPtr cmd = std::move(m_recvFirstQueue.front());
-    m_recvFirstQueue.pop_front();
-    return cmd;
+    return takeLocked(m_recvFirstQueue);
 }
 
 int GameSocket2::getCmdCount() const {
@@ -285,6 +338,12 @@ void GameSocket2::connectTo(AddrInfoPtr addr, std::string error) {
             ::close(fd);
             return;
         }
+        if (m_stalled) {
+            // The send queue overflowed while connecting: the connection is closed before it is used.
+            ::close(fd);
+            raiseClosed();
+            return;
+        }
         m_fd = fd;
         m_connected = true;
         m_recvThread = std::thread([this] { recvThread(); });
@@ -299,6 +358,14 @@ void GameSocket2::recvThread() {
     const int fd = m_fd.load();
     if (fd < 0 || !m_connected) return;
     for (;;) {
+        if (stopFlag) return;
+        {
+            // A full receive queue: stop reading until the main thread has taken it below half.
+            std::unique_lock lk(lockobj);
+            const size_t limit = RecvQueueLimit.load();
+            if (m_recvBytes >= limit)
+                m_recvRoomCv.wait(lk, [&] { return stopFlag || m_stalled || m_recvBytes <= limit / 2; });
+        }
         if (stopFlag) return;
         try {
             if (!m_builder.read(fd)) {
@@ -328,6 +395,7 @@ void GameSocket2::onRecvCmd(std::vector<CmdPtr>& cmds) {
     // One lock for every frame of a read; each queue keeps the order of arrival.
     std::lock_guard lk(lockobj);
     for (CmdPtr& cmd : cmds) {
+        m_recvBytes += QueuedBytes(*cmd);
         if (cmd->getCmdVal() == 2)
             m_recvFirstQueue.push_back(std::move(cmd));
         else
@@ -368,7 +436,7 @@ void GameSocket2::sendThread() {
                 m_sendRawQueue.pop_front();
                 haveRaw = true;
             } else if (!m_sendQueue.empty()) {
-                cmd = m_sendQueue.front();
+                cmd = m_sendQueue.front().cmd;
             }
         }
         if (haveRaw) {
@@ -384,7 +452,7 @@ void GameSocket2::sendThread() {
             LoggerHelper::Error("send error: command " + std::to_string(cmd->getCmdVal()) + "," +
                                 std::to_string(cmd->getParamVal()) + " cannot be encoded; dropped");
             std::lock_guard lk(lockobj);
-            if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
+            popSentLocked(cmd);
             continue;
         }
         if (!writeAll(frame.data(), frame.size())) {
@@ -393,8 +461,15 @@ void GameSocket2::sendThread() {
         }
         if (frame.capacity() > kKeptFrameBytes) frame = {};  // one huge command does not pin its buffer
         std::lock_guard lk(lockobj);
-        if (!m_sendQueue.empty() && m_sendQueue.front() == cmd) m_sendQueue.pop_front();
+        popSentLocked(cmd);
     }
+}
+
+void GameSocket2::popSentLocked(const CmdPtr& cmd) {
+    // A stall may have emptied the queue meanwhile.
+    if (m_sendQueue.empty() || m_sendQueue.front().cmd != cmd) return;
+    m_sendBytes -= std::min(m_sendBytes, m_sendQueue.front().bytes);
+    m_sendQueue.pop_front();
 }
 
 void GameSocket2::Dispose() {
@@ -425,6 +500,10 @@ void GameSocket2::Dispose() {
         }
         m_connectLink.reset();
     }
+    {
+        std::lock_guard lk(lockobj);
+        m_recvRoomCv.notify_all();
+    }
     // Disposed from one of its own callbacks: that thread ends at its next stop test and is joined by the
     // destructor, so nothing of it outlives the object.
     const auto self = std::this_thread::get_id();
@@ -439,6 +518,8 @@ void GameSocket2::Dispose() {
     if (!selfRunning) closeSocket();
     std::lock_guard lk(lockobj);
     m_recvQueue.clear();
+    m_recvBytes = 0;
+    for (const CmdPtr& cmd : m_recvFirstQueue) m_recvBytes += QueuedBytes(*cmd);
 }
 
 }  // namespace Zentho::net

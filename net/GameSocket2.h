@@ -42,7 +42,9 @@ class GameSocket2 {
     // Records the address (IPv4/IPv6 literal or host name) and starts the connect thread; returns at once.
     void start(const std::string& ip, uint32_t port);
     // Queues a command for the send thread; dropped silently once disposed. A raw command is queued as a
-    // copy taken now: the script that built it may rewrite it while it waits.
+    // copy taken now: the script that built it may rewrite it while it waits. Past `SendQueueLimit` bytes
+    // waiting, the peer is taken as stalled: an error line, the connection is shut so its threads raise
+    // `OnClosed`, and later commands are dropped. The caller never blocks.
     void sendCmd(CmdPtr cmd);
     // Queues a raw block (the preamble); raw blocks always go before waiting commands.
     void sendRaw(std::vector<uint8_t> bytes);
@@ -68,6 +70,15 @@ class GameSocket2 {
     // How long the send thread sleeps when it has nothing to send (a queued command wakes it at once).
     static constexpr int kSendPollMs = 50;
 
+    // Byte bounds of the queues, read at each use (settings; tests lower them). With `RecvQueueLimit`
+    // bytes received and not taken, the receive thread stops reading until the main thread has taken the
+    // queues below half of it, so TCP flow control slows the server; nothing is dropped.
+    static inline std::atomic<size_t> RecvQueueLimit{64u << 20};
+    static inline std::atomic<size_t> SendQueueLimit{64u << 20};
+    // Bytes waiting in the two receive queues / the command send queue.
+    size_t recvQueueBytes() const;
+    size_t sendQueueBytes() const;
+
   private:
     struct ConnectLink;
     static void connectThread(std::shared_ptr<ConnectLink> link);
@@ -84,6 +95,12 @@ class GameSocket2 {
     void wakeSender();
     bool writeAll(const uint8_t* data, size_t size);
     void closeSocket();
+    // Removes the first command of a receive queue and its bytes from the count (under lockobj).
+    CmdPtr takeLocked(std::deque<CmdPtr>& queue);
+    // The send queue overflowed: log, shut the connection (its threads raise OnClosed), drop the queue.
+    void stall();
+    // Removes `cmd` from the front of the send queue once written or dropped (under lockobj).
+    void popSentLocked(const CmdPtr& cmd);
 
     // The one lock of every connection's queues.
     static std::mutex lockobj;
@@ -95,10 +112,19 @@ class GameSocket2 {
     std::atomic<bool> stopFlag{false};
     bool m_started = false;
 
-    std::deque<CmdPtr> m_sendQueue;
+    struct Queued {
+        CmdPtr cmd;
+        size_t bytes;  // counted when queued: Lua may still change a shared command
+    };
+    std::deque<Queued> m_sendQueue;
     std::deque<std::vector<uint8_t>> m_sendRawQueue;
     std::deque<CmdPtr> m_recvFirstQueue;
     std::deque<CmdPtr> m_recvQueue;
+    // Under lockobj: bytes held by the receive queues and the command send queue.
+    size_t m_recvBytes = 0;
+    size_t m_sendBytes = 0;
+    std::condition_variable m_recvRoomCv;  // the main thread took the receive queues below half
+    std::atomic<bool> m_stalled{false};    // the send queue overflowed: the connection is being shut
 
     Cmd::CmdBuilder m_builder;
 

@@ -3,6 +3,7 @@
 // or removed by key without a scan. The millisecond timer heaps keep their timers here. No lock inside:
 // callers serialise every call (the timer heaps hold their queue lock around each one).
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -64,16 +65,19 @@ struct CacheLineAllocator {
 };
 
 // Key to handle, open addressing with backward-shift deletion: no allocation per entry, so adding and
-// dropping a key for every timer run costs a probe, not a node. A bucket holds handle + 1, 0 marking it free.
+// dropping a key for every timer run costs a probe, not a node. A bucket holds only the key's code and
+// handle + 1 (0 marking it free), eight bytes whatever the key: the keys themselves sit in a table by handle,
+// read only when a code matches, so a probe over a large index touches few cache lines.
 template <class K, class Hash>
 class FlatKeyIndex {
   public:
     std::uint32_t* Find(const K& key) {
         if (buckets_.empty()) return nullptr;
-        for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+        const std::uint32_t code = Code(key);
+        for (std::size_t i = HomeOf(code);; i = (i + 1) & mask_) {
             Bucket& b = buckets_[i];
             if (b.handle1 == 0) return nullptr;
-            if (b.key == key) return &b.handle1;
+            if (b.code == code && keys_[b.handle1 - 1] == key) return &b.handle1;
         }
     }
     const std::uint32_t* Find(const K& key) const { return const_cast<FlatKeyIndex*>(this)->Find(key); }
@@ -94,8 +98,10 @@ class FlatKeyIndex {
         if ((count_ + 1) * 2 > buckets_.size()) Grow();
         std::size_t i = HomeOf(code);
         for (; buckets_[i].handle1 != 0; i = (i + 1) & mask_)
-            if (buckets_[i].key == key) return false;
-        buckets_[i].key = key;
+            if (buckets_[i].code == code && keys_[buckets_[i].handle1 - 1] == key) return false;
+        if (handle >= keys_.size()) keys_.resize(std::max<std::size_t>(handle + 1, keys_.size() * 2));
+        keys_[handle] = key;
+        buckets_[i].code = code;
         buckets_[i].handle1 = handle + 1;
         ++count_;
         return true;
@@ -111,7 +117,7 @@ class FlatKeyIndex {
     template <class F>
     void ForEach(F&& f) const {
         for (const Bucket& b : buckets_)
-            if (b.handle1 != 0) f(b.key, b.handle1 - 1);
+            if (b.handle1 != 0) f(keys_[b.handle1 - 1], b.handle1 - 1);
     }
 
     bool Erase(const K& key) { return Erase(key, Code(key)); }
@@ -120,7 +126,7 @@ class FlatKeyIndex {
         std::size_t i = HomeOf(code);
         for (;; i = (i + 1) & mask_) {
             if (buckets_[i].handle1 == 0) return false;
-            if (buckets_[i].key == key) break;
+            if (buckets_[i].code == code && keys_[buckets_[i].handle1 - 1] == key) break;
         }
         EraseAt(i);
         return true;
@@ -128,6 +134,7 @@ class FlatKeyIndex {
 
     void Clear() {
         buckets_.clear();
+        keys_.clear();
         count_ = 0;
         mask_ = 0;
         shift_ = 64;
@@ -135,7 +142,7 @@ class FlatKeyIndex {
 
   private:
     struct Bucket {
-        K key{};
+        std::uint32_t code = 0;
         std::uint32_t handle1 = 0;
     };
 
@@ -144,10 +151,10 @@ class FlatKeyIndex {
         for (std::size_t j = i;;) {
             j = (j + 1) & mask_;
             if (buckets_[j].handle1 == 0) break;
-            std::size_t home = Home(buckets_[j].key);
+            std::size_t home = HomeOf(buckets_[j].code);
             bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
             if (!stays) {
-                buckets_[i] = std::move(buckets_[j]);
+                buckets_[i] = buckets_[j];
                 i = j;
             }
         }
@@ -155,7 +162,6 @@ class FlatKeyIndex {
         --count_;
     }
 
-    std::size_t Home(const K& key) const { return HomeOf(Code(key)); }
     std::size_t HomeOf(std::uint32_t code) const {
         // Fibonacci hashing spreads identity hashes of small integers over the whole table, eight codes to a
         // cache line: the running timer ids of a heap (1, 2, 3 …) then share lines, strided ones still
@@ -172,15 +178,16 @@ class FlatKeyIndex {
         mask_ = size - 1;
         shift_ = 64;
         for (std::size_t s = size; s > 1; s >>= 1) --shift_;
-        for (Bucket& b : old) {
+        for (const Bucket& b : old) {
             if (b.handle1 == 0) continue;
-            std::size_t i = Home(b.key);
+            std::size_t i = HomeOf(b.code);
             while (buckets_[i].handle1 != 0) i = (i + 1) & mask_;
-            buckets_[i] = std::move(b);
+            buckets_[i] = b;
         }
     }
 
     std::vector<Bucket, CacheLineAllocator<Bucket>> buckets_;
+    std::vector<K> keys_;  // handle -> key, valid while the handle is in use
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
     unsigned shift_ = 64;
@@ -201,6 +208,8 @@ class KeyedPriorityQueue {
     int Count() const { return size_; }
 
     V Peek() const { return size_ > 0 ? ValueOf(1) : V{}; }
+    // The head's priority without a copy of its value; null when empty.
+    const P* PeekPriority() const { return size_ > 0 ? &heap_[1].priority : nullptr; }
 
     // An entry already held under key is removed first (with its own notification).
     void Enqueue(const K& key, V value, P priority) {

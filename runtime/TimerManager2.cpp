@@ -1,6 +1,5 @@
 #include "runtime/TimerManager2.h"
 
-
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -53,6 +52,9 @@ struct TimerCore {
     std::atomic<std::uint32_t> nextTimerId{0};
     std::atomic<std::uint64_t> tick{0};  // 64-bit: no wrap after 49.7 days of passes
     std::vector<Record> nextCall;
+    // nextCall's length, written under the lock: a pass that finds it 0 skips the lock, and a record another
+    // thread appends meanwhile waits for the next pass, as it may.
+    std::atomic<std::size_t> nextCallCount{0};
     const Engine::Clock* clock = nullptr;
     std::optional<Engine::Stopwatch> stopWatch;
 
@@ -78,17 +80,20 @@ struct TimerCore {
         for (auto& r : nextCall)
             if (r->Action() == rec->Action()) return;
         nextCall.push_back(std::move(rec));
+        nextCallCount.store(nextCall.size(), std::memory_order_release);
     }
 
     // Each record is read, and the list finally emptied, within holds of the lock, so a record another thread
     // appends meanwhile is either run now or kept for the next pass.
     void RunNextFrame() {
+        if (nextCallCount.load(std::memory_order_acquire) == 0) return;
         for (std::size_t i = 0;; ++i) {
             Record rec;
             {
                 std::lock_guard lock(queueLock);
                 if (i >= nextCall.size()) {
                     nextCall.clear();
+                    nextCallCount.store(0, std::memory_order_release);
                     return;
                 }
                 rec = nextCall[i];
@@ -109,7 +114,19 @@ struct TimerCore {
         sw.Restart();
     }
 
-    bool OverBudget() { return Watch().ElapsedMilliseconds() >= TimerManager2::MAX_TICK_TIME; }
+    // The pass budget as raw ticks since the pass began: one clock read per test, the same answer as
+    // comparing whole elapsed milliseconds with MAX_TICK_TIME.
+    struct Budget {
+        const Engine::Clock* clock;
+        std::int64_t start;
+        std::int64_t limit;
+        bool Over() const { return clock->Ticks() - start >= limit; }
+    };
+    Budget PassBudget() {
+        Engine::Stopwatch& sw = Watch();
+        const std::int64_t tps = sw.GetClock().TicksPerSecond();
+        return {&sw.GetClock(), sw.StartTicks(), (TimerManager2::MAX_TICK_TIME * tps + 999) / 1000};
+    }
 };
 
 using HandlerQueue = KeyedPriorityQueue<Engine::CallbackKey, Record, std::uint64_t>;
@@ -139,11 +156,9 @@ ManagerState& S1() {
 template <class Queue, class KeyOf>
 Record TakeDue(TimerCore& core, Queue& queue, KeyOf) {
     std::lock_guard lock(core.queueLock);
-    if (queue.Count() == 0) return nullptr;
-    Record head = queue.Peek();
-    if (head->m_unNextTick > core.tick.load()) return nullptr;
-    queue.Dequeue();
-    return head;
+    const std::uint64_t* due = queue.PeekPriority();
+    if (!due || *due > core.tick.load(std::memory_order_relaxed)) return nullptr;
+    return queue.Dequeue();
 }
 
 std::uint64_t NextDue(const AbsTimerData& rec, std::uint64_t tick) {
@@ -162,8 +177,13 @@ std::int32_t SecondsTimesThousand(double seconds) {
     return static_cast<std::int32_t>(ms);
 }
 
+// Built in a buffer: "0" + std::to_string trips a false -Wrestrict in optimised GCC 12 builds.
 std::string Two(std::uint32_t v) {
-    return (v < 10 ? "0" : "") + std::to_string(v);
+    char buf[12];
+    char* p = buf;
+    if (v < 10) *p++ = '0';
+    p = std::to_chars(p, buf + sizeof buf, v).ptr;
+    return std::string(buf, p);
 }
 
 std::string TimerListInfo(TimerCore& core, const std::vector<Record>& values) {
@@ -224,8 +244,9 @@ void TimerManager2::Reset() {
 void TimerManager2::Tick() {
     auto& s = S2();
     s.core.AdvanceTick();
+    const TimerCore::Budget budget = s.core.PassBudget();
     for (;;) {
-        if (s.core.OverBudget()) break;
+        if (budget.Over()) break;
         Record rec = TakeDue(s.core, s.queue, 0);
         if (!rec) break;
         if (rec->m_nInterval <= 0) {
@@ -359,13 +380,15 @@ void TimerManager::Reset() {
     s.queue.Clear();
     s.queue2.Clear();
     s.core.nextCall.clear();
+    s.core.nextCallCount.store(0);
 }
 
 void TimerManager::Tick() {
     auto& s = S1();
     s.core.AdvanceTick();
+    const TimerCore::Budget budget = s.core.PassBudget();
     for (;;) {
-        if (s.core.OverBudget()) break;
+        if (budget.Over()) break;
         Record rec = TakeDue(s.core, s.queue, 0);
         if (!rec) break;
         const bool periodic = rec->m_nInterval > 0;

@@ -5,12 +5,15 @@
 // and deleting timers and next-frame calls is safe from any thread; `Tick` and `Reset` belong to the main
 // thread. Tick counters are 64-bit milliseconds, so nothing wraps after 49.7 days.
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "engine/core/Callback.h"
 
@@ -46,6 +49,84 @@ class AbsTimerData {
 
 namespace detail {
 std::string DemangleTypeName(const std::type_info* t);
+
+// Free blocks of one size, kept per thread: timer records come and go at the rate timers fire, and taking a
+// block from a short list costs less than the general allocator's bins. A block freed on another thread
+// joins that thread's list.
+template <std::size_t Size, std::size_t Align>
+class RecordBlocks {
+  public:
+    static void* Take() {
+        if (alive_) {
+            auto& l = List();
+            if (!l.blocks.empty()) {
+                void* p = l.blocks.back();
+                l.blocks.pop_back();
+                return p;
+            }
+        }
+        return ::operator new (Size, std::align_val_t{Align});
+    }
+    static void Give(void* p) noexcept {
+        if (alive_ || !dead_) {
+            auto& l = List();
+            if (l.blocks.size() < l.blocks.capacity() || l.Grow()) {
+                l.blocks.push_back(p);
+                return;
+            }
+        }
+        ::operator delete (p, std::align_val_t{Align});
+    }
+
+  private:
+    static constexpr std::size_t kKeep = 4096;
+    struct Blocks {
+        std::vector<void*> blocks;
+        Blocks() { alive_ = true; }
+        ~Blocks() {
+            alive_ = false;
+            dead_ = true;
+            for (void* p : blocks) ::operator delete (p, std::align_val_t{Align});
+        }
+        bool Grow() noexcept {
+            if (blocks.capacity() >= kKeep) return false;
+            try {
+                blocks.reserve(std::max<std::size_t>(64, blocks.capacity() * 2));
+            } catch (...) {
+                return false;
+            }
+            return true;
+        }
+    };
+    static Blocks& List() {
+        thread_local Blocks list;
+        return list;
+    }
+    // Plain flags, readable after the list is gone: a record freed during the thread's exit goes straight
+    // back to the allocator.
+    static inline thread_local bool alive_ = false;
+    static inline thread_local bool dead_ = false;
+};
+
+template <class T>
+struct RecordAllocator {
+    using value_type = T;
+    RecordAllocator() = default;
+    template <class U>
+    RecordAllocator(const RecordAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n != 1) return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{alignof(T)}));
+        return static_cast<T*>(RecordBlocks<sizeof(T), alignof(T)>::Take());
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n != 1) return ::operator delete (p, std::align_val_t{alignof(T)});
+        RecordBlocks<sizeof(T), alignof(T)>::Give(p);
+    }
+    template <class U>
+    bool operator==(const RecordAllocator<U>&) const noexcept {
+        return true;
+    }
+};
 std::string CallbackDebugInfo(const Engine::CallbackKey& key, const std::type_info* declaring,
                               const char* method, const std::type_info& signature);
 }  // namespace detail
@@ -60,13 +141,17 @@ class TimerData final : public AbsTimerData {
     Handler m_action;
     std::tuple<Ts...> m_args;
 
+    TimerData() = default;
+    // Built in place: a user-provided constructor keeps make_shared from zero-filling the record first.
+    template <class... Args>
+    explicit TimerData(Handler handler, Args&&... args)
+        : m_action(std::move(handler)), m_args(std::forward<Args>(args)...) {}
+
     // A record holding the handler and its arguments; the manager that takes it stamps id and due tick.
     template <class... Args>
     static std::shared_ptr<TimerData> Make(Handler handler, Args&&... args) {
-        auto rec = std::make_shared<TimerData>();
-        rec->m_action = std::move(handler);
-        rec->m_args = std::tuple<Ts...>(std::forward<Args>(args)...);
-        return rec;
+        return std::allocate_shared<TimerData>(detail::RecordAllocator<TimerData>{}, std::move(handler),
+                                               std::forward<Args>(args)...);
     }
 
     void DoAction() override { std::apply(m_action, m_args); }

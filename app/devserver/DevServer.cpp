@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "foundation/CommonUtil.h"
 #include "proto/core/Message.h"
@@ -31,14 +33,74 @@ std::vector<uint8_t> ServerFrame(uint8_t byCmd, uint8_t byParam, const std::vect
     return out;
 }
 
+bool ClientStream::Feed(const uint8_t* data, size_t size) {
+    if (broken_) return false;
+    buf_.insert(buf_.end(), data, data + size);
+    if (!preambleDone_) {
+        static constexpr std::string_view kEnd = "\r\n\r\n";
+        // Resume a few bytes back: the end mark may straddle two reads.
+        const size_t from = pos_ + (searched_ >= kEnd.size() - 1 ? searched_ - (kEnd.size() - 1) : 0);
+        auto it = std::search(buf_.begin() + static_cast<long>(from), buf_.end(), kEnd.begin(), kEnd.end());
+        if (it == buf_.end()) {
+            searched_ = buf_.size() - pos_;
+            if (searched_ > kMaxPreamble) broken_ = true;
+            return !broken_;
+        }
+        const auto end = it + static_cast<long>(kEnd.size());
+        if (static_cast<size_t>(end - buf_.begin()) - pos_ > kMaxPreamble) {
+            broken_ = true;
+            return false;
+        }
+        preamble_ = std::string(buf_.begin() + static_cast<long>(pos_), end);
+        pos_ = static_cast<size_t>(end - buf_.begin());
+        preambleDone_ = true;
+    }
+    CutFrames();
+    return !broken_;
+}
+
+void ClientStream::CutFrames() {
+    while (buf_.size() - pos_ >= 4) {
+        const uint8_t* b = buf_.data() + pos_;
+        const uint32_t header = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        const uint32_t len = header & 0x7FFFFFFF;
+        if (len < 2 || len > kMaxFrame) {
+            broken_ = true;
+            break;
+        }
+        if (buf_.size() - pos_ - 4 < len) break;
+        ClientFrame f;
+        f.byParam = b[4];
+        f.byCmd = b[5];
+        f.body.assign(b + 6, b + 4 + len);
+        frames_.push_back(std::move(f));
+        pos_ += 4 + len;
+    }
+    // Drop what was read once it is the larger part, so the buffer stays about one frame long.
+    if (pos_ > 0 && pos_ >= buf_.size() / 2) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<long>(pos_));
+        pos_ = 0;
+    }
+}
+
+std::optional<std::string> ClientStream::TakePreamble() {
+    return std::exchange(preamble_, std::nullopt);
+}
+
+std::vector<ClientFrame> ClientStream::TakeFrames() {
+    return std::exchange(frames_, {});
+}
+
 Connection::~Connection() {
     Close();
+    ::close(fd_);
 }
 
 bool Connection::Send(const std::vector<uint8_t>& bytes) {
     std::lock_guard lk(writeLock_);
-    const int fd = fd_.load();
-    if (fd < 0) return false;
+    if (closed_) return false;
+    const int fd = fd_;
     size_t off = 0;
     while (off < bytes.size()) {
         ssize_t n = ::send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
@@ -50,11 +112,7 @@ bool Connection::Send(const std::vector<uint8_t>& bytes) {
 }
 
 void Connection::Close() {
-    const int fd = fd_.exchange(-1);
-    if (fd >= 0) {
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
-    }
+    if (!closed_.exchange(true)) ::shutdown(fd_, SHUT_RDWR);
 }
 
 GamePeer::GamePeer(std::string host) : host_(std::move(host)) {}
@@ -108,8 +166,25 @@ void GamePeer::Stop() {
     {
         std::lock_guard lk(lock_);
         threads.swap(threads_);
+        finished_.clear();
     }
     for (auto& t : threads) t.join();
+}
+
+void GamePeer::Reap() {
+    std::vector<std::thread> done;
+    {
+        std::lock_guard lk(lock_);
+        for (const auto id : finished_) {
+            auto it =
+                std::find_if(threads_.begin(), threads_.end(), [&](auto& t) { return t.get_id() == id; });
+            if (it == threads_.end()) continue;
+            done.push_back(std::move(*it));
+            threads_.erase(it);
+        }
+        finished_.clear();
+    }
+    for (auto& t : done) t.join();
 }
 
 void GamePeer::SetHandler(Handler h) {
@@ -119,6 +194,7 @@ void GamePeer::SetHandler(Handler h) {
 
 void GamePeer::AcceptLoop() {
     while (!stop_) {
+        Reap();
         pollfd p{listenFd_, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -128,50 +204,30 @@ void GamePeer::AcceptLoop() {
         auto c = std::make_shared<Connection>(fd);
         std::lock_guard lk(lock_);
         connections_.push_back(c);
+        ++accepted_;
         threads_.emplace_back([this, c] { Serve(c); });
         changed_.notify_all();
     }
 }
 
 void GamePeer::Serve(std::shared_ptr<Connection> c) {
-    std::vector<uint8_t> buf;
-    bool preambleDone = false;
-    uint8_t chunk[65536];
-    for (;;) {
-        const int fd = c->fd();
-        if (fd < 0 || stop_) return;
-        pollfd p{fd, POLLIN, 0};
-        int pr = ::poll(&p, 1, 50);
+    ClientStream stream;
+    std::vector<uint8_t> chunk(65536);
+    while (!stop_ && !c->closed()) {
+        pollfd p{c->fd(), POLLIN, 0};
+        const int pr = ::poll(&p, 1, 50);
         if (pr == 0) continue;
-        if (pr < 0) return;
-        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0) return;
-        buf.insert(buf.end(), chunk, chunk + n);
-        if (!preambleDone) {
-            static const std::string kEnd = "\r\n\r\n";
-            auto it = std::search(buf.begin(), buf.end(), kEnd.begin(), kEnd.end());
-            if (it == buf.end()) continue;
-            std::string pre(buf.begin(), it + 4);
-            buf.erase(buf.begin(), it + 4);
-            preambleDone = true;
+        if (pr < 0 && errno == EINTR) continue;
+        if (pr < 0) break;
+        const ssize_t n = ::recv(c->fd(), chunk.data(), chunk.size(), 0);
+        if (n <= 0) break;
+        const bool ok = stream.Feed(chunk.data(), static_cast<size_t>(n));
+        if (auto pre = stream.TakePreamble()) {
             std::lock_guard lk(lock_);
-            preambles_.push_back(std::move(pre));
+            preambles_.push_back(std::move(*pre));
             changed_.notify_all();
         }
-        size_t pos = 0;
-        while (buf.size() - pos >= 4) {
-            const uint32_t header =
-                static_cast<uint32_t>(buf[pos]) | (static_cast<uint32_t>(buf[pos + 1]) << 8) |
-                (static_cast<uint32_t>(buf[pos + 2]) << 16) | (static_cast<uint32_t>(buf[pos + 3]) << 24);
-            const uint32_t len = header & 0x7FFFFFFF;
-            if (len < 2 || len > (1u << 24)) return;  // a broken client frame ends the connection
-            if (buf.size() - pos - 4 < len) break;
-            ClientFrame f;
-            f.byParam = buf[pos + 4];
-            f.byCmd = buf[pos + 5];
-            f.body.assign(buf.begin() + static_cast<long>(pos) + 6,
-                          buf.begin() + static_cast<long>(pos + 4 + len));
-            pos += 4 + len;
+        for (auto& f : stream.TakeFrames()) {
             Handler h;
             {
                 std::lock_guard lk(lock_);
@@ -184,8 +240,14 @@ void GamePeer::Serve(std::shared_ptr<Connection> c) {
                 if (!reply.empty()) c->Send(reply);
             }
         }
-        buf.erase(buf.begin(), buf.begin() + static_cast<long>(pos));
+        if (!ok) break;  // a broken preamble or client frame ends the connection
     }
+    // A finished connection is closed and forgotten; the accept loop joins this thread.
+    c->Close();
+    std::lock_guard lk(lock_);
+    connections_.erase(std::remove(connections_.begin(), connections_.end(), c), connections_.end());
+    finished_.push_back(std::this_thread::get_id());
+    changed_.notify_all();
 }
 
 std::vector<std::string> GamePeer::Preambles() const {
@@ -205,8 +267,7 @@ bool GamePeer::WaitFrames(size_t n, int timeoutMs) const {
 
 bool GamePeer::WaitConnections(size_t n, int timeoutMs) const {
     std::unique_lock lk(lock_);
-    return changed_.wait_for(lk, std::chrono::milliseconds(timeoutMs),
-                             [&] { return connections_.size() >= n; });
+    return changed_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return accepted_ >= n; });
 }
 
 size_t GamePeer::ConnectionCount() const {

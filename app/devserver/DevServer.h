@@ -27,6 +27,32 @@ struct ClientFrame {
 std::vector<uint8_t> ServerFrame(uint8_t byCmd, uint8_t byParam, const std::vector<uint8_t>& body,
                                  uint32_t headerFlags = 0);
 
+// Cuts one client's byte stream into its "tgw_l7_forward" preamble (up to "\r\n\r\n") and its frames.
+// Used by one serving thread. Bytes are searched once: the preamble search looks only at new bytes.
+class ClientStream {
+  public:
+    static constexpr size_t kMaxPreamble = 4096;
+    static constexpr uint32_t kMaxFrame = 1u << 24;
+
+    // Appends received bytes. False once the stream is broken (a preamble longer than kMaxPreamble, a
+    // frame length below 2 or above kMaxFrame); what was complete before the fault can still be taken.
+    bool Feed(const uint8_t* data, size_t size);
+    std::optional<std::string> TakePreamble();
+    std::vector<ClientFrame> TakeFrames();
+    bool broken() const { return broken_; }
+
+  private:
+    void CutFrames();
+
+    std::vector<uint8_t> buf_;
+    size_t pos_ = 0;       // first unread byte of buf_
+    size_t searched_ = 0;  // preamble bytes already searched for the end mark
+    bool preambleDone_ = false;
+    bool broken_ = false;
+    std::optional<std::string> preamble_;
+    std::vector<ClientFrame> frames_;
+};
+
 class Connection;
 
 // A game-server peer (login or gateway). The handler answers each client frame with raw bytes to send back
@@ -48,7 +74,9 @@ class GamePeer {
     std::vector<ClientFrame> Frames() const;
     // Waits (bounded) until `n` frames arrived; false on time-out.
     bool WaitFrames(size_t n, int timeoutMs = 5000) const;
+    // Waits (bounded) until `n` connections were accepted in all, open or finished.
     bool WaitConnections(size_t n, int timeoutMs = 5000) const;
+    // Connections open right now: a finished one is closed and its thread reaped.
     size_t ConnectionCount() const;
     // Sends bytes to every open connection (pushes, fault injection).
     void Broadcast(const std::vector<uint8_t>& bytes);
@@ -59,6 +87,8 @@ class GamePeer {
     friend class Connection;
     void AcceptLoop();
     void Serve(std::shared_ptr<Connection> c);
+    // Joins the serving threads that have ended.
+    void Reap();
 
     std::string host_;
     int listenFd_ = -1;
@@ -70,21 +100,27 @@ class GamePeer {
     mutable std::condition_variable changed_;
     std::vector<std::string> preambles_;
     std::vector<ClientFrame> frames_;
-    std::vector<std::shared_ptr<Connection>> connections_;
+    std::vector<std::shared_ptr<Connection>> connections_;  // open ones
+    size_t accepted_ = 0;
     std::vector<std::thread> threads_;
+    std::vector<std::thread::id> finished_;  // serving threads that have ended, not yet joined
 };
 
+// One accepted client. Close only shuts the socket down (waking its serving thread); the descriptor is
+// closed with the last owner, so no thread ever uses a descriptor number the kernel has handed out again.
 class Connection {
   public:
     explicit Connection(int fd) : fd_(fd) {}
     ~Connection();
     bool Send(const std::vector<uint8_t>& bytes);
     void Close();
+    bool closed() const { return closed_; }
     int fd() const { return fd_; }
 
   private:
     std::mutex writeLock_;
-    std::atomic<int> fd_;
+    const int fd_;
+    std::atomic<bool> closed_{false};
 };
 
 // The default script: a version check (1,1) is answered with the same version, a login request (1,2)

@@ -1,9 +1,11 @@
-// Side by side in one run: ZlibUtil.Decompress against zlib's uncompress() on the same 1 MB stream,
-// Md5File against a raw nettle MD5 loop over the same file, and WordFilter.Replace over 10,000 chat lines
-// with a 20,000-word dictionary, plus the dictionary load (built from words and parsed from its file).
-// After the run the ratios are printed (ours ÷ peer throughput).
+// Side by side in one run: ZlibUtil against zlib's own one-call forms from 1 KiB to 16 MiB (compress and
+// decompress), DES-CBC against the same steps on nettle, Md5File against a raw nettle MD5 loop over the same
+// file, and WordFilter.Replace over 10,000 chat lines with a 20,000-word dictionary, plus the dictionary load
+// (built from words and parsed from its file).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <nettle/cbc.h>
+#include <nettle/des.h>
 #include <nettle/md5.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -15,8 +17,10 @@
 #include <map>
 #include <random>
 
+#include "bench/common/PeerReport.h"
 #include "foundation/ByteArray.h"
 #include "foundation/CommonUtil.h"
+#include "foundation/DesCipher.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/WordFilter.h"
@@ -49,35 +53,128 @@ std::vector<uint8_t> Text(size_t n, uint32_t seed) {
     return out;
 }
 
-const std::vector<uint8_t>& Plain() {
-    static const auto p = Text(1 << 20, 7);
-    return p;
-}
-const std::vector<uint8_t>& Deflated() {
-    static const auto z = *CommonLib::zlib::ZlibUtil::Compress(Plain());
-    return z;
+// Text of each benchmarked size and its zlib stream, made once.
+struct ZlibCase {
+    std::vector<uint8_t> plain;
+    std::vector<uint8_t> deflated;
+};
+const ZlibCase& Zcase(size_t n) {
+    static std::map<size_t, ZlibCase> cases;
+    auto it = cases.find(n);
+    if (it == cases.end()) {
+        ZlibCase c;
+        c.plain = Text(n, 7);
+        c.deflated = *CommonLib::zlib::ZlibUtil::Compress(c.plain);
+        it = cases.emplace(n, std::move(c)).first;
+    }
+    return it->second;
 }
 
-void BM_ZlibUtilDecompress(benchmark::State& state) {
+void BM_ZlibDecompress_Ours(benchmark::State& state) {
+    const ZlibCase& c = Zcase(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        auto out = CommonLib::zlib::ZlibUtil::Decompress(Deflated());
+        auto out = CommonLib::zlib::ZlibUtil::Decompress(c.deflated);
         benchmark::DoNotOptimize(out);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Plain().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
 }
-BENCHMARK(BM_ZlibUtilDecompress);
 
-void BM_RawUncompress(benchmark::State& state) {
+void BM_ZlibDecompress_Peer(benchmark::State& state) {
+    const ZlibCase& c = Zcase(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         // The peer knows the size in advance, which ZlibUtil cannot.
-        std::vector<uint8_t> out(Plain().size());
+        std::vector<uint8_t> out(c.plain.size());
         uLongf len = out.size();
-        uncompress(out.data(), &len, Deflated().data(), Deflated().size());
+        uncompress(out.data(), &len, c.deflated.data(), c.deflated.size());
         benchmark::DoNotOptimize(out);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Plain().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
 }
-BENCHMARK(BM_RawUncompress);
+
+// Ours deflates through the fixed 512-byte output buffer; the peer in one call into a buffer of the bound.
+void BM_ZlibCompress_Ours(benchmark::State& state) {
+    const ZlibCase& c = Zcase(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto out = CommonLib::zlib::ZlibUtil::Compress(c.plain);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
+}
+
+void BM_ZlibCompress_Peer(benchmark::State& state) {
+    const ZlibCase& c = Zcase(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<uint8_t> out(compressBound(c.plain.size()));
+        uLongf len = out.size();
+        compress2(out.data(), &len, c.plain.data(), c.plain.size(), 6);
+        out.resize(len);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
+}
+#define ZLIB_SIZES ->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)
+BENCHMARK(BM_ZlibDecompress_Ours) ZLIB_SIZES;
+BENCHMARK(BM_ZlibDecompress_Peer) ZLIB_SIZES;
+BENCHMARK(BM_ZlibCompress_Ours) ZLIB_SIZES;
+BENCHMARK(BM_ZlibCompress_Peer) ZLIB_SIZES;
+
+// DES-CBC with PKCS#7 padding: ours beside the same steps written straight on nettle.
+const uint8_t kDesKey[8] = {'z', 'e', 'n', 't', 'h', 'o', '2', '6'};
+const uint8_t kDesIv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+
+void BM_DesCbcEncrypt_Ours(benchmark::State& state) {
+    const auto plain = Text(static_cast<size_t>(state.range(0)), 13);
+    for (auto _ : state) benchmark::DoNotOptimize(Zentho::util::des::CbcEncrypt(kDesKey, kDesIv, plain));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+}
+
+void BM_DesCbcEncrypt_Peer(benchmark::State& state) {
+    const auto plain = Text(static_cast<size_t>(state.range(0)), 13);
+    for (auto _ : state) {
+        des_ctx ctx;
+        des_set_key(&ctx, kDesKey);
+        const size_t pad = DES_BLOCK_SIZE - plain.size() % DES_BLOCK_SIZE;
+        std::vector<uint8_t> out(plain.size() + pad);
+        std::memcpy(out.data(), plain.data(), plain.size());
+        std::memset(out.data() + plain.size(), static_cast<int>(pad), pad);
+        uint8_t iv[DES_BLOCK_SIZE];
+        std::memcpy(iv, kDesIv, sizeof iv);
+        cbc_encrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_encrypt), DES_BLOCK_SIZE, iv, out.size(),
+                    out.data(), out.data());
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+}
+
+void BM_DesCbcDecrypt_Ours(benchmark::State& state) {
+    const auto cipher =
+        Zentho::util::des::CbcEncrypt(kDesKey, kDesIv, Text(static_cast<size_t>(state.range(0)), 13));
+    for (auto _ : state) benchmark::DoNotOptimize(Zentho::util::des::CbcDecrypt(kDesKey, kDesIv, cipher));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cipher.size()));
+}
+
+void BM_DesCbcDecrypt_Peer(benchmark::State& state) {
+    const auto cipher =
+        Zentho::util::des::CbcEncrypt(kDesKey, kDesIv, Text(static_cast<size_t>(state.range(0)), 13));
+    for (auto _ : state) {
+        des_ctx ctx;
+        des_set_key(&ctx, kDesKey);
+        std::vector<uint8_t> out(cipher.size());
+        uint8_t iv[DES_BLOCK_SIZE];
+        std::memcpy(iv, kDesIv, sizeof iv);
+        cbc_decrypt(&ctx, reinterpret_cast<nettle_cipher_func*>(des_decrypt), DES_BLOCK_SIZE, iv, out.size(),
+                    out.data(), cipher.data());
+        const uint8_t pad = out.back();
+        if (pad == 0 || pad > DES_BLOCK_SIZE) std::abort();
+        out.resize(out.size() - pad);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * cipher.size()));
+}
+BENCHMARK(BM_DesCbcEncrypt_Ours)->Arg(64)->Arg(4096);
+BENCHMARK(BM_DesCbcEncrypt_Peer)->Arg(64)->Arg(4096);
+BENCHMARK(BM_DesCbcDecrypt_Ours)->Arg(64)->Arg(4096);
+BENCHMARK(BM_DesCbcDecrypt_Peer)->Arg(64)->Arg(4096);
 
 const std::string& Md5Path() {
     static const std::string path = [] {
@@ -89,13 +186,13 @@ const std::string& Md5Path() {
     return path;
 }
 
-void BM_Md5File(benchmark::State& state) {
+void BM_Md5File_Ours(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Zentho::util::CommonUtil::Md5File(Md5Path()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(Md5Path())));
 }
-BENCHMARK(BM_Md5File);
+BENCHMARK(BM_Md5File_Ours);
 
-void BM_NettleMd5Loop(benchmark::State& state) {
+void BM_Md5File_Peer(benchmark::State& state) {
     for (auto _ : state) {
         const int fd = ::open(Md5Path().c_str(), O_RDONLY);
         md5_ctx ctx;
@@ -110,7 +207,7 @@ void BM_NettleMd5Loop(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(Md5Path())));
 }
-BENCHMARK(BM_NettleMd5Loop);
+BENCHMARK(BM_Md5File_Peer);
 
 const std::vector<std::string>& Words() {
     static const auto words = [] {
@@ -180,37 +277,16 @@ void BM_WordFilterParseDictionaryFile20k(benchmark::State& state) {
 }
 BENCHMARK(BM_WordFilterParseDictionaryFile20k)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's bytes (or items) per second for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second;
-        }
-    }
-    std::map<std::string, double> rate;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto root = std::filesystem::temp_directory_path() / "zentho-bench-root";
     std::filesystem::create_directories(root);
     Zentho::util::FileUtilNew::SetDataRootOverride(root.string());
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* peer, double aim) {
-        if (!reporter.rate.count(ours) || !reporter.rate.count(peer)) return;
-        const double r = reporter.rate[ours] / reporter.rate[peer];
-        std::printf("%-26s %6.1f MB/s   %-20s %6.1f MB/s   ratio %.3f (aim >= %.2f)\n", ours,
-                    reporter.rate[ours] / 1e6, peer, reporter.rate[peer] / 1e6, r, aim);
-    };
-    ratio("BM_ZlibUtilDecompress", "BM_RawUncompress", 0.9);
-    ratio("BM_Md5File", "BM_NettleMd5Loop", 0.95);
+    Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.Aim("BM_ZlibDecompress", 0.95);
+        r.Aim("BM_Md5File", 0.95);
+    });
     std::filesystem::remove(Md5Path());
-    benchmark::Shutdown();
     return 0;
 }

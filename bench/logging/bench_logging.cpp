@@ -1,6 +1,9 @@
-// What a caller pays for one LoggerHelper::Info line (the file I/O happens on the writer thread), beside
-// spdlog's asynchronous daily-file logger writing the same lines, with 1 and 8 calling threads.
-// Prints both figures and their ratio; the aim is a ratio of at most 1.5.
+// The logger beside spdlog, the same lines on both sides: the caller's type and method before a message
+// built from format arguments, written to a day file that is flushed after every line (as ours must).
+//   Caller cost: what one LoggerHelper::Info call costs its caller (the file I/O happens on the writer
+//   thread) beside spdlog's asynchronous daily-file logger, with 1, 2, 4 and 8 calling threads.
+//   End to end: the time until a batch of lines from 1, 2, 4 or 8 threads is in the file, ours waiting for
+//   its writer, spdlog's until the file holds every line.
 
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
@@ -10,13 +13,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "bench/common/PeerReport.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LogWriter.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/StringTools.h"
 
 namespace {
 
@@ -25,49 +31,112 @@ using Zentho::util::LoggerHelper;
 
 // Fixed iteration counts keep both queues far from any bound, so neither side ever waits for its writer.
 constexpr int kIterations = 200000;
+constexpr int kBatch = 2000;  // lines per end-to-end round
 fs::path g_root;
 std::shared_ptr<spdlog::logger> g_spd;
+fs::path g_spdFile;
 
-void BM_ZenthoInfo(benchmark::State& state) {
-    int i = 0;
-    for (auto _ : state) LoggerHelper::Info("player 10086 entered zone 7, gold=42, frame=", false), ++i;
-    benchmark::DoNotOptimize(i);
-    if (state.thread_index() == 0) state.SetLabel("zentho");
-}
+// The values of one line; the zone differs per thread so neither side can fold the text.
+struct Line {
+    static constexpr int kPlayer = 10086;
+    static constexpr int kGold = 42;
+};
 
-void BM_SpdlogAsyncInfo(benchmark::State& state) {
-    int i = 0;
-    for (auto _ : state) g_spd->info("player 10086 entered zone 7, gold=42, frame="), ++i;
-    benchmark::DoNotOptimize(i);
-    if (state.thread_index() == 0) state.SetLabel("spdlog");
-}
-
-// Drain both writers between runs so that one run's backlog never slows the next.
-void Drain() {
-    if (auto* w = LoggerHelper::logWriter()) w->Flush();
-    if (g_spd) g_spd->flush();
-}
-
-BENCHMARK(BM_ZenthoInfo)->Iterations(kIterations)->Threads(1)->UseRealTime();
-BENCHMARK(BM_SpdlogAsyncInfo)->Iterations(kIterations)->Threads(1)->UseRealTime();
-BENCHMARK(BM_ZenthoInfo)->Iterations(kIterations / 8)->Threads(8)->UseRealTime();
-BENCHMARK(BM_SpdlogAsyncInfo)->Iterations(kIterations / 8)->Threads(8)->UseRealTime();
-
-// Console output as usual, plus the time per call of every run for the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> perCall;  // "BM_x/threads:n" -> ns per call per thread
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.iterations == 0) continue;
-            std::string name = r.benchmark_name();
-            std::string key = name.substr(0, name.find('/')) + "/threads:" + std::to_string(r.threads);
-            perCall[key] = r.GetAdjustedRealTime() * r.threads;  // real time per call as each caller sees it
-        }
-        Drain();
+struct Caller {
+    // The caller text both sides print comes from this method.
+    static void Ours(int zone, int frame) {
+        LoggerHelper::Info(StringTools::AppendString("player ", Line::kPlayer, " entered zone ", zone,
+                                                     ", gold=", Line::kGold, ", frame=", frame));
+    }
+    static void Peer(int zone, int frame) {
+        SPDLOG_LOGGER_INFO(g_spd, "player {} entered zone {}, gold={}, frame={}", Line::kPlayer, zone,
+                           Line::kGold, frame);
     }
 };
+
+void BM_LoggerCallerCost_Ours(benchmark::State& state) {
+    const int zone = static_cast<int>(state.thread_index()) + 1;
+    int i = 0;
+    for (auto _ : state) Caller::Ours(zone, i++ & 1023);
+}
+
+void BM_LoggerCallerCost_Peer(benchmark::State& state) {
+    const int zone = static_cast<int>(state.thread_index()) + 1;
+    int i = 0;
+    for (auto _ : state) Caller::Peer(zone, i++ & 1023);
+}
+
+// Every line already handed over is written and flushed when this returns.
+void DrainOurs() {
+    if (auto* w = LoggerHelper::logWriter()) w->Flush();
+}
+
+// spdlog has no "written" signal: wait until its file has stopped growing and its queue is empty.
+void DrainPeer() {
+    g_spd->flush();
+    std::uintmax_t last = 0;
+    for (int still = 0; still < 3;) {
+        std::error_code ec;
+        const auto size = fs::file_size(g_spdFile, ec);
+        if (spdlog::thread_pool()->queue_size() == 0 && size == last)
+            ++still;
+        else
+            still = 0;
+        last = size;
+        std::this_thread::yield();
+    }
+}
+
+template <void (*Log)(int, int)>
+void EndToEndRound(int threads) {
+    std::vector<std::thread> callers;
+    for (int t = 0; t < threads; ++t)
+        callers.emplace_back([t, threads] {
+            for (int i = 0; i < kBatch / threads; ++i) Log(t + 1, i & 1023);
+        });
+    for (auto& c : callers) c.join();
+}
+
+void BM_LoggerEndToEnd_Ours(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        EndToEndRound<Caller::Ours>(threads);
+        DrainOurs();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// The peer's end is read from the file itself: its queue empty and the file no longer growing.
+void BM_LoggerEndToEnd_Peer(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        EndToEndRound<Caller::Peer>(threads);
+        DrainPeer();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+#define CALLER_COST(fn)                                                    \
+    BENCHMARK(fn)->Iterations(kIterations)->Threads(1)->UseRealTime();     \
+    BENCHMARK(fn)->Iterations(kIterations / 2)->Threads(2)->UseRealTime(); \
+    BENCHMARK(fn)->Iterations(kIterations / 4)->Threads(4)->UseRealTime(); \
+    BENCHMARK(fn)->Iterations(kIterations / 8)->Threads(8)->UseRealTime()
+CALLER_COST(BM_LoggerCallerCost_Ours);
+CALLER_COST(BM_LoggerCallerCost_Peer);
+BENCHMARK(BM_LoggerEndToEnd_Ours)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoggerEndToEnd_Peer)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -78,25 +147,26 @@ int main(int argc, char** argv) {
     Zentho::Sys::LocalConfig::noDebug = false;  // every line goes to the file, as in a debug run
 
     spdlog::init_thread_pool(1 << 20, 1);
-    g_spd = spdlog::create_async<spdlog::sinks::daily_file_sink_mt>(
-        "peer", (g_root / "spdlog" / "log.txt").string(), 0, 0);
-    g_spd->set_pattern("%Y-%m-%d %H:%M:%S,%e [INFO]: %v");
+    g_spdFile = g_root / "spdlog" / "log.txt";
+    g_spd = spdlog::create_async<spdlog::sinks::daily_file_sink_mt>("peer", g_spdFile.string(), 0, 0);
+    // The daily sink names its file by date: find it after the first line.
+    g_spd->set_pattern("%Y-%m-%d %H:%M:%S,%e [INFO]: %!(): %v");
+    g_spd->flush_on(spdlog::level::info);  // flushed after every line, as ours
+    g_spd->info("warm-up");
     LoggerHelper::Info("warm-up", false);
-
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    for (int threads : {1, 8}) {
-        std::string t = "/threads:" + std::to_string(threads);
-        auto ours = reporter.perCall.find("BM_ZenthoInfo" + t);
-        auto peer = reporter.perCall.find("BM_SpdlogAsyncInfo" + t);
-        if (ours == reporter.perCall.end() || peer == reporter.perCall.end()) continue;
-        std::printf(
-            "caller cost, %d thread%s: LoggerHelper.Info %.1f ns, spdlog async %.1f ns, ratio %.2f (aim <= "
-            "1.5)\n",
-            threads, threads == 1 ? "" : "s", ours->second, peer->second, ours->second / peer->second);
+    DrainOurs();
+    for (int i = 0; i < 1000 && !fs::exists(g_spdFile); ++i) {
+        for (const auto& e : fs::directory_iterator(g_root / "spdlog")) g_spdFile = e.path();
+        if (!fs::exists(g_spdFile)) std::this_thread::yield();
     }
+
+    Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.afterRun = [] {
+            DrainOurs();
+            DrainPeer();
+        };
+        r.Aim("BM_LoggerCallerCost", 1.5);
+    });
     LoggerHelper::Release();
     spdlog::shutdown();
     std::error_code ec;

@@ -1,11 +1,14 @@
-// C++ -> Lua calls through the host against the floor: a bare lua_pcall of the same Lua function from a
-// registry reference. Also a bus event delivered to a Lua listener.
+// C++ -> Lua calls through the host against two floors: a bare lua_pcall of the same Lua function from a
+// registry reference, and the same dotted-name lookup done with the bare C API. Also a bus event delivered
+// to a Lua listener.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+#include "bench/common/PeerReport.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
@@ -49,7 +52,9 @@ Host& TheHost() {
     return host;
 }
 
-void BM_BareLuaPcall(benchmark::State& state) {
+// Each CallFunction case stands beside two floors: a bare lua_pcall of a stored reference (no lookup at all),
+// and the same dotted-name lookup done with the bare C API (lua_getglobal + lua_getfield) before lua_pcall.
+void StoredRefCall(benchmark::State& state) {
     Host& h = TheHost();
     lua_State* L = h.manager->lua()->L();
     for (auto _ : state) {
@@ -58,14 +63,79 @@ void BM_BareLuaPcall(benchmark::State& state) {
         if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
     }
 }
-BENCHMARK(BM_BareLuaPcall);
-
-void BM_CallFunction(benchmark::State& state) {
+void NameLookupCall(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.manager->lua()->L();
+    for (auto _ : state) {
+        lua_getglobal(L, "Bench");
+        lua_getfield(L, -1, "OnCall");
+        lua_remove(L, -2);
+        lua_pushnumber(L, 1);
+        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+    }
+}
+void CallFunction1(benchmark::State& state) {
     Host& h = TheHost();
     for (auto _ : state) h.manager->CallFunction("Bench.OnCall", 1.0);
 }
-BENCHMARK(BM_CallFunction);
+BENCHMARK(CallFunction1)->Name("BM_CallFunctionVsStoredRef_Ours");
+BENCHMARK(StoredRefCall)->Name("BM_CallFunctionVsStoredRef_Peer");
+BENCHMARK(CallFunction1)->Name("BM_CallFunctionVsNameLookup_Ours");
+BENCHMARK(NameLookupCall)->Name("BM_CallFunctionVsNameLookup_Peer");
 
+// Three arguments, against the same two floors.
+void StoredRefCall3(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.manager->lua()->L();
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, h.ref3);
+        lua_pushnumber(L, 1);
+        lua_pushnumber(L, 2);
+        lua_pushnumber(L, 3);
+        if (lua_pcall(L, 3, 0, 0) != 0) lua_pop(L, 1);
+    }
+}
+void NameLookupCall3(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.manager->lua()->L();
+    for (auto _ : state) {
+        lua_getglobal(L, "Bench");
+        lua_getfield(L, -1, "OnCall3");
+        lua_remove(L, -2);
+        lua_pushnumber(L, 1);
+        lua_pushnumber(L, 2);
+        lua_pushnumber(L, 3);
+        if (lua_pcall(L, 3, 0, 0) != 0) lua_pop(L, 1);
+    }
+}
+void CallFunction3(benchmark::State& state) {
+    Host& h = TheHost();
+    for (auto _ : state) h.manager->CallFunction("Bench.OnCall3", 1.0, 2.0, 3.0);
+}
+BENCHMARK(CallFunction3)->Name("BM_CallFunction3VsStoredRef_Ours");
+BENCHMARK(StoredRefCall3)->Name("BM_CallFunction3VsStoredRef_Peer");
+BENCHMARK(CallFunction3)->Name("BM_CallFunction3VsNameLookup_Ours");
+BENCHMARK(NameLookupCall3)->Name("BM_CallFunction3VsNameLookup_Peer");
+
+// A name whose function does not exist: looked up, not called; the floor looks it up the same way.
+void CallFunctionMissing(benchmark::State& state) {
+    Host& h = TheHost();
+    for (auto _ : state) h.manager->CallFunction("Bench.Absent", 1.0);
+}
+void NameLookupMissing(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.manager->lua()->L();
+    for (auto _ : state) {
+        lua_getglobal(L, "Bench");
+        lua_getfield(L, -1, "Absent");
+        if (lua_isfunction(L, -1)) std::abort();
+        lua_pop(L, 2);
+    }
+}
+BENCHMARK(CallFunctionMissing)->Name("BM_CallFunctionMissing_Ours");
+BENCHMARK(NameLookupMissing)->Name("BM_CallFunctionMissing_Peer");
+
+// A bus event delivered to a Lua listener, and the two halves of CallFunction, to show where its time goes.
 void BM_BusEventToLuaListener(benchmark::State& state) {
     TheHost();
     const ObjectArray args{1.0};
@@ -73,7 +143,6 @@ void BM_BusEventToLuaListener(benchmark::State& state) {
 }
 BENCHMARK(BM_BusEventToLuaListener);
 
-// The two halves of CallFunction, to show where its time goes.
 void BM_DottedLookupOnly(benchmark::State& state) {
     Host& h = TheHost();
     lua_State* L = h.manager->lua()->L();
@@ -93,30 +162,13 @@ void BM_ProtectedCallOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProtectedCallOnly);
-
-// Three arguments, against the floor of the same three-argument call.
-void BM_BareLuaPcall3(benchmark::State& state) {
-    Host& h = TheHost();
-    lua_State* L = h.manager->lua()->L();
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, h.ref3);
-        lua_pushnumber(L, 1);
-        lua_pushnumber(L, 2);
-        lua_pushnumber(L, 3);
-        if (lua_pcall(L, 3, 0, 0) != 0) lua_pop(L, 1);
-    }
-}
-BENCHMARK(BM_BareLuaPcall3);
-void BM_CallFunction3(benchmark::State& state) {
-    Host& h = TheHost();
-    for (auto _ : state) h.manager->CallFunction("Bench.OnCall3", 1.0, 2.0, 3.0);
-}
-BENCHMARK(BM_CallFunction3);
-// A name whose function does not exist: looked up, not called.
-void BM_CallFunctionMissing(benchmark::State& state) {
-    Host& h = TheHost();
-    for (auto _ : state) h.manager->CallFunction("Bench.Absent", 1.0);
-}
-BENCHMARK(BM_CallFunctionMissing);
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    return Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.Aim("BM_CallFunctionVsStoredRef", 1.5);
+        r.Aim("BM_CallFunction3VsStoredRef", 1.5);
+        r.Aim("BM_CallFunctionVsNameLookup", 1.0);
+        r.Aim("BM_CallFunction3VsNameLookup", 1.0);
+    });
+}

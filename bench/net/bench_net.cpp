@@ -1,6 +1,6 @@
-// Round trip of one small command and receive throughput of 64 KiB frames over loopback: the game socket
-// (send thread polling every 50 ms, receive thread reassembling frames) beside a bare blocking-socket client
-// on the same kind of peer, which is the floor.
+// Round trip of one small command, and receive throughput of server frames with 32 B, 512 B, 4 KiB and
+// 64 KiB bodies over loopback: the game socket (send thread, receive thread reassembling frames) beside a
+// bare blocking-socket client on the same kind of peer, which is the floor.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -9,8 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
+#include <vector>
+
+#include "bench/common/PeerReport.h"
 
 #include "app/devserver/DevServer.h"
 #include "net/GameSocket2.h"
@@ -63,7 +68,7 @@ std::vector<uint8_t> ClientFrame(uint8_t cmd, uint8_t param, size_t bodySize) {
     return f;
 }
 
-void BM_RoundTrip_Floor(benchmark::State& state) {
+void BM_RoundTrip_Peer(benchmark::State& state) {
     GamePeer peer;
     peer.Listen();
     peer.SetHandler(Echo());
@@ -78,9 +83,9 @@ void BM_RoundTrip_Floor(benchmark::State& state) {
     }
     ::close(fd);
 }
-BENCHMARK(BM_RoundTrip_Floor)->UseRealTime();
+BENCHMARK(BM_RoundTrip_Peer)->UseRealTime();
 
-void BM_RoundTrip_GameSocket2(benchmark::State& state) {
+void BM_RoundTrip_Ours(benchmark::State& state) {
     GamePeer peer;
     peer.Listen();
     peer.SetHandler(Echo());
@@ -105,33 +110,63 @@ void BM_RoundTrip_GameSocket2(benchmark::State& state) {
     }
     state.counters["send_poll_ms"] = Zentho::net::GameSocket2::kSendPollMs;
 }
-BENCHMARK(BM_RoundTrip_GameSocket2)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_RoundTrip_Ours)->UseRealTime()->Iterations(20);
 
-constexpr size_t kBig = 65533;  // the largest body a server frame can carry
-constexpr int kFramesPerBatch = 64;
+// Server frames of one body size, about 1 MiB of them per batch (at least 16 frames). 65533 is the largest
+// body a server frame can carry.
+std::vector<uint8_t> Batch(size_t body, int& frames) {
+    auto f = ServerFrame(5, 1, std::vector<uint8_t>(body, 1));
+    frames = static_cast<int>(std::max<size_t>(16, (size_t{1} << 20) / f.size()));
+    std::vector<uint8_t> batch;
+    batch.reserve(f.size() * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) batch.insert(batch.end(), f.begin(), f.end());
+    return batch;
+}
 
-void BM_Receive64K_Floor(benchmark::State& state) {
+// The floor: a bare blocking client that reads what the socket has (up to 128 KiB at a time), cuts it into
+// frames by their headers and copies each body out once, as any receiver must hand it on.
+void BM_Receive_Peer(benchmark::State& state) {
+    const size_t body = static_cast<size_t>(state.range(0));
     GamePeer peer;
     peer.Listen();
     int fd = Connect(peer.port());
     const std::string pre = "x\r\n\r\n";
     ::send(fd, pre.data(), pre.size(), 0);
     peer.WaitConnections(1);
-    std::vector<uint8_t> batch;
-    auto f = ServerFrame(5, 1, std::vector<uint8_t>(kBig, 1));
-    for (int i = 0; i < kFramesPerBatch; ++i) batch.insert(batch.end(), f.begin(), f.end());
-    std::vector<uint8_t> buf(f.size());
+    int frames = 0;
+    const auto batch = Batch(body, frames);
+    std::vector<uint8_t> in(128 << 10);  // room for the largest frame and what follows it
+    std::vector<uint8_t> out(65536);
     for (auto _ : state) {
         std::thread t([&] { peer.Broadcast(batch); });
-        for (int i = 0; i < kFramesPerBatch; ++i) ReadN(fd, buf.data(), buf.size());
+        int got = 0;
+        size_t have = 0;
+        while (got < frames) {
+            ssize_t r = ::recv(fd, in.data() + have, in.size() - have, 0);
+            if (r <= 0) break;
+            have += static_cast<size_t>(r);
+            size_t at = 0;
+            while (have - at >= 6) {
+                const uint32_t header = static_cast<uint32_t>(in[at]) | static_cast<uint32_t>(in[at + 1])
+                                                                            << 8;
+                const size_t len = 4 + header;
+                if (have - at < len) break;
+                std::memcpy(out.data(), in.data() + at + 6, len - 6);
+                benchmark::DoNotOptimize(out.data());
+                at += len;
+                ++got;
+            }
+            std::memmove(in.data(), in.data() + at, have - at);
+            have -= at;
+        }
         t.join();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(batch.size()));
     ::close(fd);
 }
-BENCHMARK(BM_Receive64K_Floor)->UseRealTime();
 
-void BM_Receive64K_GameSocket2(benchmark::State& state) {
+void BM_Receive_Ours(benchmark::State& state) {
+    const size_t body = static_cast<size_t>(state.range(0));
     GamePeer peer;
     peer.Listen();
     Zentho::net::GameSocket2 socket;
@@ -140,13 +175,12 @@ void BM_Receive64K_GameSocket2(benchmark::State& state) {
     socket.start("127.0.0.1", peer.port());
     while (!up) std::this_thread::yield();
     peer.WaitConnections(1);
-    std::vector<uint8_t> batch;
-    auto f = ServerFrame(5, 1, std::vector<uint8_t>(kBig, 1));
-    for (int i = 0; i < kFramesPerBatch; ++i) batch.insert(batch.end(), f.begin(), f.end());
+    int frames = 0;
+    const auto batch = Batch(body, frames);
     for (auto _ : state) {
         std::thread t([&] { peer.Broadcast(batch); });
         int got = 0;
-        while (got < kFramesPerBatch) {
+        while (got < frames) {
             if (socket.getCmd())
                 ++got;
             else
@@ -156,8 +190,15 @@ void BM_Receive64K_GameSocket2(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(batch.size()));
 }
-BENCHMARK(BM_Receive64K_GameSocket2)->UseRealTime();
+BENCHMARK(BM_Receive_Ours)->Arg(32)->Arg(512)->Arg(4096)->Arg(65533)->UseRealTime();
+BENCHMARK(BM_Receive_Peer)->Arg(32)->Arg(512)->Arg(4096)->Arg(65533)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.Aim("BM_Receive/32", 0.5);
+        r.Aim("BM_Receive/512", 0.5);
+        r.Aim("BM_Receive/65533", 0.8);
+    });
+}

@@ -87,8 +87,8 @@ void DecodePeer(benchmark::State& state, P& f) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
 }
 
-// Registers BM_<label>_Encode_Ours, _Encode_Libprotobuf, _Decode_Ours and _Decode_Libprotobuf, in that
-// order. `make` builds the peer message on the first run, so a filter that skips the four builds nothing.
+// Registers BM_<label>_Encode_Ours, _Encode_Peer, _Decode_Ours and _Decode_Peer (the peer being
+// libprotobuf), in that order. `make` builds the peer message on the first run, so a filter that skips the four builds nothing.
 template <class Make>
 void RegisterCodecPair(const char* program, const std::string& label, const char* record, Make make) {
     using Peer = decltype(make());
@@ -106,11 +106,11 @@ void RegisterCodecPair(const char* program, const std::string& label, const char
     const std::string stem = "BM_" + label;
     benchmark::RegisterBenchmark((stem + "_Encode_Ours").c_str(),
                                  [lazy](benchmark::State& s) { EncodeOurs(s, lazy->get()); });
-    benchmark::RegisterBenchmark((stem + "_Encode_Libprotobuf").c_str(),
+    benchmark::RegisterBenchmark((stem + "_Encode_Peer").c_str(),
                                  [lazy](benchmark::State& s) { EncodePeer(s, lazy->get()); });
     benchmark::RegisterBenchmark((stem + "_Decode_Ours").c_str(),
                                  [lazy](benchmark::State& s) { DecodeOurs(s, lazy->get()); });
-    benchmark::RegisterBenchmark((stem + "_Decode_Libprotobuf").c_str(),
+    benchmark::RegisterBenchmark((stem + "_Decode_Peer").c_str(),
                                  [lazy](benchmark::State& s) { DecodePeer(s, lazy->get()); });
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/common/PeerReport.h"
 #include "bench/proto_common/CodecPeerBench.h"
 #include "events/cmd_009.pb.h"
 #include "events/cmd_012.pb.h"
@@ -120,4 +121,6 @@ BENCHMARK(BM_Registry_FirstLookupInProcess);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Zentho::bench::RunAll(argc, argv);
+}

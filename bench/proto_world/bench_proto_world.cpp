@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/common/PeerReport.h"
 #include "bench/proto_common/CodecPeerBench.h"
 #include "world/cmd_005.pb.h"
 #include "world/cmd_037.pb.h"
@@ -152,4 +153,6 @@ ProtoCmd::s_cSkillRemouldUserCmd MakeHeroes(int count) {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Zentho::bench::RunAll(argc, argv);
+}

@@ -80,7 +80,7 @@ class Callback<R(A...)> {
         key_.kind = CallbackKey::Kind::Function;
         key_.method[0] = reinterpret_cast<std::uintptr_t>(fn);
         stamp();
-        fn_ = fn;
+        thunk_ = &CallFunction;
     }
 
     // The same method on the same target compares equal, however often the callback is built.
@@ -95,7 +95,9 @@ class Callback<R(A...)> {
         stamp();
         declaringType_ = &typeid(T);
         methodName_ = methodName;
-        fn_ = [target, method](A... args) -> R { return (target->*method)(std::forward<A>(args)...); };
+        // The key already holds target and member pointer, so the call needs no closure (and no allocation:
+        // a member pointer and its target are past std::function's inline room).
+        thunk_ = &CallMethod<T, M>;
     }
 
     // Any other callable: a handler of its own, shared by its copies.
@@ -132,9 +134,12 @@ class Callback<R(A...)> {
         return c;
     }
 
-    R operator()(A... args) const { return fn_(std::forward<A>(args)...); }
+    R operator()(A... args) const {
+        if (thunk_) return thunk_(*this, std::forward<A>(args)...);
+        return fn_(std::forward<A>(args)...);
+    }
 
-    explicit operator bool() const { return static_cast<bool>(fn_); }
+    explicit operator bool() const { return thunk_ || static_cast<bool>(fn_); }
     const CallbackKey& Key() const { return key_; }
     const void* Target() const { return key_.target; }
     // Type that declares the method (member callbacks only), and the method's name when the builder gave one.
@@ -147,7 +152,20 @@ class Callback<R(A...)> {
   private:
     void stamp() { key_.signature = &detail::SignatureTag<R(A...)>::tag; }
 
+    static R CallFunction(const Callback& c, A... args) {
+        return reinterpret_cast<R (*)(A...)>(c.key_.method[0])(std::forward<A>(args)...);
+    }
+    template <class T, class M>
+    static R CallMethod(const Callback& c, A... args) {
+        M method;
+        std::memcpy(&method, c.key_.method.data(), sizeof(M));
+        T* target = static_cast<T*>(const_cast<void*>(c.key_.target));
+        return (target->*method)(std::forward<A>(args)...);
+    }
+
     CallbackKey key_;
+    // Free functions and methods are called through the key; every other handler through fn_.
+    R (*thunk_)(const Callback&, A...) = nullptr;
     std::function<R(A...)> fn_;
     const std::type_info* declaringType_ = nullptr;
     const char* methodName_ = nullptr;

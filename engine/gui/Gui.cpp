@@ -1,5 +1,6 @@
 #include "engine/gui/Gui.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -19,6 +20,14 @@ struct Recorder {
     std::vector<GuiCall> last;
     std::deque<std::string> clicks;
     std::deque<std::string> fields;
+    std::deque<int> picks;
+    std::deque<bool> toggles;
+    std::deque<float> sliders;
+    struct Pending {
+        std::string content;
+        std::function<void(bool)> done;
+    };
+    std::deque<Pending> confirms;
 };
 
 Recorder& Rec() {
@@ -115,6 +124,89 @@ std::string Gui::LayoutTextField(std::string_view text, float minWidth) {
     return TextField({0, 0, minWidth, 0}, text);
 }
 
+void Gui::LayoutLabel(std::string_view text, GuiOptions o) {
+    Record(Make(GuiCall::Kind::Label, {0, 0, o.width, o.height}, std::string(text)));
+}
+
+bool Gui::LayoutButton(std::string_view text, GuiOptions o) {
+    return Button({0, 0, o.width, o.height}, text);
+}
+
+std::string Gui::LayoutTextField(std::string_view text, GuiOptions o) {
+    return TextField({0, 0, o.width, o.height}, text);
+}
+
+std::string Gui::LayoutTextArea(std::string_view text, GuiOptions o) {
+    std::string v = TakeField(text);
+    Record(Make(GuiCall::Kind::TextArea, {0, 0, o.width, o.height}, v));
+    return v;
+}
+
+bool Gui::LayoutToggle(bool value, std::string_view text, GuiOptions o) {
+    auto& q = Rec().toggles;
+    if (!q.empty()) {
+        value = q.front();
+        q.pop_front();
+    }
+    GuiCall c = Make(GuiCall::Kind::Toggle, {0, 0, o.width, o.height}, std::string(text));
+    c.value = value ? 1.0f : 0.0f;
+    Record(std::move(c));
+    return value;
+}
+
+float Gui::LayoutHorizontalSlider(float value, float min, float max, GuiOptions o) {
+    auto& q = Rec().sliders;
+    if (!q.empty()) {
+        value = std::clamp(q.front(), std::min(min, max), std::max(min, max));
+        q.pop_front();
+    }
+    GuiCall c = Make(GuiCall::Kind::Slider, {0, 0, o.width, o.height});
+    c.value = value;
+    Record(std::move(c));
+    return value;
+}
+
+int Gui::LayoutSelectionGrid(int selected, const std::vector<std::string>& texts, int xCount, GuiOptions o) {
+    auto& q = Rec().picks;
+    if (!q.empty()) {
+        if (q.front() >= 0 && q.front() < static_cast<int>(texts.size())) selected = q.front();
+        q.pop_front();
+    }
+    GuiCall c = Make(GuiCall::Kind::SelectionGrid, {0, 0, o.width, o.height});
+    c.items = texts;
+    c.selected = selected;
+    c.xCount = xCount;
+    Record(std::move(c));
+    return selected;
+}
+
+void Gui::Box(Rect r, std::string_view text) {
+    Record(Make(GuiCall::Kind::Box, r, std::string(text)));
+}
+void Gui::BeginHorizontal() {
+    Record(Make(GuiCall::Kind::BeginRow));
+}
+void Gui::EndHorizontal() {
+    Record(Make(GuiCall::Kind::EndRow));
+}
+
+Vec2 Gui::BeginScrollView(Vec2 position, GuiOptions o) {
+    Record(Make(GuiCall::Kind::BeginScroll, {position.x, position.y, o.width, o.height}));
+    return position;
+}
+
+void Gui::EndScrollView() {
+    Record(Make(GuiCall::Kind::EndScroll));
+}
+
+void Gui::Confirm(std::string_view content, std::string_view okStr, std::string_view cancelStr,
+                  std::function<void(bool)> done) {
+    GuiCall c = Make(GuiCall::Kind::Confirm, {}, std::string(content));
+    c.items = {std::string(okStr), std::string(cancelStr)};
+    Record(std::move(c));
+    Rec().confirms.push_back({std::string(content), std::move(done)});
+}
+
 std::vector<GuiCall> RecordingGui::LastPass() {
     return Rec().last;
 }
@@ -126,6 +218,28 @@ void RecordingGui::QueueClick(std::string caption) {
 }
 void RecordingGui::QueueFieldText(std::string text) {
     Rec().fields.push_back(std::move(text));
+}
+void RecordingGui::QueueGridPick(int index) {
+    Rec().picks.push_back(index);
+}
+void RecordingGui::QueueToggle(bool value) {
+    Rec().toggles.push_back(value);
+}
+void RecordingGui::QueueSlider(float value) {
+    Rec().sliders.push_back(value);
+}
+std::vector<std::string> RecordingGui::PendingConfirms() {
+    std::vector<std::string> out;
+    for (const auto& p : Rec().confirms) out.push_back(p.content);
+    return out;
+}
+bool RecordingGui::AnswerConfirm(bool confirmed) {
+    auto& q = Rec().confirms;
+    if (q.empty()) return false;
+    auto done = std::move(q.front().done);
+    q.pop_front();
+    if (done) done(confirmed);
+    return true;
 }
 void RecordingGui::Reset() {
     Rec() = Recorder{};

@@ -22,15 +22,42 @@ struct GuiStyle {
 };
 
 struct GuiCall {
-    enum class Kind { Label, Button, Window, DrawTexture, TextField, DragWindow };
+    enum class Kind {
+        Label,
+        Button,
+        Window,
+        DrawTexture,
+        TextField,
+        DragWindow,
+        Box,
+        BeginRow,
+        EndRow,
+        SelectionGrid,
+        Toggle,
+        Slider,
+        TextArea,
+        BeginScroll,
+        EndScroll,
+        Confirm
+    };
     Kind kind = Kind::Label;
-    Rect rect;                // zero for laid-out controls inside a window
-    std::string label;        // text, button caption, window title, field text
-    GuiStyle style;           // labels with a style
-    Color color{1, 1, 1, 1};  // the GUI colour at the call
-    int textureId = 0;        // DrawTexture
-    int windowId = 0;         // Window
-    Vec3 scale{1, 1, 1};      // the scale matrix at the call
+    Rect rect;                       // zero for laid-out controls inside a window
+    std::string label;               // text, button caption, window title, field text
+    GuiStyle style;                  // labels with a style
+    Color color{1, 1, 1, 1};         // the GUI colour at the call
+    int textureId = 0;               // DrawTexture
+    int windowId = 0;                // Window
+    Vec3 scale{1, 1, 1};             // the scale matrix at the call
+    std::vector<std::string> items;  // selection grid entries; confirm: ok and cancel texts
+    int selected = 0;                // selection grid: the index returned; grid: entries per row in xCount
+    int xCount = 0;
+    float value = 0;  // toggle (0/1), slider value
+};
+
+// Fixed sizes of a laid-out control (0 = as the layout decides).
+struct GuiOptions {
+    float width = 0;
+    float height = 0;
 };
 
 class Gui {
@@ -50,6 +77,25 @@ class Gui {
     static void LayoutLabel(std::string_view text);
     static bool LayoutButton(std::string_view text);
     static std::string LayoutTextField(std::string_view text, float minWidth = 0);
+    static void LayoutLabel(std::string_view text, GuiOptions o);
+    static bool LayoutButton(std::string_view text, GuiOptions o);
+    static std::string LayoutTextField(std::string_view text, GuiOptions o);
+    static std::string LayoutTextArea(std::string_view text, GuiOptions o);
+    static bool LayoutToggle(bool value, std::string_view text, GuiOptions o = {});
+    static float LayoutHorizontalSlider(float value, float min, float max, GuiOptions o = {});
+    // Returns the picked entry (the given one when nothing is picked).
+    static int LayoutSelectionGrid(int selected, const std::vector<std::string>& texts, int xCount,
+                                   GuiOptions o = {});
+    static void Box(Rect r, std::string_view text);
+    static void BeginHorizontal();
+    static void EndHorizontal();
+    static Vec2 BeginScrollView(Vec2 position, GuiOptions o = {});
+    static void EndScrollView();
+
+    // A modal question: `done` runs once with true when the user confirms, false otherwise. An empty
+    // cancel text makes it a message with one button.
+    static void Confirm(std::string_view content, std::string_view okStr, std::string_view cancelStr,
+                        std::function<void(bool)> done);
 };
 
 class RecordingGui {
@@ -61,6 +107,13 @@ class RecordingGui {
     static void QueueClick(std::string caption);
     // The next TextField/LayoutTextField answers this text (once).
     static void QueueFieldText(std::string text);
+    // The next selection grid answers this index; the next toggle this value; the next slider this value.
+    static void QueueGridPick(int index);
+    static void QueueToggle(bool value);
+    static void QueueSlider(float value);
+    // Modal questions waiting for an answer, oldest first; Answer runs the oldest one's continuation.
+    static std::vector<std::string> PendingConfirms();
+    static bool AnswerConfirm(bool confirmed);
     static void Reset();
 };
 

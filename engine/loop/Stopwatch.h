@@ -37,6 +37,9 @@ class Stopwatch {
         Start();
     }
     bool IsRunning() const { return running_; }
+    // The clock and its reading at the last start, for loops that test a budget against the raw ticks.
+    const Clock& GetClock() const { return *clock_; }
+    std::int64_t StartTicks() const { return startTicks_; }
 
     std::int64_t ElapsedTicks() const {
         return accumulated_ + (running_ ? clock_->Ticks() - startTicks_ : 0);

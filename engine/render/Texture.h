@@ -16,8 +16,15 @@ namespace Engine {
 
 class Texture : public Object {
   public:
+    enum class FilterMode { Point, Bilinear, Trilinear };
+    enum class WrapMode { Repeat, Clamp };
+
     Texture(int width, int height);
     static std::shared_ptr<Texture> Create(int width, int height);
+
+    // Sampling settings; recorded only in the headless engine.
+    FilterMode filterMode = FilterMode::Bilinear;
+    WrapMode wrapMode = WrapMode::Clamp;
 
     int width() const { return width_; }
     int height() const { return height_; }

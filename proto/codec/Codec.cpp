@@ -126,7 +126,10 @@ class Writer {
   public:
     // Nothing is allocated until a field is written: a header-only message stays an empty string.
     explicit Writer(std::string& out) : out_(out), used_(out.size()) {
-        out_.resize(out_.capacity());  // the string's own room first (a short body stays inline)
+        // The string's own room first (a short body stays inline), but only a little of it: resizing
+        // zero-fills, and a buffer that once held a large body must not cost its whole capacity on every
+        // call.
+        out_.resize(std::min(out_.capacity(), used_ + kFirstRoom));
         reset();
     }
     ~Writer() = default;
@@ -215,13 +218,15 @@ class Writer {
         p_ += extra;
     }
 
-    // Room for n more bytes from p_ (a key store counts as kKeyStore however short the key).
+    // Room for n more bytes from p_ (a key store counts as kKeyStore however short the key). Growth doubles
+    // what is in use, so the zero-fill of the new room stays in proportion to what is written.
     void ensure(size_t n) {
         if (static_cast<size_t>(end_ - p_) >= n) return;
         const size_t at = static_cast<size_t>(p_ - base_);
         out_.resize(std::max(out_.size() * 2, at + n + 256));
         reset(at);
     }
+    static constexpr size_t kFirstRoom = 256;
     void reset(size_t at = SIZE_MAX) {
         const size_t pos = at == SIZE_MAX ? used_ : at;
         base_ = reinterpret_cast<uint8_t*>(out_.data());

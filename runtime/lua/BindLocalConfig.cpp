@@ -52,7 +52,7 @@ void BindLocalConfig(LuaState& state) {
                         ZFN(LocalConfig::useOutsideLua = ToBool(L, 1); return 0;))
         .StaticProperty("useOutsideUI", ZFN(Push(L, LocalConfig::useOutsideUI); return 1;),
                         ZFN(LocalConfig::useOutsideUI = ToBool(L, 1); return 0;))
-        .StaticProperty("noDebug", ZFN(Push(L, LocalConfig::noDebug); return 1;),
+        .StaticProperty("noDebug", ZFN(Push(L, LocalConfig::noDebug.load()); return 1;),
                         ZFN(LocalConfig::noDebug = ToBool(L, 1); return 0;))
         .StaticProperty("useSDK", ZFN(Push(L, LocalConfig::useSDK); return 1;),
                         ZFN(LocalConfig::useSDK = ToBool(L, 1); return 0;))

@@ -205,27 +205,6 @@ TEST_F(DownThreadTest, UnpacksAnArchiveAndRefusesEntriesThatLeaveTheFolder) {
     EXPECT_EQ(log.Count("entry leaves the target folder"), 3u);
 }
 
-TEST_F(DownThreadTest, AnEntryRefusedAtCloseFailsTheUnpack) {
-    // The entry lands on /dev/full, which takes the bytes into the stream buffer and refuses the flush.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    const std::string zip = dir / "small.zip";
-    const std::string script = dir / "mk.py";
-    utils_test::WriteFile(script,
-                          "import sys, zipfile\n"
-                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                          "    z.writestr('full', 'a few bytes')\n");
-    ASSERT_EQ(std::system(("python3 '" + script + "' '" + zip + "'").c_str()), 0);
-    std::filesystem::create_directories(dir / "u");
-    std::filesystem::create_symlink("/dev/full", dir / "u/full");
-    auto t = std::make_shared<DownThread::ExtractTask>();
-    t->name = zip;
-    t->unpackDir = dir / "u";
-    down.AddExtractTask(t);
-    WaitReady(t);
-    EXPECT_FALSE(t->success);
-    EXPECT_EQ(log.Count("unpack file error:"), 1u);
-}
-
 TEST_F(DownThreadTest, ABrokenArchiveIsLogged) {
     utils_test::WriteFile(dir / "broken.zip", "not a zip");
     auto t = std::make_shared<DownThread::ExtractTask>();

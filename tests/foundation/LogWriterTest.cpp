@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "LoggerTestSupport.h"
@@ -141,6 +143,41 @@ TEST_F(LogWriterTest, SingleFileWriterStaysUnderTheDataRoot) {
         {"diag", "a/x.txt"}, {"diag", ".."},       {"", "x.txt"},     {"diag", ""}};
     for (const auto& [folder, file] : refused)
         EXPECT_THROW(LogWriter(folder, file), std::invalid_argument) << folder << " " << file;
+}
+
+// A writer held up (the test holds the class-wide lock its writes take): past the bound the caller waits
+// instead of piling lines up, and once the writer moves on every line lands, in order.
+TEST_F(LogWriterTest, AFullQueueMakesTheCallerWaitAndLosesNoLine) {
+    const std::size_t savedLimit = LogWriter::QueueLimit.exchange(64 * 1024);
+    {
+        LogWriter w("bound", "bound.txt", true);
+        w.Flush();
+        const std::string pad(100, 'x');
+        const int n = 5000;  // 500 KB, far past two bounds
+        std::atomic<int> handed{0};
+        std::unique_lock hold(LogWriter::Locker());
+        std::thread producer([&] {
+            for (int i = 0; i < n; ++i) {
+                w.WriteLog(std::to_string(i) + pad, LogLevel::INFO, false);
+                ++handed;
+            }
+        });
+        // The writer holds at most one batch, the queue at most one bound: the producer must be waiting.
+        while (w.queuedBytes() < LogWriter::QueueLimit) std::this_thread::yield();
+        EXPECT_LT(handed.load(), n);
+        EXPECT_LE(w.queuedBytes(), LogWriter::QueueLimit + pad.size() + 8);
+        hold.unlock();
+        producer.join();
+        w.Flush();
+        std::istringstream lines(zentho_logger_test::ReadAll(w.dayLogFile()));
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "start.....");
+        int i = 0;
+        while (std::getline(lines, line)) ASSERT_EQ(line, std::to_string(i++) + pad);
+        EXPECT_EQ(i, n);
+    }
+    LogWriter::QueueLimit = savedLimit;
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(ProfilerCaptureTest, UploadReportsEachOutcome) {
         window_->uploadPort = r.port;
         window_->doUpload();
         EXPECT_EQ(window_->uploadInfo(), "upload success");
-        ::shutdown(r.fd, SHUT_RDWR);
+        // The client has closed its end: the receiver accepts (if it has not yet) and reads to the end.
         r.thread.join();
         received = r.received;
     }

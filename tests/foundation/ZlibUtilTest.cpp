@@ -37,6 +37,19 @@ TEST(ZlibUtilTest, RoundTripsEmptyAndLargeInputs) {
     }
 }
 
+// A ratio of about a thousand: the result outgrows any room reserved from the input's size many times.
+TEST(ZlibUtilTest, RoundTripsHighlyCompressibleData) {
+    std::vector<uint8_t> data(3 << 20, 'a');
+    data[12345] = 'b';
+    data.back() = 'c';
+    auto z = ZlibUtil::Compress(data);
+    ASSERT_TRUE(z);
+    ASSERT_LT(z->size() * 100, data.size());
+    auto back = ZlibUtil::Decompress(*z);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, data);
+}
+
 TEST(ZlibUtilTest, InflatesAStreamFromAnIndependentTool) {
     // python3: zlib.compress(b'hello')
     auto out = ZlibUtil::Decompress(FromHex("789ccb48cdc9c90700062c0215"));

@@ -1,7 +1,12 @@
 #include "net/GameSocket2.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -319,6 +324,99 @@ TEST_F(SocketTest, FloodKeepsEveryFrameInOrder) {
         ASSERT_EQ(cmd->paramVal, static_cast<uint32_t>(i % 250 + 1));
         ASSERT_EQ(cmd->data->size(), static_cast<size_t>(i % 700));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Lowers a queue bound for one test.
+class BoundScope {
+  public:
+    BoundScope(std::atomic<size_t>& bound, size_t value) : bound_(bound), old_(bound.exchange(value)) {}
+    ~BoundScope() { bound_ = old_; }
+
+  private:
+    std::atomic<size_t>& bound_;
+    size_t old_;
+};
+
+// A flood against a main thread that only takes commands once the queue is full: the queue never
+// grows past its bound plus one read, and every frame still arrives, in order.
+TEST_F(SocketTest, AFullReceiveQueueHoldsTheServerBackAndLosesNothing) {
+    const size_t limit = 256 * 1024;
+    BoundScope bound(GameSocket2::RecvQueueLimit, limit);
+    Connect();
+    const int n = 10000;
+    std::vector<uint8_t> flood;
+    for (int i = 0; i < n; ++i) {
+        auto f = ServerFrame(7, static_cast<uint8_t>(i % 250 + 1), std::vector<uint8_t>(4000, uint8_t(i)));
+        flood.insert(flood.end(), f.begin(), f.end());
+    }
+    std::atomic<bool> sent{false};
+    std::jthread server([&] {
+        peer.Broadcast(flood);
+        sent = true;
+    });
+    struct Unblock {  // a failed assertion still ends the server's send
+        GamePeer& p;
+        ~Unblock() { p.CloseAll(); }
+    } unblock{peer};
+    size_t most = 0;
+    int got = 0;
+    while (got < n) {
+        ASSERT_TRUE(WaitFor([&] { return socket.recvQueueBytes() >= limit || sent; }, 30000));
+        most = std::max(most, socket.recvQueueBytes());
+        // A slow consumer: down to half a bound per pass.
+        do {
+            auto cmd = std::dynamic_pointer_cast<Cmd::ByteCmd>(socket.getCmd());
+            if (!cmd) break;
+            ASSERT_EQ(cmd->paramVal, static_cast<uint32_t>(got % 250 + 1));
+            ASSERT_EQ((*cmd->data)[0], static_cast<uint8_t>(got));
+            ++got;
+        } while (socket.recvQueueBytes() > limit / 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    server.join();
+    EXPECT_LE(most, limit + Cmd::CmdBuilder::kBufferSize);
+    EXPECT_EQ(socket.recvQueueBytes(), 0u);
+    EXPECT_EQ(c.closed.load(), 0);
+}
+
+// A peer that accepts the connection and never reads: past the send bound the connection is closed as
+// stalled, once logged, and the main thread never blocks on it.
+TEST(GameSocket2, APeerThatNeverReadsIsClosedAsStalled) {
+    BoundScope bound(GameSocket2::SendQueueLimit, 512 * 1024);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), len), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);  // the kernel completes the connect; nobody ever reads
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    LogLines log;
+    {
+        GameSocket2 socket;
+        Counters c;
+        Wire(socket, c);
+        socket.start("127.0.0.1", ntohs(a.sin_port));
+        ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
+        const std::vector<uint8_t> body(60000, 0x5A);
+        size_t most = 0;
+        for (int i = 0; i < 2000 && c.closed == 0; ++i) {
+            socket.sendCmd(Raw(7, 1, body));
+            most = std::max(most, socket.sendQueueBytes());
+        }
+        EXPECT_LE(most, 512u * 1024 + body.size());
+        ASSERT_TRUE(WaitFor([&] { return c.closed >= 1; }));
+        EXPECT_EQ(socket.sendQueueBytes(), 0u);
+        socket.sendCmd(Raw(7, 1, body));  // dropped: the connection is dead
+        EXPECT_EQ(socket.sendQueueBytes(), 0u);
+        EXPECT_EQ(log.Count("connection closed as stalled"), 1);
+    }
+    ::close(listener);
 }
 
 }  // namespace

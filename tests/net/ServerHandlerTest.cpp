@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "NetTestUtil.h"
 #include "app/devserver/DevServer.h"
 #include "engine/loop/Clock.h"
@@ -46,6 +48,12 @@ class ServerHandlerTest : public ::testing::Test {
         nettest::ResetSession();
         Engine::Clock::SetCurrent(nullptr);
     }
+    // The fake clock outlives TearDown: connection threads still log (and read the clock) while the
+    // session is reset.
+    Engine::FakeClock& UseFakeClock() {
+        Engine::Clock::SetCurrent(&fakeClock);
+        return fakeClock;
+    }
     void InstallRecorder() {
         ServerHandler::SetRecvResolver([this]() -> std::unique_ptr<RecvFunc> {
             ++resolves;
@@ -61,6 +69,7 @@ class ServerHandlerTest : public ::testing::Test {
         return cmd;
     }
 
+    Engine::FakeClock fakeClock;
     GamePeer login, gateway;
     // Frames of the given ids, back to back.
     static std::vector<uint8_t> Burst(const std::vector<std::pair<uint8_t, uint8_t>>& ids) {
@@ -163,18 +172,24 @@ TEST_F(ServerHandlerTest, ZonePortIsCheckedBeforeTheConnectionIsCreated) {
                                      {"8 0", false},
                                      {" " + good + "\r", true},
                                      {"\t" + good + " \r\n", true}};
+    // One hook for the whole table: connection threads log too, and the hook is not swapped under them.
+    std::mutex linesLock;
+    std::vector<std::string> lines;
+    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& l, Zentho::util::LogLevel) {
+        std::lock_guard lk(linesLock);
+        lines.push_back(l);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE("zonePort \"" + c.text + "\"");
         nettest::ResetSession();
         nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_LOGIN_SOCKET_CLOSE"});
-        std::vector<std::string> lines;
-        Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& l, Zentho::util::LogLevel) {
-            lines.push_back(l);
-        };
+        {
+            std::lock_guard lk(linesLock);
+            lines.clear();
+        }
         LocalConfig::zonePort = c.text;
         auto& h = ServerHandler::Instance();
         EXPECT_NO_THROW(h.start());
-        Zentho::util::LoggerHelper::testDebugLog = nullptr;
         EXPECT_EQ(TimerManager2::Count(), 1);  // the time-out runs either way, as for any connect
         if (c.accepted) {
             ASSERT_NE(h.loginSocket(), nullptr);
@@ -185,10 +200,15 @@ TEST_F(ServerHandlerTest, ZonePortIsCheckedBeforeTheConnectionIsCreated) {
         EXPECT_EQ(h.loginSocket(), nullptr);
         EXPECT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CLOSE") == 1; }));
         bool logged = false;
-        for (const auto& l : lines)
-            logged |= l.find("[ERROR]: connect 127.0.0.1:" + c.text + "  error:") != std::string::npos;
+        {
+            std::lock_guard lk(linesLock);
+            for (const auto& l : lines)
+                logged |= l.find("[ERROR]: connect 127.0.0.1:" + c.text + "  error:") != std::string::npos;
+        }
         EXPECT_TRUE(logged);
     }
+    nettest::ResetSession();
+    Zentho::util::LoggerHelper::testDebugLog = nullptr;
 }
 
 // "CmdHandler.OnRecvCmd" may close the connection it is being fed from (CLOSE_ALL_SOCKET,
@@ -233,8 +253,7 @@ TEST_F(ServerHandlerTest, PriorityCommandsOnTheLoginConnectionAreDeliveredFirst)
 
 // The time-out holds the instance: after DisposeClass it must not fire into the freed handler.
 TEST_F(ServerHandlerTest, DisposeClassCancelsThePendingLoginTimeout) {
-    Engine::FakeClock clock;
-    Engine::Clock::SetCurrent(&clock);
+    auto& clock = UseFakeClock();
     TimerManager2::Tick();
     nettest::EventLog events({"LOGIN_TIMEOUT"});
     ServerHandler::Instance().start();
@@ -255,8 +274,7 @@ TEST_F(ServerHandlerTest, DisposeClassCancelsThePendingLoginTimeout) {
 }
 
 TEST_F(ServerHandlerTest, DispatchDeliversPriorityFirstThenNormalWithinTheBudget) {
-    Engine::FakeClock clock;
-    Engine::Clock::SetCurrent(&clock);
+    auto& clock = UseFakeClock();
     InstallRecorder();
     auto& h = ServerHandler::Instance();
     nettest::EventLog events({"ON_GATEWAY_SOCKET_CONNECT"});
@@ -334,8 +352,7 @@ struct BudgetedRecorder : RecvFunc {
 };
 
 TEST_F(ServerHandlerTest, BacklogFlagHasHysteresis) {
-    Engine::FakeClock clock;
-    Engine::Clock::SetCurrent(&clock);
+    auto& clock = UseFakeClock();
     int budget = 0;
     ServerHandler::SetRecvResolver(
         [&]() -> std::unique_ptr<RecvFunc> { return std::make_unique<BudgetedRecorder>(&budget, &clock); });

@@ -287,6 +287,36 @@ TEST(KeyedPriorityQueue, MatchesTheLiteralStepsOnRandomOperations) {
     }
 }
 
+// Keys whose hashes fold to the same few codes: the index must still tell them apart by the keys
+// themselves when it finds, replaces and removes them.
+TEST(KeyedPriorityQueue, KeysSharingACodeStayApart) {
+    struct FewCodes {
+        std::size_t operator()(int k) const { return static_cast<std::size_t>(k % 3); }
+    };
+    std::mt19937 rng(5);
+    Zentho::util::KeyedPriorityQueue<int, std::shared_ptr<int>, std::uint64_t, FewCodes> q;
+    ReferenceQueue ref;
+    int nextValue = 1;
+    for (int step = 0; step < 5000; ++step) {
+        const int op = static_cast<int>(rng() % 10);
+        const int key = static_cast<int>(rng() % 90);
+        if (op < 5) {
+            const std::uint64_t p = rng() % 32;
+            q.Enqueue(key, std::make_shared<int>(nextValue), p);
+            ref.Enqueue(key, nextValue, p);
+            ++nextValue;
+        } else if (op < 7) {
+            auto got = q.Dequeue();
+            ASSERT_EQ(got ? *got : -1, ref.Dequeue()) << "step " << step;
+        } else {
+            auto got = q.Remove(key);
+            ASSERT_EQ(got ? *got : -1, ref.Remove(key)) << "step " << step;
+        }
+        ASSERT_EQ(q.Count(), ref.size());
+        ASSERT_EQ(q.SlotOf(key), ref.SlotOf(key)) << "step " << step;
+    }
+}
+
 // Thousands of live entries over a wide key range: the key index grows and closes gaps many times over,
 // and the sifts run down deep paths; every key's slot stays the literal one.
 TEST(KeyedPriorityQueue, DeepHeapsKeepTheLiteralSlotsOfEveryKey) {

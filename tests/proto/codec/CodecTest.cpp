@@ -377,5 +377,19 @@ TEST(CodecEncode, AppendsToWhatTheBufferHolds) {
     EXPECT_EQ(ToHex(out), "61622001");
 }
 
+// A buffer that once held a large body keeps its capacity: bodies shorter and longer than the writer's
+// first room must come out exactly, with nothing of the old contents or the spare room after them.
+TEST(CodecEncode, AReusedLargeBufferHoldsExactlyTheNewBody) {
+    std::string out(1 << 20, 'z');
+    for (size_t len : {size_t{3}, size_t{300}, size_t{5000}}) {
+        Record r = All();
+        r.setString("text", std::string(len, 'q'));
+        out.assign("ab");
+        EncodeTo(r, out);
+        EXPECT_EQ(out, "ab" + Encode(r)) << len;
+        EXPECT_GE(out.capacity(), size_t{1} << 20) << len;
+    }
+}
+
 }  // namespace
 }  // namespace Zentho::proto

@@ -1,0 +1,51 @@
+#include "engine/render/Material.h"
+
+namespace Engine {
+
+std::shared_ptr<Material> Material::Copy() const {
+    auto m = std::make_shared<Material>(shaderName_);
+    m->SetName(name());
+    m->color_ = color_;
+    m->mainTexture_ = mainTexture_;
+    m->mainTextureScale_ = mainTextureScale_;
+    m->textures_ = textures_;
+    m->floats_ = floats_;
+    return m;
+}
+
+void Material::SetColor(Color c) {
+    color_ = c;
+    writes_.push_back("_Color");
+}
+
+void Material::SetMainTexture(std::shared_ptr<Texture> t) {
+    mainTexture_ = std::move(t);
+    writes_.push_back("_MainTex");
+}
+
+void Material::SetMainTextureScale(Vec2 s) {
+    mainTextureScale_ = s;
+    writes_.push_back("_MainTex_ST");
+}
+
+void Material::SetTexture(const std::string& property, std::shared_ptr<Texture> t) {
+    textures_[property] = std::move(t);
+    writes_.push_back(property);
+}
+
+std::shared_ptr<Texture> Material::GetTexture(const std::string& property) const {
+    auto it = textures_.find(property);
+    return it == textures_.end() ? nullptr : it->second;
+}
+
+void Material::SetFloat(const std::string& property, float v) {
+    floats_[property] = v;
+    writes_.push_back(property);
+}
+
+float Material::GetFloat(const std::string& property) const {
+    auto it = floats_.find(property);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+}  // namespace Engine

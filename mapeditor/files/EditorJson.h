@@ -1,0 +1,99 @@
+#pragma once
+// The editor's JSON dialect: compact objects whose members follow the record's fields, dictionaries whose
+// int keys are bare numbers ({12:{"id":12}}), null for a missing text, point or list. Standard parsers
+// refuse the bare keys, hence this reader and writer. The writer escapes '"', '\' and control characters
+// (other bytes pass unchanged); floats are the shortest text of at most 7 significant digits that reads
+// back to the same float. The reader also takes escapes and exponents, ignores unknown members and fails
+// cleanly on truncated or malformed text. Main thread; no shared state.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "mapeditor/grid/GridPoint.h"
+
+namespace VorlinMapEditor {
+
+class JsonWriter {
+  public:
+    void BeginObject();
+    void EndObject();
+    void BeginArray();
+    void EndArray();
+    // A member name inside an object.
+    void Key(std::string_view name);
+    // A bare int key of a dictionary.
+    void IntKey(std::int64_t key);
+    void Int(std::int64_t v);
+    void Float(float v);
+    void Bool(bool v);
+    void Null();
+    void String(std::string_view s);
+    void String(const std::optional<std::string>& s);
+    void Point(const GridPoint& p);
+    void Points(const std::optional<std::vector<GridPoint>>& list);
+
+    const std::string& str() const { return out_; }
+    std::string Take() { return std::move(out_); }
+
+    static void AppendFloat(std::string& out, float v);
+
+  private:
+    void Separator();
+    std::string out_;
+    // One flag per open container: true once it holds an entry (a comma goes before the next).
+    std::vector<bool> hasEntry_;
+    bool afterKey_ = false;
+};
+
+class JsonValue {
+  public:
+    enum class Type { Null, Bool, Number, String, Array, Object };
+    struct Member;
+
+    Type type = Type::Null;
+    bool boolean = false;
+    std::string text;  // string contents, or the number's own text
+    std::vector<JsonValue> items;
+    std::vector<Member> members;
+
+    bool IsNull() const { return type == Type::Null; }
+    // The member named `name` (string key), or null when there is none.
+    const JsonValue* Get(std::string_view name) const;
+
+    // Typed reads: none when the value is not of that form (a non-number, a fraction for an int, a value
+    // outside int32).
+    std::optional<std::int32_t> AsInt() const;
+    std::optional<float> AsFloat() const;
+    std::optional<std::string> AsString() const;
+    std::optional<GridPoint> AsPoint() const;
+    std::optional<std::vector<GridPoint>> AsPoints() const;
+};
+
+struct JsonValue::Member {
+    JsonValue key;  // a string, or a number for a bare int key
+    JsonValue value;
+};
+
+struct JsonParseResult {
+    std::optional<JsonValue> value;
+    std::string error;  // what went wrong and at which byte
+};
+
+JsonParseResult ParseJson(std::string_view text);
+
+// Field readers: leave the field as it is when the member is missing or of another form.
+void ReadField(const JsonValue& obj, std::string_view name, std::int32_t& field);
+void ReadField(const JsonValue& obj, std::string_view name, float& field);
+void ReadField(const JsonValue& obj, std::string_view name, bool& field);
+void ReadField(const JsonValue& obj, std::string_view name, std::optional<std::string>& field);
+void ReadField(const JsonValue& obj, std::string_view name, std::string& field);
+void ReadField(const JsonValue& obj, std::string_view name, GridPoint& field);
+void ReadField(const JsonValue& obj, std::string_view name, std::optional<GridPoint>& field);
+void ReadField(const JsonValue& obj, std::string_view name, std::optional<std::vector<GridPoint>>& field);
+
+}  // namespace VorlinMapEditor

@@ -1,0 +1,224 @@
+#pragma once
+// The one model of the edited map: size, every cell record (margins included), states and counties,
+// placed buildings and docks, ground decorations and the quarter-tile state of rivers and land edges.
+// Cells are kept densely by position with a presence flag; the index of a cell is CommonUtil::GetIndex.
+// Main thread only. Display and later tools are reached through `hooks`, which do nothing while unset.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "mapeditor/grid/GridPoint.h"
+#include "mapeditor/model/AreaData.h"
+#include "mapeditor/model/MapBuildingData.h"
+
+namespace VorlinMapEditor {
+
+struct BornPointData;
+struct LandDecorateItemData;
+
+// The kind byte of a cell in the map files.
+struct MapGridType {
+    static constexpr std::uint8_t LAND = 0;
+    static constexpr std::uint8_t RES = 1;
+    static constexpr std::uint8_t RIVER = 2;
+    static constexpr std::uint8_t HILL = 3;
+    static constexpr std::uint8_t ROAD = 4;
+};
+
+// A road piece choice: mirroring, piece number and (in the code table) group or (on a cell) road code.
+struct RoadResData {
+    std::int32_t sx = 1;
+    std::int32_t sy = 1;
+    std::int32_t resID = 0;
+    std::int32_t roadDirId = 0;
+};
+
+// One cell. Buildings, docks and born points are owned by their registries; the cell only points at them.
+struct GridEditorInfo {
+    std::int32_t x = 0, y = 0;
+    std::int32_t index = 0;
+    std::int32_t landType = 1;
+    bool isHill = false;
+    bool isRiver = false;
+    bool isRes = false;
+    bool isDrawRiver = false;
+    bool hasSetHill = false;
+    bool isBornPoint = false;
+    bool isSecBornPoint = false;
+    bool isRoad = false;
+    bool isOutside = false;
+    bool isBuilding = false;
+    bool isDock = false;
+    bool isOpenSpace = false;
+    bool isDrawLandMask = false;
+    bool isYiJun = false;
+    std::array<std::int32_t, 4> riverTypes{};  // meaningful while isDrawRiver
+    std::int32_t resType = 0;
+    std::string hillResName;
+    std::optional<RoadResData> roadData;
+    BornPointData* bornPointData = nullptr;
+    BornPointData* secBornPointData = nullptr;
+    std::int32_t bigAreaIndex = 0, smallAreaIndex = 0;
+    MapBuildingData* building = nullptr;
+    MapDockData* dock = nullptr;
+    std::int32_t landMaskId = 0;
+    std::array<std::int32_t, 4> landMaskTypes{};  // meaningful while isDrawLandMask
+
+    GridEditorInfo() = default;
+    GridEditorInfo(std::int32_t tx, std::int32_t ty);
+    std::int32_t bigAndSmallAreaId() const { return smallAreaIndex | (bigAreaIndex << 10); }
+    void SetRiverTypes(std::optional<std::array<std::int32_t, 4>> t);
+    void SetLandMaskTypes(std::optional<std::array<std::int32_t, 4>> t);
+};
+
+// Calls into tools that live outside the model (display chunks, the road tab, the paint tools).
+struct MapEditorHooks {
+    std::function<void(std::int32_t x, std::int32_t y)> checkOneGridRoad;
+    std::function<std::int32_t(std::int32_t x, std::int32_t y)> getGridEdgeType;
+    std::function<void(std::int32_t x, std::int32_t y)> updateOneGridRiver;
+    std::function<void(std::int32_t x, std::int32_t y)> updateOneGridLandMask;
+    std::function<void(std::int32_t index)> refreshOneGridYiJun;
+};
+
+class MapEditorModel {
+  public:
+    static MapEditorModel& Instance();
+    static void CleanModel();
+
+    MapEditorModel();
+
+    MapEditorHooks hooks;
+
+    // Sizes: the setters also set the real sizes and the stored bounds, and drop the cells.
+    std::int32_t maxWidth() const { return maxWidth_; }
+    std::int32_t maxHeight() const { return maxHeight_; }
+    void SetMaxWidth(std::int32_t v);
+    void SetMaxHeight(std::int32_t v);
+    std::int32_t maxIndex() const { return realWidth * realHeight + realWidth; }
+    std::int32_t realWidth = 1005;
+    std::int32_t realHeight = 1005;
+    std::int32_t mapMinX = 0, mapMaxX = 0, mapMinY = 0, mapMaxY = 0;
+    std::int32_t maxAreaWidth = 0, maxAreaHeight = 0;
+    std::int32_t areaSize = 10;
+    std::int32_t saveMapAreaSize = 10;
+    std::int32_t curShowArea = -1;
+    std::int32_t titleIndex = 0;
+    std::optional<std::string> mapName;
+
+    // Cells.
+    bool HasGridDict() const { return hasDict_; }
+    // A new empty cell dictionary for the current size.
+    void InitGridDict();
+    // Stores a record under its index (the cell must lie within the stored bounds); false otherwise.
+    bool AddGridInfo(const GridEditorInfo& info);
+    std::int32_t GridCount() const { return count_; }
+    GridEditorInfo* GetGridInfoByIndex(std::int32_t index);
+    GridEditorInfo* GetGridInfoByXY(std::int32_t x, std::int32_t y);
+    std::int32_t GetAreaIndexByXY(std::int32_t x, std::int32_t y) const;
+    std::int32_t GetSaveAreaIndexByXY(std::int32_t x, std::int32_t y) const;
+    GridPoint GetAreaPointByXY(std::int32_t x, std::int32_t y) const;
+    GridPoint GetAreaPointByPos(Engine::Vec3 pos) const;
+    std::string GetAreaInfoByXY(std::int32_t x, std::int32_t y);
+    void RefreshGridLandType();
+    void ClearDisplayAreas() { curShowArea = -1; }
+    // Bytes held by the cell storage (benchmarks print it per cell).
+    std::size_t CellStorageBytes() const;
+
+    // Rivers, land edges, roads.
+    void CheckOneGridRiver(std::int32_t x, std::int32_t y);
+    void UpdateOneGridRiver(std::int32_t x, std::int32_t y);
+    void CheckOneGridLandMask(std::int32_t x, std::int32_t y);
+    void UpdateOneGridLandMask(std::int32_t x, std::int32_t y);
+    void CheckOneGridEnv(std::int32_t x, std::int32_t y);
+    void RePrintAllRiver();
+    void AddOneRiver(std::int32_t index, const std::array<std::int32_t, 4>& riverType);
+    void AddOneLandEdge(std::int32_t index, std::int32_t landMaskId,
+                        const std::array<std::int32_t, 4>& types);
+    void AddOneRoad(std::int32_t index, const RoadResData& data);
+
+    // States and counties.
+    std::optional<std::map<std::int32_t, std::shared_ptr<BigAreaData>>> areaDict;
+    std::optional<std::vector<std::shared_ptr<BigAreaData>>> bigAreaList;
+    void SetBigAreas(std::map<std::int32_t, std::shared_ptr<BigAreaData>> aDict);
+    void AddBigArea(std::shared_ptr<BigAreaData> data);
+    void SortBigArea();
+    std::shared_ptr<BigAreaData> GetBigAreaById(std::int32_t id) const;
+    std::shared_ptr<BigAreaData> GetFirstBigArea() const;
+    std::int32_t GetNextAreaId() const;
+    void AddSmallArea(std::int32_t id, std::shared_ptr<SmallAreaData> data);
+    std::shared_ptr<SmallAreaData> GetSmallArea(std::int32_t bigId, std::int32_t smallId) const;
+    void RemoveSmallArea(const std::shared_ptr<SmallAreaData>& data);
+    void RemoveBigArea(const std::shared_ptr<BigAreaData>& data);
+
+    // Templates and placed buildings and docks.
+    std::int32_t buildingId = 0;
+    std::int32_t dockId = 0;
+    std::optional<std::map<std::string, std::shared_ptr<BuildingInfoData>>> buildingInfoDict;
+    std::optional<std::map<std::string, std::shared_ptr<DockInfoData>>> dockInfoDict;
+    std::optional<std::map<std::int32_t, std::shared_ptr<MapBuildingData>>> buildingDict;
+    std::optional<std::map<std::int32_t, std::int32_t>> buildingGridDict;
+    std::optional<std::vector<std::shared_ptr<MapBuildingData>>> buildingList;
+    std::optional<std::map<std::int32_t, std::shared_ptr<MapDockData>>> dockDict;
+    std::optional<std::map<std::int32_t, std::int32_t>> dockGridDict;
+    std::optional<std::vector<std::shared_ptr<MapDockData>>> dockList;
+
+    void InitBuildingInfo() { buildingInfoDict.emplace(); }
+    void InitDockInfo() { dockInfoDict.emplace(); }
+    void AddOneBuildInfo(std::shared_ptr<BuildingInfoData> data);
+    void AddOneDockInfo(std::shared_ptr<DockInfoData> data);
+    std::shared_ptr<BuildingInfoData> GetBuildingInfo(const std::string& idName) const;
+    std::shared_ptr<DockInfoData> GetDockInfo(const std::string& idName) const;
+    void InitBuildingDict() { buildingDict.emplace(); }
+    void InitDockDict() { dockDict.emplace(); }
+    std::int32_t GetBuildingId() { return ++buildingId; }
+    std::int32_t GetDockId() { return ++dockId; }
+    std::shared_ptr<MapBuildingData> AddBuilding(std::int32_t x, std::int32_t y, std::vector<GridPoint> area,
+                                                 std::shared_ptr<BuildingInfoData> data,
+                                                 std::string configId);
+    std::shared_ptr<MapDockData> AddDock(std::int32_t x, std::int32_t y, std::vector<GridPoint> area,
+                                         std::vector<GridPoint> river, std::shared_ptr<DockInfoData> data,
+                                         std::string configId);
+    MapBuildingData* GetMapBuildingDataByXY(std::int32_t x, std::int32_t y);
+    MapDockData* GetMapDockDataByXY(std::int32_t x, std::int32_t y);
+    void RemoveOneMapBuilding(const std::shared_ptr<MapBuildingData>& data);
+    void RemoveOneMapDock(const std::shared_ptr<MapDockData>& data);
+    void SortBuildingList();
+    void SortDockList();
+    bool CheckBuildingConfigIdIsExist(const std::string& id) const;
+    bool CheckDockConfigIdExist(const std::string& id) const;
+
+    // Ground decorations.
+    void SetDecorateList(std::vector<LandDecorateItemData> list);
+    void AddOneDecorateData(const LandDecorateItemData& data);
+    void ClearDecorateList();
+    const std::optional<std::vector<LandDecorateItemData>>& GetDecorateList() const { return decorateList_; }
+
+    // A value too wide for its byte field in the map files: the message names the field and the cell;
+    // none when every value fits. Writers call this before they write anything.
+    std::optional<std::string> CheckByteFields();
+
+  private:
+    std::int32_t Position(std::int32_t x, std::int32_t y) const;
+    std::int32_t PositionOfIndex(std::int32_t index) const;
+    template <class Flag>
+    std::optional<std::array<std::int32_t, 5>> QuarterCodes(std::int32_t x, std::int32_t y, Flag flag);
+
+    std::int32_t maxWidth_ = 1000;
+    std::int32_t maxHeight_ = 1000;
+    bool hasDict_ = false;
+    std::vector<GridEditorInfo> cells_;
+    std::vector<bool> present_;
+    std::int32_t count_ = 0;
+    // How many docks cover each dock cell: docks may share river cells.
+    std::map<std::int32_t, std::int32_t> dockCellRefs_;
+    std::optional<std::vector<LandDecorateItemData>> decorateList_;
+};
+
+}  // namespace VorlinMapEditor

@@ -1,0 +1,101 @@
+#pragma once
+// The one-pixel-per-cell layer textures of the map (county colours, rivers, roads, hills, resources,
+// buildings and docks, born points, spare born points, rebel-camp areas) and the land splat, with their
+// colours, the land-edge materials and the decoration catalogue. Setters paint the texture and, for most
+// layers, the cell's flag. Brush edits are uploaded by the 16-frame timer. One instance; main thread.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "mapeditor/decoration/LandDecorateData.h"
+#include "mapeditor/grid/GridPoint.h"
+
+namespace Engine {
+class Texture;
+class Material;
+}  // namespace Engine
+
+namespace VorlinMapEditor {
+
+class MapEditorModel;
+class MapEditorResModel;
+class MapBuildingData;
+class MapDockData;
+struct GridEditorInfo;
+
+class MapEditorArtObjModel {
+  public:
+    static MapEditorArtObjModel& Instance();
+
+    static constexpr Engine::Color colorClear{0, 0, 0, 0};
+    static constexpr Engine::Color colorRiver{0.48f, 0.78f, 0.93f, 1};
+    static constexpr Engine::Color colorRoad{0.4f, 0.4f, 0.4f, 1};
+    static constexpr Engine::Color colorHill{0.18f, 0.18f, 0.18f, 1};
+    static constexpr Engine::Color colorRes{1, 0, 0, 1};
+    static constexpr Engine::Color colorBuilding{0, 1, 1, 1};
+    static constexpr Engine::Color colorYaoSai{0, 0, 1, 1};
+    static constexpr Engine::Color colorBornPoint{0, 0.8f, 0, 1};
+    static constexpr Engine::Color colorYiJun{0.1f, 0.1f, 0.3f, 1};
+
+    std::shared_ptr<Engine::Texture> areaMapTex, riverMapTex, roadMapTex, hillMapTex, resMapTex, buildMapTex,
+        bornPointTex, secBornPointTex, yijunMapTex, landMapTex;
+    bool isLandTexDirty = false, isAreaTexDirty = false, isRiverTexDirty = false, isRoadTexDirty = false,
+         isHillTexDirty = false, isYiJunTexDirty = false, isHillChangeDirty = false;
+    // The materials of the scene's land image and land-decoration image.
+    std::shared_ptr<Engine::Material> landMapMat, landMapDecorateMat;
+    std::int32_t curDirtyTime = 0;
+    std::int32_t spaceDirtyTime = 15;
+    LandDecorateTotalData decorateData;
+    std::shared_ptr<Engine::Material> origLandMaskMat;
+
+    void CreateAllTex();
+    void UpdateAllTexColor();
+    void UpdateAreaColorTex();
+    void UpdateRiverTexColor();
+    void UpdateBornPointTex();
+    void UpdateSecBornPointTex();
+    void SetRiverColor(std::int32_t x, std::int32_t y, bool isRiver);
+    void SetRoadColor(std::int32_t x, std::int32_t y, bool isRoad);
+    void SetHillColorByBrush(std::int32_t x, std::int32_t y, std::int32_t minX, std::int32_t maxX,
+                             std::int32_t minY, std::int32_t maxY, float halfSize, bool isHill);
+    void SetResColor(std::int32_t x, std::int32_t y, std::int32_t resType, std::int32_t level,
+                     GridEditorInfo& info);
+    void SeGridColorByResId(std::int32_t x, std::int32_t y, std::int32_t resId);
+    void RemoveAllResColor();
+    void ApplyResTex();
+    void ApplyBuildTex();
+    void SetBuildColor(const std::vector<GridPoint>& points);
+    void SetOneBuildColor(std::int32_t x, std::int32_t y);
+    void RemoveBuildColor(const MapBuildingData& building);
+    void RemoveDockColor(const MapDockData& dock);
+    void AddYiJun(std::int32_t index, std::int32_t r);
+    void RemoveYiJun(std::int32_t index, std::int32_t r);
+    void CreateEmptyLandTex();
+    Engine::Color GetLandTexColor(std::int32_t px, std::int32_t py) const;
+    void SetLandTexColor(std::int32_t px, std::int32_t py, Engine::Color colour);
+    std::vector<std::uint8_t> GetLandTexBytes() const;
+    std::shared_ptr<Engine::Material> GetLandMaskMatById(std::int32_t id);
+    void LoadOrigLandMaskMat();
+    // The frame loop's upload timer: every 16th call uploads what is dirty.
+    void CheckTexsDirty();
+    void CheckLandTexDirty();
+    void LoadDecorateList();
+    const DecorateListData* GetDecorateNameById(std::int32_t id);
+    void SetDecorateData(LandDecorateTotalData data) { decorateData = std::move(data); }
+    std::shared_ptr<LandDecorateSubData> GetDecorateDataByLayer(std::int32_t id) const {
+        return decorateData.GetSubData(id);
+    }
+    MapEditorModel& GetModel();
+    MapEditorResModel& GetResModel();
+
+  private:
+    void PaintYiJun(std::int32_t index, std::int32_t r, bool on);
+    std::map<std::int32_t, std::shared_ptr<Engine::Material>> landMaskMatDict_;
+    std::optional<std::map<std::int32_t, DecorateListData>> decorateTexDict_;
+};
+
+}  // namespace VorlinMapEditor

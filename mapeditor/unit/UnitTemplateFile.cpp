@@ -1,0 +1,236 @@
+#include "mapeditor/unit/UnitTemplateFile.h"
+
+#include "engine/platform/Log.h"
+#include "foundation/FileManager.h"
+#include "mapeditor/files/EditorJson.h"
+#include "mapeditor/files/SafeName.h"
+#include "mapeditor/grid/CommonUtil.h"
+
+namespace VorlinMapEditor {
+
+namespace {
+
+void WriteBase(JsonWriter& w, const BaseUnitInfoData& d) {
+    w.Key("width");
+    w.Int(d.width);
+    w.Key("height");
+    w.Int(d.height);
+    w.Key("center");
+    w.Point(d.center);
+    w.Key("name");
+    w.String(d.name);
+    w.Key("unitType");
+    w.Int(d.unitType);
+    w.Key("idName");
+    w.String(d.idName);
+    w.Key("imgName");
+    w.String(d.imgName);
+    w.Key("selectPoints");
+    w.Points(d.selectPoints);
+    w.Key("selectPointsOnMap");
+    w.Points(d.selectPointsOnMap);
+    w.Key("minX");
+    w.Int(d.minX);
+    w.Key("minY");
+    w.Int(d.minY);
+}
+
+void ReadBase(const JsonValue& o, BaseUnitInfoData& d) {
+    ReadField(o, "width", d.width);
+    ReadField(o, "height", d.height);
+    ReadField(o, "center", d.center);
+    ReadField(o, "name", d.name);
+    ReadField(o, "unitType", d.unitType);
+    ReadField(o, "idName", d.idName);
+    ReadField(o, "imgName", d.imgName);
+    ReadField(o, "selectPoints", d.selectPoints);
+    ReadField(o, "selectPointsOnMap", d.selectPointsOnMap);
+    ReadField(o, "minX", d.minX);
+    ReadField(o, "minY", d.minY);
+}
+
+void WritePicture(JsonWriter& w, float ox, float oy, float sx, float sy, std::string_view suffix) {
+    std::string k;
+    auto key = [&](const char* base) {
+        k = base;
+        k += suffix;
+        w.Key(k);
+    };
+    key("offsetX");
+    w.Float(ox);
+    key("offsetY");
+    w.Float(oy);
+    key("scaleX");
+    w.Float(sx);
+    key("scaleY");
+    w.Float(sy);
+}
+
+std::optional<JsonValue> ParseObject(std::string_view text, std::string_view source) {
+    JsonParseResult r = ParseJson(text);
+    if (!r.value) {
+        Engine::Log::Error("模板读取失败:" + std::string(source) + " " + r.error);
+        return std::nullopt;
+    }
+    if (r.value->type != JsonValue::Type::Object) {
+        Engine::Log::Error("模板读取失败:" + std::string(source) + " not an object");
+        return std::nullopt;
+    }
+    return std::move(r.value);
+}
+
+bool SaveChecked(const std::optional<std::string>& idName, const std::string& root, const std::string& text) {
+    if (!idName || !IsSafeName(*idName)) {
+        Engine::Log::Error("模板名称不能用作文件名:" + idName.value_or(""));
+        return false;
+    }
+    Tools::FileManager::SaveFile(root + *idName + ".txt", text, true);
+    return true;
+}
+
+}  // namespace
+
+std::string WriteBuildingJson(const BuildingInfoData& d) {
+    JsonWriter w;
+    w.BeginObject();
+    WritePicture(w, d.offsetX, d.offsetY, d.scaleX, d.scaleY, "");
+    w.Key("configId");
+    w.String(d.configId);
+    WriteBase(w, d);
+    w.EndObject();
+    return w.Take();
+}
+
+std::string WriteHillJson(const HillInfoData& d) {
+    JsonWriter w;
+    w.BeginObject();
+    WritePicture(w, d.offsetX, d.offsetY, d.scaleX, d.scaleY, "");
+    w.Key("size");
+    w.Int(d.size);
+    w.Key("landType");
+    w.Int(d.landType);
+    WriteBase(w, d);
+    w.EndObject();
+    return w.Take();
+}
+
+std::string WriteDockJson(const DockInfoData& d) {
+    JsonWriter w;
+    w.BeginObject();
+    w.Key("width");
+    w.Int(d.width);
+    w.Key("height");
+    w.Int(d.height);
+    w.Key("configId");
+    w.String(d.configId);
+    w.Key("name");
+    w.String(d.name);
+    w.Key("idName");
+    w.String(d.idName);
+    w.Key("center");
+    if (d.center)
+        w.Point(*d.center);
+    else
+        w.Null();
+    w.Key("selectPoints");
+    w.Points(d.selectPoints);
+    w.Key("selectPointsOnMap");
+    w.Points(d.selectPointsOnMap);
+    w.Key("riverPoints");
+    w.Points(d.riverPoints);
+    w.Key("riverPointsOnMap");
+    w.Points(d.riverPointsOnMap);
+    w.Key("imgName1");
+    w.String(d.imgName1);
+    w.Key("imgName2");
+    w.String(d.imgName2);
+    WritePicture(w, d.offsetX1, d.offsetY1, d.scaleX1, d.scaleY1, "1");
+    WritePicture(w, d.offsetX2, d.offsetY2, d.scaleX2, d.scaleY2, "2");
+    w.EndObject();
+    return w.Take();
+}
+
+std::optional<BuildingInfoData> ReadBuildingJson(std::string_view text, std::string_view source) {
+    auto o = ParseObject(text, source);
+    if (!o) return std::nullopt;
+    BuildingInfoData d;
+    ReadField(*o, "offsetX", d.offsetX);
+    ReadField(*o, "offsetY", d.offsetY);
+    ReadField(*o, "scaleX", d.scaleX);
+    ReadField(*o, "scaleY", d.scaleY);
+    ReadField(*o, "configId", d.configId);
+    ReadBase(*o, d);
+    return d;
+}
+
+std::optional<HillInfoData> ReadHillJson(std::string_view text, std::string_view source) {
+    auto o = ParseObject(text, source);
+    if (!o) return std::nullopt;
+    HillInfoData d;
+    ReadField(*o, "offsetX", d.offsetX);
+    ReadField(*o, "offsetY", d.offsetY);
+    ReadField(*o, "scaleX", d.scaleX);
+    ReadField(*o, "scaleY", d.scaleY);
+    ReadField(*o, "size", d.size);
+    ReadField(*o, "landType", d.landType);
+    ReadBase(*o, d);
+    return d;
+}
+
+std::optional<DockInfoData> ReadDockJson(std::string_view text, std::string_view source) {
+    auto o = ParseObject(text, source);
+    if (!o) return std::nullopt;
+    DockInfoData d;
+    ReadField(*o, "width", d.width);
+    ReadField(*o, "height", d.height);
+    ReadField(*o, "configId", d.configId);
+    ReadField(*o, "name", d.name);
+    ReadField(*o, "idName", d.idName);
+    ReadField(*o, "center", d.center);
+    ReadField(*o, "selectPoints", d.selectPoints);
+    ReadField(*o, "selectPointsOnMap", d.selectPointsOnMap);
+    ReadField(*o, "riverPoints", d.riverPoints);
+    ReadField(*o, "riverPointsOnMap", d.riverPointsOnMap);
+    ReadField(*o, "imgName1", d.imgName1);
+    ReadField(*o, "imgName2", d.imgName2);
+    ReadField(*o, "offsetX1", d.offsetX1);
+    ReadField(*o, "offsetY1", d.offsetY1);
+    ReadField(*o, "scaleX1", d.scaleX1);
+    ReadField(*o, "scaleY1", d.scaleY1);
+    ReadField(*o, "offsetX2", d.offsetX2);
+    ReadField(*o, "offsetY2", d.offsetY2);
+    ReadField(*o, "scaleX2", d.scaleX2);
+    ReadField(*o, "scaleY2", d.scaleY2);
+    return d;
+}
+
+bool SaveBuildingTemplate(const BuildingInfoData& d) {
+    return SaveChecked(d.idName, CommonUtil::GetBuildingConfigRootPath(), WriteBuildingJson(d));
+}
+
+bool SaveHillTemplate(const HillInfoData& d) {
+    return SaveChecked(d.idName, CommonUtil::GetHillConfigRootPath(), WriteHillJson(d));
+}
+
+bool SaveDockTemplate(const DockInfoData& d) {
+    return SaveChecked(d.idName, CommonUtil::GetDockConfigRootPath(), WriteDockJson(d));
+}
+
+bool SaveBuildingLandVariants(const BuildingInfoData& base) {
+    bool ok = true;
+    for (int land : {2, 3}) ok = SaveBuildingTemplate(*MakeLandVariant(base, land)) && ok;
+    return ok;
+}
+
+std::optional<BuildingInfoData> LoadBuildingTemplate(std::string_view idName) {
+    if (!IsSafeName(idName)) {
+        Engine::Log::Error("模板名称不能用作文件名:" + std::string(idName));
+        return std::nullopt;
+    }
+    std::string path = CommonUtil::GetBuildingConfigPath(idName);
+    std::string text = Tools::FileManager::ReadFileText(path, true);
+    if (text.empty()) return std::nullopt;
+    return ReadBuildingJson(text, path);
+}
+
+}  // namespace VorlinMapEditor

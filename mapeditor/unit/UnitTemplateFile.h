@@ -1,0 +1,32 @@
+#pragma once
+// Template files: one JSON object per file, named after the template's id name, under
+// <data>/Res/MapConfig/unit/{building,dock,hill}/. Writers check the id name before it becomes a path.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mapeditor/unit/UnitInfoData.h"
+
+namespace VorlinMapEditor {
+
+std::string WriteBuildingJson(const BuildingInfoData& d);
+std::string WriteHillJson(const HillInfoData& d);
+std::string WriteDockJson(const DockInfoData& d);
+
+// None for a text that is not JSON or not an object (the parse error goes to the error log with `source`).
+std::optional<BuildingInfoData> ReadBuildingJson(std::string_view text, std::string_view source = {});
+std::optional<HillInfoData> ReadHillJson(std::string_view text, std::string_view source = {});
+std::optional<DockInfoData> ReadDockJson(std::string_view text, std::string_view source = {});
+
+// Save under the kind's folder; false (with an error line) when the id name is not a safe file name.
+bool SaveBuildingTemplate(const BuildingInfoData& d);
+bool SaveHillTemplate(const HillInfoData& d);
+bool SaveDockTemplate(const DockInfoData& d);
+// Saves the "_l2" and "_l3" variants of a building template.
+bool SaveBuildingLandVariants(const BuildingInfoData& base);
+
+// One template by id name; none when the name is unsafe, the file is missing or does not parse.
+std::optional<BuildingInfoData> LoadBuildingTemplate(std::string_view idName);
+
+}  // namespace VorlinMapEditor

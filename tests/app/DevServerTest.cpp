@@ -1,0 +1,161 @@
+#include "app/devserver/DevServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Zentho::devserver::ClientStream;
+using Zentho::devserver::GamePeer;
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+// Client frame: 4-byte little-endian header (length | 0x80000000), byParam, byCmd, body.
+std::vector<uint8_t> ClientFrameBytes(uint8_t cmd, uint8_t param, size_t bodySize, uint32_t len = 0) {
+    if (len == 0) len = static_cast<uint32_t>(bodySize + 2);
+    const uint32_t header = len | 0x80000000u;
+    std::vector<uint8_t> out = {
+        uint8_t(header), uint8_t(header >> 8), uint8_t(header >> 16), uint8_t(header >> 24), param, cmd};
+    out.resize(6 + bodySize, 0x33);
+    return out;
+}
+
+int Connect(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void SendAll(int fd, const std::vector<uint8_t>& b) {
+    ASSERT_EQ(::send(fd, b.data(), b.size(), MSG_NOSIGNAL), static_cast<ssize_t>(b.size()));
+}
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+bool WaitFor(const std::function<bool()>& done, int boundMs = 10000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST(ClientStream, CutsThePreambleAndFramesHoweverTheBytesArrive) {
+    std::vector<uint8_t> all = Bytes("tgw_l7_forward\r\nHost:127.0.0.1:1\r\n\r\n");
+    for (auto f : {ClientFrameBytes(1, 1, 3), ClientFrameBytes(7, 9, 0), ClientFrameBytes(2, 5, 300)})
+        all.insert(all.end(), f.begin(), f.end());
+    for (size_t step : {all.size(), size_t(1), size_t(2), size_t(7)}) {
+        SCOPED_TRACE(step);
+        ClientStream s;
+        std::optional<std::string> pre;
+        std::vector<Zentho::devserver::ClientFrame> frames;
+        for (size_t i = 0; i < all.size(); i += step) {
+            ASSERT_TRUE(s.Feed(all.data() + i, std::min(step, all.size() - i)));
+            if (auto p = s.TakePreamble()) pre = p;
+            for (auto& f : s.TakeFrames()) frames.push_back(f);
+        }
+        EXPECT_EQ(pre, "tgw_l7_forward\r\nHost:127.0.0.1:1\r\n\r\n");
+        ASSERT_EQ(frames.size(), 3u);
+        EXPECT_EQ(frames[1].byCmd, 7);
+        EXPECT_EQ(frames[1].byParam, 9);
+        EXPECT_EQ(frames[2].body.size(), 300u);
+    }
+}
+
+TEST(ClientStream, BreaksOnAnOverlongPreambleOrABadFrameLength) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t framesBefore;
+    };
+    std::vector<uint8_t> bad = Bytes("P\r\n\r\n");
+    for (auto f : {ClientFrameBytes(1, 1, 0), ClientFrameBytes(1, 1, 0, 1)})
+        bad.insert(bad.end(), f.begin(), f.end());
+    std::vector<uint8_t> huge = Bytes("P\r\n\r\n");
+    auto h = ClientFrameBytes(1, 1, 0, ClientStream::kMaxFrame + 1);
+    huge.insert(huge.end(), h.begin(), h.end());
+    const std::vector<Case> cases = {
+        {"preamble without end", std::vector<uint8_t>(ClientStream::kMaxPreamble + 1, 'x'), 0},
+        {"content length 1", bad, 1},
+        {"frame past the cap", huge, 0},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ClientStream s;
+        EXPECT_FALSE(s.Feed(tc.bytes.data(), tc.bytes.size()));
+        EXPECT_EQ(s.TakeFrames().size(), tc.framesBefore);
+        EXPECT_FALSE(s.Feed(tc.bytes.data(), 1));  // stays broken
+    }
+}
+
+// Each finished connection is closed and its thread reaped: many connections in a row leave the
+// peer with none open and the process with no more descriptors than before.
+TEST(GamePeer, FinishedConnectionsAreClosedAndReaped) {
+    GamePeer peer;
+    const uint16_t port = peer.Listen();
+    ASSERT_NE(port, 0);
+    const size_t before = OpenDescriptors();
+    const int n = 300;
+    for (int i = 0; i < n; ++i) {
+        const int fd = Connect(port);
+        ASSERT_GE(fd, 0);
+        auto bytes = Bytes("P\r\n\r\n");
+        auto frame = ClientFrameBytes(3, 3, 4);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        SendAll(fd, bytes);
+        ::close(fd);
+        ASSERT_TRUE(peer.WaitFrames(i + 1));  // one after the other, as a client reconnecting would
+    }
+    ASSERT_TRUE(peer.WaitFrames(n));
+    EXPECT_TRUE(peer.WaitConnections(n));
+    EXPECT_TRUE(WaitFor([&] { return peer.ConnectionCount() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return OpenDescriptors() <= before; }))
+        << OpenDescriptors() << " vs " << before;
+}
+
+TEST(GamePeer, AClientThatBreaksTheStreamIsDisconnected) {
+    const std::vector<std::vector<uint8_t>> faults = {
+        ClientFrameBytes(1, 1, 0, 1),                                // content length 1
+        std::vector<uint8_t>(ClientStream::kMaxPreamble + 10, 'x'),  // a preamble that never ends
+    };
+    for (const auto& fault : faults) {
+        GamePeer peer;
+        const uint16_t port = peer.Listen();
+        const int fd = Connect(port);
+        ASSERT_GE(fd, 0);
+        std::vector<uint8_t> bytes = fault.size() > ClientStream::kMaxPreamble ? fault : Bytes("P\r\n\r\n");
+        if (bytes != fault) bytes.insert(bytes.end(), fault.begin(), fault.end());
+        SendAll(fd, bytes);
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10000), 1);
+        char c;
+        EXPECT_EQ(::recv(fd, &c, 1, 0), 0);  // the peer closed it
+        ::close(fd);
+        EXPECT_TRUE(WaitFor([&] { return peer.ConnectionCount() == 0; }));
+    }
+}
+
+}  // namespace
