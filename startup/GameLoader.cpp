@@ -86,7 +86,7 @@ void GameLoader::PreStart() {
     Zentho::util::SceneUtil::AddToNoDestroySys(sceneObject());
     CSUpdateMgr::Instance()->Init();
     CSEventMgr::Instance().Init();
-    LoadConfig();
+    if (!LoadConfig()) return;  // logged; the start-up goes no further
     Zentho::util::FpsMgr::Instance().ShowFps(LocalConfig::ShowFPS);
     AddListen();
     if (LocalConfig::downloadRes)
@@ -97,11 +97,12 @@ void GameLoader::PreStart() {
         CheckEmergencyUpdate();
 }
 
-void GameLoader::LoadConfig() {
-    if (!ReadBaseConfig()) throw std::runtime_error("the built-in config text is not usable");
+bool GameLoader::LoadConfig() {
+    if (!ReadBaseConfig()) return false;
     ReadConfigOutside();
     LocalConfig::EnforceDeveloperSwitches();
     if (LocalConfig::useSDK && LocalConfig::is360PC) CallHomeMgr("Init360Hall");
+    return true;
 }
 
 void GameLoader::AddListen() {

@@ -79,6 +79,8 @@ class GameLoader : public Zentho::BaseMonoClass {
     // Configuration readers. ReadBaseConfig and ReadConfigOutside return false when the start-up cannot go
     // on.
     static bool ReadBaseConfig();
+    // The "config" JSON text into LocalConfig; false (logged) when it is no object or lacks a key.
+    static bool ApplyBaseConfig(std::string_view text);
     static bool ReadConfigOutside(bool developer = LocalConfig::developerBuild());
     // The "key value" lines of "config/AppConfig.txt" into LocalConfig. Endpoint overrides count only when
     // `developer`; a bad int is logged and keeps its field.
@@ -118,7 +120,7 @@ class GameLoader : public Zentho::BaseMonoClass {
   private:
     void OnStartGame();
     void PreStart();
-    void LoadConfig();
+    bool LoadConfig();
     void AddListen();
     void CheckQQPCRes();
     void CheckUnZipRes();

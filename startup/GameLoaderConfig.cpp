@@ -14,6 +14,7 @@
 #include "foundation/AndroidUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/SeededFile.h"
 #include "startup/GameLoader.h"
 
 namespace Zentho::Sys {
@@ -53,8 +54,18 @@ bool GameLoader::ReadBaseConfig() {
         Engine::Log::Error("built-in config text not found");
         return false;
     }
+    if (!ApplyBaseConfig(*text)) return false;
     try {
-        auto j = nlohmann::json::parse(*text);
+        LocalConfig::ptid = Zentho::util::AndroidUtil::GetChannelID();
+    } catch (const std::exception& e) {
+        LoggerHelper::Debug(std::string("no channel id from the host: ") + e.what());
+    }
+    return true;
+}
+
+bool GameLoader::ApplyBaseConfig(std::string_view text) {
+    try {
+        auto j = nlohmann::json::parse(text);
         if (!j.is_object()) throw std::invalid_argument("not a JSON object");
         std::string cdn, data;
         const bool hasCdn = j.contains("testCdnUrl");
@@ -73,14 +84,8 @@ bool GameLoader::ReadBaseConfig() {
         return false;
     }
     LocalConfig::ptid = 0;
-    try {
-        LocalConfig::ptid = Zentho::util::AndroidUtil::GetChannelID();
-    } catch (const std::exception& e) {
-        LoggerHelper::Debug(std::string("no channel id from the host: ") + e.what());
-    }
     return true;
 }
-
 void GameLoader::CreateConfigOutSide(const std::string& path) {
     auto seed = Engine::Resources::LoadText("AppConfig");
     if (!seed) {
@@ -121,9 +126,8 @@ void GameLoader::ApplyAppConfig(std::string_view text, bool developer) {
             auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
             if (ec != std::errc() || p != value.data() + value.size()) {
                 // A bad number would stop every later start; the field keeps its value.
-                LoggerHelper::Error("config/AppConfig.txt: " + key + " wants a decimal integer, not \"" +
-                                        value + "\"; keeping " + std::to_string(f),
-                                    false);
+                Engine::Log::Error("config/AppConfig.txt: " + key + " wants a decimal integer, not \"" +
+                                   value + "\"; keeping " + std::to_string(f));
                 return;
             }
             f = v;
@@ -131,7 +135,7 @@ void GameLoader::ApplyAppConfig(std::string_view text, bool developer) {
         // Endpoint overrides from the writable file count only in developer builds.
         auto endpoint = [&]() {
             if (developer) return true;
-            LoggerHelper::Warning("config/AppConfig.txt: " + key + " ignored in a release build", false);
+            Engine::Log::Warning("config/AppConfig.txt: " + key + " ignored in a release build");
             return false;
         };
         if (key == "isPAD")
@@ -167,7 +171,7 @@ void GameLoader::ApplyAppConfig(std::string_view text, bool developer) {
         else if (key == "downloadRes")
             flag(LC::downloadRes);
         else if (key == "noDebug")
-            flag(LC::noDebug);
+            LC::noDebug = value == "true";
         else if (key == "productId")
             str(LC::productId);
         else if (key == "testPTID")
@@ -188,19 +192,10 @@ void GameLoader::ApplyAppConfig(std::string_view text, bool developer) {
 
 bool GameLoader::ReadConfigOutside(bool developer) {
     const std::string path = Zentho::util::FileUtilNew::GetPersisitPath() + "/config/AppConfig.txt";
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        try {
-            CreateConfigOutSide(path);
-        } catch (const std::exception& e) {
-            LoggerHelper::Error(std::string("cannot seed config/AppConfig.txt: ") + e.what(), false);
-        }
-    }
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    // A missing, empty or torn copy is seeded again through a temporary file and a rename.
+    const auto seed = Engine::Resources::LoadText("AppConfig");
+    const std::string text = Zentho::util::ReadSeededFile(path, seed).value_or("");
+    if (!seed && text.empty()) Engine::Log::Error("找不到AppConfig配置");
     if (!text.empty()) ApplyAppConfig(text, developer);
     LocalConfig::ver = Engine::Application::version();
     return true;

@@ -23,6 +23,8 @@ std::string T(const std::string& text) {
 
 void ResUpdateMgr::AddUpdateDB(const VerDataPtr& data) {
     loadedVerData.push_back(data);
+    LoggerHelper::Info("hot update fetched " + data->id + " (" + std::to_string(data->len) + " bytes), " +
+                       std::to_string(loadedVerData.size()) + "/" + std::to_string(totalDownCount));
     // The file is in place: its record may say LOCAL, so a replay after a kill does not fetch it again.
     auto rec = std::make_shared<VerData>(data->clone());
     rec->pos = VerData::ResPos::LOCAL;

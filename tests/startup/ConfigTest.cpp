@@ -1,6 +1,7 @@
 // The AppConfig line reader, the built-in config text and the translation table.
 
 #include "StartupTestSupport.h"
+#include "engine/platform/Log.h"
 #include "engine/resources/Resources.h"
 #include "startup/GameLoader.h"
 #include "startup/InitConfig.h"
@@ -15,6 +16,7 @@ using Zentho::Sys::LocalConfig;
 using ConfigTest = StartupTest;
 
 TEST_F(ConfigTest, AppConfigLines) {
+    Engine::LogCapture log;  // the logger does not exist yet when these are read
     struct Case {
         const char* text;
         std::function<bool()> holds;
@@ -39,17 +41,18 @@ TEST_F(ConfigTest, AppConfigLines) {
         GameLoader::ApplyAppConfig(c.text, true);
         EXPECT_TRUE(c.holds()) << c.text;
     }
-    EXPECT_TRUE(Logged("LanguageType wants a decimal integer, not \"7x\""));
+    EXPECT_TRUE(log.Contains("LanguageType wants a decimal integer, not \"7x\""));
 }
 
 TEST_F(ConfigTest, EndpointOverridesCountOnlyInDeveloperBuilds) {
+    Engine::LogCapture log;
     const char* text = "testPhpUrl http://x/php\ntestCdnUrl http://x/cdn\ntestDataUrl d\ntestCdnNum 4\n";
     GameLoader::ApplyAppConfig(text, false);
     EXPECT_EQ(LocalConfig::testPhpUrl, "");
     EXPECT_EQ(LocalConfig::testCdnUrl, "");
     EXPECT_EQ(LocalConfig::testDataUrl, "");
     EXPECT_EQ(LocalConfig::testCdnNum, 0);
-    EXPECT_TRUE(Logged("testPhpUrl ignored in a release build"));
+    EXPECT_TRUE(log.Contains("testPhpUrl ignored in a release build"));
     GameLoader::ApplyAppConfig(text, true);
     EXPECT_EQ(LocalConfig::testPhpUrl, "http://x/php");
     EXPECT_EQ(LocalConfig::testCdnNum, 4);
