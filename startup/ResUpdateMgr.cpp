@@ -1,5 +1,6 @@
 #include "startup/ResUpdateMgr.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -68,6 +69,24 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 }
 
 }  // namespace
+
+void HotIdSet::insert(std::string_view id) {
+    Key k{};
+    std::copy_n(id.data(), std::min(id.size(), k.size()), k.begin());
+    if (!ids_.empty() && k < ids_.back()) sorted_ = false;
+    ids_.push_back(k);
+}
+
+bool HotIdSet::count(std::string_view id) const {
+    if (!sorted_) {
+        std::sort(ids_.begin(), ids_.end());
+        sorted_ = true;
+    }
+    if (id.size() != 32) return false;
+    Key k{};
+    std::copy_n(id.data(), k.size(), k.begin());
+    return std::binary_search(ids_.begin(), ids_.end(), k);
+}
 
 ResUpdateMgr* ResUpdateMgr::Instance() {
     if (_instance) return _instance;
@@ -489,14 +508,17 @@ bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData
     vm->BeginTrans();
     try {
         auto& dict = remoteType == VerData::ResPos::REMOTE_RES ? resHotVerDict : dataHotVerDict;
-        if (!dict) dict.emplace();
+        if (!dict) {
+            dict.emplace();
+            dict->reserve(static_cast<std::size_t>(vm->GetVerDataCount()) + 1024);
+        }
         auto walk = VerData::WalkList(bytes, [&](VerData& r) {
             if (!VerData::IsValidId(r.id)) {
                 LoggerHelper::Error("invalid resource id in the CDN list refused: " + r.id, false);
                 clean = false;
                 return;
             }
-            (*dict)[r.id] = r.ck;
+            dict->insert(r.id);
             if (r.id == dbhash || r.tp == VerData::ResType::DATA2) return;
             auto local = vm->GetVerDataById(r.id);
             if (local && local->ck == r.ck &&

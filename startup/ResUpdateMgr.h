@@ -9,13 +9,15 @@
 // temporary name and renamed; a fetched file joins the journal only once it is in place, and the
 // registration marker is written only after a registration that succeeded.
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "assets/VerData.h"
@@ -25,6 +27,20 @@
 #include "startup/ResUpdateResultType.h"
 
 namespace Zentho::Sys {
+
+// The ids of a fetched CDN list, for the removal of dropped entries. Ids are checked 32-character names, kept
+// flat (no allocation per record); their MD5 values are not kept because nothing reads them.
+class HotIdSet {
+  public:
+    void reserve(std::size_t n) { ids_.reserve(n); }
+    void insert(std::string_view id);
+    bool count(std::string_view id) const;
+
+  private:
+    using Key = std::array<char, 32>;
+    mutable std::vector<Key> ids_;
+    mutable bool sorted_ = true;
+};
 
 class ResUpdateMgr : public Zentho::BaseMonoClass {
   public:
@@ -80,7 +96,7 @@ class ResUpdateMgr : public Zentho::BaseMonoClass {
     std::string remoteDataVer, remoteDataMd5;
     bool isCheckHotSuccess = false;
     bool needDownLoad = false;
-    std::optional<std::map<std::string, std::string>> resHotVerDict, dataHotVerDict;
+    std::optional<HotIdSet> resHotVerDict, dataHotVerDict;
     bool lastWalkClean = true;
 
     // The download run.
