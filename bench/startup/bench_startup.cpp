@@ -1,7 +1,8 @@
 // Side by side in one run: the hot-update download run (five workers, collection into the journal, the
 // commit) of 2,000 files of 64 KiB and of 10,000 files of 4 KiB from the devserver's loopback CDN, beside
 // `curl --parallel --parallel-max 5` fetching the same URLs; and the walk and mark of a 50,000-record
-// version list (1% of it changed) beside bare uncompress() plus a split at "|". After the run the ratios are printed.
+// version list (1% of it changed) beside bare uncompress() plus a split at "|" (and the walk alone, for
+// scale). After the run the ratios are printed.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -209,7 +210,8 @@ BENCHMARK(BM_WalkAndMark)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_WalkOnly(benchmark::State& state) {
     const auto& bytes = ListBytes();
-    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
     for (auto _ : state) benchmark::DoNotOptimize(VerData::WalkList(span, [](VerData&) {}).records);
 }
 BENCHMARK(BM_WalkOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
