@@ -9,6 +9,7 @@
 #include "proto/core/LuaPb.h"
 #include "runtime/lua/LuaManager.h"
 #include "startup/GameLoader.h"
+#include "ui/lua/UILua.h"
 
 namespace zentho_client {
 
@@ -21,6 +22,7 @@ void InstallLuaStart() {
         Zentho::net::RegisterLuaBindings(*host.lua());
         Zentho::Sys::RegisterLuaBindings(*host.lua());
         Zentho::net::InstallLuaReceiver();
+        Zentho::ui::RegisterLuaBindings(*host.lua());
     };
 }
 

@@ -66,7 +66,7 @@ void CSEventMgr::AddListener() {
     RemoveListener();
     AddToListenDict("START_SDK_INIT", [](const ObjectArray&) {
         if (LocalConfig::useSDK)
-            CallHomeMgr("Init");
+            GameLoader::StartChannelSdk();
         else
             CSEventTool::SendMain("SDK_INIT_COMPLETE", ObjectArray{true});
     });

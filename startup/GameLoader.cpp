@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <system_error>
 
 #include "assets/VerMgr.h"
@@ -19,6 +18,7 @@
 #include "net/CommonSendTracking.h"
 #include "net/ServerHandler.h"
 #include "platform/HomeMgr.h"
+#include "platform/hall/Hall360HomeController.h"
 #include "runtime/CSEventTool.h"
 #include "runtime/CSUpdateMgr.h"
 #include "runtime/TimeCtrl.h"
@@ -40,15 +40,11 @@ std::string Root() {
 }
 }  // namespace
 
-bool CallHomeMgr(std::string_view method, double arg) {
-    HomeMgr* home = HomeMgr::Instance();
-    bool taken = home && home->sceneObject() && home->sceneObject()->SendMessage(method, arg, false);
-    if (!taken) {
-        static std::set<std::string, std::less<>> told;
-        if (told.insert(std::string(method)).second)
-            LoggerHelper::Debug("HomeMgr." + std::string(method) + " has no receiver yet; skipped");
-    }
-    return taken;
+void GameLoader::StartChannelSdk() {
+    if (sdkInit)
+        sdkInit();
+    else
+        HomeMgr::Instance()->Init();
 }
 
 // ---- boot --------------------------------------------------------------------------------------------
@@ -101,7 +97,7 @@ bool GameLoader::LoadConfig() {
     if (!ReadBaseConfig()) return false;
     ReadConfigOutside();
     LocalConfig::EnforceDeveloperSwitches();
-    if (LocalConfig::useSDK && LocalConfig::is360PC) CallHomeMgr("Init360Hall");
+    if (LocalConfig::useSDK && LocalConfig::is360PC) Hall360HomeController::Init360Hall();
     return true;
 }
 
@@ -212,7 +208,7 @@ void GameLoader::CheckHotShowVersion() {
 
 void GameLoader::InitSDK() {
     if (LocalConfig::useSDK)
-        CallHomeMgr("Init");
+        StartChannelSdk();
     else
         CSEventTool::Send("SDK_INIT_COMPLETE", ObjectArray{true});
 }
@@ -312,7 +308,7 @@ void GameLoader::StartGame() {
             }
             Engine::Object::Destroy(probe);
         }
-        CallHomeMgr("SendQQBI", 3003);
+        HomeMgr::SendQQBI(3003);
         CSEventTool::SendMain("CHECK_SILENT_DOWNLOAD");
         StartRoutine(InitLua());
     } catch (const std::exception& e) {
@@ -432,7 +428,7 @@ void GameLoader::OnApplicationQuit() {
 }
 
 void GameLoader::OnDestroy() {
-    CallHomeMgr("SendQQBI", 8);
+    HomeMgr::SendQQBI(8);
     BaseMonoClass::OnDestroy();
     Clean();
 }

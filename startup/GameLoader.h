@@ -59,6 +59,9 @@ class GameLoader : public Zentho::BaseMonoClass {
     static inline bool qqQuit = false;
     // How screens are loaded; set by the client (the bundle loader). Unset: nothing loads.
     static inline ScreenLoader screenLoader;
+    // Starts the channel SDK (the facade's Init, which answers "SDK_INIT_COMPLETE"); tests script it.
+    static inline std::function<void()> sdkInit;
+    static void StartChannelSdk();
     // Called once a Lua host exists, before "LuaGameStart" runs (the client registers its bindings).
     static inline std::function<void(ZenthoLua::LuaManager&)> onLuaHost;
 
@@ -142,8 +145,5 @@ class GameLoader : public Zentho::BaseMonoClass {
     int quitFilter_ = -1;
 };
 
-// Calls a method of the channel facade by name ("Init", "Init360Hall", "SendQQBI"); when nothing takes
-// it yet, says so once per name at debug level. True when taken.
-bool CallHomeMgr(std::string_view method, double arg = 0);
 
 }  // namespace Zentho::Sys

@@ -9,11 +9,12 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/Slider.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
 #include "net/CommonSendTracking.h"
+#include "platform/HomeMgr.h"
 #include "startup/CSPHPCtrl.h"
 #include "startup/GameLoader.h"
 #include "startup/InitConfig.h"
@@ -77,8 +78,8 @@ void ResUpdateUI::Start() {
 }
 
 void ResUpdateUI::StartInitGame() {
-    CallHomeMgr("SendQQBI", 1001);
-    CallHomeMgr("SendQQBI", 3001);
+    HomeMgr::SendQQBI(1001);
+    HomeMgr::SendQQBI(3001);
     StartGetAllUrl();
 }
 
@@ -157,7 +158,7 @@ void ResUpdateUI::ChangeStatus(Status status) {
             break;
         case Status::Success: {
             showInfo("正在进入游戏", 0);
-            CallHomeMgr("SendQQBI", 3002);
+            HomeMgr::SendQQBI(3002);
             Require(RT::SAVE_VER_INFO);
             auto ready = OnReady;
             if (ready) ready();
@@ -210,7 +211,7 @@ void ResUpdateUI::OnResUpdateResult(const ObjectArray& param) {
                     break;
                 }
             }
-            CallHomeMgr("SendQQBI", 3004);
+            HomeMgr::SendQQBI(3004);
             ChangeStatus(Status::GetDownloadSize);
             break;
         }
@@ -228,7 +229,7 @@ void ResUpdateUI::OnResUpdateResult(const ObjectArray& param) {
             break;
         }
         case RT::DOWNLOADING:
-            CallHomeMgr("SendQQBI", 3005);
+            HomeMgr::SendQQBI(3005);
             ChangeStatus(Status::Success);
             break;
         case RT::DOWNLOAD_RATE: {

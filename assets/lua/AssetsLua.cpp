@@ -21,6 +21,8 @@ struct Pusher<Zentho::Sys::VerDataPtr> {
 
 namespace Zentho::Sys {
 
+void BindAssetLoader(lua_State* L);
+
 namespace {
 
 using ZenthoBind::BindClass;
@@ -251,6 +253,7 @@ void RegisterLuaBindings(ZenthoBind::LuaState& state) {
     BindVerMgr(L);
     BindWeakMgr(L);
     BindLoadSceneData(L);
+    BindAssetLoader(L);
 }
 
 }  // namespace Zentho::Sys

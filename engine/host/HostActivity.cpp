@@ -51,18 +51,27 @@ std::shared_ptr<FakeHostActivity> InstallFakeHost() {
 
 FakeHostActivity::FakeHostActivity() {
     auto nothing = [](const HostArgs&) { return HostValue{}; };
-    for (const char* m : {"ReportError",  "PSMScreenBrightness",
-                          "PSMDelayTime", "PSMStart",
-                          "PSMEnd",       "CopyLabelText",
-                          "ShowExit",     "ExitGame",
-                          "ScanQrCode",   "TestCrash",
-                          "Restart",      "RefreshFile",
-                          "hideSplash",   "SetScreenBrightness",
-                          "doInit",       "doLogin",
-                          "doLogout",     "doPay",
-                          "doExit",       "setExtData",
-                          "doSendBIData", "OpenGallery"})
+    for (const char* m : {"ReportError",     "PSMScreenBrightness",
+                          "PSMDelayTime",    "PSMStart",
+                          "PSMEnd",          "CopyLabelText",
+                          "ShowExit",        "ExitGame",
+                          "ScanQrCode",      "TestCrash",
+                          "Restart",         "RefreshFile",
+                          "hideSplash",      "SetScreenBrightness",
+                          "doInit",          "doLogin",
+                          "doLogout",        "doPay",
+                          "doExit",          "setExtData",
+                          "doSendBIData",    "OpenGallery",
+                          "releaseResource", "setBIData",
+                          "setQZExtData",    "CallExtMethodQZ",
+                          "ReportException", "SetFaceImageSize",
+                          "saveImgToGallery"})
         answers_[m] = nothing;
+    // The desktop has no channel SDK: no publisher ids, and every run-time permission is granted.
+    answers_["GetQZGameId"] = [](const HostArgs&) { return HostValue{std::string()}; };
+    answers_["GetQZSubGameId"] = [](const HostArgs&) { return HostValue{std::string()}; };
+    answers_["GetPermission"] = [](const HostArgs&) { return HostValue{true}; };
+    answers_["GetVersionName"] = [](const HostArgs&) { return HostValue{Application::version()}; };
     answers_["GetCpuInfo"] = [](const HostArgs&) { return HostValue{std::string()}; };
     answers_["getFileDir"] = [](const HostArgs&) { return HostValue{Application::persistentDataPath()}; };
     answers_["GetMetaDataValue"] = [this](const HostArgs& args) -> HostValue {

@@ -61,7 +61,9 @@ class FakeHostActivity : public HostActivity {
 
     // Starts with the desktop answers: void host methods answer nothing, "getFromAssetss" reads the
     // package folder (Application::streamingAssetsPath), "getFileDir" the persistent-data path,
-    // "GetMetaDataValue" nothing (no meta-data), "GetCpuInfo" the empty text. Any other method throws
+    // "GetMetaDataValue" nothing (no meta-data), "GetCpuInfo", "GetQZGameId" and "GetQZSubGameId" the
+    // empty text, "GetPermission" true (the desktop grants everything), "GetVersionName" the application
+    // version. Any other method throws
     // HostException as a missing method would.
     FakeHostActivity();
 

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/loop/Time.h"
 #include "engine/platform/Log.h"
+#include "engine/ui/Layout.h"
 
 namespace Engine {
 
@@ -20,6 +22,8 @@ Player::Player(Clock& clock) : clock_(clock), previousClock_(&Clock::Current()) 
     mainThread_ = std::this_thread::get_id();
     g_player = this;
     Time::Reset();
+    Input::Reset();
+    CanvasUpdateRegistry::Clear();
 }
 
 Player::~Player() {
@@ -72,6 +76,7 @@ void Player::Step(double dt) {
 
     DrainPosted();
     world_->ApplySceneLoad();
+    Input::NextFrame();
     RunHooks(Phase::Input);
     world_->RunStarts();
     fixedAccumulator_ += Time::delta_;
@@ -85,6 +90,7 @@ void Player::Step(double dt) {
     world_->RunInvokes();
     world_->RunRoutines(false);
     world_->RunLateUpdate();
+    CanvasUpdateRegistry::PerformUpdate();
     RunHooks(Phase::Render);
     world_->RunGUI();
     RunHooks(Phase::Gui);

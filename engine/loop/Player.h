@@ -1,7 +1,8 @@
 #pragma once
 // Owns the world and the frame loop. Tests call Step(dt); the client calls Run(). Each frame runs, in
-// order: posted work, scene loads, input, Start of new components, fixed steps, Update, delayed invokes,
-// routines, LateUpdate, render hooks, the GUI pass, end-of-frame routines, then the destroy queue.
+// order: posted work, scene loads, input (the next scripted Input frame), Start of new components, fixed
+// steps, Update, delayed invokes, routines, LateUpdate, the canvas update (queued layout rebuilds), render
+// hooks, the GUI pass, end-of-frame routines, then the destroy queue.
 // One Player lives at a time; engine objects are touched only on the thread that steps it.
 
 #include <atomic>

@@ -85,7 +85,8 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
             break;
         case HttpRequest::Method::PostForm: {
-            for (const auto& [k, v] : request.form) {
+            if (request.rawBody) postBody = *request.rawBody;
+            for (const auto& [k, v] : request.rawBody ? decltype(request.form){} : request.form) {
                 if (!postBody.empty()) postBody += '&';
                 char* ek = curl_easy_escape(easy, k.c_str(), static_cast<int>(k.size()));
                 char* ev = curl_easy_escape(easy, v.c_str(), static_cast<int>(v.size()));

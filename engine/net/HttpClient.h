@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -33,6 +34,8 @@ struct HttpRequest {
     enum class Method { Get, Head, PostForm } method = Method::Get;
     int64_t rangeFrom = -1;  // >= 0: asks for "bytes=<rangeFrom>-"
     std::vector<std::pair<std::string, std::string>> form;
+    // PostForm only: sent as the body as it stands instead of `form` (already form-encoded text).
+    std::optional<std::string> rawBody;
     long connectTimeoutMs = 0;  // 0: the setting
     long stallTimeoutMs = 0;    // 0: the setting; no byte for this long fails the transfer
     long totalTimeoutMs = 0;    // 0: none

@@ -38,7 +38,18 @@ struct WebRequest::Impl {
 WebRequest::WebRequest(std::string url) : url_(std::move(url)) {}
 
 std::unique_ptr<WebRequest> WebRequest::Get(const std::string& url) {
+    return Start(std::unique_ptr<WebRequest>(new WebRequest(url)), "http,https,file");
+}
+
+std::unique_ptr<WebRequest> WebRequest::Post(const std::string& url, std::string body,
+                                             const std::string& contentType) {
     std::unique_ptr<WebRequest> req(new WebRequest(url));
+    req->postBody_ = std::move(body);
+    req->headers_ = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
+    return Start(std::move(req), "http,https");
+}
+
+std::unique_ptr<WebRequest> WebRequest::Start(std::unique_ptr<WebRequest> req, const char* protocols) {
     auto& impl = Impl::Get();
     CURL* easy = curl_easy_init();
     if (!easy) {
@@ -50,8 +61,13 @@ std::unique_ptr<WebRequest> WebRequest::Get(const std::string& url) {
                               HttpClientSettings::stallTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, req.get());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (req->headers_) {
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(req->headers_));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req->postBody_.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req->postBody_.size()));
+    }
     req->easy_ = easy;
     impl.running[easy] = req.get();
     curl_multi_add_handle(impl.multi, easy);
@@ -61,6 +77,7 @@ std::unique_ptr<WebRequest> WebRequest::Get(const std::string& url) {
 
 WebRequest::~WebRequest() {
     Abort();
+    if (headers_) curl_slist_free_all(static_cast<curl_slist*>(headers_));
 }
 
 void WebRequest::Abort() {

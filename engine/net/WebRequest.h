@@ -14,6 +14,9 @@ namespace Engine {
 class WebRequest {
   public:
     static std::unique_ptr<WebRequest> Get(const std::string& url);
+    // A POST of `body` sent as is under `contentType` (http and https only).
+    static std::unique_ptr<WebRequest> Post(const std::string& url, std::string body,
+                                            const std::string& contentType);
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
@@ -31,11 +34,14 @@ class WebRequest {
 
   private:
     explicit WebRequest(std::string url);
+    static std::unique_ptr<WebRequest> Start(std::unique_ptr<WebRequest> req, const char* protocols);
     void Finish(int curlCode);
 
     struct Impl;
     friend struct Impl;
     std::string url_;
+    std::string postBody_;
+    void* headers_ = nullptr;
     std::string body_;
     std::string error_;
     long status_ = 0;

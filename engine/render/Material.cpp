@@ -3,14 +3,19 @@
 namespace Engine {
 
 std::shared_ptr<Material> Material::Copy() const {
-    auto m = std::make_shared<Material>(shaderName_);
-    m->SetName(name());
+    auto m = std::make_shared<Material>(name(), shader_);
+    m->shaderName_ = shaderName_;
     m->color_ = color_;
     m->mainTexture_ = mainTexture_;
     m->mainTextureScale_ = mainTextureScale_;
     m->textures_ = textures_;
     m->floats_ = floats_;
     return m;
+}
+
+void Material::SetShader(std::shared_ptr<Shader> shader) {
+    swaps_.push_back(shader ? shader->name() : std::string());
+    shader_ = std::move(shader);
 }
 
 void Material::SetColor(Color c) {

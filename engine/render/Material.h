@@ -1,29 +1,41 @@
 #pragma once
-// A material of the headless engine: shader name, colour, main texture with tiling, and textures, floats
-// and colours by property name. Every write is recorded so tests can read what was set.
+// Materials and renderers of the headless engine. A material names its shader (by name alone, or as a shader
+// object), and holds a colour, a main texture with tiling, and textures and floats by property name. Every
+// property write and every shader swap is recorded so tests can read what was set. A renderer component
+// holds its own material copies and the shared (main) material. Main thread only.
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Object.h"
+#include "engine/render/Texture.h"
 
 namespace Engine {
 
-class Texture;
-
 class Material : public Object {
   public:
-    explicit Material(std::string shaderName = {}) : shaderName_(std::move(shaderName)) {}
+    Material() = default;
+    Material(std::string name, std::shared_ptr<Shader> shader)
+        : Object(std::move(name)), shader_(std::move(shader)) {}
+    // A material known only by its shader's name.
     static std::shared_ptr<Material> Create(std::string shaderName = {}) {
-        return std::make_shared<Material>(std::move(shaderName));
+        auto m = std::make_shared<Material>();
+        m->shaderName_ = std::move(shaderName);
+        return m;
     }
-    // A copy with the same shader and properties (the write log starts empty).
+    // A copy with the same name, shader and properties (the write and swap logs start empty).
     std::shared_ptr<Material> Copy() const;
 
-    const std::string& shaderName() const { return shaderName_; }
+    const std::string& shaderName() const { return shader_ ? shader_->name() : shaderName_; }
+    Shader* shader() const { return shader_.get(); }
+    const std::shared_ptr<Shader>& sharedShader() const { return shader_; }
+    void SetShader(std::shared_ptr<Shader> shader);
+    // Names of the shaders set by SetShader, in order.
+    const std::vector<std::string>& shaderSwaps() const { return swaps_; }
+
     Color color() const { return color_; }
     void SetColor(Color c);
     const std::shared_ptr<Texture>& mainTexture() const { return mainTexture_; }
@@ -40,12 +52,23 @@ class Material : public Object {
 
   private:
     std::string shaderName_;
+    std::shared_ptr<Shader> shader_;
+    std::vector<std::string> swaps_;
     Color color_{1, 1, 1, 1};
     std::shared_ptr<Texture> mainTexture_;
     Vec2 mainTextureScale_{1, 1};
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, float> floats_;
     std::vector<std::string> writes_;
+};
+
+class Renderer : public Component {
+  public:
+    std::vector<std::shared_ptr<Material>> materials;  // the renderer's own copies
+    std::shared_ptr<Material> sharedMaterial;          // the main material
+    int sortingOrder = 0;
+    // True for a renderer of a particle system (the shader replacement skips those objects).
+    bool isParticleSystem = false;
 };
 
 }  // namespace Engine

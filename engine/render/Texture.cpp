@@ -1,7 +1,10 @@
 #include "engine/render/Texture.h"
 
+#include <cmath>
 #include <map>
 #include <mutex>
+
+#include "engine/platform/Screen.h"
 
 // stb is third-party code compiled here; its own warnings are not ours to fix.
 #pragma GCC diagnostic push
@@ -87,6 +90,70 @@ std::vector<std::uint8_t> Texture::EncodeToPNG() const {
         },
         &out, width_, height_, 4, rgba.data(), width_ * 4);
     return out;
+}
+
+std::vector<std::uint8_t> Texture::EncodeToJPG(int quality) const {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width_) * height_ * 4);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            Color32 c = pixels_[static_cast<std::size_t>(height_ - 1 - y) * width_ + x];
+            std::size_t o = (static_cast<std::size_t>(y) * width_ + x) * 4;
+            rgba[o] = c.r;
+            rgba[o + 1] = c.g;
+            rgba[o + 2] = c.b;
+            rgba[o + 3] = c.a;
+        }
+    std::vector<std::uint8_t> out;
+    stbi_write_jpg_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
+            auto* p = static_cast<std::uint8_t*>(data);
+            o->insert(o->end(), p, p + size);
+        },
+        &out, width_, height_, 4, rgba.data(), quality);
+    return out;
+}
+
+Color32 Texture::GetPixelBilinear(float u, float v) const {
+    if (width_ == 0 || height_ == 0) return {0, 0, 0, 0};
+    float fx = u * static_cast<float>(width_) - 0.5f;
+    float fy = v * static_cast<float>(height_) - 0.5f;
+    auto clampX = [this](int x) { return x < 0 ? 0 : (x >= width_ ? width_ - 1 : x); };
+    auto clampY = [this](int y) { return y < 0 ? 0 : (y >= height_ ? height_ - 1 : y); };
+    int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+    Color32 a = GetPixel32(clampX(x0), clampY(y0)), b = GetPixel32(clampX(x0 + 1), clampY(y0));
+    Color32 c = GetPixel32(clampX(x0), clampY(y0 + 1)), d = GetPixel32(clampX(x0 + 1), clampY(y0 + 1));
+    auto mix = [tx, ty](std::uint8_t p, std::uint8_t q, std::uint8_t r, std::uint8_t s) {
+        float top = static_cast<float>(p) + (static_cast<float>(q) - static_cast<float>(p)) * tx;
+        float bottom = static_cast<float>(r) + (static_cast<float>(s) - static_cast<float>(r)) * tx;
+        return static_cast<std::uint8_t>(std::lround(top + (bottom - top) * ty));
+    };
+    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
+            mix(a.a, b.a, c.a, d.a)};
+}
+
+std::optional<std::pair<int, int>> Texture::ImageSize(std::span<const std::uint8_t> bytes) {
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n)) return std::nullopt;
+    return std::pair<int, int>{w, h};
+}
+
+namespace {
+std::function<void(Texture&)>& CaptureSource() {
+    static std::function<void(Texture&)> draw;
+    return draw;
+}
+}  // namespace
+
+std::shared_ptr<Texture> CaptureScreenshotAsTexture() {
+    auto t = Texture::Create(Screen::width(), Screen::height());
+    if (CaptureSource()) CaptureSource()(*t);
+    return t;
+}
+
+void SetScreenCaptureSource(std::function<void(Texture&)> draw) {
+    CaptureSource() = std::move(draw);
 }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vec2 pivot,

@@ -3,6 +3,7 @@
 // stores them), PNG/JPEG decoding and PNG encoding through stb, and a counted Apply (the upload).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,6 +42,11 @@ class Texture : public Object {
     // Replaces size and pixels with the decoded PNG/JPEG image; false for undecodable bytes.
     bool LoadImage(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> EncodeToPNG() const;
+    std::vector<std::uint8_t> EncodeToJPG(int quality = 75) const;
+    // Bilinear sample at normalised (u, v), v = 0 the bottom row; edges clamp.
+    Color32 GetPixelBilinear(float u, float v) const;
+    // Width and height from a PNG/JPEG header without decoding; none for other bytes.
+    static std::optional<std::pair<int, int>> ImageSize(std::span<const std::uint8_t> bytes);
 
   private:
     int width_;
@@ -48,6 +54,11 @@ class Texture : public Object {
     std::vector<Color32> pixels_;
     int applyCount_ = 0;
 };
+
+// The current screen as a texture of Screen's size. Headless: what the capture source draws (tests), else
+// clear black.
+std::shared_ptr<Texture> CaptureScreenshotAsTexture();
+void SetScreenCaptureSource(std::function<void(Texture&)> draw);
 
 class Sprite : public Object {
   public:

@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "engine/core/Component.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Graphic.h"
 
 namespace Engine {
 
-class Image : public Component {
+class Image : public Graphic {
   public:
     enum class Type { Simple, Sliced, Tiled, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial90, Radial180, Radial360 };
@@ -18,15 +18,22 @@ class Image : public Component {
     FillMethod fillMethod = FillMethod::Radial360;
     float fillAmount = 1;
     std::shared_ptr<Sprite> sprite;
-    Color color{1, 1, 1, 1};
+    float pixelsPerUnit = 100;
+
+    bool hasBorder() const {
+        if (!sprite) return false;
+        Vec4 b = sprite->border();
+        return b.x > 0 || b.y > 0 || b.z > 0 || b.w > 0;
+    }
 
     std::shared_ptr<Component> Clone() const override {
         auto c = std::make_shared<Image>();
+        CopyGraphicTo(*c);
         c->type = type;
         c->fillMethod = fillMethod;
         c->fillAmount = fillAmount;
         c->sprite = sprite;
-        c->color = color;
+        c->pixelsPerUnit = pixelsPerUnit;
         return c;
     }
 };

@@ -5,6 +5,7 @@
 // Functions are called by dotted name; a missing function is not called and is not an error. Errors
 // raised inside Lua reach the caller as ZenthoBind::LuaException. Main thread only; not visible to Lua.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,5 +93,8 @@ class LuaManager : public Engine::Component {
 
 // Registers every Lua-visible class of the client in the state (the host's creation step 6).
 void RegisterBindings(ZenthoBind::LuaState& state);
+// Layers above the runtime add their classes through this; each binder runs once per new Lua state,
+// after the runtime's own classes, in the order added. Adding the same binder id again replaces it.
+void AddBindings(std::string id, std::function<void(ZenthoBind::LuaState&)> binder);
 
 }  // namespace ZenthoLua

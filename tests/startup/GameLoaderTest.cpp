@@ -6,7 +6,6 @@
 #include "engine/platform/Application.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Text.h"
-#include "platform/HomeMgr.h"
 #include "runtime/CSUpdateMgr.h"
 #include "startup/CSEventMgr.h"
 #include "startup/CSPHPCtrl.h"
@@ -21,17 +20,16 @@ using Zentho::Sys::GameLoader;
 using Zentho::Sys::LocalConfig;
 using Zentho::Sys::ResUpdateUI;
 
-// Answers the facade's "Init" with a scripted SDK result.
-class FakeSdk : public Engine::Component {
-  public:
+// Answers each SDK start with a scripted result, as the channel answers later on the main-thread queue.
+struct FakeSdk {
     std::vector<bool> answers;  // the last one repeats
     int calls = 0;
-    void Awake() override {
-        BindMethod("Init", [this](const std::any&) {
+    void Install() {
+        GameLoader::sdkInit = [this] {
             bool ok = answers.empty() ? true : answers[std::min<std::size_t>(calls, answers.size() - 1)];
             ++calls;
             CSEventTool::SendMain("SDK_INIT_COMPLETE", ObjectArray{ok});
-        });
+        };
     }
 };
 
@@ -59,6 +57,7 @@ class GameLoaderTest : public StartupTest {
         CSUpdateMgr::DisposeClass();
         player_.Step(0.01);
         GameLoader::screenLoader = nullptr;
+        GameLoader::sdkInit = nullptr;
         GameLoader::qqQuit = false;
         StartupTest::TearDown();
     }
@@ -110,8 +109,10 @@ TEST_F(GameLoaderTest, BranchesAndMarkers) {
 }
 
 TEST_F(GameLoaderTest, SdkFailuresRetryFourTimesThenAsk) {
-    auto* sdk = Zentho::Sys::HomeMgr::Instance()->sceneObject()->AddComponent<FakeSdk>();
+    FakeSdk first;
+    auto* sdk = &first;
     sdk->answers = {false};
+    sdk->Install();
     auto* g = Boot("useSDK true\n");
     for (int i = 0; i < 30 * 12; ++i) {
         player_.Step(1.0 / 30);
@@ -121,13 +122,14 @@ TEST_F(GameLoaderTest, SdkFailuresRetryFourTimesThenAsk) {
     ASSERT_NE(g->resUpdateUI, nullptr);
     EXPECT_TRUE(g->resUpdateUI->tipsBox->shown());
     EXPECT_EQ(g->resUpdateUI->tipsBox->contentText->text, "网络异常，请重新启动游戏");
-    Engine::Object::DestroyImmediate(sdk);
 
     // A success at the third attempt starts the screen's URL request and shows no box.
     Engine::Object::DestroyImmediate(boot_);
     boot_ = nullptr;
-    sdk = Zentho::Sys::HomeMgr::Instance()->sceneObject()->AddComponent<FakeSdk>();
+    FakeSdk second;
+    sdk = &second;
     sdk->answers = {false, false, true};
+    sdk->Install();
     g = Boot("useSDK true\n");
     for (int i = 0; i < 30 * 12; ++i) {
         player_.Step(1.0 / 30);
@@ -136,7 +138,6 @@ TEST_F(GameLoaderTest, SdkFailuresRetryFourTimesThenAsk) {
     EXPECT_EQ(sdk->calls, 3);
     EXPECT_TRUE(g->sdkInited);
     EXPECT_NE(g->resUpdateUI->tipsBox->contentText->text, "网络异常，请重新启动游戏");
-    Engine::Object::DestroyImmediate(sdk);
 }
 
 TEST_F(GameLoaderTest, AStartFailureAnswers999) {

@@ -89,7 +89,9 @@ class UpdateKillTest : public StartupTest {
     std::set<std::string> CheckStore() {
         std::set<std::string> local;
         for (const char* f : {"ver.ini", "vertemp.ini"})
-            if (fs::exists(root_ / f)) EXPECT_EQ(fs::file_size(root_ / f) % VerData::DATA_LEN, 0u) << f;
+            if (fs::exists(root_ / f)) {
+                EXPECT_EQ(fs::file_size(root_ / f) % VerData::DATA_LEN, 0u) << f;
+            }
         if (fs::exists(root_ / "ver_data.info")) {
             const std::string info = Read(root_ / "ver_data.info");
             EXPECT_TRUE(info == Read(package_ / "ver_data.info") || info == cdnInfo_) << info;
@@ -161,8 +163,9 @@ TEST_F(UpdateKillTest, KilledAtRandomInstantsTheStoreStaysWholeAndTheNextRunResu
     for (const auto& id : ids) {
         EXPECT_TRUE(after.count(id)) << id;
         const std::string c = Read(cdn / id.substr(0, 1) / id);
-        if (before.count(id) && Md5(Read(root_ / id.substr(0, 1) / id)) == Md5(c))
+        if (before.count(id) && Md5(Read(root_ / id.substr(0, 1) / id)) == Md5(c)) {
             EXPECT_EQ(peer_.CdnRequests(id.substr(0, 1) + "/" + id), requests[id]) << "fetched again: " << id;
+        }
     }
     EXPECT_EQ(Read(root_ / "ver_data.info"), cdnInfo_);
 }

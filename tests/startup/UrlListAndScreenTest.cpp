@@ -3,7 +3,7 @@
 #include "StartupTestSupport.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/ui/Slider.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "startup/CSEventMgr.h"
 #include "startup/CSPHPCtrl.h"

@@ -1,0 +1,31 @@
+// zentho-bundle: builds bundles and their manifest from a JSON description.
+//   zentho-bundle DESCRIPTION.json OUT_DIR
+// Asset files named in the description are read relative to the description's folder.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "engine/resources/BundleBuilder.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: zentho-bundle DESCRIPTION.json OUT_DIR\n";
+        return 2;
+    }
+    std::filesystem::path desc = argv[1];
+    std::ifstream in(desc, std::ios::binary);
+    if (!in) {
+        std::cerr << "zentho-bundle: cannot read " << desc << "\n";
+        return 1;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    if (!Engine::BundleBuilder::BuildFromJson(text, desc.parent_path(), argv[2], &error)) {
+        std::cerr << "zentho-bundle: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}

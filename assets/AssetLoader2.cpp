@@ -1,0 +1,628 @@
+#include "assets/AssetLoader2.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "assets/AssetsWeakMgr.h"
+#include "assets/PadAssetLoader.h"
+#include "assets/VerMgr.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Resources.h"
+#include "foundation/AndroidUtil.h"
+#include "foundation/Diagnostics.h"
+#include "foundation/FileUtilNew.h"
+#include "foundation/GameObjectUtil.h"
+#include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
+#include "runtime/lua/LuaUtil.h"
+
+#ifndef ZENTHO_LUA_ENCRYPT_KEY_DEFAULT
+#define ZENTHO_LUA_ENCRYPT_KEY_DEFAULT ""
+#endif
+
+namespace Zentho::Sys {
+
+using Zentho::util::FileUtilNew;
+using Zentho::util::LoggerHelper;
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string DefaultLuaKey() {
+    if (const char* env = std::getenv("ZENTHO_LUA_ENCRYPT_KEY")) return env;
+    return ZENTHO_LUA_ENCRYPT_KEY_DEFAULT;
+}
+
+bool FileExists(const std::string& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Extension(const std::string& name) {
+    auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : Lower(name.substr(dot));
+}
+
+template <class Fn>
+void EachRenderer(Engine::SceneObject* go, Fn fn) {
+    if (!IsAlive(go)) return;
+    for (auto* r : go->GetComponentsInChildren<Engine::Renderer>(true)) fn(*r);
+}
+
+}  // namespace
+
+std::string AssetLoader2::luaEncryptKey = DefaultLuaKey();
+
+bool AssetLoader2::OutsideUI() {
+    if (!LocalConfig::useOutsideUI) return false;
+#ifdef ZENTHO_DEV_OPTIONS
+    return true;
+#else
+    // Bundles from outside the version database are a developer-build switch.
+    static bool warned = false;
+    if (!warned) LoggerHelper::Warning("useOutsideUI ignored: a developer-build switch", false);
+    warned = true;
+    return false;
+#endif
+}
+
+bool AssetLoader2::SafeName(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    if (name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':')) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        auto end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+AssetLoader2* AssetLoader2::Instance() {
+    if (AssetLoader2* live = instance_.get()) return live;
+    instance_.reset();
+    auto* go = Engine::SceneObject::Create("Assetloader");
+    Zentho::util::GameObjectUtil::AddToNoDestroy(*go);
+    auto* c = go->AddComponent<AssetLoader2>();
+    if (!c->uiLoader) c->Awake();
+    instance_ = c;
+    instanceId_ = c;
+    return c;
+}
+
+bool AssetLoader2::HasInstance() {
+    return instance_.alive();
+}
+
+void AssetLoader2::Awake() {
+    if (uiLoader) return;
+    uiLoader = std::make_unique<SubAssetLoader>("ui");
+    uiLoader->routineHost = this;
+    Initialize();
+}
+
+void AssetLoader2::Initialize() {
+    instance_ = this;
+    instanceId_ = this;
+    if (!uiLoader) {
+        uiLoader = std::make_unique<SubAssetLoader>("ui");
+        uiLoader->routineHost = this;
+    }
+    uiLoader->SubName = "ui";
+    bool outsideUI = OutsideUI();
+    uiLoader->encryptPath = !outsideUI;
+    if (LocalConfig::isPAD) PadAssetLoader::Instance().LoadRootPack();
+    uiLoader->Initialize();
+}
+
+void AssetLoader2::TearDown() {
+    StopAllRoutines();
+    if (uiLoader) uiLoader->Dispose();
+    uiLoader.reset();
+    for (auto& m : loadQueue) m->Dispose();
+    loadQueue.clear();
+}
+
+void AssetLoader2::Dispose() {
+    if (AssetLoader2* inst = instance_.get()) {
+        instance_.reset();
+        instanceId_ = nullptr;
+        inst->TearDown();
+        Engine::Object::DestroyImmediate(inst->sceneObject());
+    }
+    instance_.reset();
+    AssetsWeakMgr::DisposeClass();
+}
+
+void AssetLoader2::OnDestroy() {
+    if (instanceId_ != this) {
+        TearDown();
+        return;
+    }
+    // Destroyed with its root (a restart): the same as Dispose.
+    instance_.reset();
+    instanceId_ = nullptr;
+    TearDown();
+    AssetsWeakMgr::DisposeClass();
+}
+
+void AssetLoader2::Update() {
+    if (uiLoader) uiLoader->Update();
+    // Every queued audio load is answered: nothing else takes messages from the queue.
+    for (std::size_t i = 0; i < loadQueue.size();) {
+        auto* m = loadQueue[i].get();
+        if (!m->CheckDone()) {
+            ++i;
+            continue;
+        }
+        auto msg = std::move(loadQueue[i]);
+        loadQueue.erase(loadQueue.begin() + static_cast<std::ptrdiff_t>(i));
+        msg->NotifyEnd();
+        msg->Dispose();
+    }
+}
+
+Engine::SceneObject* AssetLoader2::LoadUI(const std::string& bundle, const std::string& asset,
+                                          const std::string& type, Engine::SceneObject* parent) {
+    if (bundle.empty() || asset.empty()) {
+        LoggerHelper::Error("AssetLoader2.LoadUI,assetBundleName或者assetName为空", true);
+        return nullptr;
+    }
+    auto* tmpl = dynamic_cast<Engine::SceneObject*>(loadUIObject(bundle, asset, type).get());
+    if (!IsAlive(tmpl)) return nullptr;
+    if (IsAlive(parent)) return Zentho::util::GameObjectUtil::Instantiate(*tmpl, parent->transform(), false);
+    return Zentho::util::GameObjectUtil::Instantiate(*tmpl);
+}
+
+Engine::SceneObject* AssetLoader2::LuaLoadUI(const std::string& bundle, const std::string& asset,
+                                             Engine::SceneObject* parent) {
+    return LoadUI(bundle, asset, "GameObject", parent);
+}
+
+Engine::SceneObject* AssetLoader2::LuaLoadUIGameObject(const std::string& bundle, const std::string& asset) {
+    if (bundle.empty()) {
+        LoggerHelper::Error("LuaLoadUIGameObject assetBundleName nil", true);
+        return nullptr;
+    }
+    if (asset.empty()) {
+        LoggerHelper::Error("LuaLoadUIGameObject assetName nil", true);
+        return nullptr;
+    }
+    if (!LocalConfig::useInsideUI && !CheckUIInLocal(bundle)) return nullptr;
+    auto obj = LoadAssetSync(bundle, asset, "GameObject");
+    auto* go = dynamic_cast<Engine::SceneObject*>(obj.get());
+    return IsAlive(go) ? go : nullptr;
+}
+
+std::shared_ptr<Engine::Object> AssetLoader2::loadUIObject(const std::string& bundle,
+                                                           const std::string& asset,
+                                                           const std::string& type) {
+    return uiLoader ? uiLoader->LoadAssetSync(bundle, asset, type) : nullptr;
+}
+
+std::shared_ptr<Engine::Object> AssetLoader2::LoadAssetSync(const std::string& bundle,
+                                                            const std::string& asset,
+                                                            const std::string& type) {
+    return loadUIObject(bundle, asset, type);
+}
+
+std::optional<std::string> AssetLoader2::LuaLoadText(const std::string& bundle, const std::string& asset) {
+    auto t = std::dynamic_pointer_cast<Engine::TextAsset>(
+        LoadAssetSync(bundle, asset, AssetsWeakMgr::kTextAssetType));
+    if (!t) return std::nullopt;
+    return t->text();
+}
+
+std::optional<std::vector<std::uint8_t>> AssetLoader2::LoadAssetBytes(const std::string& bundle,
+                                                                      const std::string& asset) {
+    auto t = std::dynamic_pointer_cast<Engine::TextAsset>(
+        LoadAssetSync(bundle, asset, AssetsWeakMgr::kTextAssetType));
+    if (!t) return std::nullopt;
+    return t->bytes();
+}
+
+std::shared_ptr<Engine::Sprite> AssetLoader2::LoadUISprite(const std::string& bundle,
+                                                           const std::string& asset) {
+    return uiLoader ? uiLoader->LoadSpriteSync(Lower(bundle), asset) : nullptr;
+}
+
+std::shared_ptr<Engine::Sprite> AssetLoader2::LoadUISprite(const std::string& bundle) {
+    return uiLoader ? uiLoader->LoadSpriteSync(Lower(bundle)) : nullptr;
+}
+
+std::shared_ptr<Engine::Sprite> AssetLoader2::LoadUITexture(const std::string& bundle) {
+    return uiLoader ? uiLoader->LoadTextureSync(Lower(bundle)) : nullptr;
+}
+
+std::shared_ptr<Engine::Texture> AssetLoader2::LoadUIRawTexture(const std::string& bundle) {
+    return uiLoader ? uiLoader->LoadRawTextureSync(Lower(bundle)) : nullptr;
+}
+
+void AssetLoader2::PreLoadUI(const std::vector<std::string>& bundles) {
+    if (!LocalConfig::useInsideUI && uiLoader) uiLoader->PreLoadSync(bundles);
+}
+
+double AssetLoader2::LoadUIAsync(const std::string& bundle, const std::string& asset, const std::string& type,
+                                 LoadAssetCallback callback, ObjectArray args) {
+    if (!uiLoader) return 0;
+    return uiLoader->LoadAsset(bundle, asset, type, std::move(callback), std::move(args));
+}
+
+double AssetLoader2::LoadUISpriteAsync(const std::string& bundle, const std::string& asset,
+                                       LoadAssetCallback callback, ObjectArray args) {
+    if (!uiLoader) return 0;
+    return uiLoader->LoadSpriteAsync(Lower(bundle), asset, std::move(callback), std::move(args));
+}
+
+void AssetLoader2::RemoveUICallBack(const std::string& bundle, double id) {
+    if (uiLoader) uiLoader->RemoveOperationCallBack(Lower(bundle), id);
+}
+
+bool AssetLoader2::CheckUIInLocal(const std::string& bundle) {
+    if (OutsideUI() || LocalConfig::useInsideUI || bundle.empty()) return true;
+    return uiLoader && uiLoader->CheckAssetInLocal(Lower(bundle));
+}
+
+std::optional<std::vector<std::string>> AssetLoader2::GetUIDepends(const std::string& bundle) {
+    if (!uiLoader) return std::nullopt;
+    return uiLoader->GetDepends(Lower(bundle));
+}
+
+AssetLoader2::ResPos AssetLoader2::GetResPos(const std::string& sub, const std::string& bundle) {
+    return VerMgr::Instance()->GetResPos(sub, bundle);
+}
+
+std::string AssetLoader2::GetVideoUrl(const std::string& fileName) {
+    if (fileName.empty() || LocalConfig::useInsideUI || !uiLoader) return {};
+    return uiLoader->GetVideoUrl(fileName);
+}
+
+std::string AssetLoader2::GetLuaRealPath(const std::string& path, ResPos& pos) {
+    if (LocalConfig::useOutsideLua) {
+#ifdef ZENTHO_DEV_OPTIONS
+        pos = ResPos::LOCAL;
+        std::string outside = FileUtilNew::GetPersisitPath() + "/res/" + path;
+        bool exist = SafeName(path) && FileExists(outside);
+        LoggerHelper::Debug("GetLuaRealPath-get outside lua:" + outside +
+                            ",exist:" + (exist ? "True" : "False"));
+        if (exist) return outside;
+#else
+        static bool warned = false;
+        if (!warned) LoggerHelper::Warning("useOutsideLua ignored: a developer-build switch", false);
+        warned = true;
+#endif
+    }
+    return VerMgr::Instance()->GetRealPath(path, pos, false);
+}
+
+namespace {
+
+// XORs data with the key repeated from position 0. The key is laid out once as a run of whole keys at
+// least 256 bytes long, so the inner loop has no modulo and compiles to wide vector XORs.
+void XorRepeating(std::span<std::uint8_t> data, std::string_view key) {
+    const std::size_t n = key.size();
+    const std::size_t reps = (256 + n - 1) / n;
+    std::vector<std::uint8_t> pattern(n * reps);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>(key[i % n]);
+    const std::size_t run = pattern.size();
+    std::uint8_t* d = data.data();
+    const std::uint8_t* pat = pattern.data();
+    std::size_t i = 0;
+    for (; i + run <= data.size(); i += run)
+        for (std::size_t j = 0; j < run; ++j) d[i + j] ^= pat[j];
+    for (std::size_t j = 0; i + j < data.size(); ++j) d[i + j] ^= pat[j];
+}
+
+}  // namespace
+
+void AssetLoader2::XorRes(std::span<std::uint8_t> data, std::string_view key) {
+    if (data.empty() || key.empty()) return;
+    const std::size_t q = data.size() / 1'000'000;
+    const std::size_t step = q * q + 1;
+    if (step == 1) {
+        XorRepeating(data, key);
+        return;
+    }
+    for (std::size_t p = 0; p < data.size(); p += step)
+        data[p] ^= static_cast<std::uint8_t>(key[p % key.size()]);
+}
+
+void AssetLoader2::XorLua(std::span<std::uint8_t> data, std::string_view key) {
+    if (data.empty() || key.empty()) return;
+    XorRepeating(data, key);
+}
+
+std::vector<std::uint8_t> AssetLoader2::decodeRes(std::vector<std::uint8_t> data) const {
+    XorRes(data, resEncryptKey);
+    return data;
+}
+
+std::vector<std::uint8_t> AssetLoader2::decodeLua(std::vector<std::uint8_t> data, const std::string& path,
+                                                  bool) {
+    if (LocalConfig::useOutsideLua &&
+        path.find(FileUtilNew::GetPersisitPath() + "/res/") != std::string::npos) {
+        LoggerHelper::Debug("GetLuaRealPath-decodeLua:" + path);
+        return data;
+    }
+    XorLua(data, luaEncryptKey);
+    return data;
+}
+
+std::optional<std::vector<std::uint8_t>> AssetLoader2::LoadBytesOutSide(const std::string& fileName) {
+    if (!SafeName(fileName)) {
+        LoggerHelper::Error("refused outside file name:" + fileName, true);
+        return std::nullopt;
+    }
+    if (LocalConfig::isPAD) {
+        try {
+            return PadAssetLoader::Instance().LoadAssetBytesByPath(fileName);
+        } catch (const std::exception& e) {
+            LoggerHelper::Error(std::string("pad read failed:") + fileName + "," + e.what(), true);
+            return std::nullopt;
+        }
+    }
+    return Zentho::util::AndroidUtil::GetStreamAssetByte(fileName);
+}
+
+std::string AssetLoader2::LoadTxtOutSide(const std::string& fileName) {
+    auto b = LoadBytesOutSide(fileName);
+    return b ? std::string(b->begin(), b->end()) : std::string();
+}
+
+std::string AssetLoader2::TextureFormatFor(const std::string& fileName, Engine::RuntimePlatform platform) {
+    const std::string ext = Extension(fileName);
+    const bool apple =
+        platform == Engine::RuntimePlatform::IPhonePlayer || platform == Engine::RuntimePlatform::OSXEditor;
+    if (ext == ".jpg") {
+        if (platform == Engine::RuntimePlatform::Android) return "ETC2_RGB";
+        return apple ? "PVRTC_RGB4" : "RGB565";
+    }
+    if (ext == ".png") {
+        if (platform == Engine::RuntimePlatform::Android) return "ETC2_RGBA8";
+        return apple ? "PVRTC_RGBA4" : "RGBA32";
+    }
+    return "RGB565";
+}
+
+std::shared_ptr<Engine::Sprite> AssetLoader2::LoadUITextureOutSide(const std::string& fileName) {
+    if (auto it = outsideTextureDict.find(fileName);
+        it != outsideTextureDict.end() && IsAlive(it->second.get()))
+        return it->second;
+    auto bytes = LoadBytesOutSide(fileName);
+    if (!bytes) return nullptr;
+    auto tex = Engine::Texture::Create(2, 2);
+    tex->SetName(fileName);
+    outsideTextureFormats[fileName] = TextureFormatFor(fileName, Engine::Application::platform());
+    tex->LoadImage(*bytes);
+    auto sprite = Engine::Sprite::Create(
+        tex, {0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())}, {0, 0});
+    outsideTextureDict[fileName] = sprite;
+    return sprite;
+}
+
+std::shared_ptr<Engine::Texture> AssetLoader2::LoadUIRawTextureOutSide(const std::string& fileName) {
+    if (auto it = outsideRawTextureDict.find(fileName);
+        it != outsideRawTextureDict.end() && IsAlive(it->second.get()))
+        return it->second;
+    if (!SafeName(fileName)) {
+        LoggerHelper::Error("refused outside file name:" + fileName, true);
+        return nullptr;
+    }
+    auto bytes = Zentho::util::AndroidUtil::GetStreamAssetByte(fileName);
+    if (!bytes) return nullptr;
+    auto tex = Engine::Texture::Create(2, 2);
+    tex->SetName(fileName);
+    outsideTextureFormats[fileName] = TextureFormatFor(fileName, Engine::Application::platform());
+    tex->LoadImage(*bytes);
+    outsideRawTextureDict[fileName] = tex;
+    return tex;
+}
+
+std::optional<std::string> AssetLoader2::LoadRes(const std::string& path) {
+    return Engine::Resources::LoadText(path);
+}
+
+Engine::Shader* AssetLoader2::GetShaderByName(const std::string& name) {
+    if (uiLoader) return uiLoader->GetPreloadShader(name);
+    return Engine::Shader::Find(name);
+}
+
+Engine::Shader* AssetLoader2::GetShader(const std::string& name) {
+    if (auto it = shaders.find(name); it != shaders.end()) return it->second;
+    Engine::Shader* s = Engine::Shader::Find(name);
+    shaders[name] = s;
+    return s;
+}
+
+void AssetLoader2::ReplaceShader(Engine::SceneObject* go, const std::string& orig, const std::string& dest) {
+    EachRenderer(go, [&](Engine::Renderer& r) {
+        auto visit = [&](const std::shared_ptr<Engine::Material>& m) {
+            if (!m || !m->shader() || m->shader()->name() != orig) return;
+            if (Engine::Shader* s = GetShader(dest))
+                m->SetShader(std::static_pointer_cast<Engine::Shader>(s->shared_from_this()));
+        };
+        for (auto& m : r.materials) visit(m);
+        visit(r.sharedMaterial);
+    });
+}
+
+void AssetLoader2::ReplaceShader(Engine::SceneObject* go, const std::string& shaderName) {
+    EachRenderer(go, [&](Engine::Renderer& r) {
+        if (r.isParticleSystem) return;
+        auto visit = [&](const std::shared_ptr<Engine::Material>& m) {
+            if (!m || !m->shader()) return;
+            if (Engine::Shader* s = GetShader(shaderName))
+                m->SetShader(std::static_pointer_cast<Engine::Shader>(s->shared_from_this()));
+        };
+        for (auto& m : r.materials) visit(m);
+        visit(r.sharedMaterial);
+    });
+}
+
+bool AssetLoader2::CheckShader(const Engine::Shader* shader, const std::string& name) {
+    return IsAlive(shader) && shader->name() == name;
+}
+
+void AssetLoader2::checkShaders(Engine::SceneObject* go) {
+    EachRenderer(go, [&](Engine::Renderer& r) {
+        auto visit = [&](const std::shared_ptr<Engine::Material>& m) {
+            if (!m || !m->shader() || m->shader()->isSupported()) return;
+            LoggerHelper::Debug("check shader:" + m->shader()->name() +
+                                ",issupport:False,obj:" + r.sceneObject()->name() + ",go:" + go->name());
+        };
+        for (auto& m : r.materials) visit(m);
+        visit(r.sharedMaterial);
+    });
+}
+
+void AssetLoader2::checkSceneShaders() {
+    for (auto* root : Engine::SceneObject::Roots())
+        EachRenderer(root, [&](Engine::Renderer& r) {
+            auto visit = [&](const std::shared_ptr<Engine::Material>& m) {
+                if (!m || !m->shader() || m->shader()->isSupported()) return;
+                LoggerHelper::Debug("check scene shader:" + m->shader()->name() +
+                                    ",issupport:False,obj:" + r.sceneObject()->name());
+            };
+            for (auto& m : r.materials) visit(m);
+            visit(r.sharedMaterial);
+        });
+}
+
+void AssetLoader2::UnloadUnusedAssets() {
+    if (!canUnloadUnusedAssets) return;
+    canUnloadUnusedAssets = false;
+    Zentho::util::CollectUtil::UnloadUnusedAssets();
+}
+
+void AssetLoader2::DumpUIAsset() {
+    // Under the data root: every file the client writes stays there.
+    std::string path = FileUtilNew::GetPersisitPath() + "/uidata.txt";
+    std::ofstream out(path, std::ios::trunc);
+    for (const auto& n : uiLoadAb) out << n << "\n";
+}
+
+void AssetLoader2::LoadAudio(const std::string& path, LoadAssetCallback callback, ObjectArray args) {
+    auto msg = std::make_unique<LoadDynamicAudioMsg>();
+    msg->path = path;
+    msg->parent = this;
+    msg->callback = std::move(callback);
+    msg->param = std::move(args);
+    loadQueue.push_back(std::move(msg));
+}
+
+void AssetLoader2::Add2FirstLoadDict(CheckLoadAssetData data) {
+    auto name = data.assetBundleName;
+    firstLoadDataDict[name].push_back(std::move(data));
+}
+
+bool LoadDynamicAudioMsg::CheckDone() {
+    if (started) return true;
+    started = true;
+    // The whole-file read of the audio URL (a local or package file in this build).
+    std::string url = Zentho::util::FileUtilNew::GetFilePath(path);
+    std::string file = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+    auto bytes = ReadWhole(file);
+    if (!bytes) {
+        LoggerHelper::Warning("load audio error:cannot read " + url, true);
+        return true;
+    }
+    result = std::make_shared<Engine::AudioClip>(path, std::move(*bytes));
+    return true;
+}
+
+void LoadDynamicAudioMsg::NotifyEnd() {
+    if (callback) {
+        callback(result.get(), param);
+    } else {
+        result.reset();
+    }
+}
+
+void LoadDynamicAudioMsg::Dispose() {
+    result.reset();
+    callback = nullptr;
+    param.clear();
+}
+
+void AssetLoader2::InstallLuaServices() {
+    auto& s = ZenthoLua::LuaUtil::services();
+    s.getLuaRealPath = [](const std::string& path, int& kind) {
+        ResPos pos = static_cast<ResPos>(kind);
+        std::string p = GetLuaRealPath(path, pos);
+        kind = static_cast<int>(pos);
+        return p;
+    };
+    s.getRealPath = [](const std::string& path) { return VerMgr::Instance()->GetRealPath(path, false); };
+    s.padLoad = [](const std::string& path) -> std::optional<ZenthoLua::Bytes> {
+        try {
+            return PadAssetLoader::Instance().LoadAssetBytesByPath(path);
+        } catch (const std::exception& e) {
+            LoggerHelper::Error(std::string("pad read failed:") + path + "," + e.what(), true);
+            return std::nullopt;
+        }
+    };
+    s.resEncryptKey = [] { return resEncryptKey; };
+    s.decodeRes = [](ZenthoLua::Bytes b) { return Instance()->decodeRes(std::move(b)); };
+    s.decodeLua = [](ZenthoLua::Bytes b, const std::string& path, bool deploy) {
+        return decodeLua(std::move(b), path, deploy);
+    };
+    s.loadUI = [](const std::string& bundle, const std::string& asset) {
+        return Instance()->LoadUI(bundle, asset, "GameObject");
+    };
+    s.luaLoadText = [](const std::string& bundle, const std::string& asset) {
+        return Instance()->LuaLoadText(bundle, asset);
+    };
+    s.loadAssetBytes = [](const std::string& bundle, const std::string& asset) {
+        return Instance()->LoadAssetBytes(bundle, asset);
+    };
+    s.unloadUnusedAssets = [] { Instance()->UnloadUnusedAssets(); };
+    s.loadAsset = [](const std::any& bundle, const std::string& name) -> Engine::SceneObject* {
+        const auto* b = std::any_cast<std::shared_ptr<Engine::Bundle>>(&bundle);
+        if (!b || !*b) return nullptr;
+        return dynamic_cast<Engine::SceneObject*>((*b)->LoadAsset(name, "GameObject").get());
+    };
+    s.unloadBundle = [](const std::any& bundle) {
+        if (const auto* b = std::any_cast<std::shared_ptr<Engine::Bundle>>(&bundle); b && *b)
+            (*b)->Unload(true);
+    };
+    s.unloadAsset = [](Engine::Object* obj) {
+        // Scene objects are destroyed by their own road; an asset object is dropped from memory.
+        if (IsAlive(obj) && !dynamic_cast<Engine::SceneObject*>(obj)) Engine::Object::DestroyImmediate(obj);
+    };
+}
+
+void AssetLoader2::UninstallLuaServices() {
+    auto& s = ZenthoLua::LuaUtil::services();
+    s.getLuaRealPath = nullptr;
+    s.getRealPath = nullptr;
+    s.padLoad = nullptr;
+    s.resEncryptKey = nullptr;
+    s.decodeRes = nullptr;
+    s.decodeLua = nullptr;
+    s.loadUI = nullptr;
+    s.luaLoadText = nullptr;
+    s.loadAssetBytes = nullptr;
+    s.unloadUnusedAssets = nullptr;
+    s.loadAsset = nullptr;
+    s.unloadBundle = nullptr;
+    s.unloadAsset = nullptr;
+}
+
+}  // namespace Zentho::Sys

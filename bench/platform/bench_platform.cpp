@@ -1,0 +1,114 @@
+// Hall frames: 10,000 boss-key frames from a loopback hall, each turned into a bus event on the main thread
+// by the QQ hall controller, beside a bare Beast blocking read loop of the same frames (the floor).
+// Avatar cut: decode a 1024 x 1024 PNG, cut it to a 128 x 128 circle and encode it, beside an stb decode of
+// the same PNG plus the encode of a 128 x 128 image (the floor).
+
+#include <benchmark/benchmark.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "engine/host/HallWebSocket.h"
+#include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Texture.h"
+#include "platform/GalleryUtil.h"
+#include "platform/hall/QQHallHomeController.h"
+#include "runtime/CSEventTool.h"
+
+namespace {
+
+constexpr int kFrames = 10000;
+
+std::vector<std::string> BossKeyFrames() {
+    std::vector<std::string> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back(i % 2 ? R"({"cmd":"boss_key","show":1})" : R"({"cmd":"boss_key","show":0})");
+    return frames;
+}
+
+void BM_HallFramesAsBusEvents(benchmark::State& state) {
+    Engine::LoopbackHallServer hall;
+    hall.Script(BossKeyFrames());
+    Engine::SystemClock& clock = Engine::SystemClock::Instance();
+    Engine::Player player(clock);
+    int seen = 0;
+    auto count = CSEventTool::EventBack([&seen](const ObjectArray&) { ++seen; });
+    double a = CSEventTool::Add("FORCE_MAX_WINDOW", count);
+    double b = CSEventTool::Add("FORCE_MIN_WINDOW", count);
+    for (auto _ : state) {
+        seen = 0;
+        Zentho::Sys::QQHallHomeController qq;
+        qq.openId = "bench";
+        qq.Port = std::to_string(hall.port());
+        qq.ConnectToQQHall();
+        while (seen < kFrames) player.Step(0);
+        qq.OnAppQuit();
+    }
+    CSEventTool::Remove("FORCE_MAX_WINDOW", a);
+    CSEventTool::Remove("FORCE_MIN_WINDOW", b);
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_HallFramesBareBeast(benchmark::State& state) {
+    namespace beast = boost::beast;
+    namespace asio = boost::asio;
+    Engine::LoopbackHallServer hall;
+    hall.Script(BossKeyFrames());
+    for (auto _ : state) {
+        asio::io_context ioc;
+        beast::websocket::stream<asio::ip::tcp::socket> ws(ioc);
+        ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), hall.port()});
+        ws.handshake("127.0.0.1", "/websocket/bench");
+        beast::flat_buffer buffer;
+        for (int i = 0; i < kFrames; ++i) {
+            ws.read(buffer);
+            benchmark::DoNotOptimize(buffer.size());
+            buffer.consume(buffer.size());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+std::vector<std::uint8_t> BigPng() {
+    Engine::Texture t(1024, 1024);
+    std::vector<Engine::Color32> px(1024 * 1024);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x)
+            px[static_cast<std::size_t>(y) * 1024 + x] = {static_cast<std::uint8_t>(x),
+                                                          static_cast<std::uint8_t>(y),
+                                                          static_cast<std::uint8_t>(x ^ y), 255};
+    t.SetPixels32(px);
+    return t.EncodeToPNG();
+}
+
+void BM_AvatarCut(benchmark::State& state) {
+    auto png = BigPng();
+    for (auto _ : state) {
+        Engine::Texture picked(2, 2);
+        picked.LoadImage(png);
+        auto cut = Zentho::Sys::GalleryUtil::CircleCut(picked, 128);
+        benchmark::DoNotOptimize(cut->EncodeToPNG());
+    }
+}
+
+void BM_AvatarCutFloorStb(benchmark::State& state) {
+    auto png = BigPng();
+    for (auto _ : state) {
+        Engine::Texture picked(2, 2);
+        picked.LoadImage(png);
+        Engine::Texture small(128, 128);
+        benchmark::DoNotOptimize(small.EncodeToPNG());
+    }
+}
+
+BENCHMARK(BM_HallFramesAsBusEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HallFramesBareBeast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvatarCut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvatarCutFloorStb)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

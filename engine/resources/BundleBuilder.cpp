@@ -1,0 +1,206 @@
+#include "engine/resources/BundleBuilder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+
+namespace Engine {
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+void PutLE(std::vector<std::uint8_t>& out, std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A relative path that stays inside its folder.
+bool SafeRelative(const std::string& p) {
+    if (p.empty() || p.front() == '/' || p.front() == '\\' || p.find(':') != std::string::npos) return false;
+    for (const auto& part : std::filesystem::path(p))
+        if (part == "..") return false;
+    return true;
+}
+
+}  // namespace
+
+BundleBuilder& BundleBuilder::Add(std::string name, AssetType type, std::vector<std::uint8_t> payload) {
+    items_.push_back({std::move(name), type, std::move(payload)});
+    return *this;
+}
+
+BundleBuilder& BundleBuilder::AddText(std::string name, std::string_view text) {
+    return Add(std::move(name), AssetType::Text, Bytes(text));
+}
+
+BundleBuilder& BundleBuilder::AddBytes(std::string name, std::vector<std::uint8_t> bytes) {
+    return Add(std::move(name), AssetType::Bytes, std::move(bytes));
+}
+
+BundleBuilder& BundleBuilder::AddAudio(std::string name, std::vector<std::uint8_t> bytes) {
+    return Add(std::move(name), AssetType::AudioClip, std::move(bytes));
+}
+
+BundleBuilder& BundleBuilder::AddTexture(std::string name, std::vector<std::uint8_t> image) {
+    return Add(std::move(name), AssetType::Texture, std::move(image));
+}
+
+BundleBuilder& BundleBuilder::AddSprite(std::string name, std::vector<std::uint8_t> image,
+                                        std::string_view spriteJson) {
+    nlohmann::json j = spriteJson.empty() ? nlohmann::json::object() : nlohmann::json::parse(spriteJson);
+    j["texture"] = name;
+    AddTexture(name, std::move(image));
+    return Add(std::move(name), AssetType::Sprite, Bytes(j.dump()));
+}
+
+BundleBuilder& BundleBuilder::AddShader(std::string name, bool supported) {
+    nlohmann::json j{{"name", name}, {"supported", supported}};
+    return Add(std::move(name), AssetType::Shader, Bytes(j.dump()));
+}
+
+BundleBuilder& BundleBuilder::AddMaterial(std::string name, std::string_view shaderName) {
+    nlohmann::json j{{"shader", std::string(shaderName)}};
+    return Add(std::move(name), AssetType::Material, Bytes(j.dump()));
+}
+
+BundleBuilder& BundleBuilder::AddTemplate(std::string name, std::string_view templateJson) {
+    return Add(std::move(name), AssetType::Template, Bytes(templateJson));
+}
+
+std::vector<std::uint8_t> BundleBuilder::Build() const {
+    std::vector<std::uint8_t> out = {'Z', 'B', 'N', 'D'};
+    PutLE(out, 1, 4);
+    PutLE(out, items_.size(), 4);
+    std::uint64_t offset = 0;
+    for (const auto& it : items_) {
+        PutLE(out, it.name.size(), 4);
+        out.insert(out.end(), it.name.begin(), it.name.end());
+        out.push_back(static_cast<std::uint8_t>(it.type));
+        PutLE(out, offset, 8);
+        PutLE(out, it.payload.size(), 8);
+        offset += it.payload.size();
+    }
+    for (const auto& it : items_) out.insert(out.end(), it.payload.begin(), it.payload.end());
+    return out;
+}
+
+bool BundleBuilder::Write(const std::filesystem::path& path, std::string* error) const {
+    std::error_code ec;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    auto bytes = Build();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        if (error) *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> BundleBuilder::BuildManifest(
+    const std::map<std::string, std::vector<std::string>>& direct) {
+    nlohmann::json bundles = nlohmann::json::object();
+    for (const auto& [name, deps] : direct) {
+        std::vector<std::string> all;
+        std::set<std::string> seen{name};
+        std::function<void(const std::string&)> walk = [&](const std::string& b) {
+            auto it = direct.find(b);
+            if (it == direct.end()) return;
+            for (const auto& d : it->second) {
+                if (!seen.insert(d).second) continue;
+                all.push_back(d);
+                walk(d);
+            }
+        };
+        walk(name);
+        bundles[name] = all;
+    }
+    nlohmann::json j{{"bundles", bundles}};
+    BundleBuilder b;
+    b.Add("AssetBundleManifest", AssetType::Manifest, Bytes(j.dump()));
+    return b.Build();
+}
+
+bool BundleBuilder::BuildFromJson(std::string_view description, const std::filesystem::path& baseDir,
+                                  const std::filesystem::path& outDir, std::string* error) {
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    auto j = nlohmann::json::parse(description.begin(), description.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return fail("the description is not a JSON object");
+    auto bundles = j.find("bundles");
+    if (bundles == j.end() || !bundles->is_array()) return fail("\"bundles\" must be a list");
+    std::map<std::string, std::vector<std::string>> direct;
+    for (const auto& bj : *bundles) {
+        if (!bj.is_object() || !bj.contains("name") || !bj["name"].is_string())
+            return fail("a bundle without a name");
+        std::string bname = bj["name"].get<std::string>();
+        if (!SafeRelative(bname)) return fail("bad bundle name: " + bname);
+        auto& deps = direct[bname];
+        if (auto d = bj.find("deps"); d != bj.end() && d->is_array())
+            for (const auto& x : *d)
+                if (x.is_string()) deps.push_back(x.get<std::string>());
+        BundleBuilder b;
+        if (auto a = bj.find("assets"); a != bj.end() && a->is_array()) {
+            for (const auto& aj : *a) {
+                if (!aj.is_object() || !aj.contains("name") || !aj["name"].is_string())
+                    return fail(bname + ": an asset without a name");
+                std::string name = aj["name"].get<std::string>();
+                std::string type = aj.value("type", std::string("text"));
+                std::vector<std::uint8_t> content;
+                if (auto f = aj.find("file"); f != aj.end() && f->is_string()) {
+                    std::string rel = f->get<std::string>();
+                    if (!SafeRelative(rel)) return fail(bname + "/" + name + ": bad file path " + rel);
+                    std::ifstream in(baseDir / rel, std::ios::binary);
+                    if (!in) return fail(bname + "/" + name + ": cannot read " + rel);
+                    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                } else if (auto t = aj.find("text"); t != aj.end() && t->is_string()) {
+                    content = Bytes(t->get<std::string>());
+                }
+                if (type == "text") {
+                    b.Add(name, AssetType::Text, std::move(content));
+                } else if (type == "bytes") {
+                    b.AddBytes(name, std::move(content));
+                } else if (type == "audio") {
+                    b.AddAudio(name, std::move(content));
+                } else if (type == "texture") {
+                    b.AddTexture(name, std::move(content));
+                } else if (type == "sprite") {
+                    nlohmann::json opts = nlohmann::json::object();
+                    for (const char* k : {"rect", "pivot", "border", "pixelsPerUnit"})
+                        if (aj.contains(k)) opts[k] = aj[k];
+                    b.AddSprite(name, std::move(content), opts.dump());
+                } else if (type == "shader") {
+                    b.AddShader(name, aj.value("supported", true));
+                } else if (type == "material") {
+                    b.AddMaterial(name, aj.value("shader", std::string()));
+                } else if (type == "template") {
+                    auto t = aj.find("template");
+                    if (t == aj.end() || !t->is_object())
+                        return fail(bname + "/" + name + ": template must be an object");
+                    b.AddTemplate(name, t->dump());
+                } else {
+                    return fail(bname + "/" + name + ": unknown asset type " + type);
+                }
+            }
+        }
+        if (!b.Write(outDir / bname, error)) return false;
+    }
+    std::string manifest = j.value("manifest", std::string("ui"));
+    if (!SafeRelative(manifest)) return fail("bad manifest name: " + manifest);
+    auto bytes = BuildManifest(direct);
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    std::ofstream out(outDir / manifest, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return fail("cannot write the manifest " + (outDir / manifest).string());
+    return true;
+}
+
+}  // namespace Engine

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "assets/VerMgr.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "foundation/Diagnostics.h"
+#include "tests/assets/BundleLoaderSupport.h"
+
+namespace {
+
+using assets_test::Entry;
+using assets_test::LoaderTest;
+using Zentho::Sys::AssetLoader2;
+using Zentho::Sys::AssetsWeakMgr;
+using ResPos = Zentho::Sys::VerData::ResPos;
+
+class FacadeTest : public LoaderTest {
+  protected:
+    // Entries of the version database for the manifest and bundles, each file written where its
+    // position says (package or local store).
+    void Db(const std::vector<std::tuple<std::string, ResPos, std::vector<std::uint8_t>>>& files) {
+        auto m = Zentho::Sys::VerMgr::Instance();
+        if (!m->isInit()) m->PrepareDb2();
+        for (const auto& [bundle, pos, bytes] : files) {
+            auto e = Entry("ui/" + bundle, 1, pos);
+            m->UpdateVerDb(e);
+            auto dir = pos == ResPos::LOCAL ? root_ : package_;
+            std::filesystem::create_directories(dir / e->id.substr(0, 1));
+            if (!bytes.empty()) WriteFile(dir / e->id.substr(0, 1) / e->id, bytes);
+        }
+    }
+    static std::vector<std::uint8_t> Template(const std::string& name) {
+        Engine::BundleBuilder b;
+        b.AddTemplate(name, R"({"name":")" + name + R"("})");
+        return b.Build();
+    }
+};
+
+TEST_F(FacadeTest, DisposeWithoutAnInstanceStillDropsTheWeakCache) {
+    AssetsWeakMgr::Instance();
+    ASSERT_FALSE(AssetLoader2::HasInstance());
+    AssetLoader2::Dispose();
+    EXPECT_FALSE(AssetsWeakMgr::HasInstance());
+}
+
+TEST_F(FacadeTest, DestroyingItsRootDisposesTheFacadeAndTheNextUseBuildsAFreshOne) {
+    auto* f = AssetLoader2::Instance();
+    AssetsWeakMgr::Instance();
+    auto* root = f->sceneObject()->transform()->parent()->sceneObject();
+    Engine::Object::DestroyImmediate(root);
+    EXPECT_FALSE(AssetLoader2::HasInstance());
+    EXPECT_FALSE(AssetsWeakMgr::HasInstance());
+    auto* fresh = AssetLoader2::Instance();
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->uiLoader);
+}
+
+TEST_F(FacadeTest, InstanceLivesUnderTheNoDestroyRootAndStepsItsLoader) {
+    Db({{"ui", ResPos::ORIG, Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}})},
+        {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")}});
+    auto* f = AssetLoader2::Instance();
+    ASSERT_TRUE(f->uiLoader && f->uiLoader->m_Manifest);
+    EXPECT_EQ(f->sceneObject()->name(), "Assetloader");
+    EXPECT_EQ(AssetLoader2::Instance(), f);
+
+    EXPECT_EQ(f->LoadUI("prefab/panel.vexa3d", "", "GameObject"), nullptr);
+    EXPECT_TRUE(Logged("AssetLoader2.LoadUI,assetBundleName或者assetName为空"));
+    EXPECT_TRUE(f->uiLoader->m_LoadedAssetBundles.empty());
+
+    auto* parent = Engine::SceneObject::Create("parent");
+    auto* copy = f->LoadUI("prefab/panel.vexa3d", "Panel", "GameObject", parent);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->transform()->parent(), parent->transform());
+    EXPECT_EQ(copy->name(), "Panel(Clone)");
+
+    std::vector<std::string> got;
+    f->LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject",
+                   Zentho::Sys::LoadAssetCallback(
+                       [&](Engine::Object* o, const ObjectArray&) { got.push_back(o ? o->name() : "none"); }),
+                   {});
+    for (int i = 0; i < 3; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    EXPECT_EQ(got, std::vector<std::string>{"Panel"});
+
+    AssetLoader2::Dispose();
+    EXPECT_FALSE(AssetLoader2::HasInstance());
+    EXPECT_FALSE(AssetsWeakMgr::HasInstance());
+}
+
+TEST_F(FacadeTest, LuaLoadUIGameObjectRefusesABundleWithADependencyOnTheCdn) {
+    Db({{"ui", ResPos::ORIG,
+         Engine::BundleBuilder::BuildManifest(
+             {{"prefab/panel.vexa3d", {"common/far.vexa3d"}}, {"common/far.vexa3d", {}}})},
+        {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")},
+        {"common/far.vexa3d", ResPos::REMOTE_RES, {}}});
+    auto* f = AssetLoader2::Instance();
+    EXPECT_FALSE(f->CheckUIInLocal("Prefab/Panel.vexa3d"));
+    EXPECT_EQ(f->LuaLoadUIGameObject("prefab/panel.vexa3d", "Panel"), nullptr);
+    EXPECT_TRUE(f->uiLoader->m_LoadedAssetBundles.empty());
+    EXPECT_EQ(f->LuaLoadUIGameObject("", "Panel"), nullptr);
+    EXPECT_TRUE(Logged("LuaLoadUIGameObject assetBundleName nil"));
+    EXPECT_EQ(f->LuaLoadUIGameObject("prefab/panel.vexa3d", ""), nullptr);
+    EXPECT_TRUE(Logged("LuaLoadUIGameObject assetName nil"));
+
+    EXPECT_TRUE(f->LoadUI("prefab/panel.vexa3d", "Panel", "GameObject"));
+    EXPECT_TRUE(Logged("failed to get url:common/far.vexa3d"));
+    EXPECT_EQ(f->GetVideoUrl(""), "");
+}
+
+TEST_F(FacadeTest, OutsideImagesAreDecodedOnceAndNamesAreChecked) {
+    auto png = Engine::Texture::Create(3, 2)->EncodeToPNG();
+    std::filesystem::create_directories(package_ / "bg");
+    WriteFile(package_ / "bg/login.png", png);
+    auto* f = AssetLoader2::Instance();
+    auto s1 = f->LoadUITextureOutSide("bg/login.png");
+    ASSERT_TRUE(s1);
+    EXPECT_EQ(s1->rect(), (Engine::Rect{0, 0, 3, 2}));
+    EXPECT_EQ(s1->pivot().x, 0.0f);
+    std::filesystem::remove(package_ / "bg/login.png");
+    EXPECT_EQ(f->LoadUITextureOutSide("bg/login.png"), s1);
+    EXPECT_EQ(f->LoadUITextureOutSide("bg/missing.png"), nullptr);
+    EXPECT_FALSE(f->outsideTextureDict.count("bg/missing.png"));
+
+    WriteFile(base_ / "secret.txt", {'s'});
+    for (const char* bad : {"../secret.txt", "/etc/passwd", "bg/../../secret.txt"}) {
+        EXPECT_EQ(f->LoadBytesOutSide(bad), std::nullopt) << bad;
+        EXPECT_EQ(f->LoadUIRawTextureOutSide(bad), nullptr) << bad;
+    }
+    WriteFile(package_ / "note.txt", {'h', 'i'});
+    EXPECT_EQ(f->LoadTxtOutSide("note.txt"), "hi");
+    EXPECT_EQ(f->LoadTxtOutSide("none.txt"), "");
+}
+
+TEST_F(FacadeTest, TextureFormatTable) {
+    using P = Engine::RuntimePlatform;
+    struct Case {
+        const char* file;
+        P platform;
+        const char* format;
+    } cases[] = {
+        {"a.jpg", P::Android, "ETC2_RGB"},        {"a.png", P::Android, "ETC2_RGBA8"},
+        {"a.jpg", P::IPhonePlayer, "PVRTC_RGB4"}, {"a.PNG", P::OSXEditor, "PVRTC_RGBA4"},
+        {"a.jpg", P::LinuxPlayer, "RGB565"},      {"a.png", P::WindowsPlayer, "RGBA32"},
+        {"a.bmp", P::Android, "RGB565"},          {"noext", P::IPhonePlayer, "RGB565"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AssetLoader2::TextureFormatFor(c.file, c.platform), c.format) << c.file;
+}
+
+TEST_F(FacadeTest, EveryQueuedAudioLoadIsAnswered) {
+    WriteFile(root_ / "click.mp3", {1, 2, 3, 4});
+    auto* f = AssetLoader2::Instance();
+    std::vector<std::string> got;
+    auto cb = Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray& a) {
+        auto* clip = dynamic_cast<Engine::AudioClip*>(o);
+        got.push_back(std::any_cast<std::string>(a[0]) + ":" +
+                      (clip ? std::to_string(clip->bytes().size()) : "none"));
+    });
+    f->LoadAudio((root_ / "click.mp3").string(), cb, {std::string("ok")});
+    f->LoadAudio((root_ / "missing.mp3").string(), cb, {std::string("missing")});
+    f->LoadAudio((root_ / "click.mp3").string(), nullptr, {});
+    player_->Step(0.016);
+    player_->Step(0.016);
+    EXPECT_EQ(got, (std::vector<std::string>{"ok:4", "missing:none"}));
+    EXPECT_TRUE(f->loadQueue.empty());
+    EXPECT_TRUE(Logged("load audio error:"));
+}
+
+TEST_F(FacadeTest, ShadersAreReplacedAndUnusedAssetsSweptOnce) {
+    Engine::Shader::Register("Legacy/Old");
+    Engine::Shader::Register("Mobile/New");
+    auto* f = AssetLoader2::Instance();
+    auto* go = Engine::SceneObject::Create("fx");
+    auto* child = Engine::SceneObject::Create("child");
+    child->transform()->SetParent(go->transform(), false);
+    child->SetActive(false);
+    auto* r = child->AddComponent<Engine::Renderer>();
+    auto old =
+        std::static_pointer_cast<Engine::Shader>(Engine::Shader::Find("Legacy/Old")->shared_from_this());
+    r->sharedMaterial = std::make_shared<Engine::Material>("m", old);
+    r->materials.push_back(std::make_shared<Engine::Material>("own", old));
+    f->ReplaceShader(go, "Legacy/Old", "Mobile/New");
+    EXPECT_EQ(r->sharedMaterial->shaderSwaps(), std::vector<std::string>{"Mobile/New"});
+    EXPECT_EQ(r->materials[0]->shaderSwaps(), std::vector<std::string>{"Mobile/New"});
+    EXPECT_EQ(f->GetShader("Missing/One"), nullptr);
+    Engine::Shader::Register("Missing/One");
+    EXPECT_EQ(f->GetShader("Missing/One"), nullptr);  // the failed lookup is cached
+    EXPECT_TRUE(AssetLoader2::CheckShader(Engine::Shader::Find("Mobile/New"), "Mobile/New"));
+    EXPECT_FALSE(AssetLoader2::CheckShader(nullptr, "Mobile/New"));
+
+    auto* bad = Engine::Shader::Register("Legacy/Unsupported", false);
+    r->sharedMaterial->SetShader(std::static_pointer_cast<Engine::Shader>(bad->shared_from_this()));
+    f->checkShaders(go);
+    EXPECT_TRUE(Logged("check shader:Legacy/Unsupported,issupport:False,obj:child,go:fx"));
+    f->checkSceneShaders();
+    EXPECT_TRUE(Logged("check scene shader:Legacy/Unsupported,issupport:False,obj:child"));
+
+    int before = Zentho::util::CollectUtil::UnloadUnusedAssetsNum();
+    f->UnloadUnusedAssets();
+    EXPECT_EQ(Zentho::util::CollectUtil::UnloadUnusedAssetsNum(), before);
+    f->canUnloadUnusedAssets = true;
+    f->UnloadUnusedAssets();
+    f->UnloadUnusedAssets();
+    EXPECT_EQ(Zentho::util::CollectUtil::UnloadUnusedAssetsNum(), before + 1);
+    EXPECT_FALSE(f->canUnloadUnusedAssets);
+    Engine::Shader::ClearRegistry();
+}
+
+}  // namespace

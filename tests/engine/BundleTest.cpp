@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Bundle.h"
+#include "engine/resources/BundleBuilder.h"
+#include "tests/engine/TempDir.h"
+
+namespace {
+
+using namespace Engine;
+
+// Made with python's struct: entries ("hello", text, "hi there") and ("raw", bytes, 00 01 02 ff).
+const std::vector<std::uint8_t> kPythonBundle = {
+    0x5a, 0x42, 0x4e, 0x44, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
+    0x00, 0x68, 0x65, 0x6c, 0x6c, 0x6f, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x72, 0x61, 0x77,
+    0x02, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x68, 0x69, 0x20, 0x74, 0x68, 0x65, 0x72, 0x65, 0x00, 0x01, 0x02, 0xff};
+
+struct Tagged : Component {
+    std::string label;
+};
+
+std::vector<std::uint8_t> Png(int w, int h) {
+    auto t = Texture::Create(w, h);
+    return t->EncodeToPNG();
+}
+
+TEST(BundleFormat, ReadsAndWritesTheIndependentlyMadeLayout) {
+    BundleBuilder b;
+    b.AddText("hello", "hi there").AddBytes("raw", {0, 1, 2, 255});
+    EXPECT_EQ(b.Build(), kPythonBundle);
+
+    std::string error;
+    auto bundle = Bundle::OpenFromMemory(kPythonBundle, &error);
+    ASSERT_TRUE(bundle) << error;
+    EXPECT_EQ((std::vector<std::string>{"hello", "raw"}), bundle->AssetNames());
+    auto text = std::dynamic_pointer_cast<TextAsset>(bundle->LoadAsset("hello", "TextAsset"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "hi there");
+    auto raw = std::dynamic_pointer_cast<TextAsset>(bundle->LoadAsset("raw"));
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->bytes(), (std::vector<std::uint8_t>{0, 1, 2, 255}));
+    EXPECT_EQ(bundle->LoadAsset("hello", "Sprite"), nullptr);
+    EXPECT_EQ(bundle->LoadAsset("hello"), bundle->LoadAsset("hello"));
+}
+
+TEST(BundleFormat, MalformedFilesFailTheirOpen) {
+    auto patched = [](std::size_t at, std::vector<std::uint8_t> bytes) {
+        auto b = kPythonBundle;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        {"bad magic", patched(0, {'X'}), "bad magic"},
+        {"count beyond the file", patched(8, {0xff, 0xff, 0xff, 0x7f}), "count beyond"},
+        {"name past the end", patched(12, {0xff, 0xff, 0, 0}), "name past the end"},
+        {"unknown type", patched(21, {0x42}), "unknown asset type"},
+        {"payload past the end", patched(30, {0x0d}), "past the end"},
+        {"offset past the end", patched(22, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}),
+         "past the end"},
+        {"version", patched(4, {2}), "unsupported version"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(Bundle::OpenFromMemory(c.bytes, &error), nullptr) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+    int before = Bundle::openCount();
+    for (std::size_t n = 0; n < kPythonBundle.size(); ++n)
+        EXPECT_EQ(Bundle::OpenFromMemory(
+                      {kPythonBundle.begin(), kPythonBundle.begin() + static_cast<std::ptrdiff_t>(n)}),
+                  nullptr)
+            << n;
+    EXPECT_EQ(Bundle::openCount(), before);
+}
+
+TEST(BundleFormat, AsyncOpensAndLoadsFinishTogetherOnTheNextFrame) {
+    FakeClock clock;
+    Player player{clock};
+    Engine::testing::TempDir dir;
+    BundleBuilder().AddText("a", "x").Write(dir.path() / "a.vexa3d");
+    auto r1 = Bundle::OpenAsync((dir.path() / "a.vexa3d").string());
+    auto r2 = Bundle::OpenFromMemoryAsync(kPythonBundle);
+    auto r3 = Bundle::OpenAsync((dir.path() / "missing").string());
+    EXPECT_FALSE(r1->isDone());
+    EXPECT_EQ(r1->assetBundle(), nullptr);
+    player.Step(0.016);
+    ASSERT_TRUE(r1->isDone() && r2->isDone() && r3->isDone());
+    EXPECT_EQ(r1->progress(), 1.0f);
+    ASSERT_TRUE(r1->assetBundle());
+    ASSERT_TRUE(r2->assetBundle());
+    EXPECT_EQ(r3->assetBundle(), nullptr);
+    EXPECT_FALSE(r3->error().empty());
+
+    auto req = r2->assetBundle()->LoadAssetAsync("hello", "TextAsset");
+    EXPECT_EQ(req->asset(), nullptr);
+    player.Step(0.016);
+    ASSERT_TRUE(req->isDone());
+    EXPECT_EQ(std::dynamic_pointer_cast<TextAsset>(req->asset())->text(), "hi there");
+}
+
+TEST(BundleAssets, TemplatesSpritesMaterialsAndUnload) {
+    FakeClock clock;
+    Player player{clock};
+    ComponentRegistry::Register<Tagged>("test.Tagged");
+    Bundle::RegisterFieldSetter(
+        "test.Tagged", [](Component& c, const std::string& json) { static_cast<Tagged&>(c).label = json; });
+    BundleBuilder b;
+    b.AddTemplate("panel", R"({"name":"Panel","components":[{"type":"test.Tagged","fields":{"k":1}},
+                                {"type":"no.Such"}],"children":[{"name":"Child","active":false}]})")
+        .AddSprite("icon", Png(4, 2), R"({"pivot":[0.5,0.5],"border":[1,0,1,0]})")
+        .AddShader("UI/Default")
+        .AddMaterial("mat", "UI/Default")
+        .AddAudio("click", {1, 2, 3});
+    auto bundle = Bundle::OpenFromMemory(b.Build());
+    ASSERT_TRUE(bundle);
+
+    auto panel = std::dynamic_pointer_cast<SceneObject>(bundle->LoadAsset("panel", "GameObject"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->name(), "Panel");
+    ASSERT_TRUE(panel->GetComponent<Tagged>());
+    EXPECT_EQ(panel->GetComponent<Tagged>()->label, R"({"k":1})");
+    ASSERT_EQ(panel->transform()->children().size(), 1u);
+    EXPECT_FALSE(panel->transform()->children()[0]->sceneObject()->activeSelf());
+
+    auto sprite = std::dynamic_pointer_cast<Sprite>(bundle->LoadAsset("icon", "Sprite"));
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->rect(), (Rect{0, 0, 4, 2}));
+    EXPECT_EQ(sprite->pivot().x, 0.5f);
+    EXPECT_EQ(sprite->texture(), bundle->LoadAsset("icon", "Texture2D"));
+    auto mat = std::dynamic_pointer_cast<Material>(bundle->LoadAsset("mat", "Material"));
+    ASSERT_TRUE(mat && mat->shader());
+    EXPECT_EQ(mat->shader()->name(), "UI/Default");
+    EXPECT_EQ(std::dynamic_pointer_cast<AudioClip>(bundle->LoadAsset("click"))->bytes().size(), 3u);
+    EXPECT_EQ(bundle->LoadAllAssets("Shader").size(), 1u);
+
+    auto keep = Bundle::OpenFromMemory(b.Build());
+    auto kept = keep->LoadAsset("panel", "GameObject");
+    keep->Unload(false);
+    EXPECT_TRUE(IsAlive(kept.get()));
+    EXPECT_EQ(keep->LoadAsset("panel"), nullptr);
+
+    bundle->Unload(true);
+    EXPECT_FALSE(IsAlive(panel.get()));
+    EXPECT_FALSE(IsAlive(sprite.get()));
+}
+
+TEST(BundleManifest, StoresTransitiveDependenciesAndTheBuilderReadsJson) {
+    Engine::testing::TempDir dir;
+    { std::ofstream(dir.path() / "note.txt") << "from a file"; }
+    std::string desc = R"({"manifest":"ui","bundles":[
+        {"name":"prefab/a.vexa3d","deps":["common/b.vexa3d"],"assets":[{"name":"t","type":"text","file":"note.txt"}]},
+        {"name":"common/b.vexa3d","deps":["common/c.vexa3d","prefab/a.vexa3d"]},
+        {"name":"common/c.vexa3d"}]})";
+    std::string error;
+    ASSERT_TRUE(BundleBuilder::BuildFromJson(desc, dir.path(), dir.path() / "out", &error)) << error;
+    auto manifestBundle = Bundle::Open((dir.path() / "out/ui").string());
+    ASSERT_TRUE(manifestBundle);
+    auto m = std::dynamic_pointer_cast<AssetBundleManifest>(
+        manifestBundle->LoadAsset("AssetBundleManifest", "AssetBundleManifest"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetAllDependencies("prefab/a.vexa3d"),
+              (std::vector<std::string>{"common/b.vexa3d", "common/c.vexa3d"}));
+    EXPECT_TRUE(m->GetAllDependencies("common/c.vexa3d").empty());
+    auto a = Bundle::Open((dir.path() / "out/prefab/a.vexa3d").string());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(std::dynamic_pointer_cast<TextAsset>(a->LoadAsset("t"))->text(), "from a file");
+
+    for (const char* bad : {R"({"bundles":[{"name":"../x"}]})",
+                            R"({"bundles":[{"name":"a","assets":[{"name":"n","file":"/etc/passwd"}]}]})",
+                            R"({"bundles":[{"name":"a","assets":[{"name":"n","type":"nope"}]}]})", "[1"}) {
+        EXPECT_FALSE(BundleBuilder::BuildFromJson(bad, dir.path(), dir.path() / "bad", &error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace

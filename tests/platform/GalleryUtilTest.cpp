@@ -1,0 +1,282 @@
+// The avatar service against a loopback web API: image ids, one download for many waiters, bodies that are
+// not kept, the circle cut, the signed upload and the picture files.
+
+#include "platform/GalleryUtil.h"
+
+#include <fstream>
+
+#include "engine/core/SceneObject.h"
+#include "engine/host/HostActivity.h"
+#include "engine/platform/Screen.h"
+#include "foundation/AndroidUtil.h"
+#include "foundation/DesCipher.h"
+#include "net/CSWWWMgr.h"
+#include "runtime/TimeCtrl.h"
+#include "tests/platform/HallTestSupport.h"
+
+namespace {
+
+using namespace Zentho::Sys;
+using hall_test::Field;
+using hall_test::Fields;
+
+std::vector<std::uint8_t> Png(int w, int h, Engine::Color32 c) {
+    Engine::Texture t(w, h);
+    std::vector<Engine::Color32> px(static_cast<std::size_t>(w) * h, c);
+    t.SetPixels32(px);
+    return t.EncodeToPNG();
+}
+
+class GalleryUtilTest : public hall_test::HallTest {
+  protected:
+    void Routes(httplib::Server& s) override {
+        s.Get("/Picture/getPicture", [this](const httplib::Request& req, httplib::Response& res) {
+            std::string id = req.get_param_value("imgid");
+            {
+                std::lock_guard lock(mutex);
+                pictureAsks.push_back(id + "|" + req.get_param_value("sign"));
+            }
+            res.set_header("Connection", "close");
+            res.set_content(R"({"stat":"0","imgurl":")" + imageUrlFor(id) + R"("})", "application/json");
+        });
+        s.Get(R"(/img/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::string kind = req.matches[1];
+            res.set_header("Connection", "close");
+            if (kind == "good") {
+                auto png = Png(4, 4, {10, 200, 30, 255});
+                res.set_content(std::string(png.begin(), png.end()), "image/png");
+            } else if (kind == "errorcode") {
+                res.set_content(R"({"errorcode":5})", "text/plain");
+            } else if (kind == "missing") {
+                auto png = Png(4, 4, {1, 2, 3, 255});
+                res.status = 404;
+                res.set_content(std::string(png.begin(), png.end()), "image/png");
+            } else {
+                res.set_content("not a picture", "text/plain");
+            }
+        });
+        s.Post("/Picture/newupload", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            uploads.push_back(hall_test::ParseForm(req.body));
+            res.set_header("Connection", "close");
+            res.set_content(uploadReply, "application/json");
+        });
+    }
+    void SetUp() override {
+        HallTest::SetUp();
+        host = Engine::InstallFakeHost();
+        Zentho::util::AndroidUtil::ResetForTests();
+        LocalConfig::apiUrl = base + "/";
+        Zentho::net::CSWWWMgr::md5Key() = "mk";
+        imageUrlFor = [this](const std::string&) { return base + "/img/good"; };
+        gallery = GalleryUtil::GetInstance();
+        player->Step(0.016);
+    }
+    void TearDown() override {
+        GalleryUtil::maxImageEdge = 4096;
+        Zentho::net::CSWWWMgr::md5Key() = "";
+        Zentho::util::TimeCtrl::DisposeClass();
+        Engine::HostActivity::SetCurrent(nullptr);
+        HallTest::TearDown();
+    }
+    GalleryUtil::LuaCallback Recorder(std::vector<std::string>& log, const std::string& tag) {
+        return GalleryUtil::LuaCallback([&log, tag](const ObjectArray& a) {
+            bool hasSprite = a.size() > 1 && a[1].has_value();
+            log.push_back(tag + ":" + std::to_string(static_cast<long long>(std::any_cast<double>(a.at(0)))) +
+                          (hasSprite ? "+sprite" : "-none"));
+        });
+    }
+
+    std::shared_ptr<Engine::FakeHostActivity> host;
+    GalleryUtil* gallery = nullptr;
+    std::function<std::string(const std::string&)> imageUrlFor;
+    std::vector<std::string> pictureAsks;
+    std::vector<Fields> uploads;
+    std::string uploadReply = R"({"stat":"0","data":"123"})";
+};
+
+TEST_F(GalleryUtilTest, StartsBySettingTheFaceSizeOnTheHost) {
+    ASSERT_EQ(host->CallCount("SetFaceImageSize"), 1);
+    EXPECT_EQ(host->calls()[0].args, Engine::HostArgs{std::int32_t{128}});
+    EXPECT_EQ(gallery->stateStr, "设置头像大小");
+    EXPECT_TRUE(Engine::SceneObject::Find("GalleryUtil")->persistent());
+}
+
+TEST_F(GalleryUtilTest, FaceIdsMapToImageIdsAndTwoWaitersShareOneDownload) {
+    std::vector<std::string> log;
+    EXPECT_EQ(gallery->GetFaceSpriteById(60000005, Recorder(log, "builtin")), nullptr);
+    EXPECT_EQ(gallery->GetFaceSpriteById(60000020, Recorder(log, "a")), nullptr);
+    EXPECT_EQ(gallery->GetFaceSpriteById(60000020, Recorder(log, "b")), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return log.size() == 2; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:60000009+sprite", "b:60000009+sprite"}));
+    {
+        std::lock_guard lock(mutex);
+        // The constant sign is the MD5 of the empty text (openssl dgst -md5 < /dev/null).
+        EXPECT_EQ(pictureAsks, std::vector<std::string>{"60000009|d41d8cd98f00b204e9800998ecf8427e"});
+    }
+    EXPECT_TRUE(std::filesystem::exists(root / "face" / "60000009.png"));
+    EXPECT_TRUE(gallery->loadingFaceList.empty());
+
+    // Found on disk: answered at once, with the same sprite.
+    auto spr = gallery->GetFaceSpriteById(60000020, Recorder(log, "c"));
+    ASSERT_NE(spr, nullptr);
+    EXPECT_EQ(log.back(), "c:60000009+sprite");
+    EXPECT_EQ(spr->pivot().x, 0);
+    // A plain id is its own image id.
+    EXPECT_EQ(GalleryUtil::ImageIdOf(123456), 123456);
+    EXPECT_EQ(GalleryUtil::ImageIdOf(60000010), std::nullopt);
+}
+
+TEST_F(GalleryUtilTest, BodiesThatAreNoPictureAreNotKept) {
+    struct Case {
+        const char* url;  // relative to the server, or absolute
+        int cap;
+    };
+    const Case cases[] = {{"/img/errorcode", 4096},
+                          {"/img/missing", 4096},
+                          {"/img/text", 4096},
+                          {"/img/good", 2},
+                          {"file:///etc/hostname", 4096}};
+    int id = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        GalleryUtil::maxImageEdge = c.cap;
+        std::string u = c.url;
+        imageUrlFor = [this, u](const std::string&) { return u.starts_with("/") ? base + u : u; };
+        std::vector<std::string> log;
+        gallery->GetFaceSpriteById(++id, Recorder(log, "x"));
+        ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }));
+        EXPECT_EQ(log, std::vector<std::string>{"x:" + std::to_string(id) + "-none"});
+        EXPECT_FALSE(std::filesystem::exists(root / "face" / (std::to_string(id) + ".png")));
+        EXPECT_TRUE(gallery->loadingFaceList.empty());
+    }
+}
+
+TEST_F(GalleryUtilTest, CircleCutLeavesTheCornersTransparent) {
+    Engine::Texture picture(300, 200);
+    std::vector<Engine::Color32> px(300 * 200, Engine::Color32{0, 0, 255, 255});
+    picture.SetPixels32(px);
+    auto cut = GalleryUtil::CircleCut(picture, 128);
+    ASSERT_EQ(cut->width(), 128);
+    ASSERT_EQ(cut->height(), 128);
+    for (auto [x, y] : {std::pair{0, 0}, {127, 0}, {0, 127}, {127, 127}, {64, 0}})
+        EXPECT_EQ(cut->GetPixel32(x, y).a, 0) << x << "," << y;
+    auto centre = cut->GetPixel32(64, 64);
+    EXPECT_EQ(centre.a, 255);
+    EXPECT_EQ(centre.b, 255);
+}
+
+TEST_F(GalleryUtilTest, PickedPictureUploadsWithTheSignedFields) {
+    LocalConfig::testPTID = 3;
+    LocalConfig::zoneId = "12";
+    LocalConfig::roleId = "99";
+    Zentho::util::TimeCtrl::Instance().SetServerTime(1700000000100.0);
+    std::vector<int> picked;
+    gallery->SelectFaceImg(
+        GalleryUtil::LuaCallback([&](const ObjectArray& a) { picked.push_back(a.at(0).has_value()); }));
+    EXPECT_EQ(host->CallCount("OpenGallery"), 1);
+    std::vector<std::uint32_t> done;
+    CSEventTool::Add("UPLOAD_FACE_COMPLETE", CSEventTool::EventBack([&](const ObjectArray& a) {
+                         done.push_back(std::any_cast<std::uint32_t>(a.at(0)));
+                     }));
+    auto png = Png(40, 30, {9, 9, 9, 255});
+    Engine::SceneObject::Find("GalleryUtil")
+        ->SendMessage("SetFaceImgFromGalleryStr", std::any(Zentho::util::des::Base64Encode(png)));
+    EXPECT_TRUE(gallery->uploading);
+    ASSERT_TRUE(PumpUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done, std::vector<std::uint32_t>{123});
+    EXPECT_EQ(picked, std::vector<int>{1});
+    EXPECT_FALSE(gallery->uploading);
+    EXPECT_EQ(gallery->faceIdStr, "123");
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(hall_test::Keys(uploads[0]),
+              (std::vector<std::string>{"data", "ptid", "zid", "roleid", "nowtime", "sign"}));
+    EXPECT_EQ(Field(uploads[0], "nowtime"), "1700000000");
+    // printf 'nowtime=1700000000&ptid=3&roleid=99&zid=12&key=mk' | openssl dgst -md5
+    EXPECT_EQ(Field(uploads[0], "sign"), "073607bd4c90e367af6956439600d2c7");
+    auto sent = Zentho::util::des::Base64Decode(Field(uploads[0], "data"));
+    Engine::Texture back(1, 1);
+    ASSERT_TRUE(back.LoadImage(sent));
+    EXPECT_EQ(back.width(), 128);
+    EXPECT_EQ(back.GetPixel32(0, 0).a, 0);
+}
+
+TEST_F(GalleryUtilTest, AnUploadIdThatIsNoUint32FailsTheUpload) {
+    for (const char* reply : {R"({"stat":"0","data":"-1"})", R"({"stat":"0","data":"4294967296"})",
+                              R"({"stat":"0","data":"12x"})", R"({"stat":"1","data":"5"})", "oops"}) {
+        SCOPED_TRACE(reply);
+        uploadReply = reply;
+        std::size_t before = uploads.size();
+        bool raised = false;
+        double id = CSEventTool::Add("UPLOAD_FACE_COMPLETE",
+                                     CSEventTool::EventBack([&](const ObjectArray&) { raised = true; }));
+        gallery->CircleImage_Upload(Png(8, 8, {1, 1, 1, 255}));
+        ASSERT_TRUE(PumpUntil([&] {
+            std::lock_guard lock(mutex);
+            return uploads.size() > before && !gallery->uploading;
+        }));
+        EXPECT_FALSE(raised);
+        EXPECT_EQ(gallery->stateStr, "头像上传失败");
+        CSEventTool::Remove("UPLOAD_FACE_COMPLETE", id);
+    }
+    gallery->uploading = false;
+    gallery->CircleImage_Upload(std::vector<std::uint8_t>{1, 2, 3});
+    EXPECT_FALSE(gallery->uploading) << "bytes that are no picture start nothing";
+}
+
+TEST_F(GalleryUtilTest, SignatureEscapesValuesAndPicturesStayUnderTheDataRoot) {
+    ParamMap m;
+    m.Put("b", "1");
+    m.Put("a", "x y");
+    // printf 'a=x%20y&b=1&key=mk' | openssl dgst -md5
+    EXPECT_EQ(gallery->GetArgsSignStr(m), "1a533c6aa1e9847b1d953deea46bec30");
+
+    std::vector<std::pair<bool, std::string>> shots;
+    CSEventTool::Add("SCREEN_SHOT_RESULT", CSEventTool::EventBack([&](const ObjectArray& a) {
+                         shots.emplace_back(std::any_cast<bool>(a.at(0)),
+                                            a.size() > 1 ? std::any_cast<std::string>(a[1]) : "");
+                     }));
+    gallery->ScreenShoot((root / ".." / "elsewhere.png").string());
+    gallery->ScreenShoot("/tmp/outside.png");
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_FALSE(shots[0].first);
+    EXPECT_FALSE(shots[1].first);
+    Engine::Screen::SetSize(16, 8);
+    gallery->ScreenShoot((root / "shot.png").string());
+    ASSERT_TRUE(PumpUntil([&] { return shots.size() == 3; }));
+    EXPECT_TRUE(shots[2].first);
+    std::ifstream in(root / "shot.png", std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Engine::Texture::ImageSize(bytes), (std::pair<int, int>{16, 8}));
+
+    std::vector<std::string> saved;
+    auto photo = Engine::Texture::Create(6, 6);
+    gallery->SaveGamePhotograhImg(
+        photo, [&](const std::string& path, const std::string& err) { saved.push_back(path + "|" + err); });
+    ASSERT_EQ(saved.size(), 1u);
+    std::string path = (root / "gamePhotograhImg" / "savePhotograhImg.jpg").string();
+    EXPECT_EQ(saved[0], path + "|");
+    std::ifstream jpg(path, std::ios::binary);
+    std::vector<std::uint8_t> jb((std::istreambuf_iterator<char>(jpg)), std::istreambuf_iterator<char>());
+    ASSERT_GE(jb.size(), 2u);
+    EXPECT_EQ(jb[0], 0xFF);
+    EXPECT_EQ(jb[1], 0xD8);
+    gallery->SaveGamePhotograhImg(nullptr,
+                                  [&](const std::string&, const std::string&) { saved.push_back("x"); });
+    EXPECT_EQ(saved.size(), 1u);
+}
+
+TEST_F(GalleryUtilTest, HttpPostSendsUtf8WithItsByteCount) {
+    std::string got;
+    answers["<absent>"] = [&](const Fields& f) {
+        got = Field(f, "t");
+        return std::string("好的");
+    };
+    std::string reply = GalleryUtil::HttpPost(base + "/", "t=你&x=1");
+    EXPECT_EQ(reply, "好的");
+    EXPECT_EQ(got, "你");
+    EXPECT_THROW(GalleryUtil::HttpPost("http://127.0.0.1:1/", "a=1"), std::runtime_error);
+}
+
+}  // namespace

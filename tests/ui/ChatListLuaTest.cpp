@@ -1,0 +1,201 @@
+// The paged chat list driven from a Lua screen script through the real Lua host.
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+#include "runtime/lua/LuaBehaviour.h"
+#include "tests/runtime/lua/LuaTestSupport.h"
+#include "ui/UserLoopLayout.h"
+#include "ui/lua/UILua.h"
+
+namespace {
+
+using Engine::RectTransform;
+
+class ChatListLuaTest : public lua_test::LuaHostTest {
+  protected:
+    void SetUp() override {
+        LuaHostTest::SetUp();
+        Engine::Screen::SetSize(1000, 1000);
+        Zentho::ui::RegisterLuaBindings(lua());
+        ZenthoBind::RegisterLuaComponentTypes();
+        auto* canvasObj = Engine::SceneObject::Create("Canvas");
+        auto* canvasRt = canvasObj->AddComponent<RectTransform>();
+        canvasObj->AddComponent<Engine::Canvas>();
+        Engine::SceneObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+        // Chat: a 300 × 400 view at screen (100, 100) to (400, 500).
+        auto* chat = Engine::CreateUIObject("Chat", canvasRt, {300, 400});
+        view_ = RectTransform::Of(chat);
+        view_->transform()->SetLocalPosition({-250, -200, 0});
+        chat->AddComponent<Engine::EmptyRaycast>();
+        scroll_ = chat->AddComponent<User::UserScrollRect>();
+        scroll_->horizontal = false;
+        scroll_->inertia = false;
+        scroll_->movementType = Engine::ScrollRect::MovementType::Clamped;
+        auto* content = Engine::CreateUIObject("Content", view_, {300, 0});
+        content_ = RectTransform::Of(content);
+        content_->SetAnchorMin({0, 1});
+        content_->SetAnchorMax({0, 1});
+        content_->SetPivot({0, 1});
+        content_->SetAnchoredPosition({0, 0});
+        scroll_->content = content_;
+        auto* group = content->AddComponent<Engine::VerticalLayoutGroup>();
+        group->childControlHeight = false;
+        group->childForceExpandHeight = false;
+        content->AddComponent<Engine::ContentSizeFitter>()->verticalFit =
+            Engine::ContentSizeFitter::FitMode::PreferredSize;
+        layout_ = content->AddComponent<User::UserLoopLayout>();
+        // The item template: 50 high, bound to the ChatItem class once copied and shown.
+        tmpl_ = Engine::CreateUIObject("ChatItem", nullptr, {300, 50});
+        tmpl_->SetActive(false);
+        tmpl_->AddComponent<ZenthoBind::LuaBehaviour>()->luaFile = "ui/ChatItem.lua";
+        Frame();
+        manager_->Require("ui.ChatScreen");
+        lua_State* L = lua().L();
+        lua_getglobal(L, "ChatScreen");
+        lua_getfield(L, -1, "Init");
+        ZenthoBind::PushObject(L, layout_);
+        ZenthoBind::PushObject(L, tmpl_);
+        lua().Call(2, 0);
+        lua_pop(L, 1);
+        Run("layout = ChatScreen.s.layout; scroll = "
+            "Engine.SceneObject.Find('Canvas/Chat'):GetComponent('User.UserScrollRect')");
+    }
+    void TearDown() override {
+        Engine::Screen::Reset();
+        LuaHostTest::TearDown();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame(1.0 / 60);
+    }
+    std::string Window() { return manager_->InvokeFunction<std::string>("ChatScreen.Window"); }
+
+    RectTransform* view_ = nullptr;
+    RectTransform* content_ = nullptr;
+    User::UserScrollRect* scroll_ = nullptr;
+    User::UserLoopLayout* layout_ = nullptr;
+    Engine::SceneObject* tmpl_ = nullptr;
+};
+
+TEST_F(ChatListLuaTest, DrawListShowsOnePageAndScrollsToTheEnd) {
+    Run("layout:DrawList(100, 20, 80)");
+    EXPECT_EQ(Window(), "80..99");
+    Frames(2);
+    Run("assert(layout.maxDataCount == 100)");
+    Run("assert(scroll.verticalNormalizedPosition < 0.001, scroll.verticalNormalizedPosition)");
+    EXPECT_EQ(content_->pivot().y, 0);  // taller than the view: the content stands on the view's bottom
+    Run("layout:DrawList(10, 20, 0)");
+    EXPECT_EQ(Window(), "0..9");
+    Run("assert(ChatScreen.s.dropped[1] == 80 and ChatScreen.s.dropped[20] == 99)");  // ClearList, in order
+}
+
+TEST_F(ChatListLuaTest, ReachingTheBottomFetchesTheNextPageAndTrimsToOnePage) {
+    Run("layout:DrawList(100, 20, 20)");
+    Run("ChatScreen.Reset()");
+    Frames(4);  // scrolled to the end at the end of the first frame; the next change fetches
+    EXPECT_EQ(Window(), "40..59");
+    Run("local d = ChatScreen.s.dropped; assert(#d == 20 and d[1] == 39 and d[20] == 20, #d)");
+    Run("local i = ChatScreen.s.inited; assert(#i == 20 and i[1] == 40 and i[20] == 59)");
+    Frames(5);
+    EXPECT_EQ(Window(), "40..59");  // the reader did not move again: no further fetch
+    EXPECT_FLOAT_EQ(content_->size().y, 1000);
+}
+
+TEST_F(ChatListLuaTest, ReachingTheTopFetchesThePreviousPageInFrontWithoutTrimming) {
+    Run("layout:DrawListAndScrollToBegin(100, 20, 40)");
+    EXPECT_EQ(Window(), "40..59");
+    Run("ChatScreen.Reset()");
+    Frames(3);
+    EXPECT_EQ(Window(), "20..59");
+    Run("local i = ChatScreen.s.inited; assert(#i == 20 and i[1] == 39 and i[20] == 20)");
+    Run("assert(#ChatScreen.s.dropped == 0)");
+    EXPECT_EQ(content_->transform()->Child(0)->sceneObject()->name(), "msg20");  // new front items come first
+    Run("layout:DrawList(100, 20, 0); assert(layout:GetStartRealIndex() == 1)");
+}
+
+TEST_F(ChatListLuaTest, NewEntriesAreFollowedOnlyWhenTheReaderIsAtTheEnd) {
+    Run("layout:DrawList(100, 20, 80)");
+    Frames(3);
+    Run("scroll.verticalNormalizedPosition = 0.5");
+    Frames(2);
+    Run("ChatScreen.Reset(); layout:AddItem(105, 20, 5)");
+    EXPECT_EQ(Window(), "80..99");  // the reader is in the middle: only counted
+    Run("assert(layout.maxDataCount == 105 and #ChatScreen.s.inited == 0)");
+    Run("layout:AddItem(105, 20, 0); layout:AddItem(104, 20, 3)");  // nothing new: not even the count moves
+    Run("assert(layout.maxDataCount == 105)");
+    Run("layout.alwaysScrollToEndForNew = true; layout:AddItem(110, 20, 5)");
+    EXPECT_EQ(Window(), "90..109");  // the counted gap 100..104 and the five new ones, trimmed to one page
+    Run("assert(#ChatScreen.s.inited == 10 and ChatScreen.s.inited[1] == 100)");
+    Frames(2);
+    Run("assert(scroll.verticalNormalizedPosition < 0.001)");
+    Run("layout.alwaysScrollToEndForNew = false; layout:AddItem(112, 20, 2)");  // at the end: followed
+    EXPECT_EQ(Window(), "92..111");
+}
+
+TEST_F(ChatListLuaTest, TheContentHangsFromTheTopWhileShorterThanTheView) {
+    Run("layout:DrawList(3, 20, 0)");
+    Frames(2);
+    EXPECT_EQ(content_->pivot().y, 1);
+    EXPECT_FLOAT_EQ(content_->size().y, 150);
+    Run("layout:AddItem(20, 20, 17)");  // short content: always followed
+    Frames(2);
+    EXPECT_EQ(Window(), "0..19");
+    EXPECT_EQ(content_->pivot().y, 0);
+    EXPECT_EQ(content_->anchorMin().y, 0);
+    EXPECT_EQ(content_->anchoredPosition(), (Engine::Vec2{0, 0}));
+}
+
+TEST_F(ChatListLuaTest, AFreezeDuringADragSwallowsTheRestOfThatDrag) {
+    Run("layout:DrawList(100, 20, 80)");
+    Frames(3);
+    // A downward drag reveals earlier entries: 15 frames of 10 px.
+    Engine::Input::Drag({250, 400}, {250, 250}, 15);
+    Frames(6);
+    const float moving = content_->anchoredPosition().y;
+    Run("layout:ScrollBottom()");  // freezes the view; it jumps to the end at the end of the frame
+    Frames(2);
+    const float frozen = content_->anchoredPosition().y;
+    EXPECT_NE(frozen, moving);
+    Run("assert(not scroll.canDrag)");
+    Frames(9);  // the rest of the drag and the release
+    EXPECT_EQ(content_->anchoredPosition().y, frozen);
+    Run("assert(scroll.canDrag)");  // the end of the drag released it
+    Engine::Input::Drag({250, 400}, {250, 250}, 15);
+    Frames(17);
+    EXPECT_LT(content_->anchoredPosition().y, frozen);  // a new drag moves the content again
+}
+
+TEST_F(ChatListLuaTest, TheScrollViewIgnoresDragsUntilTheNextBeginOnceCanDragIsOff) {
+    Run("layout:DrawList(100, 20, 80)");
+    Frames(3);
+    Engine::PointerEventData e;
+    e.position = {250, 400};
+    scroll_->OnBeginDrag(e);
+    EXPECT_TRUE(scroll_->canDrag);
+    scroll_->canDrag = false;
+    const Engine::Vec2 before = content_->anchoredPosition();
+    e.position = {250, 300};
+    scroll_->OnDrag(e);
+    EXPECT_EQ(content_->anchoredPosition(), before);
+    scroll_->OnEndDrag(e);
+    EXPECT_TRUE(scroll_->canDrag);
+    scroll_->OnBeginDrag(e);
+    e.position = {250, 200};
+    scroll_->OnDrag(e);
+    EXPECT_NE(content_->anchoredPosition(), before);  // the same drag moves it while allowed
+}
+
+TEST_F(ChatListLuaTest, AfterDestroyAllNodeNothingIsHandedBackToLua) {
+    Run("layout:DrawList(100, 20, 80)");
+    Run("ChatScreen.Reset(); CSEventTool.Send('DESTROY_ALL_NODE')");
+    Run("assert(layout.onWillDestroyItem == nil)");
+    Run("layout:ClearList(); assert(#ChatScreen.s.dropped == 0 and layout:GetEndRealIndex() == 0)");
+}
+
+}  // namespace

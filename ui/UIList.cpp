@@ -1,0 +1,253 @@
+#include "ui/UIList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Transform.h"
+#include "engine/loop/Time.h"
+#include "foundation/LocalConfig.h"
+#include "runtime/CSEventTool.h"
+#include "runtime/lua/LuaBehaviour.h"
+
+namespace User {
+
+ZenthoBind::LuaRef LuaTableOf(const SceneObject* item) {
+    if (!Engine::IsAlive(item)) return {};
+    if (auto* lb = item->GetComponent<ZenthoBind::LuaBehaviour>()) return lb->self();
+    return {};
+}
+
+void PointerClick::OnPointerClick(Engine::PointerEventData& eventData) {
+    if (!OnClick) return;
+    OnClick->Invoke(&eventData);
+    CSEventTool::Send("CLICK_UGUI_JUST", ObjectArray{sceneObject()});
+}
+
+void UIList::DrawList(int count) {
+    scrollToSelected_ = true;
+    Clear(count);
+    count_ = count;
+    delay = 0;
+}
+
+void UIList::DrawListDelay(int count, float d) {
+    Clear(count);
+    count_ = count;
+    delay = d;
+}
+
+void UIList::DrawListAndSelect(int count, int realindex) {
+    DrawList(count);
+    SetSelectIndex(realindex);
+}
+
+void UIList::Redraw() {
+    scrollToSelected_ = false;
+    DrawList(count_);
+}
+
+void UIList::Select(int realindex) {
+    if (SetSelectIndex(realindex) && DrawCompleted) DrawSelect(true, selectedIndex_ >= 0);
+}
+
+SceneObject* UIList::GetRenderer(int index) const {
+    if (index < 0 || index >= static_cast<int>(rendererList.size())) return nullptr;
+    return rendererList[static_cast<std::size_t>(index)].get();
+}
+
+ZenthoBind::LuaRef UIList::GetRendererLua(int index) const {
+    if (index < 0 || index >= static_cast<int>(rendererLuaList.size())) return {};
+    return rendererLuaList[static_cast<std::size_t>(index)];
+}
+
+Engine::Vec3 UIList::GetRendererPositionSameRoot(int index) const {
+    SceneObject* item = GetRenderer(index);
+    Engine::Vec3 p = item ? item->transform()->localPosition() : Engine::Vec3{};
+    return p + transform()->localPosition();
+}
+
+void UIList::Update() {
+    Step(static_cast<float>(Engine::Time::deltaTime()));
+}
+
+void UIList::Step(float frameTime) {
+    if (drawIndex >= count_) {
+        // A draw of no positions still completes, one frame later like any other.
+        if (drawPending_) StartCompletion();
+        return;
+    }
+    tempTime += frameTime;
+    int n = delay == 0 ? count_ : static_cast<int>(std::floor(tempTime / delay));
+    if (n < 1) return;
+    for (int k = 0; k < n; ++k) {
+        tempTime -= delay;
+        if (Draw()) {
+            SceneObject* item = rendererList[static_cast<std::size_t>(drawedCount)].get();
+            DrawRenderer(item, drawedCount);
+            if (ShouldPointerClick() && item) {
+                auto* relay = item->GetOrAddComponent<PointerClick>();
+                if (!relay->OnClick) relay->OnClick = std::make_shared<PointerClick::ClickedEvent>();
+                relay->OnClick->RemoveAllListeners();
+                relay->OnClick->AddListener(
+                    PointerClick::ClickedEvent::Listener(this, &UIList::OnPointClick));
+            }
+            ++drawedCount;
+        }
+        ++drawIndex;
+        if (drawIndex >= count_) {
+            StartCompletion();
+            return;
+        }
+    }
+}
+
+void UIList::StartCompletion() {
+    drawPending_ = false;
+    if (completion_) StopRoutine(completion_);
+    completion_ = StartRoutine(OnDrawCompleted());
+}
+
+bool UIList::Draw() {
+    Engine::RectTransform* container = listContainer.get();
+    if (!container) return false;
+    SceneObject* item = nullptr;
+    const auto pos = static_cast<std::size_t>(drawIndex);
+    if (DontDestroyItem && pos < rendererCacheList.size()) item = rendererCacheList[pos].get();
+    if (item) {
+        item->SetActive(true);
+    } else {
+        item = OnWillCreateItem ? OnWillCreateItem(container, drawIndex) : CreateItem(container);
+        if (DontDestroyItem) {
+            if (pos < rendererCacheList.size())
+                rendererCacheList[pos] = item;
+            else
+                rendererCacheList.emplace_back(item);
+        }
+    }
+    if (!Engine::IsAlive(item)) return false;
+    item->SetActive(true);
+    rendererLuaList.push_back(LuaTableOf(item));
+    rendererList.emplace_back(item);
+    return true;
+}
+
+void UIList::DrawRenderer(SceneObject* item, int index) {
+    const int real = Index2RealIndex(index);
+    if (onInitializeItem) onInitializeItem(item, index, real);
+    if (OnLuaInitializeItem) OnLuaInitializeItem(GetRendererLua(index), index, real);
+}
+
+bool UIList::ShouldPointerClick() const {
+    return OnRendererClick || OnRendererSelect || OnLuaRendererClick || OnLuaRendererSelect;
+}
+
+void UIList::OnPointClick(Engine::PointerEventData* eventData) {
+    SceneObject* pressed = eventData ? eventData->pointerPress.get() : nullptr;
+    int index = -1;
+    for (std::size_t i = 0; i < rendererList.size() && pressed; ++i)
+        if (rendererList[i].get() == pressed) {
+            index = static_cast<int>(i);
+            break;
+        }
+    const int real = Index2RealIndex(index);
+    if (index >= 0) {
+        if (OnRendererClick) OnRendererClick(GetRenderer(index), index, real);
+        if (OnLuaRendererClick) OnLuaRendererClick(GetRendererLua(index), index, real);
+    }
+    if (HasSelectCallback() && SetSelectIndex(real)) DrawSelect(false, false);
+}
+
+bool UIList::SetSelectIndex(int realindex) {
+    if (realindex < 0) realindex = -1;
+    if (realindex >= GetRealCount()) return false;
+    if (OnWillSelectItem && !OnWillSelectItem(realindex)) return false;
+    SetSelectedIndex(realindex);
+    return true;
+}
+
+void UIList::DrawSelect(bool, bool) {
+    if (!HasSelectCallback()) return;
+    const int n = std::min(count_, static_cast<int>(rendererList.size()));
+    for (int i = 0; i < n; ++i) {
+        const int r = Index2RealIndex(i);
+        if (r < 0) continue;
+        const bool on = r == selectedIndex_;
+        if (OnRendererSelect) OnRendererSelect(GetRenderer(i), i, r, on);
+        if (OnLuaRendererSelect) OnLuaRendererSelect(GetRendererLua(i), i, r, on);
+    }
+}
+
+Engine::Routine UIList::OnDrawCompleted() {
+    co_await Engine::NextFrame{};
+    DrawCompleted = true;
+    DrawSelect(true, scrollToSelected_);
+    if (OnListDrawCompleted) OnListDrawCompleted->Invoke();
+}
+
+void UIList::ClearList(int count) {
+    if (DontDestroyItem)
+        for (std::size_t i = static_cast<std::size_t>(std::max(count, 0)); i < rendererCacheList.size(); ++i)
+            if (SceneObject* o = rendererCacheList[i].get()) o->SetActive(false);
+    rendererList.clear();
+    rendererLuaList.clear();
+}
+
+void UIList::Clear(int count) {
+    DrawCompleted = false;
+    drawIndex = 0;
+    ClearList(count);
+    drawedCount = 0;
+    tempTime = 0;
+    drawPending_ = true;
+    if (completion_) {
+        StopRoutine(completion_);
+        completion_ = {};
+    }
+}
+
+void UIList::DestroyList() {
+    if (DontDestroyItem) return;
+    for (std::size_t i = 0; i < rendererList.size(); ++i) {
+        SceneObject* item = rendererList[i].get();
+        if (!item) continue;
+        const int index = static_cast<int>(i);
+        if (OnWillDestroyItem)
+            OnWillDestroyItem(item, index, Index2RealIndex(index));
+        else
+            Engine::Object::Destroy(item);
+    }
+}
+
+void UIList::InitEvent() {
+    RemoveEvent();
+    destroyAllListenId =
+        CSEventTool::Add("DESTROY_ALL_NODE", CSEventTool::EventBack(this, &UIList::OnDestroyAllNode));
+}
+
+void UIList::RemoveEvent() {
+    if (destroyAllListenId >= 0) CSEventTool::Remove("DESTROY_ALL_NODE", destroyAllListenId);
+    destroyAllListenId = -1;
+}
+
+void UIList::OnDestroyAllNode(const ObjectArray&) {
+    OnWillDestroyItem = nullptr;
+}
+
+void UIList::OnDestroy() {
+    RemoveEvent();
+    // While the client restarts or quits the Lua state is going away: nothing is handed back to it.
+    const auto life = Zentho::Sys::LocalConfig::gameLife;
+    if (life != 4 && life != 6) DestroyList();
+    OnListDrawCompleted = nullptr;
+    onInitializeItem = nullptr;
+    OnLuaInitializeItem = nullptr;
+    OnRendererClick = nullptr;
+    OnRendererSelect = nullptr;
+    OnLuaRendererClick = nullptr;
+    OnLuaRendererSelect = nullptr;
+    rendererList.clear();
+    rendererLuaList.clear();
+    rendererCacheList.clear();
+}
+
+}  // namespace User
