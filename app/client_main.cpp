@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/LuaStart.h"
+#include "assets/AssetLoader2.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
@@ -196,6 +197,13 @@ int main(int argc, char** argv) {
     Engine::PreferenceStore::OpenDefault();
     // The boot component reads the configuration again, walks the version-check steps and starts Lua.
     zentho_client::InstallLuaStart();
+    // A laid-out package (one with a version list) gives its Lua through the version database; a bare one
+    // keeps its plain lua/ folder.
+    if (fs::exists(package / "ver_data.info", ec)) {
+        Zentho::Sys::AssetLoader2::InstallLuaServices();
+    } else {
+        LoggerHelper::Warning("the package has no version list: Lua comes from its lua/ folder", false);
+    }
     GameLoader::screenLoader = [](const std::string& bundle,
                                   const std::string& asset) -> Engine::SceneObject* {
         if (asset != "VersionCheck") return nullptr;

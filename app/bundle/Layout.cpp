@@ -1,8 +1,8 @@
-// zentho-layout SRC OUT VERSION: lays a folder of resources out as a package or CDN tree by resource id.
-// Every file of SRC (by its relative path, the resource name) goes to OUT/<id[0]>/<id> with id = the MD5 of
-// the name; OUT/ver_data.dat is the zlib-compressed list ("id,ck,len,tp" records joined by "|") and
-// OUT/ver_data.info is "<MD5 of ver_data.dat>,VERSION". ".lua" files are LUA entries, ".vexa3d" UI, the
-// rest DATA.
+// zentho-bundle layout SRC OUT VERSION: lays a folder of resources out as a package or CDN tree by resource
+// id. Every file of SRC (by its relative path, the resource name) goes to OUT/<id[0]>/<id> with id = the MD5
+// of the name; OUT/ver_data.dat is the zlib-compressed list ("id,ck,len,tp" records joined by "|") and
+// OUT/ver_data.info is "<MD5 of ver_data.dat>,VERSION". ".lua" files are LUA entries, scrambled with the
+// Lua key as the client reads them; ".vexa3d" files UI; the rest DATA. `ck` is the MD5 of the stored bytes.
 
 #include <zlib.h>
 
@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/bundle/Layout.h"
+#include "assets/AssetLoader2.h"
 #include "foundation/CommonUtil.h"
 
 namespace fs = std::filesystem;
@@ -32,21 +34,22 @@ bool WriteAll(const fs::path& p, const std::string& bytes) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunLayout(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zentho-layout SRC OUT VERSION\n");
+        std::fprintf(stderr, "usage: zentho-bundle layout SRC OUT VERSION\n");
         return 2;
     }
     const fs::path src = argv[1], out = argv[2];
     const std::string version = argv[3];
     std::error_code ec;
     if (!fs::is_directory(src, ec)) {
-        std::fprintf(stderr, "zentho-layout: %s is no folder\n", argv[1]);
+        std::fprintf(stderr, "zentho-bundle layout: %s is no folder\n", argv[1]);
         return 2;
     }
     if (version.size() < 10 || version.find_first_of(",|\n") != std::string::npos) {
-        std::fprintf(stderr,
-                     "zentho-layout: the version wants at least 10 characters and no , | or line feed\n");
+        std::fprintf(
+            stderr,
+            "zentho-bundle layout: the version wants at least 10 characters and no , | or line feed\n");
         return 2;
     }
     std::vector<std::string> names;
@@ -55,12 +58,16 @@ int main(int argc, char** argv) {
     std::sort(names.begin(), names.end());
     std::string list;
     for (const auto& name : names) {
-        const std::string bytes = ReadAll(src / name);
+        std::string bytes = ReadAll(src / name);
         const std::string id = CommonUtil::Md5Sum(std::string_view(name));
         const std::string ext = fs::path(name).extension().string();
         const int tp = ext == ".lua" ? 2 : ext == ".vexa3d" ? 3 : 1;
+        if (tp == 2)
+            Zentho::Sys::AssetLoader2::XorLua(
+                std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()),
+                Zentho::Sys::AssetLoader2::luaEncryptKey);
         if (!WriteAll(out / id.substr(0, 1) / id, bytes)) {
-            std::fprintf(stderr, "zentho-layout: cannot write %s\n", (out / id).c_str());
+            std::fprintf(stderr, "zentho-bundle layout: cannot write %s\n", (out / id).c_str());
             return 1;
         }
         if (!list.empty()) list += "|";
@@ -72,13 +79,13 @@ int main(int argc, char** argv) {
     std::string dat(n, '\0');
     if (compress(reinterpret_cast<Bytef*>(dat.data()), &n, reinterpret_cast<const Bytef*>(list.data()),
                  static_cast<uLong>(list.size())) != Z_OK) {
-        std::fprintf(stderr, "zentho-layout: compress failed\n");
+        std::fprintf(stderr, "zentho-bundle layout: compress failed\n");
         return 1;
     }
     dat.resize(n);
     if (!WriteAll(out / "ver_data.dat", dat) ||
         !WriteAll(out / "ver_data.info", CommonUtil::Md5Sum(std::string_view(dat)) + "," + version)) {
-        std::fprintf(stderr, "zentho-layout: cannot write the version files\n");
+        std::fprintf(stderr, "zentho-bundle layout: cannot write the version files\n");
         return 1;
     }
     return 0;
