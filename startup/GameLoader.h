@@ -145,5 +145,4 @@ class GameLoader : public Zentho::BaseMonoClass {
     int quitFilter_ = -1;
 };
 
-
 }  // namespace Zentho::Sys

@@ -1,6 +1,7 @@
 // Step 7 of the hot-update manager: the download run (five workers), the per-frame collection into the
 // journal, and the commit of every fetched entry on a thread of its own.
 
+#include <algorithm>
 #include <chrono>
 
 #include "assets/VerMgr.h"
@@ -45,10 +46,7 @@ Engine::Routine ResUpdateMgr::DownRemoteFile() {
     startT = Zentho::util::TimeCtrl::Instance().GetNowTimeMs();
     totalDownCount = static_cast<int>(list.size());
     AbortThreads();
-    // Workers get copies: the table's own entries change only through the commit.
-    std::vector<std::vector<VerDataPtr>> slices(static_cast<std::size_t>(threadNum));
-    for (std::size_t i = 0; i < list.size(); ++i)
-        slices[i % slices.size()].push_back(std::make_shared<VerData>(list[i]->clone()));
+    auto slices = Deal(list, threadNum);
     const std::string root = Zentho::util::FileUtilNew::GetPersisitPath();
     const std::string base = LocalConfig::dataBaseUrl();
     for (std::size_t i = 0; i < slices.size(); ++i) {
@@ -118,6 +116,14 @@ Engine::Routine ResUpdateMgr::DownRemoteFile() {
     LoggerHelper::Debug("Total Down Time2:" +
                         std::to_string(static_cast<std::int64_t>(
                             Zentho::util::TimeCtrl::Instance().GetNowTimeMs() - startT)));
+}
+
+std::vector<std::vector<VerDataPtr>> ResUpdateMgr::Deal(const std::vector<VerDataPtr>& list, int n) {
+    // Workers get copies: the table's own entries change only through the commit.
+    std::vector<std::vector<VerDataPtr>> slices(static_cast<std::size_t>(std::max(1, n)));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        slices[i % slices.size()].push_back(std::make_shared<VerData>(list[i]->clone()));
+    return slices;
 }
 
 void ResUpdateMgr::UpdateVerDataAll() {

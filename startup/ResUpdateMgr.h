@@ -86,6 +86,8 @@ class ResUpdateMgr : public Zentho::BaseMonoClass {
     void CheckDelVer();
     void AbortThreads();
     void Dispose();
+    // The run's slices: entry i to slice i mod n, as copies the workers may change.
+    static std::vector<std::vector<VerDataPtr>> Deal(const std::vector<VerDataPtr>& list, int n);
 
     static inline std::string dbhash;  // set on first Instance: MD5 of "data/data.db"
     std::string insideVerDataPath, insideVerDataInfoPath, localVerDataInfoPath;

@@ -246,6 +246,27 @@ TEST_F(UpdateRunTest, AListThatNeverArrivesTimesOut) {
     EXPECT_NE(ArgAs<std::string>(Answers(5)[0], 2).find("download Error:timeout"), std::string::npos);
 }
 
+TEST_F(UpdateRunTest, DealingIsByIndexModFiveOnCopies) {
+    VerDataPtrs list;
+    for (int i = 1; i <= 12; ++i) {
+        auto e = std::make_shared<VerData>();
+        e->id = Id("d" + std::to_string(i));
+        e->len = i;
+        list.push_back(e);
+    }
+    auto slices = ResUpdateMgr::Deal(list, 5);
+    ASSERT_EQ(slices.size(), 5u);
+    std::vector<std::size_t> sizes;
+    for (const auto& s : slices) sizes.push_back(s.size());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 3, 2, 2, 2}));
+    EXPECT_EQ(slices[0][0]->len, 1);
+    EXPECT_EQ(slices[0][1]->len, 6);
+    EXPECT_EQ(slices[0][2]->len, 11);
+    EXPECT_EQ(slices[1][2]->len, 12);
+    slices[0][0]->sub(3);
+    EXPECT_EQ(list[0]->sub(), 0);  // a worker's change stays on its copy
+}
+
 TEST_F(UpdateRunTest, SizeText) {
     auto* m = ResUpdateMgr::Instance();
     for (auto [kb, text] : {std::pair{9.0, "9kb"}, {1.0, "1kb"}, {3072.0, "3M"}}) {

@@ -7,6 +7,7 @@
 #include "engine/ui/Text.h"
 #include "startup/CSEventMgr.h"
 #include "startup/CSPHPCtrl.h"
+#include "startup/ResUpdateMgr.h"
 #include "startup/ResUpdateUI.h"
 
 namespace startup_test {
@@ -96,6 +97,27 @@ TEST_F(UrlListTest, EventManagerKeepsOneListenerPerEvent) {
     EXPECT_TRUE(ArgAs<bool>(qr[0], 0));
     CSEventMgr::DisposeClass();
     EXPECT_EQ(CSEventTool::ListenerCount("START_SDK_INIT"), 0u);
+}
+
+TEST_F(UrlListTest, LoginRecheckEndsOnlyOnTheCheckAnswer) {
+    CSEventMgr::Instance().Init();
+    auto& restart = Record("CHECK_HOT_RESTART_GAME");
+    auto& fail = Record("CS_UPDATE_FAIL");
+    CSEventTool::Send("CHECK_HOT_LOGIN");
+    EXPECT_EQ(LocalConfig::gameLife, Zentho::Sys::GameLifeType::CHECKHOT);
+    CSEventTool::Send("RESUPDATE_RESULT", ObjectArray{2, true, std::string()});
+    EXPECT_EQ(CSEventTool::ListenerCount("RESUPDATE_RESULT"), 1u);  // still waiting
+    CSEventTool::Send("RESUPDATE_RESULT", ObjectArray{5, true, std::string(), true});
+    EXPECT_EQ(restart.size(), 1u);
+    EXPECT_TRUE(LocalConfig::isCheckHotLogin);
+    EXPECT_EQ(CSEventTool::ListenerCount("RESUPDATE_RESULT"), 0u);
+
+    CSEventTool::Send("CHECK_HOT_LOGIN");
+    CSEventTool::Send("RESUPDATE_RESULT", ObjectArray{5, false, std::string("down")});
+    CSEventTool::OnUpdate();
+    EXPECT_EQ(fail.size(), 1u);
+    EXPECT_EQ(restart.size(), 1u);
+    Zentho::Sys::ResUpdateMgr::DisposeClass();
 }
 
 class ScreenTest : public StartupTest {
