@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: deps test run bench fuzz-smoke format clean
+.PHONY: deps test run map bench fuzz-smoke format clean
 
 deps:
 	@./scripts/install-deps
@@ -22,6 +22,16 @@ run: deps
 	@cmake -S . -B $(BUILD)/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHO_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-client zentho-devserver zentho-bundle
 	@./scripts/run-client $(BUILD)/run
+
+# The map editor's command line on the sample data: export and restore the map "sample", list the files.
+map: deps
+	@cmake -S . -B $(BUILD)/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHO_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-mapeditor
+	@rm -rf $(BUILD)/run/mapdata && mkdir -p $(BUILD)/run/mapdata
+	@cp -r package/mapeditor/. $(BUILD)/run/mapdata/ && rm -f $(BUILD)/run/mapdata/make_sample.py
+	@$(BUILD)/run/app/mapeditor/zentho-mapeditor --data $(BUILD)/run/mapdata export sample
+	@$(BUILD)/run/app/mapeditor/zentho-mapeditor --data $(BUILD)/run/mapdata restore sample
+	@cd $(BUILD)/run/mapdata && find . -type f | sort
 
 bench: deps
 	@cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTHO_BUILD_TESTS=OFF \

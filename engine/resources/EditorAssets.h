@@ -3,6 +3,7 @@
 // textures, materials). A path nobody registered answers null, which callers treat as "create nothing".
 // Main thread.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ class EditorAssets {
     static std::shared_ptr<T> Load(std::string_view path) {
         return std::dynamic_pointer_cast<T>(Load(path));
     }
+    // Asked for a path nobody registered; its answer (or null) is registered under that path.
+    static void SetResolver(std::function<std::shared_ptr<Object>(std::string_view)> resolver);
     static void Clear();
 };
 

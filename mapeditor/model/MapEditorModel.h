@@ -18,10 +18,16 @@
 #include "mapeditor/model/AreaData.h"
 #include "mapeditor/model/MapBuildingData.h"
 
+namespace Engine {
+class SceneObject;
+}
+
 namespace VorlinMapEditor {
 
 struct BornPointData;
 struct LandDecorateItemData;
+class MapAreaObj;
+class MapAreaGridData;
 
 // The kind byte of a cell in the map files.
 struct MapGridType {
@@ -128,6 +134,13 @@ class MapEditorModel {
     std::string GetAreaInfoByXY(std::int32_t x, std::int32_t y);
     void RefreshGridLandType();
     void ClearDisplayAreas() { curShowArea = -1; }
+    // Display chunks of the detail view (scene/MapEditorAreaShowCtrl.cpp) and the pool container.
+    std::optional<std::map<std::int32_t, std::shared_ptr<MapAreaObj>>> mapAreas;
+    std::optional<std::vector<std::int32_t>> displayAreas;
+    std::optional<std::vector<std::int32_t>> preDisplayAreas;
+    Engine::SceneObject* uiPool = nullptr;
+    MapAreaObj* GetAreaObjByXY(std::int32_t x, std::int32_t y);
+    MapAreaGridData* GetAreaGridDataByXY(std::int32_t x, std::int32_t y);
     // Bytes held by the cell storage (benchmarks print it per cell).
     std::size_t CellStorageBytes() const;
 

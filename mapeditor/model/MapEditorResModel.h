@@ -25,6 +25,8 @@ class ScreenMask;
 
 namespace VorlinMapEditor {
 
+class MapFileReader;
+
 struct ResConfigData {
     std::int32_t id = 0;
     std::int32_t resType = 0;
@@ -142,6 +144,23 @@ class MapEditorResModel {
     std::int32_t GetRoadResIdByType(std::int32_t group) const;
     std::optional<RoadResData> GetRoadDataByDir(std::int32_t code) const;
     MapEditorModel& GetModel() { return MapEditorModel::Instance(); }
+
+    // Readers of the map files (files/SaveSetReaders.cpp). A missing file reads as nothing and succeeds;
+    // a short or malformed one fails with `error` naming the file.
+    static std::optional<GridEditorInfo> ReadOneGridInfo(MapFileReader& stream, std::int32_t x,
+                                                         std::int32_t y);
+    bool LoadAreas(const std::string& path, std::string& error);
+    bool LoadRiver(const std::string& path, std::string& error);
+    bool LoadRoad(const std::string& path, std::string& error);
+    bool LoadLandEdge(const std::string& path, std::string& error);
+    // Buildings and docks whose template is missing are kept as read (ruling 35); `missing` counts them.
+    bool LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing = nullptr);
+    void UpdateOneBuilding(MapBuildingData& data);
+    void UpdateOneDock(MapDockData& data);
+    void CheckCanLoadFiles();
+    std::int32_t GetCanLoadFileCount() const;
+    std::optional<std::string> GetCanLoadFileById(std::int32_t id) const;
+    std::optional<std::vector<std::string>> canLoadFiles;
 
   private:
     std::string TablePath(const char* file) const;

@@ -17,6 +17,7 @@
 namespace Engine {
 class Texture;
 class Material;
+class SceneObject;
 }  // namespace Engine
 
 namespace VorlinMapEditor {
@@ -51,6 +52,23 @@ class MapEditorArtObjModel {
     std::int32_t spaceDirtyTime = 15;
     LandDecorateTotalData decorateData;
     std::shared_ptr<Engine::Material> origLandMaskMat;
+    // Scene objects the editor scene hands over: the detail view's containers, the brush cursors and the
+    // overview pictures. Null until the scene sets them; the scene outlives their use.
+    Engine::SceneObject *roadRoot = nullptr, *riverRoot = nullptr, *hillOrigRoot = nullptr,
+                        *hillRoot = nullptr, *resRoot = nullptr, *bornPointGridRoot = nullptr,
+                        *bornPointRoot = nullptr, *secBornPointGridRoot = nullptr,
+                        *secBornPointRoot = nullptr, *allRoot = nullptr, *uiPool = nullptr,
+                        *sceneRoot = nullptr, *buildingGridRoot = nullptr, *buildingRoot = nullptr,
+                        *dockGridRoot = nullptr, *dockRoot = nullptr, *cloudRoot = nullptr,
+                        *brushRoot = nullptr, *landMaskRoot = nullptr, *decorateRoot = nullptr,
+                        *yijunRoot = nullptr, *yijunGridRoot = nullptr, *selectRoot = nullptr,
+                        *stampItemRoot = nullptr, *brushItem = nullptr, *otherBrushItem = nullptr;
+    Engine::SceneObject *landMapImg = nullptr, *landMapDecorateImg = nullptr, *waterMapImg = nullptr,
+                        *riverMapImg = nullptr, *gridLineImg = nullptr, *areaMapImg = nullptr,
+                        *roadMapImg = nullptr, *hillMapImg = nullptr, *resMapImg = nullptr,
+                        *buildMapImg = nullptr, *bornPointImg = nullptr, *secBornPointImg = nullptr,
+                        *realMapImg = nullptr, *cloudMapImg1 = nullptr, *cloudMapImg2 = nullptr,
+                        *cloudMapImg3 = nullptr, *cloudMapImg4 = nullptr, *yijunMapImg = nullptr;
 
     void CreateAllTex();
     void UpdateAllTexColor();

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ class LoaderTest : public AssetsTest {
         player_ = std::make_unique<Engine::Player>(clock_);
         host_ = Engine::SceneObject::Create("host")->AddComponent<DrainHost>();
         engineLog_.clear();
-        Engine::Log::SetSink(
-            [this](Engine::LogType, std::string_view m, std::string_view) { engineLog_.emplace_back(m); });
+        Engine::Log::SetSink([this](Engine::LogType, std::string_view m, std::string_view) {
+            // Worker threads log too, and sinks run side by side.
+            std::lock_guard lk(engineLogLock_);
+            engineLog_.emplace_back(m);
+        });
     }
     void TearDown() override {
         loader_.reset();
@@ -83,6 +87,7 @@ class LoaderTest : public AssetsTest {
     }
 
     bool EngineLogged(const std::string& text) const {
+        std::lock_guard lk(engineLogLock_);
         for (const auto& l : engineLog_)
             if (l.find(text) != std::string::npos) return true;
         return false;
@@ -101,6 +106,7 @@ class LoaderTest : public AssetsTest {
     DrainHost* host_ = nullptr;
     std::unique_ptr<Zentho::Sys::SubAssetLoader> loader_;
     std::vector<std::string> calls_;
+    mutable std::mutex engineLogLock_;
     std::vector<std::string> engineLog_;
 };
 

@@ -1,0 +1,254 @@
+// In one run on a 1000 x 1000 map: the save set with the client and server exports against fwrite of the
+// same bytes into as many files; the restore against fread of those files; UpdateAllTexColor against a loop
+// writing the same pixels; one 15 x 15 chunk with every slot filled against as many bare scene objects.
+// Ratios (ours / peer time) follow the run.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Texture.h"
+#include "foundation/FileManager.h"
+#include "mapeditor/files/ExportDataToOrigDataCtrl.h"
+#include "mapeditor/files/ShowMapMgrView.h"
+#include "mapeditor/grid/CommonUtil.h"
+#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/scene/EditorPlaceholderAssets.h"
+#include "mapeditor/scene/MapEditorAreaShowCtrl.h"
+#include "mapeditor/scene/MapEditorArtObjModel.h"
+#include "mapeditor/scene/MapEditorObjPool.h"
+
+namespace {
+
+using namespace VorlinMapEditor;
+namespace fs = std::filesystem;
+
+fs::path Root() {
+    static fs::path root = [] {
+        fs::path r = fs::temp_directory_path() / ("bench_mapeditor_files_" + std::to_string(::getpid()));
+        fs::create_directories(r);
+        Engine::Application::SetDataPath(r.string());
+        return r;
+    }();
+    return root;
+}
+
+// A 1000 x 1000 map with a resource on every 7th cell, a river column and a road row.
+void MakeMap() {
+    Root();
+    auto& v = ShowMapMgrView::Instance();
+    v.widthStr = v.heightStr = "1000";
+    v.CreateMapFun();
+    auto& m = MapEditorModel::Instance();
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            GridEditorInfo* g = m.GetGridInfoByXY(x, y);
+            if ((x + y) % 7 == 0) {
+                g->isRes = true;
+                g->resType = 1 + (x % 5);
+            }
+            if (x == 500) {
+                g->isRiver = g->isDrawRiver = true;
+                g->riverTypes = {1, 2, 3, 4};
+            }
+            if (y == 500) {
+                g->isRoad = true;
+                g->roadData = RoadResData{};
+            }
+        }
+}
+
+std::vector<ShowMapMgrView::WrittenFile> g_files;
+
+void BM_SaveAndExports1000(benchmark::State& state) {
+    MakeMap();
+    auto& v = ShowMapMgrView::Instance();
+    for (auto _ : state) {
+        v.ExportClientFile("b");
+        g_files = v.written;
+        v.ExportServiceData("b");
+        g_files.insert(g_files.end(), v.written.begin(), v.written.end());
+    }
+    state.counters["files"] = static_cast<double>(g_files.size());
+}
+BENCHMARK(BM_SaveAndExports1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FwriteSameFiles(benchmark::State& state) {
+    std::vector<std::vector<std::uint8_t>> bytes;
+    for (const auto& f : g_files) bytes.push_back(*Tools::FileManager::ReadFileBytes(f.path));
+    fs::path out = Root() / "peer";
+    fs::create_directories(out);
+    for (auto _ : state)
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            std::FILE* f = std::fopen((out / std::to_string(i)).c_str(), "wb");
+            std::fwrite(bytes[i].data(), 1, bytes[i].size(), f);
+            std::fclose(f);
+        }
+}
+BENCHMARK(BM_FwriteSameFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+std::vector<std::string> g_restoreFiles;
+
+void BM_Restore1000(benchmark::State& state) {
+    auto& v = ShowMapMgrView::Instance();
+    g_restoreFiles.clear();
+    for (const auto& e : fs::recursive_directory_iterator(Root() / "Res"))
+        if (e.is_regular_file()) g_restoreFiles.push_back(e.path().string());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExportDataToOrigDataCtrl::Instance().CheckFile("b").isSuccess);
+    (void)v;
+}
+BENCHMARK(BM_Restore1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FreadSameFiles(benchmark::State& state) {
+    std::vector<std::uint8_t> buf;
+    for (auto _ : state)
+        for (const auto& p : g_restoreFiles) {
+            std::FILE* f = std::fopen(p.c_str(), "rb");
+            std::fseek(f, 0, SEEK_END);
+            buf.resize(static_cast<std::size_t>(std::ftell(f)));
+            std::fseek(f, 0, SEEK_SET);
+            benchmark::DoNotOptimize(std::fread(buf.data(), 1, buf.size(), f));
+            std::fclose(f);
+        }
+}
+BENCHMARK(BM_FreadSameFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UpdateAllTexColor1000(benchmark::State& state) {
+    MakeMap();
+    for (auto _ : state) MapEditorArtObjModel::Instance().UpdateAllTexColor();
+}
+BENCHMARK(BM_UpdateAllTexColor1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PixelLoopSamePixels(benchmark::State& state) {
+    auto& art = MapEditorArtObjModel::Instance();
+    std::vector<Engine::Texture*> texs{
+        art.areaMapTex.get(),   art.riverMapTex.get(),     art.roadMapTex.get(),
+        art.hillMapTex.get(),   art.resMapTex.get(),       art.buildMapTex.get(),
+        art.bornPointTex.get(), art.secBornPointTex.get(), art.yijunMapTex.get()};
+    std::vector<std::vector<Engine::Color32>> px;
+    for (auto* t : texs) px.emplace_back(static_cast<std::size_t>(t->width()) * t->height());
+    for (auto _ : state)
+        for (auto& p : px) {
+            for (std::size_t i = 0; i < p.size(); ++i)
+                p[i] = Engine::Color32{static_cast<std::uint8_t>(i), 0, 0, 255};
+            benchmark::DoNotOptimize(p.data());
+        }
+}
+BENCHMARK(BM_PixelLoopSamePixels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 15 x 15 chunk whose every cell holds a resource, a hill picture and marker, a river, a road and a land
+// edge.
+struct ChunkScene {
+    Engine::FakeClock clock;
+    Engine::Player player{clock};
+    ChunkScene() {
+        RegisterEditorPlaceholderAssets();
+        auto& art = MapEditorArtObjModel::Instance();
+        for (auto* f : {&art.resRoot, &art.hillRoot, &art.hillOrigRoot, &art.riverRoot, &art.roadRoot,
+                        &art.buildingGridRoot, &art.buildingRoot, &art.bornPointRoot, &art.secBornPointRoot,
+                        &art.bornPointGridRoot, &art.secBornPointGridRoot, &art.dockGridRoot, &art.dockRoot,
+                        &art.landMaskRoot, &art.uiPool})
+            *f = Engine::SceneObject::Create("root");
+        auto& v = ShowMapMgrView::Instance();
+        v.widthStr = v.heightStr = "50";
+        v.CreateMapFun();
+        auto& m = MapEditorModel::Instance();
+        m.areaSize = 15;
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 15; ++x) {
+                GridEditorInfo* g = m.GetGridInfoByXY(x, y);
+                g->isRes = g->isHill = g->isDrawRiver = g->isRoad = g->isDrawLandMask = true;
+                g->resType = 1;
+                g->hillResName.assign(1, 'h');
+                g->riverTypes = g->landMaskTypes = {1, 2, 3, 4};
+                g->roadData = RoadResData{};
+            }
+    }
+};
+
+std::size_t g_chunkObjects = 0;
+
+void BM_OneFullChunk15(benchmark::State& state) {
+    ChunkScene scene;
+    auto& area = MapEditorAreaShowCtrl::Instanc();
+    area.CreateOneArea(0, 0);  // warm the pools
+    area.RemoveOneArea(0);
+    // Every object the chunk holds: its containers and everything under them.
+    auto held = [](const MapAreaObj& a) {
+        std::size_t n = 0;
+        std::vector<Engine::Transform*> stack;
+        for (auto* c : a.Containers()) stack.push_back(c->transform());
+        while (!stack.empty()) {
+            Engine::Transform* t = stack.back();
+            stack.pop_back();
+            ++n;
+            for (auto* c : t->children()) stack.push_back(c);
+        }
+        return n;
+    };
+    for (auto _ : state) {
+        area.CreateOneArea(0, 0);
+        state.PauseTiming();
+        g_chunkObjects = held(*MapEditorModel::Instance().mapAreas->at(0));
+        area.RemoveOneArea(0);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = static_cast<double>(g_chunkObjects);
+    area.RemoveAllAreas();
+    MapEditorObjPool::DisposeClass();
+}
+BENCHMARK(BM_OneFullChunk15)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_BareSceneObjects(benchmark::State& state) {
+    Engine::FakeClock clock;
+    Engine::Player player{clock};
+    std::vector<Engine::SceneObject*> made;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < g_chunkObjects; ++i) made.push_back(Engine::SceneObject::Create("o"));
+        state.PauseTiming();
+        for (auto* o : made) Engine::Object::DestroyImmediate(o);
+        made.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareSceneObjects)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> ms;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* ours, const char* peer, double aim) {
+        if (!reporter.ms.count(ours) || !reporter.ms.count(peer)) return;
+        std::printf("%-28s %9.2f ms   %-24s %9.2f ms   ratio %.3f (aim <= %.2f)\n", ours, reporter.ms[ours],
+                    peer, reporter.ms[peer], reporter.ms[ours] / reporter.ms[peer], aim);
+    };
+    ratio("BM_SaveAndExports1000/iterations:3", "BM_FwriteSameFiles/iterations:3", 1.2);
+    ratio("BM_Restore1000/iterations:3", "BM_FreadSameFiles/iterations:3", 1.5);
+    ratio("BM_UpdateAllTexColor1000/iterations:3", "BM_PixelLoopSamePixels/iterations:3", 1.5);
+    ratio("BM_OneFullChunk15/iterations:20", "BM_BareSceneObjects/iterations:20", 2.0);
+    std::printf("one 15 x 15 chunk: %.3f ms (aim < 2 ms)\n", reporter.ms["BM_OneFullChunk15/iterations:20"]);
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(Root(), ec);
+    return 0;
+}

@@ -1,0 +1,248 @@
+#include "mapeditor/files/ExportDataToOrigDataCtrl.h"
+
+#include <charconv>
+
+#include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Texture.h"
+#include "foundation/FileManager.h"
+#include "mapeditor/files/MapFileReader.h"
+#include "mapeditor/files/MapFilesJson.h"
+#include "mapeditor/files/ShowMapMgrView.h"
+#include "mapeditor/grid/CommonUtil.h"
+#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/scene/MapEditorArtObjModel.h"
+
+namespace VorlinMapEditor {
+
+void RebuildInfoData::AddToRebuildList(const std::string& name) {
+    if (!rebuildList) rebuildList.emplace();
+    rebuildList->push_back(name);
+}
+
+void RebuildInfoData::AddToMissingList(const std::string& name) {
+    if (!missList) missList.emplace();
+    missList->push_back(name);
+}
+
+std::string RebuildInfoData::GetShowStr() const {
+    if (!isSuccess) return "恢复失败:" + desc;
+    std::string s = "恢复成功\n";
+    if (rebuildList && !rebuildList->empty()) {
+        s += "成功恢复:";
+        for (const auto& n : *rebuildList) s += n + " ";
+        s += "\n";
+    }
+    if (missList && !missList->empty()) {
+        s += "没有找到:";
+        for (const auto& n : *missList) s += n + " ";
+    }
+    if (notRestored > 0) s += "\n未恢复建筑:" + std::to_string(notRestored);
+    return s;
+}
+
+ExportDataToOrigDataCtrl& ExportDataToOrigDataCtrl::Instance() {
+    static ExportDataToOrigDataCtrl instance;
+    return instance;
+}
+
+std::string ExportDataToOrigDataCtrl::GetExportRootPath(const std::string& mapName) {
+    return Engine::Application::dataPath() + "/Res/MapConfig/map/" + mapName;
+}
+
+bool ExportDataToOrigDataCtrl::CheckHasExportFile(const std::string& mapName) const {
+    return Tools::FileManager::IsDirectoryExists(GetExportRootPath(mapName));
+}
+
+MapEditorModel& ExportDataToOrigDataCtrl::GetModel() {
+    return MapEditorModel::Instance();
+}
+
+RebuildInfoData ExportDataToOrigDataCtrl::CheckFile(const std::string& mapName) {
+    RebuildInfoData info;
+    ShowMapMgrView::ResetToEmptyModel();
+    auto fail = [&](std::string desc) {
+        ShowMapMgrView::ResetToEmptyModel();
+        info.isSuccess = false;
+        info.desc = std::move(desc);
+        return info;
+    };
+    if (!CheckHasExportFile(mapName)) return fail("没有找到导出文件：" + mapName);
+    std::string error;
+    if (!RebuildBaseData(mapName, error)) return fail(error.empty() ? "没有找到基本格子数据" : error);
+    if (!RebuildLandTexData(mapName)) return fail("找不到地表遮罩图");
+    info.isSuccess = true;
+    struct Part {
+        const char* name;
+        bool (ExportDataToOrigDataCtrl::*read)(const std::string&, std::string&);
+    };
+    for (const Part& p : {Part{"河流", &ExportDataToOrigDataCtrl::RebuildRiverData},
+                          Part{"道路", &ExportDataToOrigDataCtrl::RebuildRoadData},
+                          Part{"笔刷边缘", &ExportDataToOrigDataCtrl::RebuildLandEdgeData}}) {
+        if ((this->*p.read)(mapName, error))
+            info.AddToRebuildList(p.name);
+        else if (!error.empty())
+            return fail(error);
+        else
+            info.AddToMissingList(p.name);
+    }
+    if (RebuildBuildingData(mapName, info, error))
+        info.AddToRebuildList("建筑");
+    else if (!error.empty())
+        return fail(error);
+    else
+        info.AddToMissingList("建筑");
+    GetModel().mapName = mapName;
+    return info;
+}
+
+bool ExportDataToOrigDataCtrl::RebuildBaseData(const std::string& mapName, std::string& error) {
+    std::string root = GetExportRootPath(mapName);
+    std::string head = root + "/" + mapName + ".bytes";
+    auto bytes = Tools::FileManager::ReadFileBytes(head);
+    if (!bytes) return false;
+    MapFileReader r(*bytes);
+    std::int32_t W = r.ReadInt(), H = r.ReadInt();
+    r.ReadInt();
+    if (!r.ok() || !ShowMapMgrView::IsSizeInIndexRange(W, H)) {
+        error = "地图文件损坏(header):" + head;
+        return false;
+    }
+    MapEditorModel& m = GetModel();
+    m.SetMaxWidth(W);
+    m.SetMaxHeight(H);
+    m.InitGridDict();
+    auto files = Tools::FileManager::GetAllFiles(root, "bytes");
+    if (!files || files->empty()) return false;
+    for (const std::string& f : *files) {
+        if (f == head) continue;
+        if (!ParseOneAreaGrid(mapName, f, error)) return false;
+    }
+    return true;
+}
+
+bool ExportDataToOrigDataCtrl::ParseOneAreaGrid(const std::string& mapName, const std::string& path,
+                                                std::string& error) {
+    auto stem = Tools::FilePathHelper::GetFileNameRemoveEx(path);
+    std::string prefix = mapName + "_";
+    if (!stem || stem->size() <= prefix.size() || stem->compare(0, prefix.size(), prefix) != 0) return true;
+    std::string_view num = std::string_view(*stem).substr(prefix.size());
+    std::int32_t v = 0;
+    auto res = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (res.ec != std::errc() || res.ptr != num.data() + num.size()) return true;
+    auto bytes = Tools::FileManager::ReadFileBytes(path);
+    if (!bytes) return true;
+    MapEditorModel& m = GetModel();
+    MapFileReader r(*bytes);
+    std::int32_t x0 = r.ReadInt(), x1 = r.ReadInt(), y0 = r.ReadInt(), y1 = r.ReadInt();
+    auto corrupt = [&](const char* what) {
+        error = std::string("地图文件损坏(") + what + "):" + path;
+        return false;
+    };
+    if (!r.ok() || x0 < m.mapMinX || x1 > m.mapMaxX || y0 < m.mapMinY || y1 > m.mapMaxY || x0 > x1 || y0 > y1)
+        return corrupt("bounds");
+    for (std::int32_t y = y0; y < y1; ++y)
+        for (std::int32_t x = x0; x < x1; ++x) {
+            auto g = MapEditorResModel::ReadOneGridInfo(r, x, y);
+            if (!g) return corrupt("length");
+            if (!m.GetGridInfoByXY(x, y)) m.AddGridInfo(*g);
+        }
+    if (!r.AtEnd()) return corrupt("length");
+    return true;
+}
+
+bool ExportDataToOrigDataCtrl::RebuildLandTexData(const std::string& mapName) {
+    std::string path = Engine::Application::dataPath() + "/Res/rawtexture/maps/" + mapName + "_land.png";
+    auto bytes = Tools::FileManager::ReadFileBytes(path);
+    if (!bytes) return false;
+    auto tex = Engine::Texture::Create(2, 2);
+    if (!tex->LoadImage(*bytes)) return false;
+    MapEditorArtObjModel::Instance().landMapTex = tex;
+    return true;
+}
+
+namespace {
+using Loader = bool (MapEditorResModel::*)(const std::string&, std::string&);
+bool Shape(const std::string& mapName, const char* suffix, Loader load, std::string& error) {
+    error.clear();
+    std::string path = ExportDataToOrigDataCtrl::GetExportRootPath(mapName) + "/" + mapName + suffix;
+    if (!Tools::FileManager::IsFileExists(path)) return false;
+    return (MapEditorResModel::Instance().*load)(path, error);
+}
+}  // namespace
+
+bool ExportDataToOrigDataCtrl::RebuildRiverData(const std::string& mapName, std::string& error) {
+    return Shape(mapName, "_river.bytes", &MapEditorResModel::LoadRiver, error);
+}
+bool ExportDataToOrigDataCtrl::RebuildRoadData(const std::string& mapName, std::string& error) {
+    return Shape(mapName, "_road.bytes", &MapEditorResModel::LoadRoad, error);
+}
+bool ExportDataToOrigDataCtrl::RebuildLandEdgeData(const std::string& mapName, std::string& error) {
+    return Shape(mapName, "_landEdge.bytes", &MapEditorResModel::LoadLandEdge, error);
+}
+
+bool ExportDataToOrigDataCtrl::RebuildBuildingData(const std::string& mapName, RebuildInfoData& info,
+                                                   std::string& error) {
+    error.clear();
+    std::string path = GetExportRootPath(mapName) + "/" + mapName + "_building.bytes";
+    std::string text = Tools::FileManager::ReadFileText(path, false);
+    if (text.empty()) return false;
+    std::string why;
+    auto list = ReadClientBuildingJson(text, why);
+    if (!list) {
+        error = "地图文件损坏(JSON):" + path;
+        return false;
+    }
+    MapEditorModel& m = GetModel();
+    // The emptied model read the template lists once (ResetToEmptyModel); every entry looks up that list.
+    m.InitBuildingDict();
+    m.InitDockDict();
+    for (const auto& e : *list) {
+        bool ok = e.type == 1 ? AddOneBuilding(e) : AddOneDock(e);
+        if (!ok) ++info.notRestored;
+    }
+    return true;
+}
+
+namespace {
+// Footprint offsets laid on the map from anchor (x, y) across column parity.
+std::vector<GridPoint> Lay(GridPoint anchor, const std::optional<std::vector<GridPoint>>& offsets,
+                           GridPoint center) {
+    std::vector<GridPoint> out;
+    if (!offsets) return out;
+    for (GridPoint o : *offsets) {
+        std::int32_t f = 0;
+        if ((o.x & 1) != 0 && CommonUtil::IsEven(anchor.x) != CommonUtil::IsEven(center.x))
+            f = CommonUtil::IsEven(center.x) ? 1 : -1;
+        out.emplace_back(anchor.x + o.x, anchor.y + o.y + f);
+    }
+    return out;
+}
+}  // namespace
+
+bool ExportDataToOrigDataCtrl::AddOneBuilding(const MapObjClientExportData& entry) {
+    auto t = MapEditorResModel::Instance().GetDrawBuildingDataByConfigId(entry.resName);
+    if (!t) return false;
+    GridPoint a = CommonUtil::GetXYByIndex(entry.index);
+    auto b = GetModel().AddBuilding(a.x, a.y, Lay(a, t->selectPointsOnMap, t->center), t,
+                                    std::to_string(entry.configId));
+    MapEditorResModel::Instance().UpdateOneBuilding(*b);
+    return true;
+}
+
+bool ExportDataToOrigDataCtrl::AddOneDock(const MapObjClientExportData& entry) {
+    auto t = MapEditorResModel::Instance().GetDrawDockDataByConfigId(entry.resName);
+    if (!t) {
+        Engine::Log::Error("addOneDock:" + std::to_string(entry.configId));
+        return false;
+    }
+    GridPoint a = CommonUtil::GetXYByIndex(entry.index);
+    GridPoint c = t->center.value_or(GridPoint{});
+    auto d = GetModel().AddDock(a.x, a.y, Lay(a, t->selectPointsOnMap, c), Lay(a, t->riverPointsOnMap, c), t,
+                                std::to_string(entry.configId));
+    MapEditorResModel::Instance().UpdateOneDock(*d);
+    return true;
+}
+
+}  // namespace VorlinMapEditor

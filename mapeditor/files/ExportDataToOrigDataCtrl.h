@@ -1,0 +1,48 @@
+#pragma once
+// Restore of a map model from its client export, for when the save set is lost. What the export does not
+// carry (states, decorations, camps, born-point settings) is not restored. One instance; main thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace VorlinMapEditor {
+
+class MapEditorModel;
+struct MapObjClientExportData;
+
+struct RebuildInfoData {
+    bool isSuccess = false;
+    std::optional<std::vector<std::string>> rebuildList;
+    std::optional<std::vector<std::string>> missList;
+    std::string desc;
+    // Buildings and docks of the export whose template is missing (left out of the model).
+    std::int32_t notRestored = 0;
+
+    void AddToRebuildList(const std::string& name);
+    void AddToMissingList(const std::string& name);
+    std::string GetShowStr() const;
+};
+
+class ExportDataToOrigDataCtrl {
+  public:
+    static ExportDataToOrigDataCtrl& Instance();
+
+    RebuildInfoData CheckFile(const std::string& mapName);
+    bool CheckHasExportFile(const std::string& mapName) const;
+    static std::string GetExportRootPath(const std::string& mapName);
+    MapEditorModel& GetModel();
+    // `error` names a short or malformed file; false with an empty error means the part is missing.
+    bool RebuildBaseData(const std::string& mapName, std::string& error);
+    bool RebuildLandTexData(const std::string& mapName);
+    bool RebuildRiverData(const std::string& mapName, std::string& error);
+    bool RebuildRoadData(const std::string& mapName, std::string& error);
+    bool RebuildLandEdgeData(const std::string& mapName, std::string& error);
+    bool RebuildBuildingData(const std::string& mapName, RebuildInfoData& info, std::string& error);
+    bool ParseOneAreaGrid(const std::string& mapName, const std::string& path, std::string& error);
+    bool AddOneBuilding(const MapObjClientExportData& entry);
+    bool AddOneDock(const MapObjClientExportData& entry);
+};
+
+}  // namespace VorlinMapEditor

@@ -1,0 +1,210 @@
+// The readers of the map files that belong to the input model: one cell record, the state, shape and
+// building files, and the list of saved maps.
+#include <algorithm>
+
+#include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
+#include "foundation/FileManager.h"
+#include "mapeditor/files/MapFileReader.h"
+#include "mapeditor/files/MapFilesJson.h"
+#include "mapeditor/files/SaveAreaJson.h"
+#include "mapeditor/grid/CommonUtil.h"
+#include "mapeditor/model/MapEditorResModel.h"
+
+namespace VorlinMapEditor {
+
+namespace {
+
+// The file's bytes; none when it does not exist.
+std::optional<std::vector<std::uint8_t>> Bytes(const std::string& path) {
+    if (!Tools::FileManager::IsFileExists(path)) return std::nullopt;
+    return Tools::FileManager::ReadFileBytes(path);
+}
+
+bool Corrupt(std::string& error, const std::string& path, const char* what) {
+    error = std::string("地图文件损坏(") + what + "):" + path;
+    return false;
+}
+
+// A leading entry count that the remaining bytes can hold.
+bool ReadCount(MapFileReader& r, std::size_t entryBytes, std::int32_t& n) {
+    n = r.ReadInt();
+    return r.ok() && n >= 0 && static_cast<std::size_t>(n) * entryBytes <= r.remaining();
+}
+
+}  // namespace
+
+std::optional<GridEditorInfo> MapEditorResModel::ReadOneGridInfo(MapFileReader& stream, std::int32_t x,
+                                                                 std::int32_t y) {
+    GridEditorInfo g(x, y);
+    g.bigAreaIndex = stream.ReadByte();
+    g.smallAreaIndex = stream.ReadByte();
+    g.landType = stream.ReadByte();
+    switch (stream.ReadByte()) {
+        case MapGridType::HILL:
+            g.isHill = true;
+            g.hillResName = stream.ReadString();
+            break;
+        case MapGridType::RIVER:
+            g.isRiver = true;
+            break;
+        case MapGridType::RES:
+            g.isRes = true;
+            g.resType = stream.ReadByte();
+            break;
+        default:
+            break;
+    }
+    if (!stream.ok()) return std::nullopt;
+    return g;
+}
+
+bool MapEditorResModel::LoadAreas(const std::string& path, std::string& error) {
+    if (!Tools::FileManager::IsFileExists(path)) return true;
+    auto areas = ReadAreaJson(Tools::FileManager::ReadFileText(path, true));
+    if (!areas) return Corrupt(error, path, "JSON");
+    GetModel().SetBigAreas(std::move(*areas));
+    return true;
+}
+
+bool MapEditorResModel::LoadRiver(const std::string& path, std::string& error) {
+    auto bytes = Bytes(path);
+    if (!bytes) return true;
+    MapFileReader r(*bytes);
+    std::int32_t n = 0;
+    if (!ReadCount(r, 8, n)) return Corrupt(error, path, "count");
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t index = r.ReadInt();
+        std::array<std::int32_t, 4> types{};
+        for (auto& t : types) t = r.ReadByte();
+        if (GridEditorInfo* g = GetModel().GetGridInfoByIndex(index)) {
+            g->isDrawRiver = true;
+            g->riverTypes = types;
+        }
+    }
+    if (!r.AtEnd()) return Corrupt(error, path, "length");
+    return true;
+}
+
+bool MapEditorResModel::LoadRoad(const std::string& path, std::string& error) {
+    auto bytes = Bytes(path);
+    if (!bytes) return true;
+    MapFileReader r(*bytes);
+    std::int32_t n = 0;
+    if (!ReadCount(r, 7, n)) return Corrupt(error, path, "count");
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t index = r.ReadInt();
+        RoadResData d;
+        d.resID = r.ReadByte();
+        d.sx = r.ReadByte() != 0 ? -1 : 1;
+        d.sy = r.ReadByte() != 0 ? -1 : 1;
+        if (GridEditorInfo* g = GetModel().GetGridInfoByIndex(index)) {
+            g->isRoad = true;
+            g->roadData = d;
+        }
+    }
+    if (!r.AtEnd()) return Corrupt(error, path, "length");
+    return true;
+}
+
+bool MapEditorResModel::LoadLandEdge(const std::string& path, std::string& error) {
+    auto bytes = Bytes(path);
+    if (!bytes) return true;
+    MapFileReader r(*bytes);
+    std::int32_t n = 0;
+    if (!ReadCount(r, 9, n)) return Corrupt(error, path, "count");
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t index = r.ReadInt();
+        std::int32_t maskId = r.ReadByte();
+        std::array<std::int32_t, 4> types{};
+        for (auto& t : types) t = r.ReadByte();
+        GridEditorInfo* g = GetModel().GetGridInfoByIndex(index);
+        if (maskId != 0 && g) {
+            g->isDrawLandMask = true;
+            g->landMaskId = maskId;
+            g->landMaskTypes = types;
+        }
+    }
+    if (!r.AtEnd()) return Corrupt(error, path, "length");
+    return true;
+}
+
+void MapEditorResModel::UpdateOneBuilding(MapBuildingData& data) {
+    MapEditorModel& m = GetModel();
+    if (data.area)
+        for (GridPoint c : *data.area)
+            if (GridEditorInfo* g = m.GetGridInfoByXY(c.x, c.y)) g->isBuilding = true;
+    if (GridEditorInfo* g = m.GetGridInfoByXY(data.x, data.y)) g->building = &data;
+}
+
+void MapEditorResModel::UpdateOneDock(MapDockData& data) {
+    MapEditorModel& m = GetModel();
+    for (const auto* cells : {&data.area, &data.river})
+        if (*cells)
+            for (GridPoint c : **cells)
+                if (GridEditorInfo* g = m.GetGridInfoByXY(c.x, c.y)) g->isDock = true;
+    if (GridEditorInfo* g = m.GetGridInfoByXY(data.x, data.y)) g->dock = &data;
+}
+
+bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing) {
+    MapEditorModel& m = GetModel();
+    m.InitBuildingDict();
+    if (!Tools::FileManager::IsFileExists(path)) return true;
+    std::string why;
+    auto file = ReadSaveBuildingJson(Tools::FileManager::ReadFileText(path, true), why);
+    if (!file) return Corrupt(error, path, "JSON");
+    std::int32_t lost = 0;
+    for (const auto& e : file->buildingDict) {
+        auto t = m.GetBuildingInfo(e->idName.value_or(""));
+        if (!t) {
+            Engine::Log::Error("GetBuildingInfo null:" + e->idName.value_or(""));
+            ++lost;
+        }
+        // The anchor cell holds the table's own record, so edits through either reach the next save.
+        auto b = m.AddBuilding(e->x, e->y, e->area.value_or(std::vector<GridPoint>{}), t,
+                               e->configId.value_or(""));
+        b->area = e->area;
+        if (!t) b->idName = e->idName;
+        UpdateOneBuilding(*b);
+    }
+    m.SortBuildingList();
+    for (const auto& e : file->dockDict) {
+        auto t = m.GetDockInfo(e->idName.value_or(""));
+        if (!t) {
+            Engine::Log::Error("GetDockInfo null:" + e->idName.value_or(""));
+            ++lost;
+        }
+        auto d = m.AddDock(e->x, e->y, e->area.value_or(std::vector<GridPoint>{}),
+                           e->river.value_or(std::vector<GridPoint>{}), t, e->configId.value_or(""));
+        d->area = e->area;
+        d->river = e->river;
+        if (!t) d->idName = e->idName;
+        UpdateOneDock(*d);
+    }
+    m.SortDockList();
+    if (missing) *missing = lost;
+    return true;
+}
+
+void MapEditorResModel::CheckCanLoadFiles() {
+    canLoadFiles.emplace();
+    auto folders =
+        Tools::FileManager::GetSubFolders(Engine::Application::dataPath() + "/MapEditor/MapsConfig/client/");
+    if (!folders) return;
+    std::sort(folders->begin(), folders->end());
+    for (const std::string& f : *folders) {
+        auto name = Tools::FilePathHelper::RemoveExName(Tools::FilePathHelper::GetFileName(f));
+        if (name) canLoadFiles->push_back(*name);
+    }
+}
+
+std::int32_t MapEditorResModel::GetCanLoadFileCount() const {
+    return canLoadFiles ? static_cast<std::int32_t>(canLoadFiles->size()) : 0;
+}
+
+std::optional<std::string> MapEditorResModel::GetCanLoadFileById(std::int32_t id) const {
+    if (!canLoadFiles || id < 0 || id >= GetCanLoadFileCount()) return std::nullopt;
+    return (*canLoadFiles)[static_cast<std::size_t>(id)];
+}
+
+}  // namespace VorlinMapEditor

@@ -1,0 +1,1138 @@
+#include "mapeditor/files/ShowMapMgrView.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "engine/gui/Gui.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "foundation/BitStream.h"
+#include "foundation/FileManager.h"
+#include "mapeditor/files/MapFileReader.h"
+#include "mapeditor/files/MapFilesJson.h"
+#include "mapeditor/files/SafeName.h"
+#include "mapeditor/files/SaveAreaJson.h"
+#include "mapeditor/grid/CommonUtil.h"
+#include "mapeditor/model/MapEditYiJunModel.h"
+#include "mapeditor/model/MapEditorBornpointModel.h"
+#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/scene/MapEditorAreaShowCtrl.h"
+#include "mapeditor/scene/MapEditorArtObjModel.h"
+#include "mapeditor/scene/MapEditorCommonView.h"
+#include "mapeditor/scene/MapEditorLayerCtrl.h"
+#include "mapeditor/views/ShowCreateBornPointView.h"
+#include "mapeditor/views/ShowCreateViewFieldView.h"
+#include "mapeditor/views/ShowLandDecorateView.h"
+
+namespace VorlinMapEditor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t kClientChunk = 50;
+constexpr std::int32_t kBlockCells = 100;
+
+std::string Data() {
+    return Engine::Application::dataPath();
+}
+
+// ⌊v·100⌋ of the single-precision product, saturated to int32.
+std::int32_t Hundredths(float v) {
+    float p = std::floor(v * 100.0f);
+    if (!(p == p)) return 0;
+    if (p >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+    if (p <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(p);
+}
+
+bool IsDecimalInt(const std::optional<std::string>& s) {
+    if (!s || s->empty()) return false;
+    std::int32_t v = 0;
+    const char* b = s->data();
+    const char* e = b + s->size();
+    if (*b == '+') ++b;
+    auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+bool Exported(const std::optional<std::string>& configId) {
+    return configId && !configId->empty() && *configId != "0";
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool HasSuffixAfter(const std::string& name, const std::string& prefix, std::string_view& rest) {
+    if (name.size() < prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    rest = std::string_view(name).substr(prefix.size());
+    return true;
+}
+
+const char* const kSaveSuffixes[] = {".bytes",     "_river.bytes", "_road.bytes",   "_landEdge.bytes",
+                                     "_land.png",  "_area.txt",    "_building.txt", "_decorate.bytes",
+                                     "_yijun.txt", "_save.txt"};
+
+bool OwnsSaveName(const std::string& m, const std::string& name) {
+    for (const char* s : kSaveSuffixes)
+        if (name == m + s) return true;
+    return false;
+}
+
+bool OwnsClientName(const std::string& m, const std::string& name) {
+    for (const char* s : {".bytes", "_river.bytes", "_road.bytes", "_landEdge.bytes", "_building.bytes",
+                          "_decoratetotal.bytes"})
+        if (name == m + s) return true;
+    std::string_view rest;
+    for (const std::string& p : {m + "_decorate_", m + "_"})
+        if (HasSuffixAfter(name, p, rest) && rest.size() > 6 && rest.substr(rest.size() - 6) == ".bytes" &&
+            AllDigits(rest.substr(0, rest.size() - 6)))
+            return true;
+    return false;
+}
+
+bool OwnsServerName(const std::string&, const std::string& name) {
+    for (const char* s : {"Server.bytes", "Server_fort.bytes", "Server_building.bytes", "Server_dock.bytes",
+                          "Server_BornPoint.bytes", "Server_BornPointEx.bytes", "Server_yijun.bytes"})
+        if (name == s) return true;
+    return false;
+}
+
+// The cell kind of the save set; the client export adds the road kind.
+void WriteCellRecord(BitStream& s, const GridEditorInfo& g, bool withRoad) {
+    s.WriteByte(static_cast<std::uint8_t>(g.bigAreaIndex));
+    s.WriteByte(static_cast<std::uint8_t>(g.smallAreaIndex));
+    s.WriteByte(static_cast<std::uint8_t>(g.landType));
+    if (g.isHill) {
+        s.WriteByte(MapGridType::HILL);
+        s.WriteString(g.hillResName);
+    } else if (g.isRiver) {
+        s.WriteByte(MapGridType::RIVER);
+    } else if (g.isRes) {
+        s.WriteByte(MapGridType::RES);
+        s.WriteByte(static_cast<std::uint8_t>(g.resType));
+    } else if (withRoad && g.isRoad) {
+        s.WriteByte(MapGridType::ROAD);
+    } else {
+        s.WriteByte(MapGridType::LAND);
+    }
+}
+
+std::vector<std::uint8_t> Take(BitStream& s) {
+    return s.bytes();
+}
+
+// Decorations must fall into the whole 100-cell blocks of the client export.
+std::optional<std::string> CheckDecorations(MapEditorModel& m) {
+    const auto& list = m.GetDecorateList();
+    if (!list) return std::nullopt;
+    std::int32_t bw = (m.maxWidth() / kBlockCells) * kBlockCells;
+    std::int32_t bh = (m.maxHeight() / kBlockCells) * kBlockCells;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const LandDecorateItemData& d = (*list)[i];
+        GridPoint c = CommonUtil::GetPointByPos({d.posX, d.posY}, false);
+        if (c.x < 0 || c.y < 0 || c.x >= bw || c.y >= bh)
+            return "装饰不在整块范围内: 第" + std::to_string(i) + "个 id=" + std::to_string(d.decorateId) +
+                   " 格子(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckExportedIds(MapEditorModel& m) {
+    if (m.buildingDict)
+        for (const auto& [k, b] : *m.buildingDict)
+            if (Exported(b->configId) && !IsDecimalInt(b->configId))
+                return "建筑configId不是整数:" + *b->configId;
+    if (m.dockDict)
+        for (const auto& [k, d] : *m.dockDict)
+            if (Exported(d->configId) && !IsDecimalInt(d->configId))
+                return "码头configId不是整数:" + *d->configId;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ShowMapMgrView& ShowMapMgrView::Instance() {
+    static ShowMapMgrView instance;
+    return instance;
+}
+
+std::string ShowMapMgrView::GetClientSavePath(const std::string& m) {
+    return Data() + "/MapEditor/MapsConfig/client/" + m + "/" + m;
+}
+std::string ShowMapMgrView::GetClientExportPath(const std::string& m) {
+    return Data() + "/Res/MapConfig/map/" + m + "/" + m;
+}
+std::string ShowMapMgrView::GetClientExportLandPath(const std::string& m) {
+    return Data() + "/Res/rawtexture/maps/" + m + "_land.png";
+}
+std::string ShowMapMgrView::GetServerExportFolder(const std::string& m) {
+    return Data() + "/MapEditor/MapsConfig/server/" + m + "/";
+}
+std::string ShowMapMgrView::GetClientViewFieldPath() {
+    return Data() + "/lua/Scene/SceneUtils/SceneViewFieldCfg.lua";
+}
+std::string ShowMapMgrView::GetServerViewFieldPath() {
+    return Data() + "/MapEditor/MapsConfig/Server/ViewField_Server.bytes";
+}
+
+bool ShowMapMgrView::IsSizeInIndexRange(std::int64_t w, std::int64_t h) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    if (w <= 0 || h <= 0 || w > kMax || h > kMax) return false;
+    std::int64_t rw = w + 8, rh = h + 8;
+    // The largest margin index: (rw - 1) + rw·(rh - 1) + maxIndex, maxIndex = rw·rh + rw.
+    return rw * rh <= (kMax - rw) / 2;
+}
+
+void ShowMapMgrView::Begin() {
+    written.clear();
+    removed.clear();
+    messages.clear();
+    lastError.clear();
+    writtenSet_.clear();
+}
+
+bool ShowMapMgrView::Refuse(std::string why) {
+    lastError = std::move(why);
+    MapEditorCommonView::Instance().ShowError(lastError);
+    return false;
+}
+
+bool ShowMapMgrView::CheckName(const std::string& m) {
+    if (IsSafeName(m, false)) return true;
+    return Refuse("地图名称不合法:" + m);
+}
+
+bool ShowMapMgrView::Put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    try {
+        Tools::FileManager::SaveBytes(path, bytes);
+    } catch (const std::exception& e) {
+        return Refuse("写文件失败:" + path + " " + e.what());
+    }
+    written.push_back({path, bytes.size()});
+    writtenSet_.insert(fs::path(path).lexically_normal().string());
+    return true;
+}
+
+bool ShowMapMgrView::PutText(const std::string& path, const std::string& text) {
+    return Put(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+bool ShowMapMgrView::Copy(const std::string& from, const std::string& to) {
+    auto bytes = Tools::FileManager::ReadFileBytes(from);
+    if (!bytes) return true;
+    return Put(to, *bytes);
+}
+
+void ShowMapMgrView::RemoveStale(const std::string& folder, const std::string& m,
+                                 bool (*owns)(const std::string&, const std::string&)) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    std::vector<fs::path> stale;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        if (!e.is_regular_file(ec)) continue;
+        std::string name = e.path().filename().string();
+        if (owns(m, name) && !writtenSet_.contains(e.path().lexically_normal().string()))
+            stale.push_back(e.path());
+    }
+    for (const auto& p : stale)
+        if (fs::remove(p, ec)) removed.push_back(p.string());
+}
+
+void ShowMapMgrView::ResetToEmptyModel() {
+    // The shown chunks give their objects back first: the pools and their container outlive the model.
+    MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
+    ShowLandDecorateView::Instance().RemoveAllDecorateItem();
+    MapEditorModel& old = MapEditorModel::Instance();
+    MapEditorHooks hooks = old.hooks;
+    std::int32_t areaSize = old.areaSize;
+    Engine::SceneObject* uiPool = old.uiPool;
+    MapEditorModel::CleanModel();
+    MapEditorModel& m = MapEditorModel::Instance();
+    m.hooks = std::move(hooks);
+    m.areaSize = areaSize;
+    m.uiPool = uiPool;
+    MapEditYiJunModel::Instance().Reset();
+    MapEditorBornpointModel::Instance().Reset();
+    MapEditorSecBornpointModel::Instance().Reset();
+    auto& born = ShowCreateBornPointView::Instance();
+    born = ShowCreateBornPointView();
+    auto& sec = ShowCreateSecBornPointView::Instance();
+    sec = ShowCreateSecBornPointView();
+    MapEditorArtObjModel::Instance().landMapTex.reset();
+    // Templates live in the model: read them again for the new one.
+    MapEditorResModel::Instance().RefreshCanDrawBuildingList();
+    MapEditorResModel::Instance().RefreshCanDrawDockList();
+}
+
+// ---- the tab ----
+
+void ShowMapMgrView::ShowUI() {
+    using Engine::Gui;
+    Gui::BeginHorizontal();
+    Gui::LayoutLabel("宽:", {20, 0});
+    widthStr = Gui::LayoutTextField(widthStr, {60, 0});
+    Gui::LayoutLabel("高:", {20, 0});
+    heightStr = Gui::LayoutTextField(heightStr, {60, 0});
+    if (Gui::LayoutButton("生成", {80, 0})) {
+        // The typed map name is the tab's field: it outlives the emptied model.
+        std::optional<std::string> typed = GetModel().mapName;
+        if (CreateMapFun()) {
+            GetModel().titleIndex = MapEditorMenuTitleType::AREA;
+            GetModel().mapName = typed;
+        }
+    }
+    if (Gui::LayoutButton("读取", {80, 0})) {
+        if (!isShowLoad) GetResModel().CheckCanLoadFiles();
+        isShowLoad = !isShowLoad;
+    }
+    rebuildName = Gui::LayoutTextField(rebuildName, {100, 0});
+    if (Gui::LayoutButton("恢复", {60, 0})) RebuildData(rebuildName);
+    Gui::EndHorizontal();
+    if (isShowLoad) ShowLoadFile();
+    Gui::BeginHorizontal();
+    Gui::LayoutLabel("场景名称:", {80, 0});
+    GetModel().mapName = Gui::LayoutTextField(GetModel().mapName.value_or(""), {100, 0});
+    std::string name = *GetModel().mapName;
+    if (Gui::LayoutButton("保存", {80, 0})) SaveClientFile(name);
+    if (Gui::LayoutButton("删除", {80, 0})) DelMapFiles(name);
+    if (Gui::LayoutButton("导出客户端", {80, 0})) ExportClientFile(name);
+    if (Gui::LayoutButton("导出服务端", {80, 0})) ExportServiceData(name);
+    Gui::EndHorizontal();
+    if (!hasMapData) return;
+    MapEditorResModel& res = GetResModel();
+    Gui::BeginHorizontal();
+    Gui::LayoutLabel("当前读取配置名称:", {120, 0});
+    if (isEditMapConfigName) {
+        editMapConfigNameStr = Gui::LayoutTextField(editMapConfigNameStr, {100, 0});
+        if (Gui::LayoutButton("修改", {60, 0})) {
+            res.ReadResConfigs(editMapConfigNameStr);
+            isEditMapConfigName = false;
+        }
+    } else {
+        Engine::Color old = Gui::color;
+        Gui::color = res.readConfigSuccess ? Engine::Color{0, 1, 0, 1} : Engine::Color{1, 0, 0, 1};
+        Gui::LayoutLabel(res.curMapConfigName, {100, 0});
+        Gui::color = old;
+        if (Gui::LayoutButton("修改", {60, 0})) {
+            isEditMapConfigName = true;
+            editMapConfigNameStr = res.curMapConfigName;
+        }
+    }
+    Gui::EndHorizontal();
+}
+
+void ShowMapMgrView::ShowLoadFile() {
+    using Engine::Gui;
+    MapEditorResModel& res = GetResModel();
+    if (res.GetCanLoadFileCount() == 0) Gui::LayoutLabel("没有可以加载的地图");
+    Gui::BeginHorizontal();
+    for (std::int32_t i = 0; i < res.GetCanLoadFileCount(); ++i) {
+        std::string name = *res.GetCanLoadFileById(i);
+        if (Gui::LayoutButton(name, {80, 0})) {
+            isShowLoad = false;
+            if (LoadMap(name)) GetModel().titleIndex = MapEditorMenuTitleType::AREA;
+            break;
+        }
+    }
+    Gui::EndHorizontal();
+}
+
+// ---- new map, geometry, delete ----
+
+bool ShowMapMgrView::CreateMapFun() {
+    Begin();
+    MapEditorModel& old = GetModel();
+    std::int32_t w = old.maxWidth(), h = old.maxHeight();
+    auto parse = [&](const std::string& text, std::int32_t& out) {
+        std::int32_t v = 0;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+            Engine::Log::Error("尺寸不是整数:" + text);
+            return false;
+        }
+        out = v;
+        return true;
+    };
+    if (parse(widthStr, w)) parse(heightStr, h);
+    if (w <= 0 || h <= 0 || w % kClientChunk != 0 || h % kClientChunk != 0 || !IsSizeInIndexRange(w, h))
+        return Refuse("地图尺寸必须是50的正整数倍且格子索引不超出int32:" + std::to_string(w) + "x" +
+                      std::to_string(h));
+    ResetToEmptyModel();
+    MapEditorModel& m = GetModel();
+    m.SetMaxWidth(w);
+    m.SetMaxHeight(h);
+    m.maxAreaWidth = static_cast<std::int32_t>(std::ceil(static_cast<float>(w) / m.areaSize)) + 1;
+    m.maxAreaHeight = static_cast<std::int32_t>(std::ceil(static_cast<float>(h) / m.areaSize)) + 1;
+    m.InitGridDict();
+    CreateMatrix();
+    for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
+        for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y) m.AddGridInfo(GridEditorInfo(x, y));
+    MapEditorArtObjModel& art = GetArtModel();
+    art.UpdateAllTexColor();
+    art.CreateEmptyLandTex();
+    MapEditorLayerCtrl::Instance().CheckAllLayer();
+    hasMapData = true;
+    return true;
+}
+
+void ShowMapMgrView::CreateMatrix() {
+    GetArtModel().CreateAllTex();
+    CommonUtil::BuildProjection();
+    MapEditorModel& m = GetModel();
+    float tw = CommonUtil::targetWidth, th = CommonUtil::targetHeight;
+    std::int32_t W = m.maxWidth(), H = m.maxHeight();
+    Engine::Vec3 c0 = CommonUtil::GetTranslatePosByXY2(0, H - 1);
+    Engine::Vec3 c1 = CommonUtil::GetTranslatePosByXY2(0, 0);
+    Engine::Vec3 c2 = CommonUtil::GetTranslatePosByXY2(W - 1, 0);
+    Engine::Vec3 c3 = CommonUtil::GetTranslatePosByXY2(W - 1, H - 1);
+    minCamPosX = c0.x - tw / 2;
+    maxCamPosX = c2.x + tw / 2;
+    minCamPosY = c3.y - th / 2;
+    maxCamPosY = c1.y + th / 2;
+}
+
+bool ShowMapMgrView::DelMapFiles(const std::string& m) {
+    Begin();
+    if (m.empty()) {
+        Engine::Log::Error("没有选择文件删除");
+        return Refuse("没有选择文件删除");
+    }
+    if (!CheckName(m)) return false;
+    std::error_code ec;
+    for (const std::string& p :
+         {Data() + "/MapEditor/MapsConfig/client/" + m, Data() + "/Res/MapConfig/map/" + m,
+          GetClientExportLandPath(m), Data() + "/MapEditor/MapsConfig/server/" + m})
+        if (fs::exists(p, ec) && fs::remove_all(p, ec) > 0) removed.push_back(p);
+    return true;
+}
+
+// ---- save set ----
+
+bool ShowMapMgrView::SaveClientFile(const std::string& m) {
+    Begin();
+    return SaveSet(m);
+}
+
+bool ShowMapMgrView::SaveSet(const std::string& m) {
+    if (!CheckName(m)) return false;
+    MapEditorModel& model = GetModel();
+    if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
+    if (auto wide = model.CheckByteFields()) return Refuse(*wide);
+    if (!SaveClientBaseData(m) || !SaveMapSaveData(m) || !SaveLandMap(m) || !SaveAreaFile(m) ||
+        !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
+        return false;
+    RemoveStale(Data() + "/MapEditor/MapsConfig/client/" + m, m, OwnsSaveName);
+    return true;
+}
+
+bool ShowMapMgrView::SaveClientBaseData(const std::string& m) {
+    MapEditorModel& model = GetModel();
+    model.RefreshGridLandType();
+    BitStream cells, river, road, edge;
+    std::int32_t nRiver = 0, nRoad = 0, nEdge = 0;
+    cells.WriteInt(model.maxWidth());
+    cells.WriteInt(model.maxHeight());
+    cells.WriteByte(CommonUtil::landTexMul);
+    for (std::int32_t y = model.mapMinY; y < model.mapMaxY; ++y)
+        for (std::int32_t x = model.mapMinX; x < model.mapMaxX; ++x) {
+            GridEditorInfo fresh;
+            const GridEditorInfo* g = model.GetGridInfoByXY(x, y);
+            if (!g) {
+                fresh = GridEditorInfo(x, y);
+                g = &fresh;
+            }
+            if (g->isDrawRiver) {
+                ++nRiver;
+                river.WriteInt(g->index);
+                for (std::int32_t t : g->riverTypes) river.WriteByte(static_cast<std::uint8_t>(t));
+            }
+            if (g->isDrawLandMask && g->landMaskId > 0) {
+                ++nEdge;
+                edge.WriteInt(g->index);
+                edge.WriteByte(static_cast<std::uint8_t>(g->landMaskId));
+                for (std::int32_t t : g->landMaskTypes) edge.WriteByte(static_cast<std::uint8_t>(t));
+            }
+            if (g->isRoad && g->roadData) {
+                ++nRoad;
+                road.WriteInt(g->index);
+                road.WriteByte(static_cast<std::uint8_t>(g->roadData->resID));
+                road.WriteByte(g->roadData->sx != 1 ? 1 : 0);
+                road.WriteByte(g->roadData->sy != 1 ? 1 : 0);
+            }
+            WriteCellRecord(cells, *g, false);
+        }
+    std::string p = GetClientSavePath(m);
+    if (!Put(p + ".bytes", Take(cells))) return false;
+    auto withCount = [](std::int32_t n, BitStream& body) {
+        BitStream s;
+        s.WriteInt(n);
+        std::vector<std::uint8_t> out = s.bytes();
+        const auto& b = body.bytes();
+        out.insert(out.end(), b.begin(), b.end());
+        return out;
+    };
+    if (nRiver > 0 && !Put(p + "_river.bytes", withCount(nRiver, river))) return false;
+    if (nRoad > 0 && !Put(p + "_road.bytes", withCount(nRoad, road))) return false;
+    return Put(p + "_landEdge.bytes", withCount(nEdge, edge));
+}
+
+bool ShowMapMgrView::SaveMapSaveData(const std::string& m) {
+    MapEditorSaveConfig c;
+    c.bornPointSpaceX = GetBornModel().bornPointSpaceX;
+    c.bornPointSpaceY = GetBornModel().bornPointSpaceY;
+    c.bornAreaStr = ShowCreateBornPointView::Instance().canCreateBornPointAreaListStr;
+    c.secBornPointSpaceX = GetSecBornModel().bornPointSpaceX;
+    c.secBornPointSpaceY = GetSecBornModel().bornPointSpaceY;
+    c.secBornAreaStr = ShowCreateSecBornPointView::Instance().canCreateBornPointAreaListStr;
+    c.resConfigName = GetResModel().curMapConfigName;
+    return PutText(GetClientSavePath(m) + "_save.txt", WriteSaveConfigJson(c));
+}
+
+bool ShowMapMgrView::SaveLandMap(const std::string& m) {
+    const auto& tex = GetArtModel().landMapTex;
+    if (!tex) return true;
+    return Put(GetClientSavePath(m) + "_land.png", tex->EncodeToPNG());
+}
+
+bool ShowMapMgrView::SaveAreaFile(const std::string& m) {
+    const auto& areas = GetModel().areaDict;
+    if (!areas || areas->empty()) return true;
+    return PutText(GetClientSavePath(m) + "_area.txt", WriteAreaJson(*areas));
+}
+
+bool ShowMapMgrView::SaveBuildingFile(const std::string& m) {
+    MapEditorModel& model = GetModel();
+    return PutText(GetClientSavePath(m) + "_building.txt",
+                   WriteSaveBuildingJson(model.buildingDict, model.dockDict));
+}
+
+bool ShowMapMgrView::SaveDecorate(const std::string& m) {
+    const auto& list = GetModel().GetDecorateList();
+    if (!list || list->empty()) return true;
+    BitStream s;
+    s.WriteInt(static_cast<std::int32_t>(list->size()));
+    for (const auto& d : *list) {
+        s.WriteInt(d.decorateId);
+        s.WriteInt(Hundredths(d.posX));
+        s.WriteInt(Hundredths(d.posY));
+        s.WriteInt(Hundredths(d.angle));
+        s.WriteInt(Hundredths(d.scale));
+    }
+    return Put(GetClientSavePath(m) + "_decorate.bytes", Take(s));
+}
+
+bool ShowMapMgrView::SaveYiJun(const std::string& m) {
+    MapEditYiJunModel& camps = MapEditYiJunModel::Instance();
+    const auto& ids = camps.GetIdList();
+    if (!ids || ids->empty()) return true;
+    std::vector<std::shared_ptr<MapYiJunMainData>> list;
+    for (std::int32_t id : *ids)
+        if (auto c = camps.GetOneYiJunData(id)) list.push_back(std::move(c));
+    return PutText(GetClientSavePath(m) + "_yijun.txt", WriteYiJunJson(list));
+}
+
+// ---- load ----
+
+bool ShowMapMgrView::FailLoad(std::string why) {
+    ResetToEmptyModel();
+    return Refuse(std::move(why));
+}
+
+bool ShowMapMgrView::LoadMap(const std::string& m) {
+    Begin();
+    if (!CheckName(m)) return false;
+    std::string p = GetClientSavePath(m);
+    if (!Tools::FileManager::IsFileExists(p + ".bytes")) return Refuse("没有找到地图文件:" + p + ".bytes");
+    ResetToEmptyModel();
+    MapEditorResModel& res = GetResModel();
+    MapEditorArtObjModel& art = GetArtModel();
+    std::string error;
+    if (!res.LoadAreas(p + "_area.txt", error)) return FailLoad(error);
+    if (Tools::FileManager::IsFileExists(p + "_land.png")) {
+        auto bytes = Tools::FileManager::ReadFileBytes(p + "_land.png");
+        auto tex = Engine::Texture::Create(2, 2);
+        if (!bytes || !tex->LoadImage(*bytes)) return FailLoad("地表图片无法解码:" + p + "_land.png");
+        art.landMapTex = tex;
+    }
+    if (!LoadClientBaseInfo(m)) return false;
+    if (!res.LoadBuilding(p + "_building.txt", error)) return FailLoad(error);
+    if (!res.LoadRiver(p + "_river.bytes", error) || !res.LoadRoad(p + "_road.bytes", error) ||
+        !res.LoadLandEdge(p + "_landEdge.bytes", error))
+        return FailLoad(error);
+    if (auto bytes = Tools::FileManager::ReadFileBytes(p + "_decorate.bytes")) {
+        MapFileReader r(*bytes);
+        std::int32_t n = r.ReadInt();
+        if (!r.ok() || n < 0 || static_cast<std::size_t>(n) * 20 != r.remaining())
+            return FailLoad("地图文件损坏(length):" + p + "_decorate.bytes");
+        std::vector<LandDecorateItemData> list;
+        list.reserve(static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i) {
+            LandDecorateItemData d;
+            d.decorateId = r.ReadInt();
+            d.posX = static_cast<float>(r.ReadInt()) / 100.0f;
+            d.posY = static_cast<float>(r.ReadInt()) / 100.0f;
+            d.angle = static_cast<float>(r.ReadInt()) / 100.0f;
+            d.scale = static_cast<float>(r.ReadInt()) / 100.0f;
+            list.push_back(d);
+        }
+        GetModel().SetDecorateList(std::move(list));
+        ShowLandDecorateView::Instance().RefreshAllDecorate();
+    }
+    if (Tools::FileManager::IsFileExists(p + "_yijun.txt")) {
+        auto camps = ReadYiJunJson(Tools::FileManager::ReadFileText(p + "_yijun.txt", true), error);
+        if (!camps) return FailLoad("地图文件损坏(JSON):" + p + "_yijun.txt");
+        MapEditYiJunModel::Instance().SetSaveData(*camps);
+    }
+    art.UpdateAllTexColor();
+    if (Tools::FileManager::IsFileExists(p + "_save.txt")) {
+        auto c = ReadSaveConfigJson(Tools::FileManager::ReadFileText(p + "_save.txt", true), error);
+        if (!c) return FailLoad("地图文件损坏(JSON):" + p + "_save.txt");
+        auto& bv = ShowCreateBornPointView::Instance();
+        auto& sv = ShowCreateSecBornPointView::Instance();
+        GetBornModel().bornPointSpaceX = c->bornPointSpaceX;
+        GetBornModel().bornPointSpaceY = c->bornPointSpaceY;
+        bv.bornPointSpaceXStr = std::to_string(c->bornPointSpaceX);
+        bv.bornPointSpaceYStr = std::to_string(c->bornPointSpaceY);
+        bv.canCreateBornPointAreaListStr = c->bornAreaStr;
+        GetSecBornModel().bornPointSpaceX = c->secBornPointSpaceX;
+        GetSecBornModel().bornPointSpaceY = c->secBornPointSpaceY;
+        sv.bornPointSpaceXStr = std::to_string(c->secBornPointSpaceX);
+        sv.bornPointSpaceYStr = std::to_string(c->secBornPointSpaceY);
+        sv.canCreateBornPointAreaListStr = c->secBornAreaStr;
+        res.ReadResConfigs(c->resConfigName);
+    }
+    GetBornModel().CreateBornPointPointFun();
+    GetSecBornModel().CreateBornPointPointFun();
+    art.UpdateBornPointTex();
+    GetBornModel().UpdateShowBornPoint();
+    art.UpdateSecBornPointTex();
+    GetSecBornModel().UpdateShowBornPoint();
+    MapEditorLayerCtrl::Instance().CheckAllLayer();
+    hasMapData = true;
+    return true;
+}
+
+bool ShowMapMgrView::LoadClientBaseInfo(const std::string& m) {
+    std::string path = GetClientSavePath(m) + ".bytes";
+    auto bytes = Tools::FileManager::ReadFileBytes(path);
+    if (!bytes) return FailLoad("没有找到地图文件:" + path);
+    MapFileReader r(*bytes);
+    std::int32_t W = r.ReadInt();
+    std::int32_t H = r.ReadInt();
+    r.ReadByte();
+    if (!r.ok() || !IsSizeInIndexRange(W, H)) return FailLoad("地图文件损坏(header):" + path);
+    // Every record is at least four bytes: a claimed size the file cannot hold is refused before allocating.
+    if (static_cast<std::uint64_t>(W + 8) * static_cast<std::uint64_t>(H + 8) * 4 > r.remaining())
+        return FailLoad("地图文件损坏(length):" + path);
+    widthStr = std::to_string(W);
+    heightStr = std::to_string(H);
+    MapEditorModel& model = GetModel();
+    model.SetMaxWidth(W);
+    model.SetMaxHeight(H);
+    model.maxAreaWidth = model.realWidth / model.areaSize;
+    model.maxAreaHeight = model.realHeight / model.areaSize;
+    model.InitGridDict();
+    CreateMatrix();
+    std::int32_t land = 0, resCount = 0, river = 0, hill = 0;
+    for (std::int32_t row = 0; row < model.realHeight; ++row)
+        for (std::int32_t c = 0; c < model.realWidth; ++c) {
+            auto g = MapEditorResModel::ReadOneGridInfo(r, c - CommonUtil::offsetWidth,
+                                                        row - CommonUtil::offsetHeight);
+            if (!g) return FailLoad("地图文件损坏(length):" + path);
+            if (g->isRes)
+                ++resCount;
+            else if (g->isRiver)
+                ++river;
+            else if (g->isHill)
+                ++hill;
+            else
+                ++land;
+            model.AddGridInfo(*g);
+        }
+    if (!r.AtEnd()) return FailLoad("地图文件损坏(length):" + path);
+    MapEditorArtObjModel& art = GetArtModel();
+    for (auto* mat : {art.landMapMat.get(), art.landMapDecorateMat.get()})
+        if (mat && art.landMapTex) mat->SetMainTexture(art.landMapTex);
+    model.mapName = m;
+    art.UpdateRiverTexColor();
+    Engine::Log::Info("landCount = " + std::to_string(land) + ",resCount = " + std::to_string(resCount) +
+                      ",riverCount = " + std::to_string(river) + ",hillCount = " + std::to_string(hill));
+    return true;
+}
+
+// ---- client export ----
+
+bool ShowMapMgrView::ExportClientFile(const std::string& m) {
+    Begin();
+    if (!CheckName(m)) return false;
+    MapEditorModel& model = GetModel();
+    if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
+    std::int32_t W = model.maxWidth(), H = model.maxHeight();
+    if (W <= 0 || H <= 0 || W % kClientChunk != 0 || H % kClientChunk != 0 || !IsSizeInIndexRange(W, H))
+        return Refuse("地图尺寸必须是50的正整数倍:" + std::to_string(W) + "x" + std::to_string(H));
+    if (auto bad = CheckDecorations(model)) return Refuse(*bad);
+    if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
+    if (!SaveSet(m)) return false;
+    std::string save = GetClientSavePath(m), out = GetClientExportPath(m);
+    if (!ExportClientMapBaseSubFile(m) || !Copy(save + "_land.png", GetClientExportLandPath(m)) ||
+        !ExportClientBuildingFile(m) || !Copy(save + "_river.bytes", out + "_river.bytes") ||
+        !Copy(save + "_road.bytes", out + "_road.bytes") ||
+        !Copy(save + "_landEdge.bytes", out + "_landEdge.bytes") || !ExportClientDecorateFile(m))
+        return false;
+    RemoveStale(Data() + "/Res/MapConfig/map/" + m, m, OwnsClientName);
+    std::string land = GetClientExportLandPath(m);
+    std::error_code ec;
+    if (!writtenSet_.contains(fs::path(land).lexically_normal().string()) && fs::remove(land, ec))
+        removed.push_back(land);
+    return true;
+}
+
+bool ShowMapMgrView::ExportClientMapBaseSubFile(const std::string& m) {
+    MapEditorModel& model = GetModel();
+    std::int32_t W = model.maxWidth(), H = model.maxHeight();
+    BitStream head;
+    head.WriteInt(W);
+    head.WriteInt(H);
+    head.WriteInt(kClientChunk);
+    if (!Put(GetClientExportPath(m) + ".bytes", Take(head))) return false;
+    std::int32_t maxW = W / kClientChunk, maxH = H / kClientChunk;
+    for (std::int32_t cx = -1; cx <= maxW; ++cx)
+        for (std::int32_t cy = -1; cy <= maxH; ++cy)
+            if (!ExportOneClientMapBaseSubFile(m, cx, cy, W, H, kClientChunk, maxW, maxH)) return false;
+    return true;
+}
+
+bool ShowMapMgrView::ExportOneClientMapBaseSubFile(const std::string& m, std::int32_t x, std::int32_t y,
+                                                   std::int32_t width, std::int32_t height,
+                                                   std::int32_t areaSize, std::int32_t maxW,
+                                                   std::int32_t maxH) {
+    auto bounds = [&](std::int32_t c, std::int32_t size, std::int32_t maxC, std::int32_t offset) {
+        if (c == -1) return std::pair{-offset, 0};
+        if (c == maxC) return std::pair{size, size + offset};
+        return std::pair{areaSize * c, std::min(size, areaSize * c + areaSize)};
+    };
+    auto [x0, x1] = bounds(x, width, maxW, CommonUtil::offsetWidth);
+    auto [y0, y1] = bounds(y, height, maxH, CommonUtil::offsetHeight);
+    BitStream s;
+    s.WriteInt(x0);
+    s.WriteInt(x1);
+    s.WriteInt(y0);
+    s.WriteInt(y1);
+    MapEditorModel& model = GetModel();
+    for (std::int32_t ty = y0; ty < y1; ++ty)
+        for (std::int32_t tx = x0; tx < x1; ++tx) {
+            if (const GridEditorInfo* g = model.GetGridInfoByXY(tx, ty)) {
+                WriteCellRecord(s, *g, true);
+            } else {
+                for (int i = 0; i < 4; ++i) s.WriteByte(0);
+            }
+        }
+    return Put(GetClientExportPath(m) + "_" + std::to_string(CommonUtil::GetIndex(x, y)) + ".bytes", Take(s));
+}
+
+bool ShowMapMgrView::ExportClientBuildingFile(const std::string& m) {
+    MapEditorModel& model = GetModel();
+    std::optional<std::vector<MapObjClientExportData>> list;
+    auto add = [&](const MapObjClientExportData& e) {
+        if (!list) list.emplace();
+        list->push_back(e);
+    };
+    if (model.buildingDict)
+        for (const auto& [k, b] : *model.buildingDict) {
+            if (!Exported(b->configId)) continue;
+            if (!b->data()) {
+                messages.push_back("建筑模板缺失,未导出:" + b->idName.value_or("") +
+                                   " configId=" + *b->configId);
+                continue;
+            }
+            add(b->GetClientExportData());
+        }
+    if (model.dockDict)
+        for (const auto& [k, d] : *model.dockDict) {
+            if (!Exported(d->configId)) continue;
+            if (!d->data()) {
+                messages.push_back("码头模板缺失,未导出:" + d->idName.value_or("") +
+                                   " configId=" + *d->configId);
+                continue;
+            }
+            add(d->GetClientExportData());
+        }
+    return PutText(GetClientExportPath(m) + "_building.bytes", WriteClientBuildingJson(list));
+}
+
+void ShowMapMgrView::AddExportDecorateItemData(const LandDecorateItemData& data) {
+    if (!exportDecorateDict) exportDecorateDict.emplace();
+    // The detail-view cell rule holds whatever the zoom.
+    GridPoint c = CommonUtil::GetPointByPos({data.posX, data.posY}, false);
+    (*exportDecorateDict)[GetModel().GetSaveAreaIndexByXY(c.x, c.y)].push_back(data);
+}
+
+const std::vector<LandDecorateItemData>* ShowMapMgrView::GetAreaDecorateData(std::int32_t groupId) const {
+    if (!exportDecorateDict) return nullptr;
+    auto it = exportDecorateDict->find(groupId);
+    return it == exportDecorateDict->end() ? nullptr : &it->second;
+}
+
+void ShowMapMgrView::AddToDecorateTotalData(std::int32_t blockId, std::int32_t groupId) {
+    if (!decorateTotalDict) decorateTotalDict.emplace();
+    for (auto& [id, groups] : *decorateTotalDict)
+        if (id == blockId) {
+            groups.push_back(groupId);
+            return;
+        }
+    decorateTotalDict->push_back({blockId, {groupId}});
+}
+
+bool ShowMapMgrView::ExportClientDecorateFile(const std::string& m) {
+    MapEditorModel& model = GetModel();
+    const auto& list = model.GetDecorateList();
+    decorateTotalDict.reset();
+    exportDecorateDict.reset();
+    constexpr std::int32_t group = 10, perBlock = kBlockCells / group;
+    if (list && !list->empty()) {
+        decorateTotalDict.emplace();
+        exportDecorateDict.emplace();
+        for (const auto& d : *list) AddExportDecorateItemData(d);
+        std::int32_t W = model.maxWidth(), H = model.maxHeight();
+        if (W >= kBlockCells && H >= kBlockCells)
+            for (std::int32_t bx = 0; bx < W / kBlockCells; ++bx)
+                for (std::int32_t by = 0; by < H / kBlockCells; ++by) {
+                    std::int32_t blockId = CommonUtil::GetIndex(bx, by);
+                    BitStream s;
+                    std::int32_t g = 0;
+                    for (int pass = 0; pass < 2; ++pass) {
+                        if (pass == 1) s.WriteInt(g);
+                        for (std::int32_t gx = perBlock * bx; gx < perBlock * bx + perBlock; ++gx)
+                            for (std::int32_t gy = perBlock * by; gy < perBlock * by + perBlock; ++gy) {
+                                std::int32_t gid = CommonUtil::GetIndex(gx, gy);
+                                const auto* items = GetAreaDecorateData(gid);
+                                if (!items || items->empty()) continue;
+                                if (pass == 0) {
+                                    ++g;
+                                    continue;
+                                }
+                                s.WriteInt(gid);
+                                s.WriteInt(static_cast<std::int32_t>(items->size()));
+                                for (const auto& d : *items) {
+                                    s.WriteInt(d.decorateId);
+                                    s.WriteInt(Hundredths(d.posX));
+                                    s.WriteInt(Hundredths(d.posY));
+                                    s.WriteInt(Hundredths(d.angle));
+                                    s.WriteInt(Hundredths(d.scale));
+                                    s.WriteByte(d.mirror < 0 ? 2 : 1);
+                                }
+                                AddToDecorateTotalData(blockId, gid);
+                            }
+                    }
+                    if (!Put(GetClientExportPath(m) + "_decorate_" + std::to_string(blockId) + ".bytes",
+                             Take(s)))
+                        return false;
+                }
+    }
+    BitStream t;
+    t.WriteInt(decorateTotalDict ? static_cast<std::int32_t>(decorateTotalDict->size()) : 0);
+    if (decorateTotalDict)
+        for (const auto& [id, groups] : *decorateTotalDict) {
+            t.WriteInt(id);
+            t.WriteInt(static_cast<std::int32_t>(groups.size()));
+            for (std::int32_t gid : groups) t.WriteInt(gid);
+        }
+    return Put(GetClientExportPath(m) + "_decoratetotal.bytes", Take(t));
+}
+
+// ---- server export ----
+
+bool ShowMapMgrView::ExportServiceData(const std::string& m) {
+    Begin();
+    if (!CheckName(m)) return false;
+    MapEditorModel& model = GetModel();
+    if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
+    for (std::int32_t y = 0; y < model.maxHeight(); ++y)
+        for (std::int32_t x = 0; x < model.maxWidth(); ++x)
+            if (!model.GetGridInfoByXY(x, y))
+                return Refuse("缺少格子:(" + std::to_string(x) + "," + std::to_string(y) + ")");
+    if (auto wide = model.CheckByteFields()) return Refuse(*wide);
+    if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
+    if (model.dockDict)
+        for (const auto& [k, d] : *model.dockDict) {
+            if (!Exported(d->configId)) continue;
+            if ((d->area && d->area->size() > 255) || (d->river && d->river->size() > 255))
+                return Refuse("码头格子数超出字节范围:configId=" + *d->configId);
+        }
+    if (!ExportServerBaseData(m) || !ExportServerBuildingData(m) || !ExportServerDockData(m) ||
+        !ExportServerBornPointFile(m) || !ExportServerSecBornPointFile(m) || !ExportServerYiJun(m))
+        return false;
+    RemoveStale(GetServerExportFolder(m), m, OwnsServerName);
+    return true;
+}
+
+bool ShowMapMgrView::ExportServerBaseData(const std::string& m) {
+    MapEditorModel& model = GetModel();
+    BitStream base, forts;
+    std::int32_t nFort = 0;
+    base.WriteInt(model.maxWidth());
+    base.WriteInt(model.maxHeight());
+    for (std::int32_t y = 0; y < model.maxHeight(); ++y)
+        for (std::int32_t x = 0; x < model.maxWidth(); ++x) {
+            const GridEditorInfo& g = *model.GetGridInfoByXY(x, y);
+            std::uint8_t kind = 0, value = 101;
+            if (g.isHill) {
+                kind = MapGridType::HILL;
+                value = 0;
+            } else if (g.isRiver) {
+                kind = MapGridType::RIVER;
+                value = 0;
+            } else if (g.isRes && g.resType == fortId) {
+                ++nFort;
+                forts.WriteInt(x);
+                forts.WriteInt(y);
+            } else if (g.isRes) {
+                kind = MapGridType::RES;
+                value = static_cast<std::uint8_t>(g.resType);
+            }
+            base.WriteByte(static_cast<std::uint8_t>(g.bigAreaIndex));
+            base.WriteByte(static_cast<std::uint8_t>(g.smallAreaIndex));
+            base.WriteByte(kind);
+            base.WriteByte(value);
+        }
+    std::string dir = GetServerExportFolder(m);
+    if (!Put(dir + "Server.bytes", Take(base))) return false;
+    if (nFort == 0) return true;
+    BitStream f;
+    f.WriteInt(nFort);
+    std::vector<std::uint8_t> out = f.bytes();
+    const auto& body = forts.bytes();
+    out.insert(out.end(), body.begin(), body.end());
+    return Put(dir + "Server_fort.bytes", out);
+}
+
+bool ShowMapMgrView::ExportServerBuildingData(const std::string& m) {
+    MapEditorModel& model = GetModel();
+    if (!model.buildingDict || model.buildingDict->empty()) return true;
+    BitStream s;
+    bool any = false;
+    for (const auto& [k, b] : *model.buildingDict) {
+        if (!Exported(b->configId)) continue;
+        if (!b->data()) {
+            messages.push_back("建筑模板缺失,未导出:" + b->idName.value_or("") + " configId=" + *b->configId);
+            continue;
+        }
+        any = true;
+        s.WriteInt(b->x);
+        s.WriteInt(b->y);
+        s.WriteInt(b->GetConfigIdNum());
+        s.WriteInt(b->area ? static_cast<std::int32_t>(b->area->size()) : 0);
+        if (b->area)
+            for (GridPoint c : *b->area) {
+                s.WriteInt(c.x);
+                s.WriteInt(c.y);
+            }
+    }
+    return Put(GetServerExportFolder(m) + "Server_building.bytes",
+               any ? Take(s) : std::vector<std::uint8_t>{});
+}
+
+bool ShowMapMgrView::ExportServerDockData(const std::string& m) {
+    MapEditorModel& model = GetModel();
+    if (!model.dockDict || model.dockDict->empty()) return true;
+    BitStream s;
+    bool any = false;
+    auto cells = [&](const std::optional<std::vector<GridPoint>>& list) {
+        s.WriteByte(list ? static_cast<std::uint8_t>(list->size()) : 0);
+        if (list)
+            for (GridPoint c : *list) {
+                s.WriteInt(c.x);
+                s.WriteInt(c.y);
+            }
+    };
+    for (const auto& [k, d] : *model.dockDict) {
+        if (!Exported(d->configId)) continue;
+        if (!d->data()) {
+            messages.push_back("码头模板缺失,未导出:" + d->idName.value_or("") + " configId=" + *d->configId);
+            continue;
+        }
+        any = true;
+        s.WriteInt(d->x);
+        s.WriteInt(d->y);
+        s.WriteInt(d->GetConfigIdNum());
+        cells(d->area);
+        cells(d->river);
+    }
+    return Put(GetServerExportFolder(m) + "Server_dock.bytes", any ? Take(s) : std::vector<std::uint8_t>{});
+}
+
+namespace {
+
+// Born points merged per state, states ascending; a count too wide for its byte refuses.
+std::optional<std::string> BornPointBytes(BornPointGenerator& gen, std::vector<std::uint8_t>& out) {
+    std::map<std::int32_t, std::vector<std::shared_ptr<BornPointData>>> states;
+    for (std::int32_t area : gen.bornPointDict->areas()) {
+        const auto* list = gen.bornPointDict->Find(area);
+        std::int32_t state = CommonUtil::getBigArea(area);
+        auto& merged = states[state];
+        if (list) merged.insert(merged.end(), list->begin(), list->end());
+        Engine::Log::Info("bornPointDict-Key = " + std::to_string(area) + ",zhou=" + std::to_string(state) +
+                          ", Value = " + std::to_string(list ? list->size() : 0));
+    }
+    for (const auto& [state, list] : states)
+        Engine::Log::Info("zhouBornPointDict-Key = " + std::to_string(state) +
+                          ", Value = " + std::to_string(list.size()));
+    if (states.size() > 255) return "出生点州数量超出字节范围:" + std::to_string(states.size());
+    BitStream s;
+    s.WriteByte(static_cast<std::uint8_t>(states.size()));
+    for (const auto& [state, list] : states) {
+        if (state > 255) return "出生点州id超出字节范围:" + std::to_string(state);
+        s.WriteByte(static_cast<std::uint8_t>(state));
+        s.WriteInt(static_cast<std::int32_t>(list.size()));
+        for (const auto& p : list) {
+            std::size_t k = p->selectPoints ? p->selectPoints->size() : 0;
+            if (k > 255)
+                return "出生点格子数超出字节范围:(" + std::to_string(p->x) + "," + std::to_string(p->y) + ")";
+            s.WriteInt(p->x);
+            s.WriteInt(p->y);
+            s.WriteByte(static_cast<std::uint8_t>(k));
+            if (p->selectPoints)
+                for (GridPoint c : *p->selectPoints) {
+                    s.WriteInt(c.x);
+                    s.WriteInt(c.y);
+                }
+        }
+    }
+    out = s.bytes();
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool ShowMapMgrView::ExportServerBornPointFile(const std::string& m) {
+    auto& gen = GetBornModel();
+    if (!gen.bornPointDict) gen.CreateBornPointPointFun();
+    if (!gen.bornPointDict) {
+        Engine::Log::Error("导出出生点失败");
+        return true;
+    }
+    std::vector<std::uint8_t> out;
+    if (auto bad = BornPointBytes(gen, out)) return Refuse(*bad);
+    return Put(GetServerExportFolder(m) + "Server_BornPoint.bytes", out);
+}
+
+bool ShowMapMgrView::ExportServerSecBornPointFile(const std::string& m) {
+    auto& gen = GetSecBornModel();
+    if (!gen.bornPointDict) gen.CreateBornPointPointFun();
+    if (!gen.bornPointDict) {
+        Engine::Log::Error("导出出生点失败");
+        return true;
+    }
+    std::vector<std::uint8_t> out;
+    if (auto bad = BornPointBytes(gen, out)) return Refuse(*bad);
+    return Put(GetServerExportFolder(m) + "Server_BornPointEx.bytes", out);
+}
+
+bool ShowMapMgrView::ExportServerYiJun(const std::string& m) {
+    MapEditYiJunModel& model = MapEditYiJunModel::Instance();
+    const auto& ids = model.GetIdList();
+    if (!ids || ids->empty()) return true;
+    std::vector<std::shared_ptr<MapYiJunMainData>> camps;
+    for (std::int32_t id : *ids)
+        if (auto c = model.GetOneYiJunData(id)) camps.push_back(std::move(c));
+    if (camps.empty()) return true;
+    BitStream s;
+    s.WriteInt(static_cast<std::int32_t>(camps.size()));
+    auto xy = [&](const std::optional<MapPoint>& p) {
+        s.WriteInt(p ? p->x : 0);
+        s.WriteInt(p ? p->y : 0);
+    };
+    for (const auto& c : camps) {
+        s.WriteInt(c->configId);
+        xy(c->pos);
+        s.WriteInt(c->radius);
+        s.WriteInt(c->GetBuildingCount());
+        if (c->buildings)
+            for (const auto& b : *c->buildings) {
+                s.WriteInt(b->buildingType);
+                s.WriteInt(b->buildingLevel);
+                xy(b->pos);
+            }
+        s.WriteInt(c->GetStayPointCount());
+        if (c->stayPoints)
+            for (const auto& p : *c->stayPoints) {
+                xy(p->pos);
+                s.WriteInt(p->dir);
+                s.WriteInt(p->level);
+            }
+        s.WriteInt(c->GetPatrolCount());
+        if (c->patrolList)
+            for (const auto& line : *c->patrolList) {
+                s.WriteInt(line->GetPointCount());
+                if (line->pointList)
+                    for (const auto& pt : *line->pointList) xy(pt->pos);
+                s.WriteInt(line->level);
+            }
+    }
+    return Put(GetServerExportFolder(m) + "Server_yijun.bytes", Take(s));
+}
+
+// ---- view field ----
+
+bool ShowMapMgrView::SaveViewFieldFile() {
+    Begin();
+    return SaveClientViewFieldFile() && SaveServerViewFieldFile();
+}
+
+bool ShowMapMgrView::SaveClientViewFieldFile() {
+    auto& v = ShowCreateViewFieldView::Instance();
+    std::string text = "SceneViewFieldCfg = \n{\n";
+    text += ShowCreateViewFieldView::GetViewFileStrByDict(v.evenViewFieldDict, true, v.minViewField,
+                                                          v.maxViewField);
+    text += ShowCreateViewFieldView::GetViewFileStrByDict(v.oddViewFieldDict, false, v.minViewField,
+                                                          v.maxViewField);
+    text += "}";
+    return PutText(GetClientViewFieldPath(), text);
+}
+
+bool ShowMapMgrView::SaveServerViewFieldFile() {
+    auto& v = ShowCreateViewFieldView::Instance();
+    BitStream s;
+    s.WriteByte(2);
+    for (int parity = 0; parity < 2; ++parity) {
+        const auto& dict = parity == 0 ? v.evenViewFieldDict : v.oddViewFieldDict;
+        s.WriteByte(static_cast<std::uint8_t>(parity));
+        s.WriteInt(v.maxViewField);
+        for (std::int32_t r = v.minViewField; r <= v.maxViewField; ++r) {
+            const std::vector<GridPoint>* list = nullptr;
+            if (dict)
+                if (auto it = dict->find(r); it != dict->end()) list = &it->second;
+            s.WriteInt(r);
+            s.WriteInt(list ? static_cast<std::int32_t>(list->size()) : 0);
+            if (list)
+                for (GridPoint p : *list) {
+                    s.WriteInt(p.x);
+                    s.WriteInt(p.y);
+                }
+        }
+    }
+    return Put(GetServerViewFieldPath(), Take(s));
+}
+
+// ---- restore ----
+
+bool ShowMapMgrView::RebuildData(const std::string& m) {
+    Begin();
+    if (m.empty()) return false;
+    if (!CheckName(m)) return false;
+    lastRebuild = ExportDataToOrigDataCtrl::Instance().CheckFile(m);
+    if (!lastRebuild.isSuccess) return Refuse(lastRebuild.GetShowStr());
+    if (!SaveSet(m)) return false;
+    hasMapData = true;
+    return true;
+}
+
+}  // namespace VorlinMapEditor

@@ -1,0 +1,116 @@
+#pragma once
+// The file tab: creates an empty map, opens a saved one, restores one from its client export, writes the
+// map's save set, client files and server files, and the view-field tables; it also builds the projection
+// and the map's display geometry. Every operation answers whether it completed; a refused step leaves its
+// reason in `lastError` (also shown on the error label) and writes nothing. `written` lists each file the
+// last operation wrote, with its size. One instance; main thread.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mapeditor/files/ExportDataToOrigDataCtrl.h"
+#include "mapeditor/model/LandDecorateItemData.h"
+#include "mapeditor/scene/EditorBaseView.h"
+
+namespace VorlinMapEditor {
+
+class ShowMapMgrView : public EditorBaseView {
+  public:
+    static ShowMapMgrView& Instance();
+
+    std::string widthStr = "1000";
+    std::string heightStr = "1000";
+    bool isShowLoad = false;
+    std::int32_t fortId = 201;
+    bool hasMapData = false;
+    std::string rebuildName;
+    std::string editMapConfigNameStr;
+    bool isEditMapConfigName = false;
+    std::optional<std::map<std::int32_t, std::vector<LandDecorateItemData>>> exportDecorateDict;
+    // Block id -> its non-empty groups, in the order the blocks were written.
+    std::optional<std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>>> decorateTotalDict;
+    // Camera limits from the map quad (the map input reads them).
+    float minCamPosX = 0, maxCamPosX = 0, minCamPosY = 0, maxCamPosY = 0;
+
+    struct WrittenFile {
+        std::string path;
+        std::uintmax_t size = 0;
+    };
+    std::vector<WrittenFile> written;
+    std::vector<std::string> removed;   // stale files of a set that this write did not make again
+    std::vector<std::string> messages;  // notes of the last operation (records left out of an export)
+    std::string lastError;
+    RebuildInfoData lastRebuild;
+
+    void ShowUI();
+    void ShowLoadFile();
+    bool CreateMapFun();
+    void CreateMatrix();
+    bool LoadMap(const std::string& m);
+    bool SaveClientFile(const std::string& m);
+    bool DelMapFiles(const std::string& m);
+    bool ExportClientFile(const std::string& m);
+    bool ExportServiceData(const std::string& m);
+    bool RebuildData(const std::string& m);
+    bool SaveViewFieldFile();
+
+    static std::string GetClientSavePath(const std::string& m);
+    static std::string GetClientExportPath(const std::string& m);
+    static std::string GetClientExportLandPath(const std::string& m);
+    static std::string GetServerExportFolder(const std::string& m);
+    static std::string GetClientViewFieldPath();
+    static std::string GetServerViewFieldPath();
+    // The largest sizes whose cell indexes, margins included, fit int32.
+    static bool IsSizeInIndexRange(std::int64_t w, std::int64_t h);
+
+    // Steps of the operations above, public for the tabs and tests.
+    bool SaveClientBaseData(const std::string& m);
+    bool SaveMapSaveData(const std::string& m);
+    bool SaveLandMap(const std::string& m);
+    bool SaveAreaFile(const std::string& m);
+    bool SaveBuildingFile(const std::string& m);
+    bool SaveDecorate(const std::string& m);
+    bool SaveYiJun(const std::string& m);
+    bool LoadClientBaseInfo(const std::string& m);
+    bool ExportClientMapBaseSubFile(const std::string& m);
+    bool ExportOneClientMapBaseSubFile(const std::string& m, std::int32_t x, std::int32_t y,
+                                       std::int32_t width, std::int32_t height, std::int32_t areaSize,
+                                       std::int32_t maxW, std::int32_t maxH);
+    bool ExportClientBuildingFile(const std::string& m);
+    bool ExportClientDecorateFile(const std::string& m);
+    void AddExportDecorateItemData(const LandDecorateItemData& data);
+    const std::vector<LandDecorateItemData>* GetAreaDecorateData(std::int32_t groupId) const;
+    void AddToDecorateTotalData(std::int32_t blockId, std::int32_t groupId);
+    bool ExportServerBaseData(const std::string& m);
+    bool ExportServerBuildingData(const std::string& m);
+    bool ExportServerDockData(const std::string& m);
+    bool ExportServerBornPointFile(const std::string& m);
+    bool ExportServerSecBornPointFile(const std::string& m);
+    bool ExportServerYiJun(const std::string& m);
+    bool SaveClientViewFieldFile();
+    bool SaveServerViewFieldFile();
+
+    // Drops the edited map: model, camps, born points and their settings; the display pools stay.
+    static void ResetToEmptyModel();
+
+  private:
+    void Begin();
+    // The save set without starting a new list of written files (exports and the restore write it first).
+    bool SaveSet(const std::string& m);
+    bool Refuse(std::string why);
+    bool CheckName(const std::string& m);
+    bool Put(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    bool PutText(const std::string& path, const std::string& text);
+    bool Copy(const std::string& from, const std::string& to);
+    void RemoveStale(const std::string& folder, const std::string& m,
+                     bool (*owns)(const std::string&, const std::string&));
+    bool FailLoad(std::string why);
+    std::set<std::string> writtenSet_;
+};
+
+}  // namespace VorlinMapEditor

@@ -1,0 +1,493 @@
+// The map files: save set, client export, server export, restore and view-field tables. Golden bytes come
+// from golden/map_files.py (python struct, written from the file layouts) and from the worked examples.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/render/Texture.h"
+#include "foundation/FileManager.h"
+#include "mapeditor/files/ExportDataToOrigDataCtrl.h"
+#include "mapeditor/files/MapFileReader.h"
+#include "mapeditor/files/ShowMapMgrView.h"
+#include "mapeditor/grid/CommonUtil.h"
+#include "mapeditor/model/LandDecorateItemData.h"
+#include "mapeditor/model/MapBuildingData.h"
+#include "mapeditor/model/MapEditYiJunModel.h"
+#include "mapeditor/model/MapEditorBornpointModel.h"
+#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/scene/MapEditorArtObjModel.h"
+#include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/views/ShowCreateViewFieldView.h"
+#include "tests/mapeditor/EditorTestSupport.h"
+
+namespace VorlinMapEditor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct MapFiles : testing::DataRoot {
+    ShowMapMgrView& view = ShowMapMgrView::Instance();
+
+    void SetUp() override {
+        DataRoot::SetUp();
+        BuildingInfoData b;
+        b.idName = "b1";
+        b.name = "b1";
+        b.width = 2;
+        b.height = 1;
+        b.center = {0, 0};
+        b.selectPoints = std::vector<GridPoint>{{0, 0}, {1, 0}};
+        b.selectPointsOnMap = std::vector<GridPoint>{{0, 0}, {1, 0}};
+        ASSERT_TRUE(SaveBuildingTemplate(b));
+        DockInfoData d;
+        d.idName = "d1";
+        d.name = "d1";
+        d.center = GridPoint{0, 0};
+        d.selectPointsOnMap = std::vector<GridPoint>{{0, 0}};
+        d.riverPointsOnMap = std::vector<GridPoint>{{1, 0}};
+        ASSERT_TRUE(SaveDockTemplate(d));
+        MapEditorResModel::Instance().curMapConfigName = "common";
+    }
+
+    MapEditorModel& M() { return MapEditorModel::Instance(); }
+    GridEditorInfo& C(int x, int y) { return *M().GetGridInfoByXY(x, y); }
+
+    // The fixture of golden/map_files.py.
+    void BuildFixture(bool withDecoration) {
+        view.widthStr = view.heightStr = "50";
+        ASSERT_TRUE(view.CreateMapFun()) << view.lastError;
+        C(0, 0).bigAreaIndex = 1;
+        C(0, 0).smallAreaIndex = 2;
+        C(1, 0).isRes = true;
+        C(1, 0).resType = 5;
+        C(2, 0).isHill = true;
+        C(2, 0).hillResName = "h1";
+        C(3, 0).isRiver = C(3, 0).isDrawRiver = true;
+        C(3, 0).riverTypes = {1, 2, 3, 4};
+        C(4, 0).isRoad = true;
+        C(4, 0).roadData = RoadResData{-1, 1, 7, 0};
+        C(5, 0).landType = 2;
+        C(5, 0).isDrawLandMask = true;
+        C(5, 0).landMaskId = 2;
+        C(5, 0).landMaskTypes = {5, 6, 7, 8};
+        C(6, 0).isRes = true;
+        C(6, 0).resType = 201;
+        C(7, 0).isHill = C(7, 0).isRes = true;
+        C(7, 0).resType = 9;
+        C(8, 0).isRoad = C(8, 0).isRes = true;
+        C(8, 0).resType = 4;
+        C(8, 0).roadData = RoadResData{1, -1, 3, 0};
+        C(-1, -1).landType = 3;
+        auto area = std::make_shared<BigAreaData>();
+        area->id = 1;
+        area->name = "s1";
+        M().SetBigAreas({{1, area}});
+        auto bt = M().GetBuildingInfo("b1");
+        ASSERT_TRUE(bt);
+        M().AddBuilding(10, 10, {{10, 10}, {11, 10}}, bt, "12");
+        M().AddBuilding(20, 20, {{20, 20}, {21, 20}}, bt, "0");
+        M().AddDock(30, 30, {{30, 30}}, {{31, 30}}, M().GetDockInfo("d1"), "5");
+        auto camp = MapEditYiJunModel::Instance().AddOneNewYiJunData(CommonUtil::GetIndex(40, 40));
+        camp->configId = 3;
+        camp->radius = 2;
+        camp->AddNewBuilding(CommonUtil::GetIndex(41, 40), 9, 1);
+        auto stay = camp->AddNewStayPoint(CommonUtil::GetIndex(42, 40));
+        stay->dir = 3;
+        stay->level = 2;
+        auto line = camp->AddNewPatrolLine();
+        line->AddNewPoint(CommonUtil::GetIndex(43, 40));
+        line->AddNewPoint(CommonUtil::GetIndex(44, 40));
+        MapEditYiJunModel::Instance().SortIdList();
+        auto& born = MapEditorBornpointModel::Instance();
+        born.bornPointDict.emplace();
+        auto point = [](int x, int y, std::optional<std::vector<GridPoint>> cells) {
+            auto p = std::make_shared<BornPointData>();
+            p->x = x;
+            p->y = y;
+            p->selectPoints = std::move(cells);
+            return p;
+        };
+        (*born.bornPointDict)[1026].push_back(point(1, 1, std::vector<GridPoint>{{1, 1}, {2, 1}}));
+        (*born.bornPointDict)[3073].push_back(point(5, 5, std::nullopt));
+        (*born.bornPointDict)[1029].push_back(point(7, 7, std::vector<GridPoint>{}));
+        if (withDecoration) M().SetDecorateList({LandDecorateItemData{3, 1.239f, -0.001f, 0.5f, 1.0f, 1.0f}});
+    }
+
+    fs::path Golden() {
+        fs::path out = root / "golden";
+        const char* src = std::getenv("ZENTHO_SOURCE_DIR");
+        std::string cmd = std::string("python3 ") + (src ? src : ".") +
+                          "/tests/mapeditor/golden/map_files.py '" + out.string() + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        return out;
+    }
+
+    void ExpectSameFiles(const fs::path& golden, const fs::path& ours) {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(golden)) {
+            ++n;
+            fs::path mine = ours / e.path().filename();
+            ASSERT_TRUE(fs::exists(mine)) << mine;
+            EXPECT_EQ(Slurp(e.path()), Slurp(mine)) << mine;
+        }
+        EXPECT_GT(n, 0u);
+    }
+};
+
+TEST_F(MapFiles, SaveSetMatchesTheLayoutsAndLoadsBackEqual) {
+    BuildFixture(true);
+    ASSERT_TRUE(view.SaveClientFile("m")) << view.lastError;
+    fs::path gold = Golden();
+    fs::path set = root / "MapEditor/MapsConfig/client/m";
+    ExpectSameFiles(gold / "save", set);
+    EXPECT_EQ(Slurp(set / "m_area.txt").rfind("{\"bigareas\":{1:{\"id\":1,\"name\":", 0), 0u);
+    EXPECT_NE(Slurp(set / "m_building.txt").find("\"configId\":\"0\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(set / "m_land.png"));
+    EXPECT_TRUE(fs::exists(set / "m_yijun.txt"));
+
+    ASSERT_TRUE(view.LoadMap("m")) << view.lastError;
+    MapEditorModel& m = M();
+    EXPECT_EQ(m.GridCount(), 58 * 58);
+    EXPECT_EQ(C(0, 0).bigAreaIndex, 1);
+    EXPECT_EQ(C(0, 0).smallAreaIndex, 2);
+    EXPECT_EQ(C(1, 0).resType, 5);
+    EXPECT_EQ(C(2, 0).hillResName, "h1");
+    EXPECT_TRUE(C(7, 0).isHill);
+    EXPECT_FALSE(C(7, 0).isRes);  // a hill with a resource comes back as a plain hill
+    EXPECT_EQ(C(3, 0).riverTypes, (std::array<std::int32_t, 4>{1, 2, 3, 4}));
+    ASSERT_TRUE(C(4, 0).roadData);
+    EXPECT_EQ(C(4, 0).roadData->sx, -1);
+    EXPECT_EQ(C(4, 0).roadData->sy, 1);
+    EXPECT_EQ(C(4, 0).roadData->resID, 7);
+    EXPECT_EQ(C(5, 0).landMaskTypes, (std::array<std::int32_t, 4>{5, 6, 7, 8}));
+    EXPECT_EQ(C(-1, -1).landType, 3);
+    ASSERT_TRUE(m.buildingDict);
+    EXPECT_EQ(m.buildingDict->size(), 2u);
+    // The anchor cell and the table hold one record.
+    EXPECT_EQ(C(10, 10).building, m.buildingDict->at(CommonUtil::GetIndex(10, 10)).get());
+    EXPECT_TRUE(C(11, 10).isBuilding);
+    ASSERT_TRUE(m.dockDict);
+    EXPECT_TRUE(C(31, 30).isDock);
+    const auto& deco = m.GetDecorateList();
+    ASSERT_TRUE(deco && deco->size() == 1);
+    EXPECT_FLOAT_EQ((*deco)[0].posX, 1.23f);
+    EXPECT_FLOAT_EQ((*deco)[0].posY, -0.01f);
+    auto camp = MapEditYiJunModel::Instance().GetOneYiJunData(CommonUtil::GetIndex(40, 40));
+    ASSERT_TRUE(camp);
+    EXPECT_EQ(camp->GetPatrolCount(), 1);
+    EXPECT_EQ((*camp->patrolList)[0]->GetPointCount(), 2);
+    ASSERT_TRUE(m.areaDict);
+    EXPECT_EQ(m.areaDict->at(1)->name, "s1");
+    EXPECT_EQ(m.mapName, "m");
+}
+
+TEST_F(MapFiles, ClientAndServerExportsMatchTheLayouts) {
+    BuildFixture(true);
+    EXPECT_FALSE(view.ExportClientFile("m"));  // the decoration lies outside any whole 100-cell block
+    EXPECT_NE(view.lastError.find("id=3"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "Res/MapConfig/map/m"));
+    M().ClearDecorateList();
+    ASSERT_TRUE(view.ExportClientFile("m")) << view.lastError;
+    ASSERT_TRUE(view.ExportServiceData("m")) << view.lastError;
+    fs::path gold = Golden();
+    ExpectSameFiles(gold / "client", root / "Res/MapConfig/map/m");
+    ExpectSameFiles(gold / "server", root / "MapEditor/MapsConfig/server/m");
+    fs::path out = root / "Res/MapConfig/map/m";
+    EXPECT_EQ(Slurp(out / "m_building.bytes"),
+              "{\"buildings\":[{\"configId\":12,\"resName\":\"b1\",\"index\":510,\"type\":1},"
+              "{\"configId\":5,\"resName\":\"d1\",\"index\":1530,\"type\":2}]}");
+    EXPECT_EQ(Slurp(out / "m_decoratetotal.bytes"), std::string(4, '\0'));
+    EXPECT_EQ(Slurp(out / "m_river.bytes"), Slurp(root / "MapEditor/MapsConfig/client/m/m_river.bytes"));
+    EXPECT_TRUE(fs::exists(root / "Res/rawtexture/maps/m_land.png"));
+}
+
+TEST_F(MapFiles, EmptyTablesAndTheChunkIndexExamples) {
+    view.widthStr = view.heightStr = "50";
+    ASSERT_TRUE(view.CreateMapFun());
+    ASSERT_TRUE(view.ExportClientFile("e"));
+    fs::path out = root / "Res/MapConfig/map/e";
+    EXPECT_EQ(Slurp(out / "e_building.bytes"), "{\"buildings\":null}");
+    fs::path set = root / "MapEditor/MapsConfig/client/e";
+    EXPECT_EQ(Slurp(set / "e_landEdge.bytes"), std::string(4, '\0'));
+    for (const char* absent :
+         {"e_river.bytes", "e_road.bytes", "e_area.txt", "e_decorate.bytes", "e_yijun.txt"})
+        EXPECT_FALSE(fs::exists(set / absent)) << absent;
+    // The chunk numbers of a 1000 x 1000 map.
+    MapEditorModel::CleanModel();
+    M().SetMaxWidth(1000);
+    M().SetMaxHeight(1000);
+    struct Case {
+        int cx, cy, index;
+    } cases[] = {{0, 0, 0},   {1, 0, 1},         {0, 1, 1000},     {20, 20, 20020},
+                 {20, 0, 20}, {-1, -1, 1020099}, {-1, 0, 1021107}, {0, -1, 1020100}};
+    for (const auto& c : cases) EXPECT_EQ(CommonUtil::GetIndex(c.cx, c.cy), c.index) << c.cx << "," << c.cy;
+}
+
+TEST_F(MapFiles, DecorationBlocksAndTotal) {
+    view.widthStr = view.heightStr = "200";
+    ASSERT_TRUE(view.CreateMapFun());
+    // Two decorations in group (1, 2) of block (0, 0), one in group (12, 3) of block (1, 0).
+    auto at = [](int x, int y) { return CommonUtil::GetTranslatePosByXY(x, y); };
+    Engine::Vec3 a = at(15, 25), b = at(125, 35);
+    M().SetDecorateList({LandDecorateItemData{1, a.x, a.y, 10.0f, 1.5f, -1.0f},
+                         LandDecorateItemData{2, a.x, a.y, 0.0f, 1.0f, 1.0f},
+                         LandDecorateItemData{3, b.x, b.y, 0.0f, 1.0f, 1.0f}});
+    ASSERT_EQ(CommonUtil::GetPointByPos({a.x, a.y}), GridPoint(15, 25));
+    ASSERT_TRUE(view.ExportClientFile("d")) << view.lastError;
+    fs::path out = root / "Res/MapConfig/map/d";
+    std::string g12 = std::to_string(CommonUtil::GetIndex(1, 2)),
+                g123 = std::to_string(CommonUtil::GetIndex(12, 3));
+    std::string script =
+        "import struct,math,sys\n"
+        "f=lambda v: struct.unpack('<f',struct.pack('<f',v))[0]\n"
+        "h=lambda v: int(math.floor(f(f(v)*f(100.0))))\n"
+        "ax,ay,bx,by=[float(v) for v in sys.argv[1:5]]\n"
+        "d=lambda i,x,y,an,sc,mi: struct.pack('<5iB',i,h(x),h(y),h(an),h(sc),mi)\n"
+        "b0=struct.pack('<iii',1," +
+        g12 +
+        ",2)+d(1,ax,ay,10.0,1.5,2)+d(2,ax,ay,0.0,1.0,1)\n"
+        "b1=struct.pack('<iii',1," +
+        g123 +
+        ",1)+d(3,bx,by,0.0,1.0,1)\n"
+        "t=struct.pack('<9i',2,0,1," +
+        g12 + ",1,1," + g123 +
+        ",0,0)[:28]\n"
+        "o=sys.argv[5]\n"
+        "open(o+'/b0','wb').write(b0);open(o+'/b1','wb').write(b1);open(o+'/t','wb').write(t)\n";
+    fs::path py = root / "deco.py";
+    std::ofstream(py) << script;
+    char args[256];
+    std::snprintf(args, sizeof args, " %.9g %.9g %.9g %.9g '%s'", a.x, a.y, b.x, b.y, root.c_str());
+    ASSERT_EQ(std::system(("python3 '" + py.string() + "'" + args).c_str()), 0);
+    EXPECT_EQ(Slurp(out / "d_decorate_0.bytes"), Slurp(root / "b0"));
+    EXPECT_EQ(Slurp(out / "d_decorate_1.bytes"), Slurp(root / "b1"));
+    EXPECT_EQ(Slurp(out / "d_decorate_200.bytes"), std::string(4, '\0'));
+    EXPECT_EQ(Slurp(out / "d_decoratetotal.bytes"), Slurp(root / "t"));
+}
+
+TEST_F(MapFiles, StaleFilesGoAfterAShrink) {
+    view.widthStr = view.heightStr = "100";
+    ASSERT_TRUE(view.CreateMapFun());
+    C(3, 3).isDrawRiver = true;
+    M().SetDecorateList({LandDecorateItemData{1, 0, 0, 0, 1, 1}});
+    ASSERT_TRUE(view.ExportClientFile("s"));
+    ASSERT_TRUE(view.ExportServiceData("s"));
+    fs::path out = root / "Res/MapConfig/map/s";
+    ASSERT_TRUE(fs::exists(out / "s_decorate_0.bytes"));
+    std::size_t before = std::distance(fs::directory_iterator(out), {});
+    Write("Res/MapConfig/map/s/notes.txt", "kept");
+    view.widthStr = view.heightStr = "50";
+    ASSERT_TRUE(view.CreateMapFun());
+    ASSERT_TRUE(view.ExportClientFile("s"));
+    EXPECT_FALSE(view.removed.empty());
+    ASSERT_TRUE(view.ExportServiceData("s"));
+    EXPECT_FALSE(fs::exists(out / "s_decorate_0.bytes"));
+    EXPECT_FALSE(fs::exists(out / "s_river.bytes"));
+    EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/client/s/s_river.bytes"));
+    EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/client/s/s_decorate.bytes"));
+    EXPECT_TRUE(fs::exists(out / "notes.txt"));  // not a name of the set
+    std::size_t after = std::distance(fs::directory_iterator(out), {});
+    EXPECT_EQ(after, 1u + 1u + 9u + 3u);  // notes, header, 9 chunks, building, land edge, total
+    EXPECT_LT(after, before + 1);
+}
+
+TEST_F(MapFiles, RefusedNamesAndSizes) {
+    for (const char* name : {"", "a/b", "..", "a.b", "a\\b", "x\x01"}) {
+        EXPECT_FALSE(view.SaveClientFile(name)) << name;
+        EXPECT_FALSE(view.LoadMap(name)) << name;
+        EXPECT_FALSE(view.DelMapFiles(name)) << name;
+        EXPECT_FALSE(view.ExportServiceData(name)) << name;
+    }
+    struct Case {
+        const char* w;
+        const char* h;
+        bool ok;
+    } cases[] = {{"50", "100", true}, {"0", "50", false},        {"-50", "50", false},
+                 {"75", "50", false}, {"30000", "50000", false}, {"50", "x", true}};
+    for (const auto& c : cases) {
+        view.widthStr = "50";
+        view.heightStr = "50";
+        ASSERT_TRUE(view.CreateMapFun());
+        view.widthStr = c.w;
+        view.heightStr = c.h;
+        EXPECT_EQ(view.CreateMapFun(), c.ok) << c.w << "x" << c.h;
+    }
+    // A value too wide for its byte refuses the save, naming the field.
+    view.widthStr = view.heightStr = "50";
+    ASSERT_TRUE(view.CreateMapFun());
+    C(2, 2).isRes = true;
+    C(2, 2).resType = 300;
+    EXPECT_FALSE(view.SaveClientFile("w"));
+    EXPECT_NE(view.lastError.find("resType"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/client/w"));
+    EXPECT_FALSE(view.ExportServiceData("w"));
+    // Deleting touches only the four folders of the checked name.
+    C(2, 2).isRes = false;
+    ASSERT_TRUE(view.ExportClientFile("w"));
+    Write("MapEditor/MapsConfig/client/other/other.bytes", "x");
+    ASSERT_TRUE(view.DelMapFiles("w"));
+    EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/client/w"));
+    EXPECT_FALSE(fs::exists(root / "Res/MapConfig/map/w"));
+    EXPECT_FALSE(fs::exists(root / "Res/rawtexture/maps/w_land.png"));
+    EXPECT_TRUE(fs::exists(root / "MapEditor/MapsConfig/client/other/other.bytes"));
+}
+
+TEST_F(MapFiles, ShortOrCorruptFilesFailTheLoadNamingThem) {
+    BuildFixture(false);
+    ASSERT_TRUE(view.SaveClientFile("t"));
+    fs::path set = root / "MapEditor/MapsConfig/client/t";
+    std::string cells = Slurp(set / "t.bytes");
+    struct Case {
+        const char* file;
+        std::string content;
+    } cases[] = {{"t.bytes", cells.substr(0, cells.size() - 3)},
+                 {"t.bytes", cells.substr(0, 7)},
+                 {"t.bytes", std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f\x01", 9)},
+                 {"t_river.bytes", std::string("\x05\x00\x00\x00\x01", 5)},
+                 {"t_building.txt", "{\"buildingDict\":{1:"},
+                 {"t_decorate.bytes", std::string("\x02\x00\x00\x00", 4)}};
+    for (const auto& c : cases) {
+        BuildFixture(false);
+        ASSERT_TRUE(view.SaveClientFile("t"));
+        Write("MapEditor/MapsConfig/client/t/" + std::string(c.file), c.content);
+        EXPECT_FALSE(view.LoadMap("t")) << c.file;
+        EXPECT_NE(view.lastError.find(c.file), std::string::npos) << view.lastError;
+        EXPECT_FALSE(M().HasGridDict() && M().GridCount() > 0) << c.file;
+        EXPECT_FALSE(M().buildingDict && !M().buildingDict->empty()) << c.file;
+    }
+}
+
+TEST_F(MapFiles, MissingTemplateIsKeptWrittenBackAndLeftOutOfTheExports) {
+    BuildFixture(false);
+    ASSERT_TRUE(view.SaveClientFile("k"));
+    fs::remove(root / "Res/MapConfig/unit/building/b1.txt");
+    ASSERT_TRUE(view.LoadMap("k")) << view.lastError;
+    ASSERT_TRUE(M().buildingDict);
+    EXPECT_EQ(M().buildingDict->size(), 2u);
+    ASSERT_TRUE(view.ExportClientFile("k"));
+    EXPECT_FALSE(view.messages.empty());
+    EXPECT_NE(view.messages[0].find("b1"), std::string::npos);
+    EXPECT_NE(Slurp(root / "MapEditor/MapsConfig/client/k/k_building.txt").find("\"idName\":\"b1\""),
+              std::string::npos);
+    EXPECT_EQ(Slurp(root / "Res/MapConfig/map/k/k_building.bytes").find("b1"), std::string::npos);
+    ASSERT_TRUE(view.RebuildData("k"));
+    EXPECT_EQ(view.lastRebuild.notRestored, 0);  // the export no longer carries it
+}
+
+TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {
+    BuildFixture(false);
+    ASSERT_TRUE(view.ExportClientFile("r"));
+    fs::remove_all(root / "MapEditor/MapsConfig/client/r");
+    fs::remove(root / "Res/MapConfig/map/r/r_road.bytes");
+    ASSERT_TRUE(view.RebuildData("r")) << view.lastError;
+    EXPECT_EQ(view.lastRebuild.GetShowStr(), "恢复成功\n成功恢复:河流 笔刷边缘 建筑 \n没有找到:道路 ");
+    EXPECT_EQ(M().GridCount(), 58 * 58);
+    EXPECT_EQ(C(1, 0).resType, 5);
+    EXPECT_FALSE(C(4, 0).isRoad);  // road kind 4 sets no flag; the road file was gone
+    EXPECT_TRUE(C(3, 0).isDrawRiver);
+    ASSERT_TRUE(M().buildingDict);
+    EXPECT_EQ(M().buildingDict->size(), 1u);  // the "0" building was never exported
+    EXPECT_TRUE(fs::exists(root / "MapEditor/MapsConfig/client/r/r.bytes"));
+    // A template missing at restore time is counted as not restored.
+    fs::remove(root / "Res/MapConfig/unit/dock/d1.txt");
+    ASSERT_TRUE(view.RebuildData("r"));
+    EXPECT_EQ(view.lastRebuild.notRestored, 1);
+    EXPECT_NE(view.lastRebuild.GetShowStr().find("未恢复建筑:1"), std::string::npos);
+    // Failures: no export, and a truncated chunk file.
+    EXPECT_FALSE(view.RebuildData("none"));
+    EXPECT_EQ(view.lastRebuild.GetShowStr(), "恢复失败:没有找到导出文件：none");
+    std::string chunk = Slurp(root / "Res/MapConfig/map/r/r_0.bytes");
+    Write("Res/MapConfig/map/r/r_0.bytes", chunk.substr(0, chunk.size() - 1));
+    EXPECT_FALSE(view.RebuildData("r"));
+    EXPECT_NE(view.lastError.find("r_0.bytes"), std::string::npos);
+    EXPECT_EQ(M().GridCount(), 0);
+}
+
+TEST_F(MapFiles, CellsTheModelLacksAreWrittenAsFreshOrEmptyRecords) {
+    MapEditorModel& m = M();
+    m.SetMaxWidth(50);
+    m.SetMaxHeight(50);
+    m.InitGridDict();
+    for (int y = m.mapMinY; y < m.mapMaxY; ++y)
+        for (int x = m.mapMinX; x < m.mapMaxX; ++x) {
+            if (x == 0 && y == 0) continue;
+            GridEditorInfo g(x, y);
+            g.landType = 2;
+            m.AddGridInfo(g);
+        }
+    ASSERT_TRUE(view.ExportClientFile("g")) << view.lastError;
+    std::string cells = Slurp(root / "MapEditor/MapsConfig/client/g/g.bytes");
+    std::size_t at = 9 + (4 * 58 + 4) * 4;  // (0, 0) in the walk from (-4, -4)
+    EXPECT_EQ(cells.substr(at - 4, 8), std::string("\0\0\2\0\0\0\1\0", 8));  // a fresh record: land 1
+    std::string chunk = Slurp(root / "Res/MapConfig/map/g/g_0.bytes");
+    EXPECT_EQ(chunk.substr(16, 8), std::string("\0\0\0\0\0\0\2\0", 8));  // four 0 bytes in the export
+    EXPECT_FALSE(view.ExportServiceData("g"));
+    EXPECT_NE(view.lastError.find("(0,0)"), std::string::npos);
+}
+
+TEST_F(MapFiles, RestoredFootprintsFollowTheColumnParityRule) {
+    view.widthStr = view.heightStr = "50";
+    ASSERT_TRUE(view.CreateMapFun());  // reads the templates: b1 has offsets (0,0), (1,0) and an even centre
+    struct Case {
+        int x, y;
+        std::vector<GridPoint> cells;
+    } cases[] = {{3, 5, {{3, 5}, {4, 6}}},  // odd anchor, even centre: the odd-column offset moves one row on
+                 {4, 5, {{4, 5}, {5, 5}}}};
+    for (const auto& c : cases) {
+        MapObjClientExportData e{7, "b1", CommonUtil::GetIndex(c.x, c.y), 1};
+        ASSERT_TRUE(ExportDataToOrigDataCtrl::Instance().AddOneBuilding(e));
+        const auto& b = M().buildingDict->at(CommonUtil::GetIndex(c.x, c.y));
+        EXPECT_EQ(*b->area, c.cells) << c.x;
+        EXPECT_EQ(b->configId, "7");
+    }
+    EXPECT_FALSE(ExportDataToOrigDataCtrl::Instance().AddOneBuilding({1, "none", 0, 1}));
+}
+
+TEST_F(MapFiles, ViewFieldTablesTextAndFraming) {
+    auto& vf = ShowCreateViewFieldView::Instance();
+    vf.minViewFieldStr = "1";
+    vf.maxViewFieldStr = "1";
+    ASSERT_TRUE(vf.CreateViewFieldFun());
+    std::string lua = Slurp(root / "lua/Scene/SceneUtils/SceneViewFieldCfg.lua");
+    EXPECT_NE(lua.find("\t\t[1] = {{x = -1,y = -1},{x = -1,y = 0},{x = 0,y = -1},{x = 0,y = 0},{x = 0,y = 1},"
+                       "{x = 1,y = -1},{x = 1,y = 0}},\n"),
+              std::string::npos);
+    EXPECT_EQ(lua.rfind("SceneViewFieldCfg = \n{\n\t[0] = {\n", 0), 0u);
+    EXPECT_EQ(lua.substr(lua.size() - 5), "\t},\n}");
+    vf.minViewFieldStr = "1";
+    vf.maxViewFieldStr = "10";
+    ASSERT_TRUE(vf.CreateViewFieldFun());
+    std::string bin = Slurp(root / "MapEditor/MapsConfig/Server/ViewField_Server.bytes");
+    std::size_t pairs = 0;
+    for (int r = 1; r <= 10; ++r) pairs += 3 * r * r + 3 * r + 1;
+    EXPECT_EQ(bin.size(), 1 + (1 + 4 + 10 * 8) * 2 + 2 * pairs * 8);
+    MapFileReader rd(std::span(reinterpret_cast<const std::uint8_t*>(bin.data()), bin.size()));
+    EXPECT_EQ(rd.ReadByte(), 2);
+    for (int parity = 0; parity < 2; ++parity) {
+        EXPECT_EQ(rd.ReadByte(), parity);
+        EXPECT_EQ(rd.ReadInt(), 10);
+        for (int r = 1; r <= 10; ++r) {
+            EXPECT_EQ(rd.ReadInt(), r);
+            int n = rd.ReadInt();
+            EXPECT_EQ(n, 3 * r * r + 3 * r + 1);
+            for (int i = 0; i < 2 * n; ++i) rd.ReadInt();
+        }
+    }
+    EXPECT_TRUE(rd.ok() && rd.AtEnd());
+    // A range that does not parse is shown, and nothing is written.
+    fs::remove_all(root / "lua");
+    vf.maxViewFieldStr = "ten";
+    EXPECT_FALSE(vf.CreateViewFieldFun());
+    EXPECT_FALSE(fs::exists(root / "lua"));
+}
+
+}  // namespace
+}  // namespace VorlinMapEditor

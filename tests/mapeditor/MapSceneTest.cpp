@@ -1,0 +1,316 @@
+// The editor scene: frame order, chunk streaming around the camera, pooled display objects, layer changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
+#include "engine/resources/EditorAssets.h"
+#include "engine/resources/ObjectTemplate.h"
+#include "mapeditor/files/ShowMapMgrView.h"
+#include "mapeditor/grid/CommonUtil.h"
+#include "mapeditor/model/MapEditYiJunModel.h"
+#include "mapeditor/model/MapEditorBornpointModel.h"
+#include "mapeditor/scene/EditorPlaceholderAssets.h"
+#include "mapeditor/scene/MapEditorAreaShowCtrl.h"
+#include "mapeditor/scene/MapEditorArtObjModel.h"
+#include "mapeditor/scene/MapEditorCtrl.h"
+#include "mapeditor/scene/MapEditorLayerCtrl.h"
+#include "mapeditor/scene/MapEditorObjPool.h"
+#include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/views/YiJunDisplayItems.h"
+#include "tests/mapeditor/EditorTestSupport.h"
+
+namespace VorlinMapEditor {
+namespace {
+
+using Engine::SceneObject;
+
+struct MapScene : testing::DataRoot {
+    Engine::FakeClock clock;
+    std::unique_ptr<Engine::Player> player;
+    MapEditorCtrl* ctrl = nullptr;
+    MapEditorArtObjModel& art = MapEditorArtObjModel::Instance();
+    MapEditorAreaShowCtrl& area = MapEditorAreaShowCtrl::Instanc();
+
+    void SetUp() override {
+        DataRoot::SetUp();
+        player = std::make_unique<Engine::Player>(clock);
+        RegisterEditorPlaceholderAssets();
+        MapEditorObjPool::DisposeClass();
+        MapEditorLayerCtrl::Instance() = MapEditorLayerCtrl();
+        area = MapEditorAreaShowCtrl();
+        MapEditorModel::CleanModel();
+        MapEditYiJunModel::Instance().Reset();
+        SceneObject* root = SceneObject::Create("MapEditor");
+        ctrl = root->AddComponent<MapEditorCtrl>();
+        auto child = [&](const char* name) {
+            SceneObject* o = SceneObject::Create(name);
+            o->transform()->SetParent(root->transform(), false);
+            return o;
+        };
+        for (auto field : {&MapEditorCtrl::roadRoot,         &MapEditorCtrl::riverRoot,
+                           &MapEditorCtrl::hillOrigRoot,     &MapEditorCtrl::hillRoot,
+                           &MapEditorCtrl::resRoot,          &MapEditorCtrl::bornPointGridRoot,
+                           &MapEditorCtrl::bornPointRoot,    &MapEditorCtrl::secBornPointGridRoot,
+                           &MapEditorCtrl::secBornPointRoot, &MapEditorCtrl::uiPool,
+                           &MapEditorCtrl::buildingGridRoot, &MapEditorCtrl::buildingRoot,
+                           &MapEditorCtrl::dockGridRoot,     &MapEditorCtrl::dockRoot,
+                           &MapEditorCtrl::landMaskRoot,     &MapEditorCtrl::decorateRoot,
+                           &MapEditorCtrl::yijunRoot,        &MapEditorCtrl::yijunGridRoot,
+                           &MapEditorCtrl::areaMapImg,       &MapEditorCtrl::resMapImg})
+            ctrl->*field = child("part");
+        player->Step(0.02);  // Start hands the objects over
+    }
+    void TearDown() override {
+        area.RemoveAllAreas();
+        MapEditorCtrl blank;
+        blank.SetAllImageToModel();
+        blank.SetAllRootToModel();
+        MapEditorModel::CleanModel();
+        MapEditorObjPool::DisposeClass();
+        MapEditorCtrl::inputHooks = {};
+        player.reset();
+        Engine::EditorAssets::Clear();
+        DataRoot::TearDown();
+    }
+
+    void NewMap(int size) {
+        auto& v = ShowMapMgrView::Instance();
+        v.widthStr = v.heightStr = std::to_string(size);
+        ASSERT_TRUE(v.CreateMapFun());
+    }
+    void LookAt(int x, int y) { area.camPos2 = CommonUtil::GetTranslatePosByXY(x, y); }
+    std::set<std::string> Shown() {
+        std::set<std::string> out;
+        for (auto* t : art.resRoot->transform()->children()) out.insert(t->sceneObject()->name());
+        return out;
+    }
+    static std::string ChunkName(int cx, int cy) {
+        return "res_" + std::to_string(CommonUtil::GetIndex(cx, cy));
+    }
+    std::set<std::string> Window(int cx, int cy) {
+        std::set<std::string> out;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) out.insert(ChunkName(cx + dx, cy + dy));
+        return out;
+    }
+    int Made() {
+        int n = 0;
+        for (const char* p :
+             {"Assets/Res/prefab/res/res1.prefab", "Assets/MapEditor/EditorResources/mapRiverItem.prefab",
+              "Assets/Res/prefab/waterMask/river_1.prefab"})
+            if (auto t = Engine::EditorAssets::Load<Engine::ObjectTemplate>(p)) n += t->made();
+        return n;
+    }
+};
+
+TEST_F(MapScene, FrameStepsRunInOrderWithNoMap) {
+    std::vector<std::string> steps;
+    auto& layers = MapEditorLayerCtrl::Instance();
+    layers = MapEditorLayerCtrl();
+    art.curDirtyTime = 0;
+    MapEditorCtrl::inputHooks.checkRoleInput = [&] {
+        steps.push_back(layers.lastIsShowAreaLayer ? "input:area-pending" : "input");
+    };
+    MapEditorCtrl::inputHooks.checkCancelInput = [&] {
+        steps.push_back(layers.lastIsShowAreaLayer ? "cancel:area-pending" : "cancel:area-applied");
+    };
+    player->Step(0.02);
+    EXPECT_EQ(steps, (std::vector<std::string>{"input:area-pending", "cancel:area-applied"}));
+    EXPECT_EQ(art.curDirtyTime, 1);
+    EXPECT_FALSE(MapEditorModel::Instance().mapAreas);  // nothing streamed without a map
+    // One layer change a frame: the area layer went first, the rebel-camp layer follows in the next frame.
+    EXPECT_FALSE(layers.lastIsShowYiJunLayer);
+    EXPECT_FALSE(art.areaMapImg->activeSelf());
+    player->Step(0.02);
+    EXPECT_TRUE(layers.lastIsShowYiJunLayer);
+    layers.isShowResLayer = layers.isShowGridLayer = false;
+    layers.isShowCloudLayer = false;
+    player->Step(0.02);
+    EXPECT_FALSE(layers.lastIsShowGridLayer);
+    EXPECT_TRUE(layers.lastIsShowResLayer);
+    player->Step(0.02);
+    EXPECT_FALSE(layers.lastIsShowResLayer);
+    EXPECT_FALSE(art.resRoot->activeSelf());
+    EXPECT_TRUE(layers.lastIsShowCloudLayer);
+    // The whole-map view shows the resource picture and hides the objects; the detail view the reverse.
+    layers.isShowResLayer = true;
+    layers.isShowLargeMap = true;
+    layers.CheckAllLayer();
+    EXPECT_TRUE(art.resMapImg->activeSelf());
+    EXPECT_FALSE(art.resRoot->activeSelf());
+}
+
+TEST_F(MapScene, AWindowMoveDisposesThreeChunksAndBuildsThree) {
+    NewMap(100);
+    LookAt(25, 25);
+    player->StepFrames(8, 0.02);
+    EXPECT_EQ(Shown(), Window(2, 2));
+    LookAt(27, 28);  // inside the same chunk: nothing changes
+    auto before = MapEditorModel::Instance().mapAreas->at(CommonUtil::GetIndex(2, 2)).get();
+    player->Step(0.02);
+    EXPECT_EQ(MapEditorModel::Instance().mapAreas->at(CommonUtil::GetIndex(2, 2)).get(), before);
+    LookAt(35, 25);
+    player->Step(0.02);
+    std::set<std::string> shown = Shown();
+    for (int dy = -1; dy <= 1; ++dy) EXPECT_FALSE(shown.contains(ChunkName(1, 2 + dy)));
+    EXPECT_TRUE(shown.contains(ChunkName(3, 2)));
+    EXPECT_EQ(shown.size(), 6u);  // six kept (the centre among them); the queued (2,1) used up the frame
+    player->StepFrames(8, 0.02);
+    EXPECT_EQ(Shown(), Window(3, 2));
+    EXPECT_EQ(MapEditorModel::Instance().mapAreas->size(), 9u);
+}
+
+TEST_F(MapScene, AFastPanDropsTheQueuedNeighbours) {
+    NewMap(100);
+    LookAt(25, 25);
+    player->Step(0.02);
+    EXPECT_EQ(Shown().size(), 2u);  // the centre and the first neighbour
+    LookAt(65, 65);
+    player->Step(0.02);
+    player->StepFrames(10, 0.02);
+    EXPECT_EQ(Shown(), Window(6, 6));
+}
+
+TEST_F(MapScene, ChunkMinusOneHoldsTheMarginAndChunksBeyondTheLimitAreNeverBuilt) {
+    NewMap(100);
+    auto& m = MapEditorModel::Instance();
+    for (auto [x, y] : {std::pair{-2, -3}, std::pair{-4, -4}, std::pair{0, 0}}) {
+        m.GetGridInfoByXY(x, y)->isRes = true;
+        m.GetGridInfoByXY(x, y)->resType = 1;
+    }
+    LookAt(0, 0);
+    player->StepFrames(9, 0.02);
+    EXPECT_EQ(Shown(), Window(0, 0));
+    MapAreaObj* corner = m.mapAreas->at(CommonUtil::GetIndex(-1, -1)).get();
+    ASSERT_TRUE(corner->grids);
+    EXPECT_EQ(corner->grids->size(), 16u);  // cells -4 .. -1 in both directions
+    EXPECT_TRUE(corner->GetResGrid(CommonUtil::GetIndex(-2, -3)));
+    EXPECT_TRUE(corner->GetResGrid(CommonUtil::GetIndex(-4, -4)));
+    area.UpdateOneArea(m.maxAreaWidth + 1, 0);
+    area.UpdateOneArea(0, -2);
+    EXPECT_EQ(m.mapAreas->size(), 9u);
+}
+
+TEST_F(MapScene, PoolsHandOutTheOldestReleaseAndKeyByName) {
+    auto& pool = MapEditorObjPool::Instance();
+    SceneObject* a = pool.GetResGrid(201);
+    SceneObject* b = pool.GetResGrid(201);
+    ASSERT_TRUE(a && b);
+    a->SetName("res201");
+    b->SetName("res201");
+    pool.RecoverResGrid(b);
+    pool.RecoverResGrid(a);
+    EXPECT_EQ(pool.resGridPool.at(201).size(), 2u);
+    EXPECT_EQ(pool.GetResGrid(201), b);
+    EXPECT_EQ(pool.GetResGrid(201), a);
+    SceneObject* piece = pool.GetRiverSubObj(12);
+    EXPECT_EQ(piece->name(), "river12");
+    pool.RecoverRiverSubObj(piece);
+    EXPECT_EQ(pool.riverSubObjDict.at(12).size(), 1u);
+    EXPECT_EQ(piece->transform()->parent(), art.uiPool->transform());
+    // The base pool is one list for every name.
+    SceneObject* base = MapEditorObjPool::GetYiJunBase("b");
+    MapEditorObjPool::RecoverYiJunBase(base);
+    EXPECT_EQ(MapEditorObjPool::GetYiJunBase("a"), base);
+    // A river cell object swaps its four pieces through the keyed pool.
+    GridObjRiver* river = pool.GetRiverGrid();
+    river->SetRiverType({1, 2, 3, 4});
+    river->SetRiverType({5, 5, 5, 5});
+    for (int id : {1, 2, 3, 4}) EXPECT_EQ(pool.riverSubObjDict.at(id).size(), 1u) << id;
+    EXPECT_EQ((*river->riverItems)[0]->transform()->parent(), river->subImgRoot[0]->transform());
+    // Unknown templates give nothing.
+    EXPECT_EQ(pool.GetRoadObjById(-1), nullptr);
+}
+
+TEST_F(MapScene, DisposeGivesEveryObjectBackAndDestroysAllContainers) {
+    NewMap(100);
+    BuildingInfoData b;
+    b.idName = "b1";
+    b.imgName = "b1";
+    ASSERT_TRUE(SaveBuildingTemplate(b));
+    auto& m = MapEditorModel::Instance();
+    auto cell = [&](int x, int y) -> GridEditorInfo& { return *m.GetGridInfoByXY(x, y); };
+    cell(1, 1).isRes = true;
+    cell(1, 1).resType = 1;
+    cell(2, 1).isHill = true;
+    cell(2, 1).hillResName = "h1";
+    cell(3, 1).isDrawRiver = true;
+    cell(3, 1).riverTypes = {1, 1, 1, 1};
+    cell(4, 1).isRoad = true;
+    cell(4, 1).roadData = RoadResData{};
+    cell(5, 1).isDrawLandMask = true;
+    auto building = m.AddBuilding(6, 1, {{6, 1}}, std::make_shared<BuildingInfoData>(b), "3");
+    cell(6, 1).isBuilding = true;
+    cell(6, 1).building = building.get();
+    auto dock = m.AddDock(7, 2, {{7, 2}}, {}, std::make_shared<DockInfoData>(), "4");
+    cell(7, 2).isDock = true;
+    cell(7, 2).dock = dock.get();
+    BornPointData bp;
+    cell(8, 2).isBornPoint = true;
+    cell(8, 2).bornPointData = &bp;
+    cell(8, 3).isSecBornPoint = true;
+    cell(8, 3).secBornPointData = &bp;
+    auto camp = MapEditYiJunModel::Instance().AddOneNewYiJunData(CommonUtil::GetIndex(5, 5));
+    camp->radius = 1;
+    camp->AddNewBuilding(CommonUtil::GetIndex(5, 6), 9, 1);
+    camp->AddNewBuilding(CommonUtil::GetIndex(6, 6), 10, 1);
+    camp->AddNewBuilding(CommonUtil::GetIndex(4, 6), 5, 1);
+    camp->AddNewStayPoint(CommonUtil::GetIndex(5, 4))->dir = 3;
+    camp->AddNewPatrolLine()->AddNewPoint(CommonUtil::GetIndex(4, 4));
+    area.CreateOneArea(0, 0);
+    MapAreaObj* chunk = m.mapAreas->at(0).get();
+    MapAreaGridData* g = chunk->GetGridData(CommonUtil::GetIndex(5, 5));
+    ASSERT_TRUE(g && g->yijunItem && g->yijunGridItem);
+    EXPECT_EQ(g->yijunItem->jiantaList.size(), 1u);
+    EXPECT_EQ(g->yijunItem->jumaList.size(), 1u);
+    EXPECT_EQ(g->yijunGridItem->subGrids->size(), 7u);
+    EXPECT_EQ(g->yijunItem->staypointList[0]->tag(), "3");
+    MapAreaGridData* hill = chunk->GetGridData(CommonUtil::GetIndex(2, 1));
+    EXPECT_TRUE(hill->hillGrid && hill->hillOrigGrid);
+    EXPECT_TRUE(chunk->GetGridData(CommonUtil::GetIndex(6, 1))->buildingItemGrid->buildingGo);
+    std::vector<SceneObject*> containers = chunk->Containers();
+    // Resource, hill picture and marker, river, road and its piece, land edge, two per building, dock, born
+    // point and spare born point, the camp's base, tower, barricade, stay point and patrol marker, 7 range
+    // cells.
+    std::size_t taken = 1 + 2 + 1 + 2 + 1 + 2 + 2 + 2 + 2 + 5 + 7;
+    area.RemoveOneArea(0);
+    EXPECT_FALSE(m.mapAreas->contains(0));
+    std::vector<SceneObject*> all = SceneObject::All();
+    for (SceneObject* c : containers) EXPECT_EQ(std::count(all.begin(), all.end(), c), 0);
+    // Quarter pieces stay with their cell objects; every pooled object is parked.
+    EXPECT_EQ(MapEditorObjPool::Instance().ParkedCount(), taken);
+    for (auto* t : art.uiPool->transform()->children()) EXPECT_FALSE(t->sceneObject()->destroyed());
+    EXPECT_TRUE(art.yijunRoot->transform()->children().empty());
+}
+
+TEST_F(MapScene, AWarmPanCreatesNothing) {
+    NewMap(100);
+    auto& m = MapEditorModel::Instance();
+    for (int y = 30; y < 60; ++y)  // every cell the pans below show
+        for (int x = 30; x < 70; x += 2) {
+            auto* g = m.GetGridInfoByXY(x, y);
+            g->isRes = true;
+            g->resType = 1;
+            g->isDrawRiver = true;
+            g->riverTypes = {1, 1, 1, 1};
+        }
+    auto pan = [&](int x) {
+        LookAt(x, 45);
+        player->StepFrames(9, 0.02);
+    };
+    pan(45);
+    pan(55);
+    pan(45);
+    int made = Made();
+    EXPECT_GT(made, 0);
+    for (int x : {55, 45, 55}) pan(x);
+    EXPECT_EQ(Made(), made);
+    EXPECT_EQ(Shown(), Window(5, 4));
+}
+
+}  // namespace
+}  // namespace VorlinMapEditor

@@ -1,0 +1,143 @@
+// The file tab's controls, the decoration tab's regeneration and the unit picture model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/SceneObject.h"
+#include "engine/gui/Gui.h"
+#include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/EditorAssets.h"
+#include "mapeditor/files/ShowMapMgrView.h"
+#include "mapeditor/grid/CommonUtil.h"
+#include "mapeditor/model/LandDecorateItemData.h"
+#include "mapeditor/scene/EditorPlaceholderAssets.h"
+#include "mapeditor/scene/MapEditorArtObjModel.h"
+#include "mapeditor/scene/MapEditorObjPool.h"
+#include "mapeditor/unit/UnitEditorModel.h"
+#include "mapeditor/views/ShowLandDecorateView.h"
+#include "tests/mapeditor/EditorTestSupport.h"
+
+namespace VorlinMapEditor {
+namespace {
+
+using Engine::RecordingGui;
+namespace fs = std::filesystem;
+
+struct Views : testing::DataRoot {
+    Engine::FakeClock clock;
+    std::unique_ptr<Engine::Player> player;
+    void SetUp() override {
+        DataRoot::SetUp();
+        player = std::make_unique<Engine::Player>(clock);
+        RecordingGui::Reset();
+        RegisterEditorPlaceholderAssets();
+        MapEditorObjPool::DisposeClass();
+        MapEditorArtObjModel::Instance().decorateRoot = Engine::SceneObject::Create("decorate");
+    }
+    void TearDown() override {
+        MapEditorArtObjModel::Instance().decorateRoot = nullptr;
+        MapEditorModel::CleanModel();
+        MapEditorObjPool::DisposeClass();
+        RecordingGui::Reset();
+        player.reset();
+        Engine::EditorAssets::Clear();
+        DataRoot::TearDown();
+    }
+    bool HasButton(const std::string& label) {
+        for (const auto& c : RecordingGui::LastPass())
+            if (c.label == label && c.kind == Engine::GuiCall::Kind::Button) return true;
+        return false;
+    }
+};
+
+TEST_F(Views, FileTabCreatesSavesListsAndLoads) {
+    auto& view = ShowMapMgrView::Instance();
+    view.isShowLoad = false;
+    player->AddPhaseHook(Engine::Player::Phase::Gui, [&] { view.ShowUI(); });
+    RecordingGui::QueueFieldText("50");
+    RecordingGui::QueueFieldText("100");
+    RecordingGui::QueueClick("生成");
+    player->Step(0.02);
+    EXPECT_EQ(MapEditorModel::Instance().maxWidth(), 50);
+    EXPECT_EQ(MapEditorModel::Instance().maxHeight(), 100);
+    EXPECT_EQ(MapEditorModel::Instance().titleIndex, 3);
+    EXPECT_TRUE(view.hasMapData);
+    MapEditorModel::Instance().mapName = "ui";
+    RecordingGui::QueueClick("保存");
+    player->Step(0.02);
+    EXPECT_TRUE(fs::exists(root / "MapEditor/MapsConfig/client/ui/ui.bytes"));
+    EXPECT_TRUE(HasButton("修改"));  // the configuration-set row shows once a map exists
+    RecordingGui::QueueClick("读取");
+    player->Step(0.02);
+    player->Step(0.02);
+    EXPECT_TRUE(HasButton("ui"));
+    RecordingGui::QueueClick("读取");  // a second press hides the list
+    player->Step(0.02);
+    player->Step(0.02);
+    EXPECT_FALSE(HasButton("ui"));
+    RecordingGui::QueueClick("读取");
+    player->Step(0.02);
+    MapEditorModel::Instance().titleIndex = 0;
+    RecordingGui::QueueClick("ui");
+    player->Step(0.02);
+    EXPECT_EQ(MapEditorModel::Instance().mapName, "ui");
+    EXPECT_EQ(MapEditorModel::Instance().titleIndex, 3);
+    EXPECT_FALSE(view.isShowLoad);
+}
+
+TEST_F(Views, DecorationRegenerationKeepsTheLayersLandTypeAndIsRepeatable) {
+    Write("Res/MapConfig/unit/decorate/decorate.txt",
+          R"({"data":[{"id":1,"folder":"t","name":"t1","path":"decorate/t1"}]})");
+    MapEditorArtObjModel::Instance().LoadDecorateList();
+    // Layer 0 (land type 1) puts one tree at the origin of every 10 x 10 area; layer 1 has none.
+    Write("ToolConfig/LandDecorateConfig.txt",
+          R"({"layers":{0:{"layerId":0,"width":10,"height":10,"tilingX":116,"tilingY":58,"itemDataList":)"
+          R"([{"decorateId":1,"posX":0,"posY":0,"angle":0,"scale":1,"mirror":1}]},)"
+          R"(1:{"layerId":1,"width":10,"height":10,"tilingX":116,"tilingY":58,"itemDataList":[]}}})");
+    MapEditorModel& m = testing::MakeMap(30, 20);
+    CommonUtil::BuildProjection();
+    // The tree of area (1, 0) lands on a cell of land type 2.
+    Engine::Vec3 origin = CommonUtil::GetTranslatePosByXY2(10, 0);
+    GridPoint under = CommonUtil::GetPointByPos({origin.x, origin.y}, false);
+    m.GetGridInfoByXY(under.x, under.y)->landType = 2;
+    auto& tab = ShowLandDecorateView::Instance();
+    tab.ReCreateLandDecorate();
+    ASSERT_TRUE(m.GetDecorateList());
+    EXPECT_EQ(m.GetDecorateList()->size(), 5u);  // 3 x 2 areas, one on the wrong land type
+    tab.ReCreateLandDecorate();
+    EXPECT_EQ(m.GetDecorateList()->size(), 5u);
+    EXPECT_EQ(MapEditorArtObjModel::Instance().decorateRoot->transform()->children().size(), 5u);
+    // A map smaller than the area gets nothing.
+    testing::MakeMap(8, 8);
+    tab.ReCreateLandDecorate();
+    EXPECT_TRUE(MapEditorModel::Instance().GetDecorateList()->empty());
+    tab.RemoveAllDecorate();
+    EXPECT_TRUE(MapEditorModel::Instance().GetDecorateList().has_value());
+}
+
+TEST_F(Views, UnitPicturesAreCachedAndReloadedInPlace) {
+    auto& u = UnitEditorModel::Instance();
+    u.buildSpriteDict.reset();
+    auto tex1 = Engine::Texture::Create(2, 2);
+    auto tex2 = Engine::Texture::Create(2, 2);
+    Engine::EditorAssets::Register("Assets/res/rawtexture/building/a.png", tex1);
+    Engine::EditorAssets::Register("Assets/res/rawtexture/building/b.png", tex1);
+    auto first = u.GetBuildSprite("a");
+    ASSERT_TRUE(first);
+    u.GetBuildSprite("b");
+    Engine::EditorAssets::Register("Assets/res/rawtexture/building/a.png", tex2);
+    EXPECT_EQ(u.GetBuildSprite("a"), first);  // cached
+    u.ReloadBuildSprite("a");
+    ASSERT_EQ(u.buildSpriteDict->size(), 2u);
+    EXPECT_EQ((*u.buildSpriteDict)[0].first, "a");
+    EXPECT_EQ((*u.buildSpriteDict)[0].second->tex, tex2);
+    EXPECT_EQ(u.GetBuildSprite("missing"), nullptr);
+    EXPECT_EQ(u.buildSpriteDict->size(), 2u);
+    EXPECT_EQ(UnitEditorModel::GetBuildingByName("bad/name"), nullptr);
+    EXPECT_NE(UnitEditorModel::GetHillByName("h1"), nullptr);
+}
+
+}  // namespace
+}  // namespace VorlinMapEditor
