@@ -1,11 +1,5 @@
 #include "foundation/DownThread.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <zip.h>
-
-#include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +8,7 @@
 #include "engine/net/HttpClient.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/UtilLog.h"
+#include "foundation/ZipArchive.h"
 
 namespace fs = std::filesystem;
 
@@ -31,66 +26,6 @@ std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
     return s;
-}
-
-// An entry name from the archive may only name a place inside the target folder.
-bool SafeEntryName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-
-// Each entry is written under a temporary name beside its final one and renamed into place, so a kill or a
-// full disk never leaves a torn file under the final name.
-fs::path UnpackTempName(const fs::path& target) {
-    return target.parent_path() / ("." + target.filename().string() + ".unpack");
-}
-
-void WriteEntry(zip_file_t* zf, const fs::path& target, const std::string& name) {
-    const fs::path tmp = UnpackTempName(target);
-    // A planted link at the temporary name is not followed.
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
-    std::string error;
-    std::array<char, 65536> buf;
-    while (error.empty()) {
-        const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
-        if (n < 0) error = std::string(zip_file_strerror(zf)) + " (" + name + ")";
-        if (n <= 0) break;
-        for (zip_int64_t done = 0; done < n && error.empty();) {
-            const ssize_t w = ::write(fd, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0)
-                error = "cannot write " + target.string() + ": " + std::strerror(w < 0 ? errno : ENOSPC);
-            else
-                done += w;
-        }
-    }
-    if (::close(fd) != 0 && error.empty())
-        error = "cannot write " + target.string() + ": " + std::strerror(errno);
-    std::error_code ec;
-    if (error.empty()) {
-        fs::rename(tmp, target, ec);
-        if (ec) error = "cannot write " + target.string() + ": " + ec.message();
-    }
-    if (!error.empty()) {
-        fs::remove(tmp, ec);
-        throw std::runtime_error(error);
-    }
 }
 
 }  // namespace
@@ -276,24 +211,16 @@ void DownThread::doTask(DownTask& tsk) {
 void DownThread::doExtract(ExtractTask& tsk) {
     try {
         fs::create_directories(tsk.unpackDir);
-        int err = 0;
-        std::unique_ptr<zip_t, ZipCloser> za(zip_open(tsk.name.c_str(), ZIP_RDONLY, &err));
-        if (!za) {
-            zip_error_t ze;
-            zip_error_init_with_code(&ze, err);
-            std::string text = zip_error_strerror(&ze);
-            zip_error_fini(&ze);
-            throw std::runtime_error(text + " (" + tsk.name + ")");
-        }
+        // This reader takes entry names as UTF-8, raw from the archive.
+        ZipReader za(tsk.name);
         tsk.unpackDone = 0;
-        const zip_int64_t total = zip_get_num_entries(za.get(), 0);
+        const int64_t total = za.Count();
         tsk.unpackTotal = static_cast<int32_t>(total);
         const fs::path root = fs::path(tsk.unpackDir);
-        for (zip_int64_t i = 0; i < total; ++i) {
-            // This reader takes entry names as UTF-8, raw from the archive.
-            const char* raw = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-            const std::string name = raw ? raw : "";
-            if (!SafeEntryName(name)) {
+        for (int64_t i = 0; i < total; ++i) {
+            const ZipReader::Entry entry = za.Stat(i);
+            const std::string& name = entry.name;
+            if (!ZipReader::SafeEntryName(name)) {
                 ++tsk.rejected;
                 detail::UtilLogError("unpack file error:entry leaves the target folder, skipped:" + name,
                                      false);
@@ -301,17 +228,11 @@ void DownThread::doExtract(ExtractTask& tsk) {
                 continue;
             }
             const fs::path target = root / fs::path(name);
-            const bool isDir = name.back() == '/' || name.back() == '\\';
-            if (isDir)
+            if (entry.isDir)
                 fs::create_directories(target);
             else if (target.has_parent_path())
                 fs::create_directories(target.parent_path());
-            if (!isDir) {
-                std::unique_ptr<zip_file_t, ZipFileCloser> zf(
-                    zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0));
-                if (!zf) throw std::runtime_error(std::string(zip_strerror(za.get())) + " (" + name + ")");
-                WriteEntry(zf.get(), target, name);
-            }
+            if (!entry.isDir) za.ExtractTo(i, target);
             ++tsk.unpackDone;
         }
         // Refused entries count as failures of the unpack.

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <system_error>
+#include <typeinfo>
 
 #include "foundation/LoggerHelper.h"
 #include "proto/core/ByteCmd.h"
@@ -70,6 +71,11 @@ GameSocket2::Resolver& CurrentResolver() {
 // Bytes a command stands for in a queue: its frame head and body.
 size_t QueuedBytes(const Cmd::BaseCmd& cmd) {
     constexpr size_t kHead = 6;
+    // Every received command is exactly a ByteCmd: tell it by its type alone, without a cast's search.
+    if (typeid(cmd) == typeid(Cmd::ByteCmd)) {
+        const auto& b = static_cast<const Cmd::ByteCmd&>(cmd);
+        return kHead + (b.data ? b.data->size() : 0);
+    }
     if (auto* b = dynamic_cast<const Cmd::ByteCmd*>(&cmd)) return kHead + (b->data ? b->data->size() : 0);
     if (auto* m = dynamic_cast<const Cmd::Message*>(&cmd)) return kHead + m->Encode().size();
     return kHead;
@@ -185,12 +191,15 @@ size_t GameSocket2::sendQueueBytes() const {
     return m_sendBytes;
 }
 
-GameSocket2::CmdPtr GameSocket2::takeLocked(std::deque<CmdPtr>& queue) {
+GameSocket2::CmdPtr GameSocket2::takeLocked(std::deque<Queued>& queue) {
     if (queue.empty()) return nullptr;
-    CmdPtr cmd = std::move(queue.front());
+    CmdPtr cmd = std::move(queue.front().cmd);
+    const size_t bytes = queue.front().bytes;
     queue.pop_front();
+    // The receive thread wrote the next commands: start moving them into this core's cache now.
+    if (queue.size() > 1) __builtin_prefetch(queue[1].cmd.get(), 1);
     const size_t before = m_recvBytes;
-    m_recvBytes -= std::min(m_recvBytes, QueuedBytes(*cmd));
+    m_recvBytes -= std::min(m_recvBytes, bytes);
     const size_t half = RecvQueueLimit.load() / 2;
     if (before > half && m_recvBytes <= half) m_recvRoomCv.notify_all();
     return cmd;
@@ -392,14 +401,22 @@ void GameSocket2::recvThread() {
 
 void GameSocket2::onRecvCmd(std::vector<CmdPtr>& cmds) {
     if (stopFlag) return;
-    // One lock for every frame of a read; each queue keeps the order of arrival.
-    std::lock_guard lk(lockobj);
+    // One lock for every frame of a read; each queue keeps the order of arrival. Sizes are counted before
+    // the lock is taken, and kept with each entry for the main thread's take.
+    size_t total = 0;
+    m_recvSizes.clear();
     for (CmdPtr& cmd : cmds) {
-        m_recvBytes += QueuedBytes(*cmd);
+        m_recvSizes.push_back(QueuedBytes(*cmd));
+        total += m_recvSizes.back();
+    }
+    std::lock_guard lk(lockobj);
+    m_recvBytes += total;
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        CmdPtr& cmd = cmds[i];
         if (cmd->getCmdVal() == 2)
-            m_recvFirstQueue.push_back(std::move(cmd));
+            m_recvFirstQueue.push_back({std::move(cmd), m_recvSizes[i]});
         else
-            m_recvQueue.push_back(std::move(cmd));
+            m_recvQueue.push_back({std::move(cmd), m_recvSizes[i]});
     }
 }
 
@@ -519,7 +536,7 @@ void GameSocket2::Dispose() {
     std::lock_guard lk(lockobj);
     m_recvQueue.clear();
     m_recvBytes = 0;
-    for (const CmdPtr& cmd : m_recvFirstQueue) m_recvBytes += QueuedBytes(*cmd);
+    for (const Queued& q : m_recvFirstQueue) m_recvBytes += q.bytes;
 }
 
 }  // namespace Zentho::net

@@ -80,6 +80,10 @@ class GameSocket2 {
     size_t sendQueueBytes() const;
 
   private:
+    struct Queued {
+        CmdPtr cmd;
+        size_t bytes;  // counted when queued: Lua may still change a shared command; no cast to take one
+    };
     struct ConnectLink;
     static void connectThread(std::shared_ptr<ConnectLink> link);
     void connectTo(AddrInfoPtr addr, std::string error);
@@ -96,7 +100,7 @@ class GameSocket2 {
     bool writeAll(const uint8_t* data, size_t size);
     void closeSocket();
     // Removes the first command of a receive queue and its bytes from the count (under lockobj).
-    CmdPtr takeLocked(std::deque<CmdPtr>& queue);
+    CmdPtr takeLocked(std::deque<Queued>& queue);
     // The send queue overflowed: log, shut the connection (its threads raise OnClosed), drop the queue.
     void stall();
     // Removes `cmd` from the front of the send queue once written or dropped (under lockobj).
@@ -112,17 +116,14 @@ class GameSocket2 {
     std::atomic<bool> stopFlag{false};
     bool m_started = false;
 
-    struct Queued {
-        CmdPtr cmd;
-        size_t bytes;  // counted when queued: Lua may still change a shared command
-    };
     std::deque<Queued> m_sendQueue;
     std::deque<std::vector<uint8_t>> m_sendRawQueue;
-    std::deque<CmdPtr> m_recvFirstQueue;
-    std::deque<CmdPtr> m_recvQueue;
+    std::deque<Queued> m_recvFirstQueue;
+    std::deque<Queued> m_recvQueue;
     // Under lockobj: bytes held by the receive queues and the command send queue.
     size_t m_recvBytes = 0;
     size_t m_sendBytes = 0;
+    std::vector<size_t> m_recvSizes;       // receive thread only: the sizes of the read in hand
     std::condition_variable m_recvRoomCv;  // the main thread took the receive queues below half
     std::atomic<bool> m_stalled{false};    // the send queue overflowed: the connection is being shut
 

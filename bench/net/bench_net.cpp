@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -123,8 +124,17 @@ std::vector<uint8_t> Batch(size_t body, int& frames) {
     return batch;
 }
 
+// What the bare client hands on per frame: an owned command with its ids and its own copy of the body, as
+// the game socket hands each frame on as its own shared command.
+struct PeerCmd {
+    uint8_t byCmd = 0;
+    uint8_t byParam = 0;
+    std::vector<uint8_t> body;
+};
+
 // The floor: a bare blocking client that reads what the socket has (up to 128 KiB at a time), cuts it into
-// frames by their headers and copies each body out once, as any receiver must hand it on.
+// frames by their headers and copies each body once into its own command, which its consumer takes and
+// drops. (Only the thread hand-over is left out: the game socket reads on its own thread by design.)
 void BM_Receive_Peer(benchmark::State& state) {
     const size_t body = static_cast<size_t>(state.range(0));
     GamePeer peer;
@@ -136,7 +146,6 @@ void BM_Receive_Peer(benchmark::State& state) {
     int frames = 0;
     const auto batch = Batch(body, frames);
     std::vector<uint8_t> in(128 << 10);  // room for the largest frame and what follows it
-    std::vector<uint8_t> out(65536);
     for (auto _ : state) {
         std::thread t([&] { peer.Broadcast(batch); });
         int got = 0;
@@ -151,8 +160,11 @@ void BM_Receive_Peer(benchmark::State& state) {
                                                                             << 8;
                 const size_t len = 4 + header;
                 if (have - at < len) break;
-                std::memcpy(out.data(), in.data() + at + 6, len - 6);
-                benchmark::DoNotOptimize(out.data());
+                auto cmd = std::make_shared<PeerCmd>();
+                cmd->byParam = in[at + 4];
+                cmd->byCmd = in[at + 5];
+                cmd->body.assign(in.data() + at + 6, in.data() + at + len);
+                benchmark::DoNotOptimize(cmd.get());
                 at += len;
                 ++got;
             }
@@ -196,9 +208,19 @@ BENCHMARK(BM_Receive_Peer)->Arg(32)->Arg(512)->Arg(4096)->Arg(65533)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-    return Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
-        r.Aim("BM_Receive/32", 0.5);
-        r.Aim("BM_Receive/512", 0.5);
-        r.Aim("BM_Receive/65533", 0.8);
-    });
+    // The repetitions of ours and the peer's alternate, so a load that comes and goes on the machine
+    // touches both sides alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool interleave = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) interleave = true;
+    static char interleaveFlag[] = "--benchmark_enable_random_interleaving=true";
+    if (!interleave) args.push_back(interleaveFlag);
+    args.push_back(nullptr);
+    return Zentho::bench::RunAll(static_cast<int>(args.size()) - 1, args.data(),
+                                 [](Zentho::bench::PeerReporter& r) {
+                                     r.Aim("BM_Receive/32", 0.5);
+                                     r.Aim("BM_Receive/512", 0.5);
+                                     r.Aim("BM_Receive/65533", 0.8);
+                                 });
 }

@@ -1,6 +1,7 @@
 #include "engine/net/WebRequest.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include "engine/net/CurlTransfer.h"
 #include "engine/net/HttpClient.h"
@@ -30,8 +31,26 @@ struct WebRequest::Impl {
         return impl;
     }
     static size_t Write(char* data, size_t size, size_t n, void* user) {
-        static_cast<WebRequest*>(user)->body_.append(data, size * n);
-        return size * n;
+        auto* req = static_cast<WebRequest*>(user);
+        const size_t bytes = size * n;
+        if (!req->file_) {
+            req->body_.append(data, bytes);
+            req->received_ += static_cast<int64_t>(bytes);
+            return bytes;
+        }
+        long status = 0;
+        curl_easy_getinfo(static_cast<CURL*>(req->easy_), CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 400) return bytes;
+        if (!req->sawStatus_) {
+            req->sawStatus_ = true;
+            if (req->rangeFrom_ > 0 && status == 200) {
+                if (std::fflush(req->file_) != 0 || ::ftruncate(::fileno(req->file_), 0) != 0) return 0;
+                std::rewind(req->file_);
+            }
+        }
+        if (std::fwrite(data, 1, bytes, req->file_) != bytes) return 0;
+        req->received_ += static_cast<int64_t>(bytes);
+        return bytes;
     }
 };
 
@@ -49,7 +68,25 @@ std::unique_ptr<WebRequest> WebRequest::Post(const std::string& url, std::string
     return Start(std::move(req), "http,https");
 }
 
-std::unique_ptr<WebRequest> WebRequest::Start(std::unique_ptr<WebRequest> req, const char* protocols) {
+std::unique_ptr<WebRequest> WebRequest::Head(const std::string& url) {
+    return Start(std::unique_ptr<WebRequest>(new WebRequest(url)), "http,https,file", true);
+}
+
+std::unique_ptr<WebRequest> WebRequest::GetToFile(const std::string& url, const std::string& path,
+                                                  int64_t rangeFrom) {
+    std::unique_ptr<WebRequest> req(new WebRequest(url));
+    req->file_ = std::fopen(path.c_str(), "ab");
+    if (!req->file_) {
+        req->error_ = "cannot write " + path;
+        req->done_ = true;
+        return req;
+    }
+    req->rangeFrom_ = rangeFrom;
+    return Start(std::move(req), "http,https,file");
+}
+
+std::unique_ptr<WebRequest> WebRequest::Start(std::unique_ptr<WebRequest> req, const char* protocols,
+                                              bool head) {
     auto& impl = Impl::Get();
     CURL* easy = curl_easy_init();
     if (!easy) {
@@ -68,6 +105,9 @@ std::unique_ptr<WebRequest> WebRequest::Start(std::unique_ptr<WebRequest> req, c
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req->postBody_.data());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req->postBody_.size()));
     }
+    if (head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    const std::string range = std::to_string(req->rangeFrom_) + "-";
+    if (req->rangeFrom_ > 0) curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
     req->easy_ = easy;
     impl.running[easy] = req.get();
     curl_multi_add_handle(impl.multi, easy);
@@ -81,6 +121,10 @@ WebRequest::~WebRequest() {
 }
 
 void WebRequest::Abort() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
     if (!easy_) return;
     auto& impl = Impl::Get();
     CURL* easy = static_cast<CURL*>(easy_);
@@ -97,6 +141,13 @@ void WebRequest::Abort() {
 void WebRequest::Finish(int code) {
     CURL* easy = static_cast<CURL*>(easy_);
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status_);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        contentLength_ = length;
+    if (file_) {
+        if (std::fclose(file_) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
+        file_ = nullptr;
+    }
     if (code != CURLE_OK)
         error_ = curl_easy_strerror(static_cast<CURLcode>(code));
     else if (status_ >= 400)
@@ -137,6 +188,10 @@ const std::string& WebRequest::text() {
 long WebRequest::status() {
     isDone();
     return status_;
+}
+int64_t WebRequest::contentLength() {
+    isDone();
+    return contentLength_;
 }
 
 }  // namespace Engine

@@ -5,6 +5,7 @@
 // drives them all. Certificates are verified; the connect and stall time-outs are HttpClientSettings'.
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ class WebRequest {
     // A POST of `body` sent as is under `contentType` (http and https only).
     static std::unique_ptr<WebRequest> Post(const std::string& url, std::string body,
                                             const std::string& contentType);
+    // A HEAD request; `contentLength` gives the reply's "Content-Length" (-1 when it has none).
+    static std::unique_ptr<WebRequest> Head(const std::string& url);
+    // A GET whose body is appended to the file at `path` (created when missing), asking for
+    // "bytes=<rangeFrom>-" when `rangeFrom` > 0. A 200 answer to a ranged request carries the whole body,
+    // so the file is emptied before its first byte; the body of an error status is not written.
+    static std::unique_ptr<WebRequest> GetToFile(const std::string& url, const std::string& path,
+                                                 int64_t rangeFrom);
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
@@ -26,6 +34,9 @@ class WebRequest {
     const std::string& error();
     const std::string& text();
     long status();
+    int64_t contentLength();
+    // Body bytes received so far (written to the file for GetToFile).
+    int64_t downloadedBytes() const { return received_; }
     const std::string& url() const { return url_; }
     void Abort();
 
@@ -34,7 +45,8 @@ class WebRequest {
 
   private:
     explicit WebRequest(std::string url);
-    static std::unique_ptr<WebRequest> Start(std::unique_ptr<WebRequest> req, const char* protocols);
+    static std::unique_ptr<WebRequest> Start(std::unique_ptr<WebRequest> req, const char* protocols,
+                                             bool head = false);
     void Finish(int curlCode);
 
     struct Impl;
@@ -45,6 +57,11 @@ class WebRequest {
     std::string body_;
     std::string error_;
     long status_ = 0;
+    int64_t contentLength_ = -1;
+    int64_t received_ = 0;
+    int64_t rangeFrom_ = 0;
+    std::FILE* file_ = nullptr;
+    bool sawStatus_ = false;
     bool done_ = false;
     void* easy_ = nullptr;
 };

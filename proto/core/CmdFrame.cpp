@@ -4,11 +4,206 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <system_error>
 
 #include "proto/core/Message.h"
 
 namespace Cmd {
+
+namespace {
+
+// Parks objects that one thread makes and another drops: each thread keeps a few, and the surplus travels
+// back to the making thread in chains of kChain under one lock, so neither thread takes the general
+// allocator's cross-thread path per object. `Give` returns false when the caller must free the object
+// itself (the parked bytes would pass kMaxBytes, or the thread is ending).
+template <class T, void (*Free)(T*), size_t (*Bytes)(const T*), size_t kChain, size_t kMaxBytes>
+class ChainPool {
+  public:
+    static T* Take() {
+        if (t_dead) return nullptr;
+        Local& l = local();
+        if (l.items.empty()) {
+            if (!l.outgoing.empty()) {
+                l.items.swap(l.outgoing);
+                l.outgoingBytes = 0;
+            } else {
+                Shared& s = shared();
+                std::lock_guard lk(s.lock);
+                if (s.chains.empty()) return nullptr;
+                Chain c = std::move(s.chains.back());
+                s.chains.pop_back();
+                s.bytes -= c.bytes;
+                l.items.swap(c.items);
+                try {
+                    s.empties.push_back(std::move(c.items));  // kept for its room; losing it costs nothing
+                } catch (...) {
+                }
+            }
+        }
+        T* p = l.items.back();
+        l.items.pop_back();
+        // The next one most likely comes from another thread's cache: start fetching it now.
+        if (!l.items.empty()) __builtin_prefetch(l.items.back(), 1);
+        return p;
+    }
+
+    static bool Give(T* p) {
+        if (t_dead) return false;
+        Local& l = local();
+        if (l.items.size() < kChain) {
+            l.items.push_back(p);
+            return true;
+        }
+        l.outgoing.push_back(p);
+        l.outgoingBytes += Bytes(p);
+        if (l.outgoing.size() < kChain) return true;
+        const size_t bytes = l.outgoingBytes;
+        l.outgoingBytes = 0;
+        {
+            Shared& s = shared();
+            std::lock_guard lk(s.lock);
+            if (s.bytes + bytes <= kMaxBytes) {
+                s.bytes += bytes;
+                s.chains.push_back({std::move(l.outgoing), bytes});
+                l.outgoing = {};
+                if (!s.empties.empty()) {
+                    l.outgoing = std::move(s.empties.back());
+                    s.empties.pop_back();
+                }
+                return true;
+            }
+        }
+        for (T* q : l.outgoing) Free(q);
+        l.outgoing.clear();
+        return true;
+    }
+
+  private:
+    struct Local {
+        Local() {
+            items.reserve(kChain);
+            outgoing.reserve(kChain);
+        }
+        ~Local() {
+            t_dead = true;  // what is given back from here on is freed by the giver
+            for (T* q : items) Free(q);
+            for (T* q : outgoing) Free(q);
+        }
+        std::vector<T*> items;
+        std::vector<T*> outgoing;
+        size_t outgoingBytes = 0;
+    };
+    struct Chain {
+        std::vector<T*> items;
+        size_t bytes;
+    };
+    struct Shared {
+        // Every object counts at least 64 bytes: room for all chains the byte bound allows, so handing a
+        // chain over never grows this list.
+        Shared() { chains.reserve(kMaxBytes / (kChain * 64) + 1); }
+        std::mutex lock;
+        size_t bytes = 0;  // held by the parked chains
+        std::vector<Chain> chains;
+        std::vector<std::vector<T*>> empties;  // emptied chains, kept for their room
+    };
+    static Local& local() {
+        static thread_local Local l;
+        return l;
+    }
+    static Shared& shared() {
+        static Shared* s = new Shared;  // never destroyed: threads may give objects back during exit
+        return *s;
+    }
+    static inline thread_local bool t_dead = false;
+};
+
+// Each received command and each shared count on its own cache lines: the receive thread fills one while
+// the main thread drops its neighbour.
+constexpr std::align_val_t kLine{64};
+
+// Giving back runs where nothing may throw (a deleter, a deallocation): a pool that cannot grow its list
+// lets the caller free the object instead.
+template <class Pool, class T>
+bool GiveOrFalse(T* p) noexcept {
+    try {
+        return Pool::Give(p);
+    } catch (...) {
+        return false;
+    }
+}
+
+void FreeBlock(void* p) {
+    ::operator delete(p, kLine);
+}
+ByteCmd* NewCmd() {
+    void* p = ::operator new(sizeof(ByteCmd), kLine);
+    return new (p) ByteCmd();
+}
+void FreeCmd(ByteCmd* c) {
+    c->~ByteCmd();
+    ::operator delete(c, kLine);
+}
+
+// The shared counts of received commands.
+constexpr size_t kBlock = 64;
+size_t BlockBytes(const void*) {
+    return kBlock;
+}
+static_assert(kBlock >= 64 && sizeof(ByteCmd) >= 64, "the pool's chain list is sized for 64 bytes an object");
+using CountBlocks = ChainPool<void, FreeBlock, BlockBytes, 256, size_t{4} << 20>;
+
+template <class T>
+struct CmdAlloc {
+    using value_type = T;
+    CmdAlloc() = default;
+    template <class U>
+    CmdAlloc(const CmdAlloc<U>&) {}
+    static constexpr bool kPooled = sizeof(T) <= kBlock && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    T* allocate(size_t n) {
+        if (kPooled && n == 1) {
+            if (void* p = CountBlocks::Take()) return static_cast<T*>(p);
+            return static_cast<T*>(::operator new(kBlock, kLine));
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+        if (kPooled && n == 1) {
+            if (!GiveOrFalse<CountBlocks>(static_cast<void*>(p))) FreeBlock(p);
+        } else {
+            std::allocator<T>().deallocate(p, n);
+        }
+    }
+    template <class U>
+    bool operator==(const CmdAlloc<U>&) const {
+        return true;
+    }
+};
+
+// Received commands are recycled whole, body room included: the last owner (normally the main thread,
+// after dispatch) parks the command and the receive thread refills it for a later frame. Only commands
+// with a small body room are kept, and the parked memory between threads stays below 16 MiB.
+constexpr size_t kKeptBodyRoom = 1024;
+size_t CmdBytes(const ByteCmd* c) {
+    return sizeof(ByteCmd) + (c->data ? c->data->capacity() : 0);
+}
+using ParkedCmds = ChainPool<ByteCmd, FreeCmd, CmdBytes, 128, size_t{16} << 20>;
+
+struct Recycle {
+    void operator()(ByteCmd* c) const {
+        // Rebuilt in place around its body room: this also lets go of the old shared count here, where it
+        // is in cache, rather than on the receive thread when the command is refilled.
+        std::optional<std::vector<uint8_t>> room;
+        if (c->data && c->data->capacity() <= kKeptBodyRoom) room = std::move(c->data);
+        c->~ByteCmd();
+        new (c) ByteCmd();
+        c->data = std::move(room);
+        if (!GiveOrFalse<ParkedCmds>(c)) FreeCmd(c);
+    }
+};
+
+}  // namespace
 
 std::optional<std::vector<uint8_t>> CmdFrame::Encode(const BaseCmd& cmd) {
     std::vector<uint8_t> frame;
@@ -92,19 +287,36 @@ bool CmdBuilder::readWith(const std::function<int32_t(uint8_t*, int32_t)>& readO
         const uint8_t* p = m_buffer.data() + m_position;
         const uint8_t byParam = p[0];
         const uint8_t byCmd = p[1];
-        std::vector<uint8_t> body(p + 2, p + m_contentLen);
+        const size_t bodyLen = m_contentLen - 2;
         // Move past the frame before the callback so a throwing receiver leaves the buffer consistent.
         m_position += static_cast<int32_t>(m_contentLen);
         m_contentLen = 0;
-        SetLuaCmd(byCmd, byParam, std::move(body));
+        SetLuaCmd(byCmd, byParam, p + 2, bodyLen);
     }
 }
 
-void CmdBuilder::SetLuaCmd(uint8_t byCmd, uint8_t byParam, std::vector<uint8_t> body) {
-    auto cmd = std::make_shared<ByteCmd>();
+void CmdBuilder::SetLuaCmd(uint8_t byCmd, uint8_t byParam, const uint8_t* body, size_t size) {
+    std::shared_ptr<ByteCmd> cmd;
+    if (ByteCmd* parked = ParkedCmds::Take()) {
+        // A parked command is refilled as a new one would be built.
+        parked->timestampVal = ByteCmd::ByteCmdTimestamp.load(std::memory_order_relaxed);
+        if (parked->data)
+            parked->data->assign(body, body + size);
+        else
+            parked->data.emplace(body, body + size);
+        cmd = std::shared_ptr<ByteCmd>(parked, Recycle{}, CmdAlloc<ByteCmd>());
+    } else {
+        ByteCmd* fresh = NewCmd();
+        try {
+            fresh->data.emplace(body, body + size);
+        } catch (...) {
+            FreeCmd(fresh);
+            throw;
+        }
+        cmd = std::shared_ptr<ByteCmd>(fresh, Recycle{}, CmdAlloc<ByteCmd>());
+    }
     cmd->cmdVal = byCmd;
     cmd->paramVal = byParam;
-    cmd->data = std::move(body);
     if (recvBatchCallback)
         m_batch.push_back(std::move(cmd));
     else

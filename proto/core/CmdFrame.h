@@ -61,7 +61,7 @@ class CmdBuilder {
 
   private:
     bool readWith(const std::function<int32_t(uint8_t*, int32_t)>& readOnce);
-    void SetLuaCmd(uint8_t byCmd, uint8_t byParam, std::vector<uint8_t> body);
+    void SetLuaCmd(uint8_t byCmd, uint8_t byParam, const uint8_t* body, size_t size);
     void flushBatch();
 
     // Receive buffer allocated once, never grown: unread bytes lie in [m_position, m_end).

@@ -193,6 +193,67 @@ TEST_F(CmdBuilderTest, TheBatchReceiverGetsEachReadsFramesInOneCall) {
     EXPECT_EQ(calls[2], (Call{{8, ""}}));
 }
 
+// Received commands are reused once dropped: a reused one carries only its new frame (ids, timestamp, body,
+// an empty body still present), one still held is never reused, and its shared owner is still the one
+// shared_from_this finds.
+TEST_F(CmdBuilderTest, ReusedCommandsCarryOnlyTheirOwnFrame) {
+    const uint32_t savedStamp = ByteCmd::ByteCmdTimestamp.load();
+    auto frame = [](uint8_t cmd, uint8_t param, const std::vector<uint8_t>& body) {
+        const size_t len = body.size() + 2;
+        std::vector<uint8_t> f{static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8), 0, 0, param, cmd};
+        f.insert(f.end(), body.begin(), body.end());
+        return f;
+    };
+    ByteCmd::ByteCmdTimestamp = 11;
+    feed({frame(3, 7, {0xaa, 0xbb, 0xcc})});
+    ASSERT_EQ(got.size(), 1u);
+    const std::shared_ptr<ByteCmd> held = got[0];
+    got.clear();
+
+    // Dropped commands of every kind: long bodies, a body taken away, a body larger than what is kept.
+    std::vector<uint8_t> many;
+    for (int i = 0; i < 300; ++i) {
+        const auto f = frame(5, static_cast<uint8_t>(i), std::vector<uint8_t>(i % 40 + 1, 0x5a));
+        many.insert(many.end(), f.begin(), f.end());
+    }
+    const auto big = frame(6, 1, std::vector<uint8_t>(2000, 0x33));
+    many.insert(many.end(), big.begin(), big.end());
+    feed({many});
+    ASSERT_EQ(got.size(), 301u);
+    got[10]->data.reset();
+    got[20]->cmdVal = 99;
+    got.clear();
+
+    ByteCmd::ByteCmdTimestamp = 22;
+    std::vector<uint8_t> next;
+    for (int i = 0; i < 400; ++i) {
+        const auto f = i % 2 ? frame(4, 9, {0x01}) : frame(8, 2, {});
+        next.insert(next.end(), f.begin(), f.end());
+    }
+    feed({next});
+    ASSERT_EQ(got.size(), 400u);
+    for (size_t i = 0; i < got.size(); ++i) {
+        const ByteCmd& c = *got[i];
+        ASSERT_NE(got[i], held);
+        EXPECT_EQ(c.cmdVal, i % 2 ? 4u : 8u) << i;
+        EXPECT_EQ(c.paramVal, i % 2 ? 9u : 2u) << i;
+        EXPECT_EQ(c.timestampVal, 22u) << i;
+        ASSERT_TRUE(c.data) << i;
+        EXPECT_EQ(ToHex(*c.data), i % 2 ? "01" : "") << i;
+    }
+    EXPECT_EQ(held->cmdVal, 3u);
+    EXPECT_EQ(held->paramVal, 7u);
+    EXPECT_EQ(held->timestampVal, 11u);
+    EXPECT_EQ(ToHex(*held->data), "aabbcc");
+
+    const std::shared_ptr<ByteCmd> one = got[1];
+    got.clear();
+    const auto again = std::static_pointer_cast<ByteCmd>(one->shared_from_this());
+    EXPECT_EQ(again, one);
+    EXPECT_EQ(one.use_count(), 2);
+    ByteCmd::ByteCmdTimestamp = savedStamp;
+}
+
 TEST_F(CmdBuilderTest, FiveBytesConsumeNothingUntilTheSixth) {
     feed({HexBytes("0200000009")});
     EXPECT_TRUE(got.empty());

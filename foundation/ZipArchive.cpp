@@ -1,0 +1,222 @@
+#include "foundation/ZipArchive.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace Zentho::util {
+namespace {
+
+std::string Convert(std::string_view in, const char* to, const char* from) {
+    iconv_t cd = ::iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
+    std::string out(in.size() * 2 + 8, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    while (srcLeft > 0) {
+        if (::iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) continue;
+        if (errno == E2BIG) {
+            const size_t used = out.size() - dstLeft;
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dstLeft = out.size() - used;
+            continue;
+        }
+        ::iconv_close(cd);
+        throw std::runtime_error(std::string("name is not valid ") + from);
+    }
+    ::iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+std::string ZipOpenError(int code) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    std::string text = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    return text;
+}
+
+struct FileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+}  // namespace
+
+std::string Gb2312ToUtf8(std::string_view raw) {
+    return Convert(raw, "UTF-8", "GB2312");
+}
+std::string Utf8ToGb2312(std::string_view text) {
+    return Convert(text, "GB2312", "UTF-8");
+}
+
+ZipReader::ZipReader(const fs::path& archive, ZipNameEncoding enc) : enc_(enc), path_(archive.string()) {
+    int err = 0;
+    za_ = zip_open(path_.c_str(), ZIP_RDONLY, &err);
+    if (!za_) throw std::runtime_error(ZipOpenError(err) + " (" + path_ + ")");
+}
+
+ZipReader::~ZipReader() {
+    if (za_) zip_discard(za_);
+}
+
+int64_t ZipReader::Count() const {
+    return zip_get_num_entries(za_, 0);
+}
+
+ZipReader::Entry ZipReader::Stat(int64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &st) != 0)
+        throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + path_ + ")");
+    Entry e;
+    const std::string raw = st.name ? st.name : "";
+    e.name = enc_ == ZipNameEncoding::Gb2312 ? Gb2312ToUtf8(raw) : raw;
+    e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    e.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    e.isDir = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
+    return e;
+}
+
+void ZipReader::ExtractTo(int64_t index, const fs::path& target, size_t bufferSize) const {
+    std::unique_ptr<zip_file_t, FileCloser> zf(zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
+    if (!zf) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + target.string() + ")");
+    const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".unpack");
+    // A planted link at the temporary name is not followed.
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
+    std::string error;
+    std::vector<char> buf(bufferSize == 0 ? 1 : bufferSize);
+    while (error.empty()) {
+        const zip_int64_t n = zip_fread(zf.get(), buf.data(), buf.size());
+        if (n < 0) error = std::string(zip_file_strerror(zf.get())) + " (" + target.string() + ")";
+        if (n <= 0) break;
+        for (zip_int64_t done = 0; done < n && error.empty();) {
+            const ssize_t w = ::write(fd, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0)
+                error = "cannot write " + target.string() + ": " + std::strerror(w < 0 ? errno : ENOSPC);
+            else
+                done += w;
+        }
+    }
+    if (::close(fd) != 0 && error.empty())
+        error = "cannot write " + target.string() + ": " + std::strerror(errno);
+    std::error_code ec;
+    if (error.empty()) {
+        fs::rename(tmp, target, ec);
+        if (ec) error = "cannot write " + target.string() + ": " + ec.message();
+    }
+    if (!error.empty()) {
+        fs::remove(tmp, ec);
+        throw std::runtime_error(error);
+    }
+}
+
+std::string ZipReader::ReadAll(int64_t index) const {
+    std::unique_ptr<zip_file_t, FileCloser> zf(zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
+    if (!zf) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + path_ + ")");
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf.get(), buf, sizeof buf);
+        if (n < 0) throw std::runtime_error(std::string(zip_file_strerror(zf.get())) + " (" + path_ + ")");
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+bool ZipReader::SafeEntryName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+ZipWriter::ZipWriter(const fs::path& archive, int level, ZipNameEncoding enc)
+    : level_(level), enc_(enc), path_(archive.string()) {
+    int err = 0;
+    za_ = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za_) throw std::runtime_error(ZipOpenError(err) + " (" + path_ + ")");
+}
+
+ZipWriter::~ZipWriter() {
+    if (za_) zip_discard(za_);
+}
+
+std::string ZipWriter::EncodeName(std::string_view name) const {
+    return enc_ == ZipNameEncoding::Gb2312 ? Utf8ToGb2312(name) : std::string(name);
+}
+
+void ZipWriter::Added(int64_t index, std::string_view name) {
+    if (index < 0) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + std::string(name) + ")");
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(za_, i, ZIP_CM_DEFLATE,
+                                 level_ < 0 ? 0 : static_cast<zip_uint32_t>(level_)) != 0 ||
+        zip_file_set_mtime(za_, i, std::time(nullptr), 0) != 0)
+        throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + std::string(name) + ")");
+}
+
+// GB2312 names are stored as the bytes given, without the UTF-8 flag; UTF-8 names get the flag when they
+// are not plain ASCII.
+static zip_flags_t NameFlags(ZipNameEncoding enc) {
+    return enc == ZipNameEncoding::Gb2312 ? ZIP_FL_ENC_GUESS : ZIP_FL_ENC_UTF_8;
+}
+
+void ZipWriter::AddBytes(std::string_view entryName, std::span<const char> bytes) {
+    const std::string name = EncodeName(entryName);
+    zip_source_t* src = zip_source_buffer(za_, bytes.empty() ? "" : bytes.data(), bytes.size(), 0);
+    if (!src) throw std::runtime_error(std::string(zip_strerror(za_)));
+    const zip_int64_t idx = zip_file_add(za_, name.c_str(), src, ZIP_FL_OVERWRITE | NameFlags(enc_));
+    if (idx < 0) zip_source_free(src);
+    Added(idx, entryName);
+}
+
+void ZipWriter::AddFile(std::string_view entryName, const fs::path& source) {
+    const std::string name = EncodeName(entryName);
+    zip_source_t* src = zip_source_file(za_, source.c_str(), 0, -1);
+    if (!src) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + source.string() + ")");
+    const zip_int64_t idx = zip_file_add(za_, name.c_str(), src, ZIP_FL_OVERWRITE | NameFlags(enc_));
+    if (idx < 0) zip_source_free(src);
+    Added(idx, entryName);
+}
+
+void ZipWriter::AddDirectory(std::string_view entryName) {
+    std::string name = EncodeName(entryName);
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    const zip_int64_t idx = zip_dir_add(za_, name.c_str(), NameFlags(enc_));
+    if (idx < 0)
+        throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + std::string(entryName) + ")");
+}
+
+void ZipWriter::Close() {
+    if (zip_close(za_) != 0) {
+        const std::string text = zip_strerror(za_);
+        zip_discard(za_);
+        za_ = nullptr;
+        throw std::runtime_error(text + " (" + path_ + ")");
+    }
+    za_ = nullptr;
+}
+
+}  // namespace Zentho::util

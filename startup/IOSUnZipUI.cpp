@@ -1,0 +1,430 @@
+#include "startup/IOSUnZipUI.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "assets/PadAssetLoader.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "foundation/AndroidUtil.h"
+#include "foundation/FileUtilNew.h"
+#include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
+#include "foundation/ZipArchive.h"
+
+namespace fs = std::filesystem;
+using Zentho::util::LoggerHelper;
+
+namespace Zentho::Sys {
+namespace {
+
+// One lock per shared property, common to every worker of a class.
+std::mutex copyErrorLock, copySuccessLock, copyFinishLock;
+std::mutex unzipCountLock, unzipSuccessLock, unzipErrorLock, unzipFinishLock;
+
+template <class T>
+T Locked(std::mutex& m, const T& v) {
+    std::lock_guard g(m);
+    return v;
+}
+
+// A bounded stop: the worker checks its token between pieces of work.
+void StreamCopy(const std::string& source, const std::string& target, const std::stop_token& stop) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + source);
+    const fs::path to(target);
+    fs::create_directories(to.parent_path());
+    const fs::path tmp = to.parent_path() / ("." + to.filename().string() + ".copy");
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot write " + tmp.string());
+        std::vector<char> buf(1 << 16);
+        while (in) {
+            if (stop.stop_requested()) throw std::runtime_error("stopped");
+            in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+            out.write(buf.data(), in.gcount());
+        }
+        if (in.bad()) throw std::runtime_error("cannot read " + source);
+        out.flush();
+        if (!out) throw std::runtime_error("cannot write " + tmp.string());
+    }
+    fs::rename(tmp, to);
+}
+
+}  // namespace
+
+CopyZipThread::CopyZipThread(std::string source, std::string target)
+    : sourcePath(std::move(source)), targetPath(std::move(target)) {
+    LoggerHelper::Debug("CopyZipThread:" + sourcePath + "," + targetPath);
+}
+
+void CopyZipThread::Run() {
+    if (started()) return;
+    ran_ = true;
+    thisth = std::jthread([this](std::stop_token st) { Start(st); });
+}
+
+void CopyZipThread::Start(std::stop_token stop) {
+    try {
+        StreamCopy(sourcePath, targetPath, stop);
+        std::lock_guard g(copySuccessLock);
+        success_ = true;
+    } catch (const std::exception& ex) {
+        std::error_code ec;
+        const fs::path to(targetPath);
+        fs::remove(to.parent_path() / ("." + to.filename().string() + ".copy"), ec);
+        {
+            std::lock_guard g(copyErrorLock);
+            errorDesc_ = ex.what();
+        }
+        LoggerHelper::Error(std::string("CopyZipThread:") + ex.what(), false);
+    }
+}
+
+void CopyZipThread::abortThread() {
+    if (!thisth.joinable()) return;
+    thisth.request_stop();
+    thisth.join();
+}
+
+std::optional<std::string> CopyZipThread::ErrorDesc() const {
+    return Locked(copyErrorLock, errorDesc_);
+}
+bool CopyZipThread::success() const {
+    return Locked(copySuccessLock, success_);
+}
+bool CopyZipThread::isFinish() const {
+    return Locked(copyFinishLock, isFinish_);
+}
+void CopyZipThread::isFinish(bool v) {
+    std::lock_guard g(copyFinishLock);
+    isFinish_ = v;
+}
+
+UnZipThread::UnZipThread(std::string p, std::string root) : path(std::move(p)), targetRoot(std::move(root)) {}
+
+void UnZipThread::Run() {
+    if (started()) return;
+    ran_ = true;
+    thisth = std::jthread([this](std::stop_token st) { Start(st); });
+}
+
+void UnZipThread::SetError(const std::string& text) {
+    {
+        std::lock_guard g(unzipErrorLock);
+        errorDesc_ = text;
+    }
+    LoggerHelper::Error("ZipInputStream:" + text, false);
+}
+
+void UnZipThread::Start(std::stop_token stop) {
+    {
+        std::lock_guard g(unzipCountLock);
+        curCount_ = 0;
+    }
+    try {
+        std::string target = targetRoot;
+        if (!(target.size() >= 2 && target.compare(target.size() - 2, 2, ":/") == 0)) target += "/";
+        util::ZipReader za(path, util::ZipNameEncoding::Gb2312);
+        int32_t refused = 0;
+        for (int64_t i = 0, n = za.Count(); i < n; ++i) {
+            if (stop.stop_requested()) throw std::runtime_error("stopped");
+            {
+                std::lock_guard g(unzipCountLock);
+                ++curCount_;
+            }
+            fs::create_directories(target);
+            const auto e = za.Stat(i);
+            const size_t cut = e.name.find_last_of("/\\");
+            if (e.isDir || (cut != std::string::npos && cut + 1 == e.name.size())) continue;
+            if (!util::ZipReader::SafeEntryName(e.name)) {
+                ++refused;
+                LoggerHelper::Error("ZipInputStream:entry leaves the target folder, refused: " + e.name,
+                                    false);
+                continue;
+            }
+            // An empty entry is written as an empty file; the archive goes on after it.
+            const fs::path out(target + e.name);
+            fs::create_directories(out.parent_path());
+            za.ExtractTo(i, out, 2048);
+        }
+        if (refused > 0) throw std::runtime_error(std::to_string(refused) + " entries refused in " + path);
+    } catch (const std::exception& ex) {
+        SetError(ex.what());
+        return;
+    }
+    std::error_code ec;
+    fs::remove(path, ec);
+    std::lock_guard g(unzipSuccessLock);
+    success_ = true;
+}
+
+void UnZipThread::abortThread() {
+    if (!thisth.joinable()) return;
+    thisth.request_stop();
+    thisth.join();
+}
+
+int32_t UnZipThread::CurCount() const {
+    return Locked(unzipCountLock, curCount_);
+}
+bool UnZipThread::success() const {
+    return Locked(unzipSuccessLock, success_);
+}
+std::optional<std::string> UnZipThread::ErrorDesc() const {
+    return Locked(unzipErrorLock, errorDesc_);
+}
+bool UnZipThread::isFinish() const {
+    return Locked(unzipFinishLock, isFinish_);
+}
+void UnZipThread::isFinish(bool v) {
+    std::lock_guard g(unzipFinishLock);
+    isFinish_ = v;
+}
+
+void IOSUnZipUI::Awake() {
+    auto hideAfter = [this](Callback& cb) {
+        return [this, &cb] {
+            if (cb) cb();
+            ShowTips("", {}, {});
+        };
+    };
+    if (okBtn) okBtn->AddListener(Engine::Button::ClickHandler(hideAfter(sureCB)));
+    if (cancelBtn) cancelBtn->AddListener(Engine::Button::ClickHandler(hideAfter(cancelCB)));
+    showInfo(initDesc, 0);
+    if (alertUI) alertUI->SetActive(false);
+}
+
+std::string IOSUnZipUI::readString(const std::string& path) {
+    if (path.rfind("jar://", 0) == 0) {
+        const std::string asset = path.substr(6);
+        try {
+            if (LocalConfig::isPAD) {
+                auto bytes = PadAssetLoader::Instance().LoadAssetBytesByPath(asset);
+                return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+            }
+            auto bytes = util::AndroidUtil::ReadAssetFile(asset);
+            return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+        } catch (const std::exception& ex) {
+            LoggerHelper::Error("readString " + path + ",error:" + ex.what(), false);
+            return {};
+        }
+    }
+    std::error_code ec;
+    if (!path.empty() && path.front() == '/' && fs::is_regular_file(path, ec)) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    return {};
+}
+
+void IOSUnZipUI::showInfo(const std::string& msg, float percent) {
+    std::string shown = LocalConfig::GetVersionTranslate(msg);
+    if (shown.empty()) shown = msg;
+    shownText_ = shown;
+    shownProgress_ = percent;
+    if (tipsText) tipsText->text = shown;
+    if (slider) slider->SetValue(percent, false);
+}
+
+void IOSUnZipUI::ShowTips(const std::string& content, Callback sure, Callback cancel) {
+    if (content.empty()) {
+        if (alertUI) alertUI->SetActive(false);
+        return;
+    }
+    if (alertUI) alertUI->SetActive(true);
+    std::string shown = LocalConfig::GetVersionTranslate(content);
+    if (alertContent) alertContent->text = shown.empty() ? content : shown;
+    const bool hasCancel = static_cast<bool>(cancel);
+    sureCB = std::move(sure);
+    cancelCB = std::move(cancel);
+    if (cancelBtn && cancelBtn->sceneObject()) cancelBtn->sceneObject()->SetActive(hasCancel);
+}
+
+void IOSUnZipUI::ChangeBgSize() {
+    const int w = Engine::Screen::width(), h = Engine::Screen::height();
+    if (w == lastw && h == lasth) return;
+    lastw = w;
+    lasth = h;
+    if (w <= 0 || h <= 0) return;
+    const float k = static_cast<float>(w) / ManualWidth;
+    const float scale = std::max(w / k / ManualWidth, h / k / ManualHeight);
+    if (bg && bg->transform()) bg->transform()->SetLocalScale({scale, scale, scale});
+}
+
+void IOSUnZipUI::AbortThreads() {
+    for (auto& t : copyZipThreads) t->abortThread();
+    for (auto& t : unZipThreads) t->abortThread();
+}
+
+void IOSUnZipUI::StartUnZip() {
+    const std::string listPath = "jar://resZip.txt";
+    const std::string text = readString(listPath);
+    if (text.empty()) {
+        LoggerHelper::Error("不存在zip清单列表：" + listPath, false);
+        return;
+    }
+    const std::string streaming = util::FileUtilNew::GetStreamingPath();
+    const std::string root = util::FileUtilNew::GetPersisitPath();
+    size_t lines = 0;
+    zipPathDic.clear();
+    allResZipCount = 0;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++lines;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos) continue;
+        const std::string name = line.substr(0, comma);
+        // The name becomes a path under the data root: one plain file name only.
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+            LoggerHelper::Error("zip list: refused name " + name, false);
+            continue;
+        }
+        const std::string count = line.substr(comma + 1);
+        int32_t n = 0;
+        if (!count.empty() && count.size() <= 9 && std::all_of(count.begin(), count.end(), ::isdigit))
+            n = std::stoi(count);
+        zipPathDic.emplace_back(streaming + "/" + name, root + "/" + name);
+        allResZipCount += n;
+    }
+    LoggerHelper::Debug("allZips :" + text + "  zips:" + std::to_string(lines));
+    if (zipPathDic.empty()) {
+        LoggerHelper::Error("zip列表为空", false);
+        return;
+    }
+    StartCopyPhase();
+}
+
+void IOSUnZipUI::StartCopyPhase() {
+    LoggerHelper::Debug("DoCopyZip()");
+    AbortThreads();
+    copyZipThreads.clear();
+    for (const auto& [from, to] : zipPathDic)
+        copyZipThreads.push_back(std::make_unique<CopyZipThread>(from, to));
+    const size_t first = std::min<size_t>(static_cast<size_t>(std::max(MaxThread, 1)), copyZipThreads.size());
+    for (size_t i = 0; i < first; ++i) copyZipThreads[i]->Run();
+    copyDone_ = 0;
+    phaseError_ = false;
+    lastScanAllFinished_ = false;
+    phase_ = Phase::Copy;
+    ScanCopy();
+}
+
+void IOSUnZipUI::ScanCopy() {
+    const float progress = static_cast<float>(copyDone_) / static_cast<float>(copyZipThreads.size());
+    showInfo(copyDesc, progress);
+    bool all = true;
+    for (size_t i = 0; i < copyZipThreads.size(); ++i) {
+        auto& w = *copyZipThreads[i];
+        if (w.isFinish()) continue;
+        if (auto err = w.ErrorDesc()) {
+            showInfo(copyDesc + ":fail," + *err, 0);
+            phaseError_ = true;
+            break;
+        }
+        if (!w.success()) {
+            all = false;
+            continue;
+        }
+        w.abortThread();
+        w.isFinish(true);
+        for (auto& next : copyZipThreads)
+            if (!next->started()) {
+                next->Run();
+                break;
+            }
+        ++copyDone_;
+    }
+    lastScanAllFinished_ = all;
+}
+
+void IOSUnZipUI::StartUnzipPhase() {
+    LoggerHelper::Debug("DoUnZip()");
+    unZipThreads.clear();
+    const std::string root = util::FileUtilNew::GetPersisitPath();
+    for (const auto& entry : zipPathDic)
+        unZipThreads.push_back(std::make_unique<UnZipThread>(entry.second, root));
+    const size_t first = std::min<size_t>(static_cast<size_t>(std::max(MaxThread, 1)), unZipThreads.size());
+    for (size_t i = 0; i < first; ++i) unZipThreads[i]->Run();
+    phaseError_ = false;
+    lastScanAllFinished_ = false;
+    phase_ = Phase::Unzip;
+    ScanUnzip();
+}
+
+void IOSUnZipUI::ScanUnzip() {
+    int64_t entries = 0;
+    for (const auto& w : unZipThreads) entries += w->CurCount();
+    // The list's counts may be lower than the real ones: the bar stops at full.
+    const float progress =
+        allResZipCount > 0 ? std::min(1.0f, static_cast<float>(entries) / static_cast<float>(allResZipCount))
+                           : 0.0f;
+    showInfo(unZipDesc, progress);
+    bool all = true;
+    for (auto& wp : unZipThreads) {
+        auto& w = *wp;
+        if (w.isFinish()) continue;
+        if (auto err = w.ErrorDesc()) {
+            showInfo(unZipDesc + ":fail," + *err, 0);
+            phaseError_ = true;
+            break;
+        }
+        if (!w.success()) {
+            all = false;
+            break;
+        }
+        w.abortThread();
+        w.isFinish(true);
+        for (auto& next : unZipThreads)
+            if (!next->started()) {
+                next->Run();
+                break;
+            }
+    }
+    lastScanAllFinished_ = all;
+}
+
+void IOSUnZipUI::Update() {
+    switch (phase_) {
+        case Phase::Copy:
+            if (!lastScanAllFinished_) {
+                ScanCopy();
+                return;
+            }
+            AbortThreads();
+            if (phaseError_) {
+                phase_ = Phase::Failed;
+                return;
+            }
+            StartUnzipPhase();
+            return;
+        case Phase::Unzip:
+            if (!lastScanAllFinished_) {
+                ScanUnzip();
+                return;
+            }
+            AbortThreads();
+            if (phaseError_ || !OnReady) {
+                showInfo("解压过程出错", 0);
+                phase_ = Phase::Failed;
+                return;
+            }
+            phase_ = Phase::Ready;
+            OnReady();
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace Zentho::Sys

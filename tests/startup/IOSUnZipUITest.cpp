@@ -1,0 +1,157 @@
+#include "startup/IOSUnZipUI.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ZipTestSupport.h"
+#include "engine/platform/Application.h"
+#include "foundation/FileUtilNew.h"
+
+using namespace zip_test;
+using Zentho::Sys::IOSUnZipUI;
+using Zentho::util::FileUtilNew;
+namespace fs = std::filesystem;
+
+namespace {
+
+void MakeGbZip(const std::string& dir, const std::string& zip, const std::vector<std::string>& entries) {
+    MakeZip(dir, zip, entries, true);
+}
+
+class UnZipScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Engine::Application::SetStreamingAssetsPath(package.path().string());
+        FileUtilNew::ResetForTests();
+        FileUtilNew::SetDataRootOverride(root.path().string());
+        ui.OnReady = [this] { ++ready; };
+        ui.Awake();
+    }
+    void TearDown() override { FileUtilNew::ResetForTests(); }
+
+    // Frames until the screen is ready or failed (bounded; workers run on their own threads).
+    IOSUnZipUI::Phase Run() {
+        for (int i = 0; i < 200000; ++i) {
+            if (ui.phase() == IOSUnZipUI::Phase::Ready || ui.phase() == IOSUnZipUI::Phase::Failed) break;
+            ui.Update();
+            std::this_thread::yield();
+        }
+        return ui.phase();
+    }
+
+    LogCapture logs;
+    TempDir package, root;
+    IOSUnZipUI ui;
+    int ready = 0;
+};
+
+}  // namespace
+
+TEST_F(UnZipScreenTest, ListLinesAndCounts) {
+    WriteFile(package / "resZip.txt", "a.zip,2\nb.zip\nc.zip,1,2\n\nd.zip,x\n../e.zip,3\r\n");
+    MakeGbZip(package.path().string(), package / "a.zip", {"a1=1", "a2=2"});
+    MakeGbZip(package.path().string(), package / "d.zip", {"d1=1"});
+    ui.StartUnZip();
+    ASSERT_EQ(ui.zipPathDic.size(), 2u);
+    EXPECT_EQ(ui.zipPathDic[0], std::make_pair(package / "a.zip", root / "a.zip"));
+    EXPECT_EQ(ui.zipPathDic[1], std::make_pair(package / "d.zip", root / "d.zip"));
+    EXPECT_EQ(ui.allResZipCount, 2);
+    EXPECT_EQ(Run(), IOSUnZipUI::Phase::Ready);
+    EXPECT_EQ(ReadFile(root / "d1"), "1");
+}
+
+TEST_F(UnZipScreenTest, UnpacksGb2312NamesAndEmptyEntriesThenDeletesTheCopies) {
+    WriteFile(package / "resZip.txt", "one.zip,2\ntwo.zip,1\n");
+    MakeGbZip(package.path().string(), package / "one.zip",
+              {"界面/", "界面/图.txt=tu", "empty.txt=", "after.txt=af"});
+    MakeGbZip(package.path().string(), package / "two.zip", {"lua/main.lua=print(1)"});
+    ui.StartUnZip();
+    EXPECT_EQ(Run(), IOSUnZipUI::Phase::Ready);
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(ReadFile(root / "界面/图.txt"), "tu");
+    EXPECT_TRUE(fs::is_regular_file(root / "empty.txt"));
+    EXPECT_EQ(ReadFile(root / "after.txt"), "af");
+    EXPECT_EQ(ReadFile(root / "lua/main.lua"), "print(1)");
+    EXPECT_FALSE(fs::exists(root / "one.zip"));
+    EXPECT_FALSE(fs::exists(root / "two.zip"));
+    // 5 entries read against a listed 3: the bar stops at full.
+    EXPECT_LE(ui.shownProgress(), 1.0f);
+}
+
+TEST_F(UnZipScreenTest, AnEscapingEntryFailsItsArchive) {
+    WriteFile(package / "resZip.txt", "bad.zip,2\n");
+    MakeGbZip(package.path().string(), package / "bad.zip", {"ok.txt=1", "../../outside.txt=2"});
+    ui.StartUnZip();
+    EXPECT_EQ(Run(), IOSUnZipUI::Phase::Failed);
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(ui.shownText(), "解压过程出错");
+    EXPECT_FALSE(fs::exists(fs::path(root.path()).parent_path().parent_path() / "outside.txt"));
+    EXPECT_TRUE(fs::exists(root / "bad.zip"));  // the failed copy stays
+    EXPECT_EQ(logs.Count("ZipInputStream:"), 2u);
+}
+
+TEST_F(UnZipScreenTest, ACopyFailureInTheSecondOfThreeUnpacksNothing) {
+    WriteFile(package / "resZip.txt", "a.zip,1\nmissing.zip,1\nc.zip,1\n");
+    MakeGbZip(package.path().string(), package / "a.zip", {"a.txt=a"});
+    MakeGbZip(package.path().string(), package / "c.zip", {"c.txt=c"});
+    ui.StartUnZip();
+    EXPECT_EQ(Run(), IOSUnZipUI::Phase::Failed);
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(ui.shownText().rfind(ui.copyDesc + ":fail,", 0), 0u) << ui.shownText();
+    EXPECT_TRUE(ui.unZipThreads.empty());
+    EXPECT_FALSE(fs::exists(root / "a.txt"));
+    EXPECT_FALSE(fs::exists(root / "c.txt"));
+}
+
+TEST_F(UnZipScreenTest, NineArchivesStartSixWorkersThenOneAtATime) {
+    // The package archives are pipes: a copy worker waits in its read until the test feeds its archive.
+    std::string list;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "z" + std::to_string(i) + ".zip";
+        list += name + ",1\n";
+        ASSERT_EQ(::mkfifo((package / name).c_str(), 0600), 0);
+        MakeGbZip(package.path().string(), root / ("src" + std::to_string(i)),
+                  {"f" + std::to_string(i) + "=" + std::to_string(i)});
+    }
+    WriteFile(package / "resZip.txt", list);
+    ui.StartUnZip();
+    auto started = [&] {
+        size_t n = 0;
+        for (const auto& w : ui.copyZipThreads) n += w->started();
+        return n;
+    };
+    auto finished = [&] {
+        size_t n = 0;
+        for (const auto& w : ui.copyZipThreads) n += w->isFinish();
+        return n;
+    };
+    EXPECT_EQ(started(), 6u);
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_TRUE(ui.copyZipThreads[i]->started()) << i;
+        const std::string bytes = ReadFile(root / ("src" + std::to_string(i)));
+        const int fd = ::open((package / ("z" + std::to_string(i) + ".zip")).c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+        for (int f = 0; f < 200000 && finished() < static_cast<size_t>(i + 1); ++f) {
+            ui.Update();
+            std::this_thread::yield();
+        }
+        ASSERT_EQ(finished(), static_cast<size_t>(i + 1));
+        EXPECT_EQ(started(), std::min<size_t>(9, 6 + i + 1)) << i;
+    }
+    EXPECT_EQ(Run(), IOSUnZipUI::Phase::Ready);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(ReadFile(root / ("f" + std::to_string(i))), std::to_string(i));
+}
+
+TEST_F(UnZipScreenTest, AMissingListStopsAtTheInitialText) {
+    ui.StartUnZip();
+    EXPECT_EQ(ui.phase(), IOSUnZipUI::Phase::Idle);
+    EXPECT_EQ(ui.shownText(), ui.initDesc);
+    EXPECT_EQ(logs.Count("不存在zip清单列表：jar://resZip.txt"), 1u);
+}

@@ -1,0 +1,235 @@
+#include "startup/QQPCResDownloadUI.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "ZipTestSupport.h"
+#include "engine/platform/Application.h"
+#include "foundation/FileUtilNew.h"
+#include "foundation/LocalConfig.h"
+
+using namespace zip_test;
+using Zentho::Sys::LocalConfig;
+using Zentho::Sys::QQPCResDownloadUI;
+using Zentho::util::FileUtilNew;
+namespace fs = std::filesystem;
+using Step = QQPCResDownloadUI::Step;
+
+namespace {
+
+// A loopback pack server: "/pack.txt" the MD5 text, "/pack.zip" the pack (HEAD and Range), with switches
+// for a server that ignores Range and one whose HEAD carries no length.
+class PackTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+        ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+        Engine::Application::SetStreamingAssetsPath(package.path().string());
+        FileUtilNew::ResetForTests();
+        FileUtilNew::SetDataRootOverride(root.path().string());
+        std::vector<std::string> entries{"res/", "res/a.txt=alpha", "lua/main.lua=print(1)"};
+        entries.push_back("big.bin=" + std::string(20000, 'b'));
+        MakeZip(package.path().string(), root / "made.zip", entries);
+        pack = ReadFile(root / "made.zip");
+        fs::remove(root / "made.zip");
+        WriteFile(root / "p.bin", pack);
+        md5 = Python(
+            root.path().string(),
+            "import hashlib, sys\nprint(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest(), end='')\n",
+            {root / "p.bin"});
+        fs::remove(root / "p.bin");
+        md5Text = " " + md5 + " , 4\n";
+        server.Get("/pack.txt", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(md5Text, "text/plain");
+        });
+        server.Get("/pack.zip", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard g(seenLock);
+                seen.push_back(req.method + " " +
+                               (req.has_header("Range") ? req.get_header_value("Range") : ""));
+            }
+            seenChanged.notify_all();
+            if (stallFirst && req.method == "GET" && !req.has_header("Range")) {
+                // The first part, then nothing until the client has given up on this request and asked anew.
+                res.set_content_provider(
+                    pack.size(), "application/zip", [this](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset == 0) {
+                            sink.write(pack.data(), 16384);
+                            return true;
+                        }
+                        std::unique_lock g(seenLock);
+                        seenChanged.wait_for(g, std::chrono::seconds(10), [this] { return seen.size() > 2; });
+                        return false;
+                    });
+                return;
+            }
+            if ((req.method == "HEAD" && noLength) || (req.has_header("Range") && ignoreRange)) {
+                res.status = 200;
+                res.set_chunked_content_provider("application/zip", [this](size_t, httplib::DataSink& sink) {
+                    sink.write(pack.data(), pack.size());
+                    sink.done();
+                    return true;
+                });
+                return;
+            }
+            res.set_content(pack, "application/zip");
+        });
+        // One request per connection: the client's idle connections never hold the server's stop.
+        server.set_keep_alive_max_count(1);
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        serverThread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::yield();
+        LocalConfig::downloadResUrl = "http://127.0.0.1:" + std::to_string(port) + "/pack";
+        ui.requestUrlList = [this] { ++urlRequests; };
+        ui.playVideo = [this](const std::string& path, const std::string&, int w, int h, bool loop) {
+            played = path + " " + std::to_string(w) + "x" + std::to_string(h) + (loop ? " loop" : "");
+        };
+        ui.OnReady = [this] { ++ready; };
+        ui.Start();
+    }
+    void TearDown() override {
+        ui.OnDestroy();
+        server.stop();
+        serverThread.join();
+        LocalConfig::downloadResUrl.clear();
+        FileUtilNew::ResetForTests();
+    }
+    // URL list answered, then frames until the screen is ready or stopped (bounded).
+    Step Run() {
+        ui.StartDownload();
+        CSEventTool::Send("GET_ALL_URL_COMPLETE", {true});
+        for (int i = 0; i < 2000000; ++i) {
+            if (ui.step() == Step::Ready || ui.step() == Step::Stopped) break;
+            ui.Update();
+            CSEventTool::OnUpdate();
+            std::this_thread::yield();
+        }
+        return ui.step();
+    }
+    std::vector<std::string> Seen() {
+        std::lock_guard g(seenLock);
+        return seen;
+    }
+    void Unpacked() {
+        EXPECT_EQ(ReadFile(package / "res/a.txt"), "alpha");
+        EXPECT_EQ(ReadFile(package / "big.bin"), std::string(20000, 'b'));
+        EXPECT_FALSE(fs::exists(package / "pack.zip"));
+        EXPECT_EQ(ready, 1);
+    }
+
+    LogCapture logs;
+    TempDir package, root;
+    std::string pack, md5, md5Text;
+    httplib::Server server;
+    int port = 0;
+    std::thread serverThread;
+    std::mutex seenLock;
+    std::vector<std::string> seen;
+    std::condition_variable seenChanged;
+    bool ignoreRange = false, noLength = false, stallFirst = false;
+    QQPCResDownloadUI ui;
+    int urlRequests = 0, ready = 0;
+    std::string played;
+};
+
+}  // namespace
+
+TEST_F(PackTest, FirstStartDownloadsChecksAndUnpacks) {
+    EXPECT_EQ(Run(), Step::Ready);
+    Unpacked();
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"HEAD ", "GET "}));
+    EXPECT_EQ(ReadFile(root / "config/qqpcMd5.txt"), md5);
+    EXPECT_EQ(played, package / "openCG.mp4" + std::string(" 1920x1080 loop"));
+}
+
+TEST_F(PackTest, ASecondStartAsksForTheRest) {
+    const size_t half = pack.size() / 2;
+    WriteFile(package / "pack.zip", pack.substr(0, half));
+    WriteFile(root / "config/qqpcMd5.txt", md5);
+    EXPECT_EQ(Run(), Step::Ready);
+    Unpacked();
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"HEAD ", "GET bytes=" + std::to_string(half) + "-"}));
+}
+
+TEST_F(PackTest, ACompletePackSkipsTheDownload) {
+    WriteFile(package / "pack.zip", pack);
+    WriteFile(root / "config/qqpcMd5.txt", md5);
+    EXPECT_EQ(Run(), Step::Ready);
+    Unpacked();
+    EXPECT_EQ(Seen(), std::vector<std::string>{"HEAD "});
+}
+
+TEST_F(PackTest, ASmallRequestBudgetSplitsTheDownload) {
+    ui.loadedBytes = 4096;
+    stallFirst = true;
+    EXPECT_EQ(Run(), Step::Ready);
+    Unpacked();
+    const auto s = Seen();
+    ASSERT_EQ(s.size(), 4u) << ::testing::PrintToString(s);
+    EXPECT_EQ(s[0], "HEAD ");
+    EXPECT_EQ(s[1], "GET ");
+    EXPECT_EQ(s[2], "HEAD ");
+    // The second request asks for what the first one wrote.
+    const size_t firstPart = std::stoul(s[3].substr(10));
+    EXPECT_GE(firstPart, 4096u);
+    EXPECT_EQ(s[3], "GET bytes=" + std::to_string(firstPart) + "-");
+}
+
+TEST_F(PackTest, AChangedMd5TextDeletesThePartialPack) {
+    WriteFile(package / "pack.zip", "stale bytes of an older pack");
+    WriteFile(root / "config/qqpcMd5.txt", "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(Run(), Step::Ready);
+    Unpacked();
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"HEAD ", "GET "}));
+    EXPECT_EQ(ReadFile(root / "config/qqpcMd5.txt"), md5);
+}
+
+TEST_F(PackTest, APackThatIsNotTheNamedOneIsDeletedUnpacked) {
+    md5Text = "ffffffffffffffffffffffffffffffff,4";
+    EXPECT_EQ(Run(), Step::Stopped);
+    EXPECT_EQ(ready, 0);
+    EXPECT_FALSE(fs::exists(package / "pack.zip"));
+    EXPECT_FALSE(fs::exists(package / "res/a.txt"));
+    EXPECT_FALSE(ui.tip().empty());
+}
+
+TEST_F(PackTest, AWholeBodyAnswerToARangeStartsFromZero) {
+    ignoreRange = true;
+    WriteFile(package / "pack.zip", std::string(pack.size() / 2, 'x'));
+    WriteFile(root / "config/qqpcMd5.txt", md5);
+    EXPECT_EQ(Run(), Step::Ready);
+    Unpacked();
+}
+
+TEST_F(PackTest, BadTextsAndHeadersGiveTips) {
+    struct Case {
+        std::string text;
+        bool noLength;
+        std::string tip;
+    } cases[] = {
+        {"no comma here", false, "下载md5文件错误"},
+        {"abc,4", false, "下载md5文件错误"},
+        {std::string(32, 'a') + ",four", false, "下载md5文件错误"},
+        {std::string(32, 'a') + ",4", true, "获取不到资源文件"},
+    };
+    for (const auto& c : cases) {
+        md5Text = c.text;
+        noLength = c.noLength;
+        EXPECT_EQ(Run(), Step::Stopped) << c.text;
+        EXPECT_EQ(ui.tip(), c.tip) << c.text;
+        EXPECT_EQ(ready, 0);
+    }
+}
+
+TEST_F(PackTest, TheUrlListIsAskedFourTimesAtMost) {
+    ui.StartDownload();
+    for (int i = 0; i < 4; ++i) CSEventTool::Send("GET_ALL_URL_COMPLETE", {false});
+    EXPECT_EQ(urlRequests, 4);
+    EXPECT_EQ(ui.tip(), "获取网络配置失败");
+    EXPECT_EQ(ui.getAllUrlFailCount, 0);
+}
