@@ -20,7 +20,7 @@ test: deps
 # The client on its embedded defaults: package/ and a data root under the build tree.
 run: deps
 	@cmake -S . -B $(BUILD)/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHO_BUILD_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-client zentho-devserver
+	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-client zentho-devserver zentho-bundle
 	@./scripts/run-client $(BUILD)/run
 
 # The map editor's command line on the sample data: export and restore the map "sample", list the files.

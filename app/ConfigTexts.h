@@ -9,7 +9,7 @@ namespace zentho_client {
 
 // False, with an error line, when the text is not JSON or lacks "baseUrl".
 bool ApplyBaseConfig(std::string_view text);
-// False, with an error line, at the first number key whose value is not a decimal integer.
+// Always true: a number key whose value is not a decimal integer is logged and keeps its field.
 bool ApplyAppConfig(std::string_view text);
 
 }  // namespace zentho_client

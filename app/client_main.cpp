@@ -11,15 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/ConfigTexts.h"
 #include "app/LuaStart.h"
+#include "assets/AssetLoader2.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
@@ -34,10 +33,12 @@
 #include "foundation/LogWriter.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/SceneUtil.h"
-#include "foundation/SeededFile.h"
 #include "platform/HomeMgr.h"
+#include "startup/GameLoader.h"
+#include "startup/ResUpdateUI.h"
 
 namespace fs = std::filesystem;
+using Zentho::Sys::GameLoader;
 using Zentho::Sys::LocalConfig;
 using Zentho::util::LoggerHelper;
 
@@ -114,28 +115,6 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
     return o;
 }
 
-// The built-in "config" text: URL bases.
-bool ReadBaseConfig() {
-    auto text = Engine::Resources::LoadText("config");
-    if (!text) {
-        Engine::Log::Error("built-in config text not found under " +
-                           Engine::Resources::builtinFolder().string());
-        return false;
-    }
-    return zentho_client::ApplyBaseConfig(*text);
-}
-
-// "config/AppConfig.txt" under the data root ("key value" lines), seeded from the built-in copy.
-bool ReadConfigOutside() {
-    fs::path path = fs::path(Zentho::util::FileUtilNew::GetPersisitPath()) / "config" / "AppConfig.txt";
-    const auto seed = Engine::Resources::LoadText("AppConfig");
-    const std::string text = Zentho::util::ReadSeededFile(path, seed).value_or("");
-    if (!seed && text.empty()) Engine::Log::Error("找不到AppConfig配置");
-    const bool ok = zentho_client::ApplyAppConfig(text);
-    LocalConfig::ver = Engine::Application::version();
-    return ok;
-}
-
 // Ends the run after the asked frames or seconds, or on SIGINT/SIGTERM.
 class RunLimit : public Engine::Component {
   public:
@@ -197,8 +176,8 @@ int main(int argc, char** argv) {
     Engine::Player player;
 
     // Release mode is known before the logger's first use, so its first lines follow it.
-    bool configOk = ReadBaseConfig();
-    configOk = ReadConfigOutside() && configOk;
+    bool configOk = GameLoader::ReadBaseConfig();
+    configOk = GameLoader::ReadConfigOutside() && configOk;
     LocalConfig::gameLife = Zentho::Sys::GameLifeType::INIT;
     LocalConfig::gameIsQuit = false;
 
@@ -216,7 +195,24 @@ int main(int argc, char** argv) {
     limit->seconds = options->seconds;
     Zentho::Sys::HomeMgr::Instance();
     Engine::PreferenceStore::OpenDefault();
-    zentho_client::StartLua(*boot);
+    // The boot component reads the configuration again, walks the version-check steps and starts Lua.
+    zentho_client::InstallLuaStart();
+    // A laid-out package (one with a version list) gives its Lua through the version database; a bare one
+    // keeps its plain lua/ folder.
+    if (fs::exists(package / "ver_data.info", ec)) {
+        Zentho::Sys::AssetLoader2::InstallLuaServices();
+    } else {
+        LoggerHelper::Warning("the package has no version list: Lua comes from its lua/ folder", false);
+    }
+    GameLoader::screenLoader = [](const std::string& bundle,
+                                  const std::string& asset) -> Engine::SceneObject* {
+        if (asset != "VersionCheck") return nullptr;
+        // Built in code until the screen ships as a bundle.
+        (void)bundle;
+        return Zentho::Sys::ResUpdateUI::BuildScreen();
+    };
+    GameLoader::RunOnStart();
+    boot->AddComponent<GameLoader>();
 
     std::int64_t frames = player.Run(30);
 

@@ -1,5 +1,6 @@
-// zentho-bundle: builds bundles and their manifest from a JSON description.
+// zentho-bundle: builds bundles and their manifest from a JSON description, or lays out a resource tree.
 //   zentho-bundle DESCRIPTION.json OUT_DIR
+//   zentho-bundle layout SRC OUT VERSION
 // Asset files named in the description are read relative to the description's folder.
 
 #include <filesystem>
@@ -8,11 +9,14 @@
 #include <iterator>
 #include <string>
 
+#include "app/bundle/Layout.h"
 #include "engine/resources/BundleBuilder.h"
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "layout") return RunLayout(argc - 1, argv + 1);
     if (argc != 3) {
-        std::cerr << "usage: zentho-bundle DESCRIPTION.json OUT_DIR\n";
+        std::cerr
+            << "usage: zentho-bundle DESCRIPTION.json OUT_DIR\n       zentho-bundle layout SRC OUT VERSION\n";
         return 2;
     }
     std::filesystem::path desc = argv[1];

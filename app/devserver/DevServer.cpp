@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <fstream>
+#include <map>
 
 #include <algorithm>
 #include <cerrno>
@@ -333,7 +335,62 @@ struct HttpPeer::Impl {
     httplib::Server server;
     std::thread thread;
     std::string key;
+    std::atomic<bool> stopping{false};
+    mutable std::mutex lock;
+    std::string cdnFolder;
+    int cdnNum = 1;
+    std::map<std::string, Fault> faults;
+    std::map<std::string, size_t> requests;
+    size_t totalRequests = 0;
 };
+
+namespace {
+bool QuerySigned(const std::string& target, const std::string& key) {
+    const size_t q = target.find('?');
+    const std::string query = q == std::string::npos ? "" : target.substr(q + 1);
+    const size_t s = query.rfind("&sign=");
+    if (s == std::string::npos) return key.empty();
+    return Zentho::util::CommonUtil::Md5Sum(query.substr(0, s) + "&key=" + key) == query.substr(s + 6);
+}
+
+// A CDN path may name files under the folder only.
+bool SafeCdnPath(const std::string& p) {
+    if (p.empty() || p.front() == '/' || p.find('\\') != std::string::npos) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t e = p.find('/', start);
+        std::string part = p.substr(start, e == std::string::npos ? std::string::npos : e - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (e == std::string::npos) return true;
+        start = e + 1;
+    }
+}
+}  // namespace
+
+void HttpPeer::ServeCdn(std::string folder, int cdnNum) {
+    std::lock_guard lock(impl_->lock);
+    impl_->cdnFolder = std::move(folder);
+    impl_->cdnNum = cdnNum;
+}
+
+void HttpPeer::SetFault(const std::string& path, Fault fault) {
+    std::lock_guard lock(impl_->lock);
+    if (fault == Fault::None)
+        impl_->faults.erase(path);
+    else
+        impl_->faults[path] = fault;
+}
+
+size_t HttpPeer::CdnRequests() const {
+    std::lock_guard lock(impl_->lock);
+    return impl_->totalRequests;
+}
+
+size_t HttpPeer::CdnRequests(const std::string& path) const {
+    std::lock_guard lock(impl_->lock);
+    auto it = impl_->requests.find(path);
+    return it == impl_->requests.end() ? 0 : it->second;
+}
 
 HttpPeer::HttpPeer(std::string signKey) : impl_(std::make_unique<Impl>()) {
     impl_->key = std::move(signKey);
@@ -348,6 +405,70 @@ HttpPeer::HttpPeer(std::string signKey) : impl_(std::make_unique<Impl>()) {
         int ms = req.has_param("ms") ? std::atoi(req.get_param_value("ms").c_str()) : 100;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(ms, 0, 2000)));
         res.set_content("slow", "text/plain");
+    });
+    impl_->server.Get("/serverlist", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!QuerySigned(req.target, impl_->key)) {
+            res.set_content(R"({"errcode":1,"stat":"bad sign"})", "application/json");
+            return;
+        }
+        int num = 1;
+        {
+            std::lock_guard lock(impl_->lock);
+            num = impl_->cdnNum;
+        }
+        const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+        res.set_content(R"({"errcode":0,"stat":0,"data":{"apiUrl":")" + base + R"(/api","commurl":")" + base +
+                            R"(/comm","other_url":")" + base + R"(/pack","forceUpdate":"1","cdnUrl":")" +
+                            base + R"(/cdn","cdnnum":")" + std::to_string(num) + R"(","zcdnnum":"1"}})",
+                        "application/json");
+    });
+    impl_->server.Get(R"(/cdn(\d+)/appres/([a-z]+)/release/data/(.+))", [this](const httplib::Request& req,
+                                                                               httplib::Response& res) {
+        const std::string path = req.matches[3];
+        std::string folder;
+        Fault fault = Fault::None;
+        {
+            std::lock_guard lock(impl_->lock);
+            folder = impl_->cdnFolder;
+            ++impl_->totalRequests;
+            ++impl_->requests[path];
+            auto it = impl_->faults.find(path);
+            if (it != impl_->faults.end()) fault = it->second;
+            if (std::to_string(impl_->cdnNum) != std::string(req.matches[1])) folder.clear();
+        }
+        std::string body;
+        if (!folder.empty() && SafeCdnPath(path)) {
+            std::ifstream in(folder + "/" + path, std::ios::binary);
+            if (in)
+                body.assign(std::istreambuf_iterator<char>(in), {});
+            else
+                folder.clear();
+        } else {
+            folder.clear();
+        }
+        if (folder.empty() || fault == Fault::NotFound) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        if (fault == Fault::WrongBytes && !body.empty()) body[body.size() / 2] ^= 0x5a;
+        if (fault == Fault::Stall || fault == Fault::Cut) {
+            auto shared = std::make_shared<std::string>(std::move(body));
+            res.set_content_provider(shared->size(), "application/octet-stream",
+                                     [this, shared, fault](size_t offset, size_t, httplib::DataSink& sink) {
+                                         const size_t half = shared->size() / 2;
+                                         if (offset < half) {
+                                             sink.write(shared->data() + offset, half - offset);
+                                             return true;
+                                         }
+                                         if (fault == Fault::Cut) return false;
+                                         for (int i = 0; i < 200 && !impl_->stopping; ++i)
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                         return false;
+                                     });
+            return;
+        }
+        res.set_content(body, "application/octet-stream");
     });
     impl_->server.Get("/sign", [this](const httplib::Request& req, httplib::Response& res) {
         // The signature covers the query exactly as sent, before "&sign=".
@@ -386,6 +507,7 @@ uint16_t HttpPeer::Listen(uint16_t port) {
 
 void HttpPeer::Stop() {
     if (!impl_) return;
+    impl_->stopping = true;
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }

@@ -131,13 +131,28 @@ GamePeer::Handler DefaultHandler(uint16_t gatewayPort);
 // HTTP endpoint: GET /sign answers {"errcode":0,...} when the query's "sign" is the MD5 of the rest of the
 // query + "&key=" + key, and {"errcode":1,...} otherwise; GET /echo returns the query; GET /slow?ms=N
 // answers after N ms (at most 2 s).
+//
+// GET /serverlist answers the URL-list JSON naming this peer's own CDN ("http://127.0.0.1:<port>/cdn" and
+// the CDN number) when the signature checks (a peer without a key takes unsigned queries), else errcode 1.
+// With ServeCdn, GET /cdn<N>/appres/<platform>/release/data/<path> serves the files of a folder (Range
+// requests too); fault switches make one file answer 404, stall after half its body, cut its body short or
+// send one wrong byte.
 class HttpPeer {
   public:
+    enum class Fault { None, NotFound, Stall, Cut, WrongBytes };
+
     explicit HttpPeer(std::string signKey);
     ~HttpPeer();
     uint16_t Listen(uint16_t port = 0);
     void Stop();
     uint16_t port() const { return port_; }
+
+    void ServeCdn(std::string folder, int cdnNum = 1);
+    // `path` is relative to the data folder ("ver_data.dat", "ab/abcdef..."). None clears it.
+    void SetFault(const std::string& path, Fault fault);
+    // Requests for CDN files so far, and for one path.
+    size_t CdnRequests() const;
+    size_t CdnRequests(const std::string& path) const;
 
   private:
     struct Impl;

@@ -1,5 +1,6 @@
 // zentho-devserver: the loopback login, gateway and HTTP peers for `make run` and manual testing.
-// Prints "login <port>", "gateway <port>" and "http <port>" lines, then serves until SIGTERM or SIGINT.
+// With --cdn DIR the HTTP peer also serves that folder as its CDN. Prints "login <port>", "gateway <port>"
+// and "http <port>" lines, then serves until SIGTERM or SIGINT.
 
 #include <unistd.h>
 #include <csignal>
@@ -19,14 +20,16 @@ void OnSignal(int) {
 int Usage() {
     std::fprintf(
         stderr,
-        "usage: zentho-devserver [--login-port N] [--gateway-port N] [--http-port N] [--sign-key K]\n");
+        "usage: zentho-devserver [--login-port N] [--gateway-port N] [--http-port N] [--sign-key K]\n"
+        "                        [--cdn DIR] [--cdn-num N]\n");
     return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     uint16_t loginPort = 0, gatewayPort = 0, httpPort = 0;
-    std::string key;
+    std::string key, cdn;
+    int cdnNum = 1;
     if (const char* env = std::getenv("ZENTHO_HTTP_SIGN_KEY")) key = env;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -43,6 +46,10 @@ int main(int argc, char** argv) {
             httpPort = static_cast<uint16_t>(n);
         else if (a == "--sign-key")
             key = v;
+        else if (a == "--cdn")
+            cdn = v;
+        else if (a == "--cdn-num" && num)
+            cdnNum = static_cast<int>(n);
         else
             return Usage();
     }
@@ -51,6 +58,7 @@ int main(int argc, char** argv) {
 
     Zentho::devserver::GamePeer gateway, login;
     Zentho::devserver::HttpPeer http(key);
+    if (!cdn.empty()) http.ServeCdn(cdn, cdnNum);
     const uint16_t gp = gateway.Listen(gatewayPort);
     const uint16_t lp = login.Listen(loginPort);
     const uint16_t hp = http.Listen(httpPort);

@@ -1,0 +1,280 @@
+// Side by side in one run: the hot-update download run (five workers, collection into the journal, the
+// commit) of 2,000 files of 64 KiB and of 10,000 files of 4 KiB from the devserver's loopback CDN, beside
+// `curl --parallel --parallel-max 5` fetching the same URLs; and the walk and mark of a 50,000-record
+// version list (1% of it changed) beside bare uncompress() plus a split at "|" (and the walk alone, for
+// scale). After the run the ratios are printed.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/devserver/DevServer.h"
+#include "assets/VerMgr.h"
+#include "engine/loop/Player.h"
+#include "foundation/CommonUtil.h"
+#include "foundation/FileUtilNew.h"
+#include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
+#include "runtime/CSEventTool.h"
+#include "startup/ResUpdateMgr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Zentho::Sys::ResUpdateMgr;
+using Zentho::Sys::VerData;
+using Zentho::Sys::VerMgr;
+using Zentho::util::CommonUtil;
+
+fs::path Base() {
+    return fs::temp_directory_path() / "zentho-bench-startup";
+}
+
+struct FileSet {
+    std::vector<std::shared_ptr<VerData>> entries;
+    std::int64_t bytes = 0;
+};
+
+Zentho::devserver::HttpPeer& Peer() {
+    static Zentho::devserver::HttpPeer peer("");
+    static bool started = [] {
+        peer.ServeCdn((Base() / "cdn").string(), 1);
+        return peer.Listen(0) != 0;
+    }();
+    (void)started;
+    return peer;
+}
+
+// `count` files of `size` bytes on the CDN, under ids of their own.
+const FileSet& Files(int count, int size) {
+    static std::map<std::pair<int, int>, FileSet> sets;
+    auto& set = sets[{count, size}];
+    if (!set.entries.empty()) return set;
+    for (int i = 0; i < count; ++i) {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        for (int k = 0; k < size; ++k)
+            bytes[static_cast<std::size_t>(k)] = static_cast<char>((i * 31 + k * 7) & 0xff);
+        auto e = std::make_shared<VerData>();
+        e->id = CommonUtil::Md5Sum(std::string_view("set" + std::to_string(size) + "/" + std::to_string(i)));
+        e->ck = CommonUtil::Md5Sum(std::string_view(bytes));
+        e->len = size;
+        e->tp = VerData::ResType::DATA;
+        e->pos = VerData::ResPos::REMOTE_DATA;
+        const fs::path p = Base() / "cdn" / e->id.substr(0, 1) / e->id;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        set.entries.push_back(e);
+        set.bytes += size;
+    }
+    return set;
+}
+
+std::string DataUrl() {
+    return "http://127.0.0.1:" + std::to_string(Peer().port()) + "/cdn1/appres/android/release/data";
+}
+
+void FreshRoot() {
+    VerMgr::Dispose();
+    fs::remove_all(Base() / "root");
+    fs::create_directories(Base() / "root");
+}
+
+void BM_HotUpdate(benchmark::State& state) {
+    const auto& set = Files(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Zentho::Sys::LocalConfig::cdnUrl = "http://127.0.0.1:" + std::to_string(Peer().port()) + "/cdn";
+    Zentho::Sys::LocalConfig::cdnNum = 1;
+    Engine::Player player;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshRoot();
+        auto vm = VerMgr::Instance();
+        vm->PrepareDb2();
+        for (const auto& e : set.entries) vm->UpdateVerDb(std::make_shared<VerData>(e->clone()));
+        vm->Save();
+        bool done = false, ok = false;
+        double id = CSEventTool::Add("RESUPDATE_RESULT", [&](const ObjectArray& a) {
+            if (std::any_cast<std::int32_t>(a[0]) == 7) done = true, ok = std::any_cast<bool>(a[1]);
+        });
+        auto* mgr = ResUpdateMgr::Instance();
+        mgr->OnInit();
+        state.ResumeTiming();
+        CSEventTool::Send("REQUIRE_RESUPDATE", ObjectArray{std::int32_t{7}});
+        while (!done) {
+            player.Step(0.001);
+            CSEventTool::OnUpdate();
+        }
+        state.PauseTiming();
+        CSEventTool::Remove("RESUPDATE_RESULT", id);
+        if (!ok) state.SkipWithError("the download run failed");
+        ResUpdateMgr::DisposeClass();
+        player.Step(0.001);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * set.bytes);
+}
+BENCHMARK(BM_HotUpdate)
+    ->Args({2000, 65536})
+    ->Args({10000, 4096})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_CurlParallel(benchmark::State& state) {
+    const auto& set = Files(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const fs::path config = Base() / ("curl-" + std::to_string(state.range(0)) + ".txt");
+    {
+        std::ofstream out(config);
+        for (const auto& e : set.entries)
+            out << "url = \"" << DataUrl() << "/" << e->id.substr(0, 1) << "/" << e->id << "\"\noutput = \""
+                << (Base() / "curl" / e->id).string() << "\"\n";
+    }
+    if (std::system("curl --version > /dev/null 2>&1") != 0) {
+        state.SkipWithError("curl is not installed");
+        return;
+    }
+    const std::string cmd = "curl --parallel --parallel-max 5 -s --no-progress-meter -f --create-dirs -K " +
+                            config.string() + " 2>/dev/null";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(Base() / "curl");
+        state.ResumeTiming();
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(state.iterations() * set.bytes);
+}
+BENCHMARK(BM_CurlParallel)
+    ->Args({2000, 65536})
+    ->Args({10000, 4096})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+constexpr int kListRecords = 50000;
+
+const std::string& ListBytes() {
+    static const std::string bytes = [] {
+        std::string list;
+        for (int i = 0; i < kListRecords; ++i) {
+            if (i) list += "|";
+            list += CommonUtil::Md5Sum(std::string_view("r" + std::to_string(i))) + "," +
+                    CommonUtil::Md5Sum(std::string_view("c" + std::to_string(i % 2 ? i : -i))) + "," +
+                    std::to_string(1000 + i) + ",2";
+        }
+        uLongf n = compressBound(static_cast<uLong>(list.size()));
+        std::string out(n, '\0');
+        compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(list.data()),
+                 static_cast<uLong>(list.size()));
+        out.resize(n);
+        return out;
+    }();
+    return bytes;
+}
+
+void BM_WalkAndMark(benchmark::State& state) {
+    Engine::Player player;
+    const auto& bytes = ListBytes();
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshRoot();
+        auto vm = VerMgr::Instance();
+        vm->PrepareDb2();
+        // A hot update of 1%: every hundredth local entry differs from the list and is marked.
+        int n = 0;
+        VerData::WalkList(span, [&](VerData& r) {
+            auto c = std::make_shared<VerData>(r.clone());
+            c->pos = VerData::ResPos::ORIG;
+            if (n++ % 100 == 0) c->ck = CommonUtil::Md5Sum(std::string_view(c->id));
+            vm->UpdateVerDb(c);
+        });
+        vm->Save();
+        auto* mgr = ResUpdateMgr::Instance();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(mgr->UpdateChangeFile(span, VerData::ResPos::REMOTE_DATA));
+        state.PauseTiming();
+        ResUpdateMgr::DisposeClass();
+        player.Step(0.001);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WalkAndMark)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_WalkOnly(benchmark::State& state) {
+    const auto& bytes = ListBytes();
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+    for (auto _ : state) benchmark::DoNotOptimize(VerData::WalkList(span, [](VerData&) {}).records);
+}
+BENCHMARK(BM_WalkOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_UncompressSplit(benchmark::State& state) {
+    const auto& bytes = ListBytes();
+    for (auto _ : state) {
+        std::string out(static_cast<std::size_t>(kListRecords) * 80, '\0');
+        uLongf n = static_cast<uLongf>(out.size());
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(bytes.data()),
+                   static_cast<uLong>(bytes.size()));
+        out.resize(n);
+        std::vector<std::string_view> parts;
+        std::string_view s(out);
+        for (std::size_t start = 0;;) {
+            std::size_t p = s.find('|', start);
+            parts.push_back(
+                s.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+            if (p == std::string_view::npos) break;
+            start = p + 1;
+        }
+        benchmark::DoNotOptimize(parts.data());
+    }
+}
+BENCHMARK(BM_UncompressSplit)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> time;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) time[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::remove_all(Base());
+    fs::create_directories(Base() / "root");
+    Zentho::util::FileUtilNew::SetDataRootOverride((Base() / "root").string());
+    Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const std::string& peer, const std::string& ours, const char* what, double aim,
+                     bool speed) {
+        if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;
+        const double r =
+            speed ? reporter.time[peer] / reporter.time[ours] : reporter.time[ours] / reporter.time[peer];
+        std::printf("%-34s %s %.3f (aim %s %.2f)\n", what,
+                    speed ? "throughput beside curl" : "time beside peer", r, speed ? ">=" : "<=", aim);
+    };
+    const std::string itr = "/iterations:2/real_time";
+    ratio("BM_CurlParallel/2000/65536" + itr, "BM_HotUpdate/2000/65536" + itr, "hot update 2,000 x 64 KiB",
+          0.8, true);
+    ratio("BM_CurlParallel/10000/4096" + itr, "BM_HotUpdate/10000/4096" + itr, "hot update 10,000 x 4 KiB",
+          0.8, true);
+    ratio("BM_UncompressSplit/iterations:5", "BM_WalkAndMark/iterations:5", "walk and mark 50,000 records",
+          2.0, false);
+    Peer().Stop();
+    VerMgr::Dispose();
+    fs::remove_all(Base());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,205 @@
+#include "startup/DownResThread.h"
+
+#include <nettle/md5.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/net/HttpClient.h"
+#include "foundation/LoggerHelper.h"
+#include "foundation/ZlibUtil.h"
+#include "runtime/CSEventTool.h"
+
+namespace Zentho::Sys {
+
+namespace fs = std::filesystem;
+using Zentho::util::LoggerHelper;
+
+namespace {
+// Folder creation is shared by every worker.
+std::mutex g_dirLock;
+
+std::string Hex(const std::uint8_t* d, std::size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    s.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        s.push_back(digits[d[i] >> 4]);
+        s.push_back(digits[d[i] & 15]);
+    }
+    return s;
+}
+}  // namespace
+
+bool IsWellFormedCk(const std::string& ck) {
+    if (ck.size() != 32) return false;
+    for (char c : ck)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+DownResThread::DownResThread(std::vector<VerDataPtr> d, std::string dataRoot, std::string baseUrl)
+    : datas(std::move(d)), dataRoot_(std::move(dataRoot)), baseUrl_(std::move(baseUrl)) {}
+
+VerDataPtr DownResThread::getLoaded() {
+    std::lock_guard lock(loadedLock_);
+    if (loaded_.empty()) return nullptr;
+    VerDataPtr last = std::move(loaded_.back());
+    loaded_.pop_back();
+    return last;
+}
+
+void DownResThread::Down(std::stop_token stopToken) {
+    downloadedFileSize_ = 0;
+    curFileSize_ = 0;
+    buffer_.resize(kBufferSize);
+    for (std::size_t i = 0; i < datas.size(); ++i) {
+        curIdx_ = static_cast<int>(i);
+        VerData& entry = *datas[i];
+        for (int attempt = 1;; ++attempt) {
+            bool ok = false;
+            try {
+                ok = downFile(entry, stopToken);
+            } catch (const std::exception& e) {
+                LoggerHelper::Error(std::string("down error:") + e.what(), false);
+            }
+            if (ok) {
+                downloadedFileSize_ += entry.len;
+                curFileSize_ = 0;
+                std::lock_guard lock(loadedLock_);
+                loaded_.push_back(datas[i]);
+                break;
+            }
+            if (stop.load() || stopToken.stop_requested()) {
+                ready_ = true;
+                return;
+            }
+            if (attempt >= Settings::attempts) {
+                failed.push_back(datas[i]);
+                LoggerHelper::Error("down loaded failed filename：" + entry.StoredName(), false);
+                break;
+            }
+        }
+    }
+    success_ = failed.empty();
+    ready_ = true;
+}
+
+void DownResThread::Report(const std::string& report) {
+    LoggerHelper::Error(report, false);
+    CSEventTool::SendMain("s.call.qz.ext.method", ObjectArray{std::string("onLoadingCDNResError"), report});
+}
+
+bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
+    data.sub(0);
+    if (data.pos != VerData::ResPos::REMOTE_DATA) {
+        LoggerHelper::Error("invalid pos:" + data.id + ",pos:" + std::string(VerData::PosName(data.pos)),
+                            false);
+        return false;
+    }
+    if (!VerData::IsValidId(data.id)) {
+        LoggerHelper::Error("invalid resource id refused: " + data.id, false);
+        return false;
+    }
+    // Nothing is installed unverified.
+    if (!IsWellFormedCk(data.ck)) {
+        LoggerHelper::Error("no valid checksum for " + data.id + " (ck \"" + data.ck + "\"); not installed",
+                            false);
+        return false;
+    }
+    const bool inflate = data.tp == VerData::ResType::DATA2_UPDATE;
+    const std::string url = baseUrl_ + "/" + data.GetUrlName();
+    const std::string finalPath = dataRoot_ + "/" + data.StoredName();
+    const std::string tmpPath = finalPath + ".tmp";
+    {
+        std::lock_guard lock(g_dirLock);
+        std::error_code ec;
+        fs::create_directories(fs::path(finalPath).parent_path(), ec);
+    }
+    std::FILE* out = std::fopen(tmpPath.c_str(), "wb");
+    if (!out) {
+        Report("download file2 :cannot create " + tmpPath + ",url:" + url);
+        return false;
+    }
+    curFileSize_ = 0;
+    md5_ctx md5;
+    md5_init(&md5);
+    bool writeFailed = false;
+    Engine::HttpRequest req;
+    req.url = url;
+    req.connectTimeoutMs = Settings::responseTimeoutMs;
+    req.stallTimeoutMs = Settings::readTimeoutMs;
+    req.abortFlag = &stop;
+    req.stop = stopToken;
+    Engine::HttpResult r = Engine::HttpClient::Perform(req, [&](const char* p, std::size_t n) {
+        if (std::fwrite(p, 1, n, out) != n) {
+            writeFailed = true;
+            return false;
+        }
+        md5_update(&md5, n, reinterpret_cast<const std::uint8_t*>(p));
+        curFileSize_ += static_cast<std::int64_t>(n);
+        return true;
+    });
+    const bool closed = std::fclose(out) == 0;
+    if (stop.load() || stopToken.stop_requested()) return false;
+    std::error_code ec;
+    if (writeFailed || !closed) {
+        fs::remove(tmpPath, ec);
+        Report("download file2 :cannot write " + tmpPath + ",url:" + url);
+        return false;
+    }
+    if (!r.ok) {
+        fs::remove(tmpPath, ec);  // a failed transfer leaves nothing to mistake for a download
+        Report("download file :" + r.error + ",status:" + std::to_string(r.status) + ",url:" + url);
+        return false;
+    }
+    std::uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&md5, MD5_DIGEST_SIZE, digest);
+    const std::string got = Hex(digest, MD5_DIGEST_SIZE);
+    if (got != data.ck) {
+        LoggerHelper::Error(
+            "checksum error cur:" + got + ",expect:" + data.ck + ",begin to delete file:" + tmpPath, false);
+        fs::remove(tmpPath, ec);
+        return false;
+    }
+    std::string from = tmpPath;
+    if (inflate) {
+        const std::string dec = tmpPath + ".dec";
+        bool ok = false;
+        try {
+            ok = CommonLib::zlib::ZlibUtil::DecompressThread(tmpPath, dec, buffer_);
+        } catch (const std::exception& e) {
+            LoggerHelper::Debug(std::string("other except:") + e.what());
+        }
+        fs::remove(tmpPath, ec);
+        if (!ok) {
+            fs::remove(dec, ec);
+            return false;
+        }
+        from = dec;
+    }
+    return Install(data, from);
+}
+
+bool DownResThread::Install(VerData& data, const std::string& from) {
+    std::string target = dataRoot_ + "/" + data.StoredName();
+    for (int tries = 0;; ++tries) {
+        std::error_code ec;
+        fs::rename(from, target, ec);
+        if (!ec) return true;
+        LoggerHelper::Debug("except:" + ec.message());
+        if (tries + 1 >= Settings::maxRenames) {
+            LoggerHelper::Error("cannot install " + data.id + " after " + std::to_string(tries + 1) +
+                                    " names; last error: " + ec.message(),
+                                false);
+            fs::remove(from, ec);
+            return false;
+        }
+        data.sub(data.sub() + 1);
+        target = dataRoot_ + "/" + data.StoredName();
+        LoggerHelper::Debug("new file:" + target);
+    }
+}
+
+}  // namespace Zentho::Sys

@@ -1,0 +1,73 @@
+#pragma once
+// One download worker of a hot-update run: fetches its slice of entries one after the other from the CDN
+// on a thread of its own, checks each download's MD5 against the entry's `ck` while it arrives, inflates
+// DATA2_UPDATE files, and installs each by renaming the verified temporary file into place. Finished entries
+// wait in `loaded` until the main thread collects them.
+//
+// The worker owns copies of the version entries (never the table's own objects): its `sub` changes stay
+// private until the main thread commits them. It touches no listener, Lua or scene object; its only event
+// goes through the main-thread queue.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "assets/VerData.h"
+
+namespace Zentho::Sys {
+
+class DownResThread {
+  public:
+    struct Settings {
+        static inline long responseTimeoutMs = 20000;  // connect and first response
+        static inline long readTimeoutMs = 30000;      // no byte for this long fails the transfer
+        static inline int maxRenames = 8;              // installs under a new sub number before giving up
+        static inline int attempts = 3;
+    };
+    static constexpr std::size_t kBufferSize = 0x80000;
+
+    // `datas` are copies the worker may change; `dataRoot` and `baseUrl` (the CDN data URL) are read once
+    // on the main thread.
+    DownResThread(std::vector<VerDataPtr> datas, std::string dataRoot, std::string baseUrl);
+
+    void Down(std::stop_token stopToken = {});
+    // The most recently fetched entry not collected yet, or null.
+    VerDataPtr getLoaded();
+
+    bool ready() const { return ready_.load(); }
+    bool success() const { return success_.load(); }
+    int curIdx() const { return curIdx_.load(); }
+    std::int64_t curDownload() const { return downloadedFileSize_.load() + curFileSize_.load(); }
+    void Stop() { stop.store(true); }
+
+    // One attempt for one entry: true when the file is installed.
+    bool downFile(VerData& data, std::stop_token stopToken = {});
+
+    std::vector<VerDataPtr> datas;
+    std::vector<VerDataPtr> failed;  // worker thread only until `ready`
+    int index = 0;
+    std::atomic<bool> stop{false};
+
+  private:
+    bool Install(VerData& data, const std::string& from);
+    void Report(const std::string& report);
+
+    std::string dataRoot_;
+    std::string baseUrl_;
+    std::mutex loadedLock_;
+    std::vector<VerDataPtr> loaded_;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> success_{false};
+    std::atomic<int> curIdx_{0};
+    std::atomic<std::int64_t> downloadedFileSize_{0};
+    std::atomic<std::int64_t> curFileSize_{0};
+    std::vector<std::uint8_t> buffer_;
+};
+
+// True for 32 lower-case hex digits: the only checksum a download may be installed against.
+bool IsWellFormedCk(const std::string& ck);
+
+}  // namespace Zentho::Sys

@@ -1,0 +1,91 @@
+// The AppConfig line reader, the built-in config text and the translation table.
+
+#include "StartupTestSupport.h"
+#include "engine/platform/Log.h"
+#include "engine/resources/Resources.h"
+#include "startup/GameLoader.h"
+#include "startup/InitConfig.h"
+
+namespace startup_test {
+namespace {
+
+using Zentho::Sys::GameLoader;
+using Zentho::Sys::InitConfig;
+using Zentho::Sys::LocalConfig;
+
+using ConfigTest = StartupTest;
+
+TEST_F(ConfigTest, AppConfigLines) {
+    Engine::LogCapture log;  // the logger does not exist yet when these are read
+    struct Case {
+        const char* text;
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        {"ShowFPS true", [] { return LocalConfig::ShowFPS; }},
+        {"ShowFPS True", [] { return !LocalConfig::ShowFPS; }},
+        {"noDebug yes", [] { return !LocalConfig::noDebug; }},
+        {"isPAD  true", [] { return !LocalConfig::isPAD; }},  // two blanks: empty second word
+        {"isPAD\ttrue", [] { return !LocalConfig::isPAD; }},  // a tab makes one word
+        {"useLocalUrl true", [] { return LocalConfig::useInsideLua; }},
+        {"isQQPC true\r\nnoUpdate true\r\n", [] { return LocalConfig::isQQPC && LocalConfig::noUpdate; }},
+        {"appkey ", [] { return !LocalConfig::appkey.has_value(); }},
+        {"appkey k1 extra", [] { return LocalConfig::appkey == "k1"; }},
+        {"LanguageType 3\nLanguageType 4", [] { return LocalConfig::languageType == 4; }},
+        {"LanguageType 7x\nnoUpdate true",
+         [] { return LocalConfig::languageType == 0 && LocalConfig::noUpdate; }},
+        {"unknownKey 1", [] { return true; }},
+    };
+    for (const auto& c : cases) {
+        LocalConfig::ResetForTests();
+        GameLoader::ApplyAppConfig(c.text, true);
+        EXPECT_TRUE(c.holds()) << c.text;
+    }
+    EXPECT_TRUE(log.Contains("LanguageType wants a decimal integer, not \"7x\""));
+}
+
+TEST_F(ConfigTest, EndpointOverridesCountOnlyInDeveloperBuilds) {
+    Engine::LogCapture log;
+    const char* text = "testPhpUrl http://x/php\ntestCdnUrl http://x/cdn\ntestDataUrl d\ntestCdnNum 4\n";
+    GameLoader::ApplyAppConfig(text, false);
+    EXPECT_EQ(LocalConfig::testPhpUrl, "");
+    EXPECT_EQ(LocalConfig::testCdnUrl, "");
+    EXPECT_EQ(LocalConfig::testDataUrl, "");
+    EXPECT_EQ(LocalConfig::testCdnNum, 0);
+    EXPECT_TRUE(log.Contains("testPhpUrl ignored in a release build"));
+    GameLoader::ApplyAppConfig(text, true);
+    EXPECT_EQ(LocalConfig::testPhpUrl, "http://x/php");
+    EXPECT_EQ(LocalConfig::testCdnNum, 4);
+}
+
+TEST_F(ConfigTest, BuiltInConfigAndSeed) {
+    Engine::Resources::SetBuiltinFolder(package_ / "builtin");
+    Write(package_ / "builtin" / "config.json",
+          R"({"testCdnUrl":"http://c/","dataBaseUrl":"d","baseUrl":"http://b"})");
+    Write(package_ / "builtin" / "AppConfig.txt", "noUpdate true\ntestCdnUrl \n");
+    ASSERT_TRUE(GameLoader::ReadBaseConfig());
+    ASSERT_TRUE(GameLoader::ReadConfigOutside(true));
+    EXPECT_EQ(LocalConfig::baseUrl, "http://b");
+    EXPECT_EQ(LocalConfig::testCdnUrl, "http://c/");  // an empty value keeps the built-in one
+    EXPECT_TRUE(LocalConfig::noUpdate);
+    EXPECT_EQ(Read(root_ / "config" / "AppConfig.txt"), "noUpdate true\ntestCdnUrl \n");
+    EXPECT_FALSE(fs::exists(root_ / "config" / "AppConfig.txt.tmp"));
+
+    Write(package_ / "builtin" / "config.json", R"({"testCdnUrl":"x"})");
+    EXPECT_FALSE(GameLoader::ReadBaseConfig());
+    Write(package_ / "builtin" / "config.json", "[1]");
+    EXPECT_FALSE(GameLoader::ReadBaseConfig());
+}
+
+TEST_F(ConfigTest, TranslationTable) {
+    auto t = InitConfig::ParseTranslate(
+        "正在检查版本=Checking\nplain=ignored\nkey=中文\n无等号\n 两个=a=b \n正在检查版本=Again\n");
+    EXPECT_EQ(t.at("正在检查版本"), "Again");
+    EXPECT_EQ(t.at("key"), "中文");
+    EXPECT_EQ(t.at("两个"), "a");
+    EXPECT_EQ(t.count("plain"), 0u);
+    EXPECT_EQ(t.count("无等号"), 0u);
+}
+
+}  // namespace
+}  // namespace startup_test

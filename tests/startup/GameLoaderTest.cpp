@@ -1,0 +1,179 @@
+// The boot component: branches and their markers, SDK retries on the fake clock, the start failure, the
+// QQ-edition quit filter and the wipe of the local store.
+
+#include "StartupTestSupport.h"
+#include "engine/core/SceneObject.h"
+#include "engine/platform/Application.h"
+#include "engine/resources/Resources.h"
+#include "engine/ui/Text.h"
+#include "runtime/CSUpdateMgr.h"
+#include "startup/CSEventMgr.h"
+#include "startup/CSPHPCtrl.h"
+#include "startup/GameLoader.h"
+#include "startup/ResUpdateMgr.h"
+#include "startup/ResUpdateUI.h"
+
+namespace startup_test {
+namespace {
+
+using Zentho::Sys::GameLoader;
+using Zentho::Sys::LocalConfig;
+using Zentho::Sys::ResUpdateUI;
+
+// Answers each SDK start with a scripted result, as the channel answers later on the main-thread queue.
+struct FakeSdk {
+    std::vector<bool> answers;  // the last one repeats
+    int calls = 0;
+    void Install() {
+        GameLoader::sdkInit = [this] {
+            bool ok = answers.empty() ? true : answers[std::min<std::size_t>(calls, answers.size() - 1)];
+            ++calls;
+            CSEventTool::SendMain("SDK_INIT_COMPLETE", ObjectArray{ok});
+        };
+    }
+};
+
+class GameLoaderTest : public StartupTest {
+  protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        Engine::Resources::SetBuiltinFolder(package_ / "builtin");
+        Write(package_ / "builtin" / "config.json", R"({"baseUrl":"http://127.0.0.1:1/serverlist"})");
+        GameLoader::screenLoader = [this](const std::string& bundle,
+                                          const std::string& asset) -> Engine::SceneObject* {
+            loaded_.push_back(bundle);
+            if (asset == "VersionCheck") return ResUpdateUI::BuildScreen();
+            if (asset == "NewPlayerSceneRoot" && probe_) return Engine::SceneObject::Create("probe");
+            if (asset == "CheckUnZip" || asset == "QQPCResDownloadUI")
+                return Engine::SceneObject::Create(asset);
+            return nullptr;
+        };
+    }
+    void TearDown() override {
+        if (boot_) Engine::Object::DestroyImmediate(boot_);
+        Zentho::Sys::ResUpdateMgr::DisposeClass();
+        Zentho::Sys::CSEventMgr::DisposeClass();
+        Zentho::Sys::CSPHPCtrl::DisposeClass();
+        CSUpdateMgr::DisposeClass();
+        player_.Step(0.01);
+        GameLoader::screenLoader = nullptr;
+        GameLoader::sdkInit = nullptr;
+        GameLoader::qqQuit = false;
+        StartupTest::TearDown();
+    }
+    GameLoader* Boot(const std::string& appConfig) {
+        LocalConfig::ResetForTests();
+        Write(root_ / "config" / "AppConfig.txt", appConfig);
+        boot_ = Engine::SceneObject::Create("GameRoot");
+        auto* g = boot_->AddComponent<GameLoader>();
+        player_.Step(1.0 / 30);
+        return g;
+    }
+
+    Engine::SceneObject* boot_ = nullptr;
+    std::vector<std::string> loaded_;
+    bool probe_ = false;
+};
+
+TEST_F(GameLoaderTest, BranchesAndMarkers) {
+    // Both build flags: only the PC-pack branch runs.
+    Boot("useSDK false\ndownloadRes true\nisUnzipRes true\n");
+    EXPECT_EQ(loaded_, std::vector<std::string>{"prefab/unzipcheck/qqpcresdownloadui.vexa3d"});
+    auto* g = boot_->GetComponent<GameLoader>();
+    EXPECT_TRUE(g->isDownloadingRes);
+    EXPECT_EQ(g->sdkInitResult, 1);  // recorded while the branch runs
+    g->OnDownloadQQPCComplete();
+    EXPECT_EQ(Read(root_ / "qqpc" / "qqpc.txt"), "1");
+    EXPECT_EQ(loaded_.back(), "prefab/unzipcheck/versioncheck.vexa3d");
+    EXPECT_TRUE(g->sdkInited);
+    Engine::Object::DestroyImmediate(boot_);
+    boot_ = nullptr;
+
+    // The unpack branch: a differing marker wipes the store; an equal one goes straight to the screen.
+    Write(package_ / "ver_data.info", "abc,v-00000002-x");
+    Write(root_ / "unzip" / "unzip.txt", "old");
+    Write(root_ / "a" / "file", "x");
+    Write(root_ / "ver.ini", "x");
+    loaded_.clear();
+    g = Boot("useSDK false\nisUnzipRes true\n");
+    EXPECT_EQ(loaded_, std::vector<std::string>{"prefab/unzipcheck/checkunzip.vexa3d"});
+    EXPECT_FALSE(fs::exists(root_ / "a"));
+    EXPECT_FALSE(fs::exists(root_ / "ver.ini"));
+    g->OnUnZipResComplete();
+    EXPECT_EQ(Read(root_ / "unzip" / "unzip.txt"), "abc,v-00000002-x");
+    Engine::Object::DestroyImmediate(boot_);
+    boot_ = nullptr;
+    loaded_.clear();
+    Boot("useSDK false\nisUnzipRes true\n");
+    EXPECT_EQ(loaded_, std::vector<std::string>{"prefab/unzipcheck/versioncheck.vexa3d"});
+}
+
+TEST_F(GameLoaderTest, SdkFailuresRetryFourTimesThenAsk) {
+    FakeSdk first;
+    auto* sdk = &first;
+    sdk->answers = {false};
+    sdk->Install();
+    auto* g = Boot("useSDK true\n");
+    for (int i = 0; i < 30 * 12; ++i) {
+        player_.Step(1.0 / 30);
+        CSEventTool::OnUpdate();
+    }
+    EXPECT_EQ(sdk->calls, 5);
+    ASSERT_NE(g->resUpdateUI, nullptr);
+    EXPECT_TRUE(g->resUpdateUI->tipsBox->shown());
+    EXPECT_EQ(g->resUpdateUI->tipsBox->contentText->text, "网络异常，请重新启动游戏");
+
+    // A success at the third attempt starts the screen's URL request and shows no box.
+    Engine::Object::DestroyImmediate(boot_);
+    boot_ = nullptr;
+    FakeSdk second;
+    sdk = &second;
+    sdk->answers = {false, false, true};
+    sdk->Install();
+    g = Boot("useSDK true\n");
+    for (int i = 0; i < 30 * 12; ++i) {
+        player_.Step(1.0 / 30);
+        CSEventTool::OnUpdate();
+    }
+    EXPECT_EQ(sdk->calls, 3);
+    EXPECT_TRUE(g->sdkInited);
+    EXPECT_NE(g->resUpdateUI->tipsBox->contentText->text, "网络异常，请重新启动游戏");
+}
+
+TEST_F(GameLoaderTest, AStartFailureAnswers999) {
+    auto* g = Boot("useSDK false\nisUnzipRes true\n");
+    auto& results = Record("RESUPDATE_RESULT");
+    g->StartGame();  // no probe bundle
+    CSEventTool::OnUpdate();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(ArgAs<std::int32_t>(results[0], 0), 999);
+    EXPECT_FALSE(ArgAs<bool>(results[0], 1));
+    EXPECT_EQ(ArgAs<std::string>(results[0], 2), "解压失败，读取资源失败");
+}
+
+TEST_F(GameLoaderTest, QQEditionQuitFilter) {
+    auto& tips = Record("QQ_QUIT_TIP");
+    EXPECT_TRUE(GameLoader::WantsToQuit());  // other editions always pass
+    LocalConfig::isQQPC = true;
+    EXPECT_FALSE(GameLoader::WantsToQuit());
+    EXPECT_EQ(tips.size(), 1u);
+    GameLoader::qqQuit = true;
+    EXPECT_TRUE(GameLoader::WantsToQuit());
+    EXPECT_FALSE(GameLoader::WantsToQuit());  // passes once
+}
+
+TEST_F(GameLoaderTest, WipeOfTheLocalStore) {
+    for (const char* d : {"0", "9", "a", "f", "cdn", "config", "unzip", "res", "log"})
+        Write(root_ / d / "x", "x");
+    for (const char* f : {"ver.ini", "vertemp.ini", "ver_data.dat", "ver_data.info", "keep.txt"})
+        Write(root_ / f, "x");
+    GameLoader::DelLocalFileFolder();
+    for (const char* gone : {"0", "9", "a", "f", "cdn", "config", "unzip", "ver.ini", "vertemp.ini",
+                             "ver_data.dat", "ver_data.info"})
+        EXPECT_FALSE(fs::exists(root_ / gone)) << gone;
+    for (const char* kept : {"res", "log", "keep.txt"}) EXPECT_TRUE(fs::exists(root_ / kept)) << kept;
+    EXPECT_EQ(Zentho::Sys::VerMgr::Instance()->GetVerDataCount(), 0);
+}
+
+}  // namespace
+}  // namespace startup_test

@@ -1,0 +1,126 @@
+#pragma once
+// Fixture of the start-up tests: a fresh data root and package folder, the bus, configuration and version
+// database reset around each test, a player on a fake clock, collected log lines and bus events.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <any>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/VerMgr.h"
+#include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
+#include "engine/platform/Application.h"
+#include "foundation/CommonUtil.h"
+#include "foundation/FileUtilNew.h"
+#include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
+#include "runtime/CSEventTool.h"
+
+namespace startup_test {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static std::atomic<int> n{0};
+        base_ = fs::temp_directory_path() /
+                ("zentho-startup-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::remove_all(base_);
+        root_ = base_ / "data";
+        package_ = base_ / "package";
+        fs::create_directories(root_);
+        fs::create_directories(package_ / "builtin");
+        Zentho::util::FileUtilNew::ResetForTests();
+        Zentho::util::FileUtilNew::SetDataRootOverride(root_.string());
+        Engine::Application::SetStreamingAssetsPath(package_.string());
+        Zentho::Sys::LocalConfig::ResetForTests();
+        Zentho::Sys::VerMgr::Dispose();
+        CSEventTool::Dispose();
+        Zentho::util::LoggerHelper::OnLog = [this](const std::string& line, Zentho::util::LogLevel) {
+            std::lock_guard lock(logMutex_);
+            logLines_.push_back(line);
+        };
+    }
+    void TearDown() override {
+        CSEventTool::Dispose();
+        Zentho::Sys::VerMgr::Dispose();
+        Zentho::util::LoggerHelper::OnLog = nullptr;
+        Zentho::Sys::LocalConfig::ResetForTests();
+        std::error_code ec;
+        fs::remove_all(base_, ec);
+    }
+
+    bool Logged(const std::string& text) {
+        std::lock_guard lock(logMutex_);
+        for (const auto& l : logLines_)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    // Records every delivery of `event`.
+    std::vector<ObjectArray>& Record(const std::string& event) {
+        auto& list = events_[event];
+        CSEventTool::Add(event, [&list](const ObjectArray& a) { list.push_back(a); });
+        return list;
+    }
+
+    // Steps the player (1/30 s of fake time per frame) until `done` or the bound; network peers need
+    // real time, so each frame also yields a millisecond.
+    bool StepUntil(const std::function<bool()>& done, int frames = 20000) {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            player_.Step(1.0 / 30);
+            CSEventTool::OnUpdate();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return done();
+    }
+
+    static std::string Md5(const std::string& s) {
+        return Zentho::util::CommonUtil::Md5Sum(std::string_view(s));
+    }
+    static std::string Deflate(const std::string& s) {
+        uLongf n = compressBound(static_cast<uLong>(s.size()));
+        std::string out(n, '\0');
+        compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(s.data()),
+                 static_cast<uLong>(s.size()));
+        out.resize(n);
+        return out;
+    }
+    static void Write(const fs::path& p, const std::string& bytes) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // A 32-hex id from a name.
+    static std::string Id(const std::string& name) { return Md5("id:" + name); }
+
+    fs::path base_, root_, package_;
+    Engine::FakeClock clock_{0};
+    Engine::Player player_{clock_};
+    std::mutex logMutex_;
+    std::vector<std::string> logLines_;
+    std::map<std::string, std::vector<ObjectArray>> events_;
+};
+
+template <class T>
+T ArgAs(const ObjectArray& a, std::size_t i) {
+    return std::any_cast<T>(a.at(i));
+}
+
+}  // namespace startup_test
