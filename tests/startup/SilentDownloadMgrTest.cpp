@@ -48,6 +48,9 @@ struct Answer {
     bool ok = true;
     bool operator==(const Answer&) const = default;
 };
+void PrintTo(const Answer& a, std::ostream* os) {
+    *os << a.event << "[" << a.bundle << (a.ok ? "]" : ", false]");
+}
 
 std::string IdOf(const std::string& bundle) {
     return CommonUtil::Md5Sum("ui/" + bundle);
