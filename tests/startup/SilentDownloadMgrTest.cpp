@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <any>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -200,7 +201,7 @@ class SilentDownloadTest : public ::testing::Test {
     std::map<std::string, File> files;
     std::vector<std::string> hits;
     std::vector<std::int64_t> pauses;
-    int blockAtPause = 0;
+    std::atomic<int> blockAtPause{0};
     std::map<std::string, std::vector<std::string>> deps;
     std::vector<std::pair<std::string, double>> listenerIds;
     std::vector<Answer> answers;
