@@ -1,0 +1,758 @@
+#include "startup/SilentDownloadMgr.h"
+
+#include <nettle/md5.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <shared_mutex>
+#include <system_error>
+
+#include "assets/AssetLoader2.h"
+#include "assets/VerMgr.h"
+#include "engine/net/HttpClient.h"
+#include "foundation/CommonUtil.h"
+#include "foundation/FileUtilNew.h"
+#include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
+#include "foundation/ZlibUtil.h"
+#include "runtime/CSEventTool.h"
+#include "runtime/CSEventType.h"
+#include "runtime/TimerManager2.h"
+
+namespace fs = std::filesystem;
+using Zentho::util::LoggerHelper;
+
+namespace Zentho::Sys {
+
+namespace {
+
+constexpr std::int64_t kRetryPauseMs = 2000;
+constexpr std::int64_t kIdlePauseMs = 2000;
+constexpr std::size_t kBufferSize = 1048576;
+
+void RealSleep(std::int64_t ms, std::stop_token stop) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+}
+
+std::optional<std::vector<std::string>> LoaderDepends(const std::string& bundle) {
+    if (!AssetLoader2::HasInstance()) return std::nullopt;
+    return AssetLoader2::Instance()->GetUIDepends(bundle);
+}
+
+bool LoaderIsLocal(const std::string& bundle) {
+    if (!AssetLoader2::HasInstance()) return false;
+    return AssetLoader2::Instance()->CheckUIInLocal(bundle);
+}
+
+bool IsLocalEntry(const VerDataPtr& e) {
+    return e && VerMgr::CheckVerDataIsInLocal(e);
+}
+
+bool IsHex32(const std::string& s) {
+    if (s.size() != 32) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+std::string HexStr(const std::uint8_t* d, std::size_t n) {
+    static constexpr char lookup[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(lookup[d[i] >> 4]);
+        out.push_back(lookup[d[i] & 15]);
+    }
+    return out;
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+// ---- FirstLoadData / UIAssetLoadData
+
+void FirstLoadData::Add2Depends(const std::string& path) {
+    if (!depends) depends.emplace();
+    if (std::find(depends->begin(), depends->end(), path) != depends->end()) return;
+    depends->push_back(path);
+    dependsCount += 1;
+}
+
+void FirstLoadData::DelDepends(const std::string& path) {
+    if (!depends) return;
+    auto it = std::find(depends->begin(), depends->end(), path);
+    if (it != depends->end()) depends->erase(it);
+}
+
+bool FirstLoadData::IsComplete() const {
+    if (depends && !depends->empty()) return false;
+    return IsLocalEntry(VerMgr::Instance()->GetVerData("ui", assetBundleName));
+}
+
+double FirstLoadData::GetCompleteRate() const {
+    if (!depends || depends->empty() || dependsCount <= 0) return 1;
+    return (dependsCount - static_cast<double>(depends->size())) / dependsCount;
+}
+
+void UIAssetLoadData::AddSubUI(const std::string& d) {
+    if (!subUIList) subUIList.emplace();
+    if (std::find(subUIList->begin(), subUIList->end(), d) == subUIList->end()) subUIList->push_back(d);
+}
+
+void UIAssetLoadData::CheckAssetLoaded(const std::string& str) {
+    if (!subUIList) return;
+    auto it = std::find(subUIList->begin(), subUIList->end(), str);
+    if (it != subUIList->end()) subUIList->erase(it);
+}
+
+// ---- DownloadThrottle
+
+DownloadThrottle::DownloadThrottle(double limit, const Engine::Clock& clock, Sleep sleep)
+    : limit_(limit), clock_(clock), sleep_(std::move(sleep)), windowStartMs_(clock.NowMs()) {}
+
+void DownloadThrottle::OnBytes(std::size_t n) {
+    count_ += static_cast<double>(n);
+    if (count_ < limit_) return;
+    const std::int64_t elapsed = clock_.NowMs() - windowStartMs_;
+    if (elapsed < 900 && sleep_) sleep_(1000 - elapsed);
+    count_ = 0;
+    windowStartMs_ = clock_.NowMs();
+}
+
+// ---- SilentDownloadMgr
+
+std::mutex SilentDownloadMgr::lockobj;
+SilentDownloadMgr::Sleeper SilentDownloadMgr::sleeper = RealSleep;
+SilentDownloadMgr::DependsOf SilentDownloadMgr::dependsOf = LoaderDepends;
+std::shared_ptr<SilentDownloadMgr> SilentDownloadMgr::instance_;
+
+SilentDownloadMgr& SilentDownloadMgr::Instance() {
+    if (!instance_) instance_ = std::make_shared<SilentDownloadMgr>();
+    return *instance_;
+}
+
+bool SilentDownloadMgr::HasInstance() {
+    return static_cast<bool>(instance_);
+}
+
+void SilentDownloadMgr::DisposeClass() {
+    if (!instance_) return;
+    auto keep = instance_;
+    keep->Dispose();
+    instance_.reset();
+}
+
+SilentDownloadMgr::SilentDownloadMgr() = default;
+
+SilentDownloadMgr::~SilentDownloadMgr() {
+    DisposeThread();
+}
+
+void SilentDownloadMgr::Init() {
+    RemoveAllEvent();
+    AddEventListen(CSEventType::CHECK_SILENT_DOWNLOAD,
+                   [this](const ObjectArray& a) { OnCheckSilentDownload(a); });
+    AddEventListen(CSEventType::ADD_TO_SILENTDOWNLOAD,
+                   [this](const ObjectArray& a) { OnAddToDownloadList(a); });
+    AddEventListen(CSEventType::SET_CAN_DOWNLOAD_FIRST,
+                   [this](const ObjectArray& a) { OnSetCanDownloadFirst(a); });
+    AddEventListen(CSEventType::SET_CAN_DOWNLOAD_ALL,
+                   [this](const ObjectArray& a) { OnSetCanDownloadAll(a); });
+    if (LocalConfig::isLowMemroy) maxDownRate = 307200;
+}
+
+void SilentDownloadMgr::Start() {
+    auto list = VerMgr::Instance()->GetSilentDownloadList();
+    // Read here: the configuration belongs to the main thread.
+    baseUrl_ = LocalConfig::dataBaseUrl();
+    bool empty = false;
+    {
+        std::lock_guard g(lockobj);
+        normalList = std::move(list);
+        errorDownLoadList.clear();
+        errorReasons_.clear();
+        empty = normalList.empty();
+    }
+    isDownloading = false;
+    isDisposed = false;
+    if (empty) {
+        isDownloadComplete = true;
+        return;
+    }
+    isDownloadComplete = false;
+    std::weak_ptr<SilentDownloadMgr> weak = instance_.get() == this ? instance_ : nullptr;
+    Zentho::util::TimerManager2::CallNextFrame(Engine::Callback<void()>([weak] {
+        if (auto self = weak.lock()) self->StartWorker();
+    }));
+}
+
+void SilentDownloadMgr::StartWorker() {
+    if (isDisposed || downloadThread) return;
+    workerEnded_ = false;
+    self_ = instance_.get() == this ? instance_ : nullptr;
+    downloadThread = std::make_unique<std::jthread>([this](std::stop_token st) { DoDownload(st); });
+}
+
+void SilentDownloadMgr::DisposeThread() {
+    isDisposed = true;
+    if (downloadThread) {
+        downloadThread->request_stop();
+        if (downloadThread->joinable()) downloadThread->join();
+        downloadThread.reset();
+    }
+}
+
+void SilentDownloadMgr::Dispose() {
+    BaseClass::Dispose();
+    DisposeThread();
+}
+
+bool SilentDownloadMgr::CheckDownLoadComplete() const {
+    std::lock_guard g(lockobj);
+    return normalList.empty();
+}
+
+// ---- events
+
+void SilentDownloadMgr::OnCheckSilentDownload(const ObjectArray&) {
+    DisposeThread();
+    Start();
+}
+
+void SilentDownloadMgr::OnAddToDownloadList(const ObjectArray& args) {
+    if (args.empty()) return;
+    const auto* bundle = std::any_cast<std::string>(&args[0]);
+    if (!bundle || bundle->empty()) return;
+    int level = SilentDownloadLevel::UI;
+    if (args.size() > 1) {
+        const std::any& a = args[1];
+        if (const auto* i = std::any_cast<std::int32_t>(&a)) {
+            level = *i;
+        } else if (const auto* d = std::any_cast<double>(&a)) {
+            level = static_cast<int>(*d);
+        } else if (const auto* f = std::any_cast<float>(&a)) {
+            level = static_cast<int>(*f);
+        } else if (const auto* s = std::any_cast<std::string>(&a)) {
+            int v = 0;
+            auto [p, ec] = std::from_chars(s->data(), s->data() + s->size(), v);
+            if (ec == std::errc() && p == s->data() + s->size()) level = v;
+        }
+    }
+    AddMainResDownload(*bundle, level);
+}
+
+static bool FlagArg(const ObjectArray& args) {
+    if (args.empty()) return true;
+    if (const auto* b = std::any_cast<bool>(&args[0])) return *b;
+    return true;
+}
+
+void SilentDownloadMgr::OnSetCanDownloadFirst(const ObjectArray& args) {
+    canStartDownloadNormal = FlagArg(args);
+}
+void SilentDownloadMgr::OnSetCanDownloadAll(const ObjectArray& args) {
+    canStartDownloadNormalAll = FlagArg(args);
+}
+
+// ---- requests (main thread)
+
+bool SilentDownloadMgr::OnErrorList(const std::string& name) const {
+    return std::find(errorDownLoadList.begin(), errorDownLoadList.end(), name) != errorDownLoadList.end();
+}
+
+void SilentDownloadMgr::AddError(const std::string& name, const std::string& reason) {
+    if (!OnErrorList(name)) errorDownLoadList.push_back(name);
+    errorReasons_[name] = reason;
+}
+
+void SilentDownloadMgr::Enqueue(int level, const std::string& name) {
+    auto& q = downloadListDict[level];
+    if (std::find(q.begin(), q.end(), name) == q.end()) q.push_back(name);
+}
+
+void SilentDownloadMgr::AddMainResDownload(const std::string& bundle, int level) {
+    const auto deps = dependsOf ? dependsOf(bundle) : std::nullopt;
+    auto vm = VerMgr::Instance();
+    std::lock_guard g(lockobj);
+    if (auto it = mainResDict.find(bundle); it != mainResDict.end()) {
+        it->second.SetLevel(level);
+        return;
+    }
+    FirstLoadData req;
+    req.assetBundleName = bundle;
+    req.level = std::min(10, level);
+    std::vector<std::string> toQueue;
+    if (deps) {
+        for (const auto& d : *deps) {
+            if (OnErrorList(d)) continue;
+            auto e = vm->GetVerData("ui", d);
+            if (!e || IsLocalEntry(e)) continue;
+            req.Add2Depends(d);
+            toQueue.push_back(d);
+        }
+    }
+    if (!OnErrorList(bundle)) {
+        auto e = vm->GetVerData("ui", bundle);
+        if (!e) {
+            AddError(bundle, "no version entry");
+            LoggerHelper::Debug("请求检查的资源找不到：" + bundle);
+        } else if (!IsLocalEntry(e)) {
+            toQueue.push_back(bundle);
+        }
+    }
+    // A bundle that cannot be fetched is answered now: its request could never complete.
+    if (OnErrorList(bundle)) {
+        CSEventTool::SendMain(CSEventType::DOWNLOAD_COMPLETE, {bundle, false, errorReasons_[bundle]});
+        return;
+    }
+    if (toQueue.empty()) {
+        CSEventTool::SendMain(CSEventType::DOWNLOAD_COMPLETE, {bundle});
+        return;
+    }
+    const int at = req.level;
+    mainResDict.emplace(bundle, std::move(req));
+    for (const auto& n : toQueue) Enqueue(at, n);
+}
+
+void SilentDownloadMgr::AddUIDownload(const std::string& abName,
+                                      const std::vector<std::string>& subAbNameList) {
+    std::vector<std::pair<std::string, std::optional<std::vector<std::string>>>> subs;
+    for (const auto& s : subAbNameList) subs.emplace_back(s, dependsOf ? dependsOf(s) : std::nullopt);
+    auto vm = VerMgr::Instance();
+    std::lock_guard g(lockobj);
+    if (UIMainResDict.count(abName)) return;
+    FirstLoadData req;
+    req.assetBundleName = abName;
+    req.level = SilentDownloadLevel::TOP;
+    std::vector<std::string> toQueue;
+    auto consider = [&](const std::string& n) {
+        if (OnErrorList(n)) return;
+        auto e = vm->GetVerData("ui", n);
+        if (!e || IsLocalEntry(e)) return;
+        req.Add2Depends(n);
+        toQueue.push_back(n);
+    };
+    for (const auto& [sub, deps] : subs) {
+        if (deps)
+            for (const auto& d : *deps) consider(d);
+        consider(sub);
+    }
+    if (!OnErrorList(abName)) {
+        auto e = vm->GetVerData("ui", abName);
+        if (!e) {
+            AddError(abName, "no version entry");
+            LoggerHelper::Debug("请求检查的资源找不到：" + abName);
+        } else if (!IsLocalEntry(e)) {
+            toQueue.push_back(abName);
+        }
+    }
+    if (OnErrorList(abName)) {
+        CSEventTool::SendMain(CSEventType::DOWNLOAD_UI_COMPLETE, {abName, false, errorReasons_[abName]});
+        return;
+    }
+    if (toQueue.empty()) {
+        CSEventTool::SendMain(CSEventType::DOWNLOAD_UI_COMPLETE, {abName});
+        return;
+    }
+    UIMainResDict.emplace(abName, std::move(req));
+    for (const auto& n : toQueue) Enqueue(SilentDownloadLevel::TOP, n);
+}
+
+// ---- completion (under lockobj)
+
+void SilentDownloadMgr::CheckTable(std::map<std::string, FirstLoadData>& table, const std::string& name,
+                                   std::string_view event) {
+    for (auto it = table.begin(); it != table.end();) {
+        FirstLoadData& req = it->second;
+        req.DelDepends(name);
+        const bool waiting = req.depends && !req.depends->empty();
+        if (OnErrorList(req.assetBundleName) && !waiting) {
+            CSEventTool::SendMain(event, {req.assetBundleName, false, errorReasons_[req.assetBundleName]});
+            it = table.erase(it);
+        } else if (req.IsComplete()) {
+            CSEventTool::SendMain(event, {req.assetBundleName});
+            it = table.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SilentDownloadMgr::CheckMainResLoadComplete(const std::string& name) {
+    CheckTable(mainResDict, name, CSEventType::DOWNLOAD_COMPLETE);
+}
+
+void SilentDownloadMgr::CheckUIMainResLoadComplete(const std::string& name) {
+    CheckTable(UIMainResDict, name, CSEventType::DOWNLOAD_UI_COMPLETE);
+}
+
+// ---- worker
+
+std::optional<std::string> SilentDownloadMgr::GetDownloadItemByLevel(int level) {
+    auto it = downloadListDict.find(level);
+    if (it == downloadListDict.end() || it->second.empty()) return std::nullopt;
+    auto& q = it->second;
+    std::string name = q.front();
+    q.pop_front();
+    while (OnErrorList(name) && !q.empty()) {
+        name = q.front();
+        q.pop_front();
+    }
+    if (OnErrorList(name)) return std::nullopt;
+    return name;
+}
+
+std::optional<SilentDownloadMgr::Item> SilentDownloadMgr::GetNextItem() {
+    auto vm = VerMgr::Instance();
+    std::lock_guard g(lockobj);
+    for (int lv : {SilentDownloadLevel::TOP, SilentDownloadLevel::UI, SilentDownloadLevel::RES}) {
+        auto name = GetDownloadItemByLevel(lv);
+        if (!name) continue;
+        if (auto e = vm->GetVerData("ui", *name)) return Item{e, *name, lv};
+        break;  // a name without an entry is dropped
+    }
+    if (canStartDownloadNormal) {
+        if (auto name = GetDownloadItemByLevel(SilentDownloadLevel::FIRST))
+            if (auto e = vm->GetVerData("ui", *name)) return Item{e, *name, SilentDownloadLevel::FIRST};
+    }
+    if (canStartDownloadNormalAll && !normalList.empty()) {
+        VerDataPtr e = normalList.front();
+        normalList.erase(normalList.begin());
+        return Item{e, e->assetBundleName, SilentDownloadLevel::NORMAL};
+    }
+    return std::nullopt;
+}
+
+void SilentDownloadMgr::DoDownload(std::stop_token stop) {
+    nbytes.resize(kBufferSize);
+    while (!isDisposed && !stop.stop_requested()) {
+        {
+            std::lock_guard g(lockobj);
+            if (normalList.empty()) {
+                isDownloadComplete = true;
+                break;
+            }
+        }
+        auto item = GetNextItem();
+        if (!item) {
+            sleeper(kIdlePauseMs, stop);
+            continue;
+        }
+        if (IsLocalEntry(item->entry)) {
+            // Installed by someone else meanwhile: its waiting requests still need their answer.
+            if (!item->name.empty()) {
+                std::lock_guard g(lockobj);
+                CheckMainResLoadComplete(item->name);
+                CheckUIMainResLoadComplete(item->name);
+            }
+            continue;
+        }
+        DownloadFile(*item, stop);
+    }
+    workerEnded_ = true;
+    if (!isDisposed && isDownloadComplete) {
+        // Retiring disposes the instance; that joins this thread, so it runs on the main thread.
+        Zentho::util::TimerManager2::CallNextFrame(Engine::Callback<void()>([weak = self_] {
+            auto self = weak.lock();
+            if (self && self == instance_ && !self->isDisposed) DisposeClass();
+        }));
+    }
+}
+
+void SilentDownloadMgr::DownloadFile(const Item& item, std::stop_token stop) {
+    isDownloading = true;
+    auto result = DownloadResultType::OTHER_ERROR;
+    VerDataPtr installed;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        curContLen = 0;
+        curDownload = 0;
+        try {
+            result = downFile(item, stop, installed);
+        } catch (const std::exception& ex) {
+            LoggerHelper::Error(std::string("silent download: ") + ex.what());
+        }
+        if (result == DownloadResultType::SUCCESS || result == DownloadResultType::NET_404) break;
+        if (isDisposed || stop.stop_requested()) {
+            isDownloading = false;
+            return;
+        }
+        sleeper(kRetryPauseMs, stop);
+    }
+    if (result == DownloadResultType::MD5_ERROR || result == DownloadResultType::NET_404) {
+        if (!item.name.empty()) {
+            std::lock_guard g(lockobj);
+            AddError(item.name, lastReason_.empty() ? "download failed" : lastReason_);
+            CheckMainResLoadComplete(item.name);
+            CheckUIMainResLoadComplete(item.name);
+        }
+    } else if (result == DownloadResultType::SUCCESS) {
+        auto vm = VerMgr::Instance();
+        std::lock_guard g(lockobj);
+        installed->pos = VerData::ResPos::LOCAL;
+        vm->BeginTrans();
+        vm->WriteVerDb(installed);
+        vm->EndTrans();
+        if (!item.name.empty()) {
+            CheckMainResLoadComplete(item.name);
+            CheckUIMainResLoadComplete(item.name);
+        }
+    } else if (item.level != SilentDownloadLevel::NORMAL && !item.name.empty()) {
+        std::lock_guard g(lockobj);
+        downloadListDict[item.level].push_back(item.name);
+    }
+    isDownloading = false;
+}
+
+SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& item, std::stop_token stop,
+                                                                  VerDataPtr& installed) {
+    lastReason_.clear();
+    VerDataPtr work;
+    {
+        // The table's entry is written by saves on the main thread.
+        std::shared_lock g(VerMgr::lockobj);
+        work = std::make_shared<VerData>(item.entry->clone());
+    }
+    work->sub(0);
+    // The id becomes a path below.
+    if (!VerData::IsValidId(work->id)) {
+        lastReason_ = "bad resource id";
+        LoggerHelper::Error("silent download: bad resource id \"" + work->id + "\"");
+        return DownloadResultType::NET_404;
+    }
+    if (work->pos != VerData::ResPos::REMOTE_DATA) {
+        // Without an address nothing can be installed: the name fails this run, the entry stays remote.
+        lastReason_ = "no download address";
+        LoggerHelper::Warning("silent download: no address for " + work->id + " at " +
+                              std::string(VerData::PosName(work->pos)));
+        return DownloadResultType::NET_404;
+    }
+    const std::string url = baseUrl_ + "/" + work->GetUrlName();
+    const std::string root = Zentho::util::FileUtilNew::GetPersisitPath();
+    if (root.empty()) {
+        lastReason_ = "no data root";
+        return DownloadResultType::IO_ERROR;
+    }
+    const bool isApp = work->tp == VerData::ResType::APP;
+    std::string target = isApp ? root + "/app/" + work->id : root + "/" + work->GetFileName(true);
+    const std::string tmp = target + ".tmp";
+    try {
+        fs::create_directories(fs::path(target).parent_path());
+    } catch (const std::exception& ex) {
+        LoggerHelper::Error(std::string("create  dir error:") + ex.what());
+        lastReason_ = "cannot create folder";
+        return DownloadResultType::IO_ERROR;
+    }
+
+    curDownload = 0;
+    curContLen = work->len;
+    std::uint8_t digest[MD5_DIGEST_SIZE] = {};
+    Engine::HttpResult res;
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            LoggerHelper::Error("silentDownloadx except:cannot create " + tmp);
+            lastReason_ = "cannot write";
+            return DownloadResultType::IO_ERROR;
+        }
+        out.rdbuf()->pubsetbuf(reinterpret_cast<char*>(nbytes.data()),
+                               static_cast<std::streamsize>(nbytes.size()));
+        md5_ctx ctx;
+        md5_init(&ctx);
+        std::optional<DownloadThrottle> throttle;
+        if (!ResponseforceDown)
+            throttle.emplace(ResponsedownSpeedLimit.load(), Engine::Clock::Current(),
+                             [stop](std::int64_t ms) { sleeper(ms, stop); });
+        long status = 0;
+        Engine::HttpRequest req;
+        req.url = url;
+        req.stop = stop;
+        res = Engine::HttpClient::Perform(
+            req,
+            [&](const char* data, std::size_t n) {
+                if (status != 200) return true;  // error bodies are not written
+                out.write(data, static_cast<std::streamsize>(n));
+                if (!out) return false;
+                md5_update(&ctx, n, reinterpret_cast<const std::uint8_t*>(data));
+                if (throttle) throttle->OnBytes(n);
+                return true;
+            },
+            [&](long s, std::int64_t) { status = s; });
+        md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
+        out.close();
+        if (!out && res.status == 200) res.error = res.error.empty() ? "write failed" : res.error;
+    }
+    std::error_code ec;
+    if (res.status == 0 || (res.status == 200 && !res.ok) || res.aborted) {
+        const std::string text = res.error;
+        if (text.find("aborted") == std::string::npos && !res.aborted)
+            LoggerHelper::Error("download file :" + text + ",status:" + std::to_string(res.curlCode) +
+                                ",url:" + url);
+        else
+            LoggerHelper::Debug(text);
+        fs::remove(tmp, ec);
+        lastReason_ = text;
+        return text.find("404") != std::string::npos ? DownloadResultType::NET_404
+                                                     : DownloadResultType::OTHER_ERROR;
+    }
+    if (res.status != 200) {
+        fs::remove(tmp, ec);
+        lastReason_ = "HTTP " + std::to_string(res.status);
+        return res.status == 404 ? DownloadResultType::NET_404 : DownloadResultType::OTHER_ERROR;
+    }
+    if (isDisposed || stop.stop_requested()) {
+        fs::remove(tmp, ec);
+        return DownloadResultType::OTHER_ERROR;
+    }
+    if (!ChecksumNew(*work, tmp, digest, sizeof digest)) {
+        lastReason_ = "md5 mismatch";
+        return DownloadResultType::MD5_ERROR;
+    }
+    auto r = Install(*work, root, target, tmp);
+    if (r == DownloadResultType::SUCCESS) installed = work;
+    return r;
+}
+
+SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, const std::string& root,
+                                                                 std::string& target,
+                                                                 const std::string& tmp) {
+    std::error_code ec;
+    if (work.tp == VerData::ResType::APP) {
+        const std::string part = target + ".part";
+        const bool ok = CommonLib::zlib::ZlibUtil::DecompressThread(tmp, part, nbytes);
+        fs::remove(tmp, ec);
+        if (!ok) {
+            fs::remove(part, ec);
+            lastReason_ = "inflate failed";
+            return DownloadResultType::DECOMPRESS_ERROR;
+        }
+        fs::rename(part, target, ec);
+        if (ec) {
+            LoggerHelper::Error("silentDownloadx except:" + ec.message());
+            fs::remove(part, ec);
+            lastReason_ = "cannot install";
+            return DownloadResultType::IO_ERROR;
+        }
+        return DownloadResultType::SUCCESS;
+    }
+    // Rename replaces the old file in one step; a target held busy gets the next sub number, a bounded number
+    // of times.
+    for (int tries = 0;; ++tries) {
+        fs::rename(tmp, target, ec);
+        if (!ec) return DownloadResultType::SUCCESS;
+        const bool busy = ec == std::errc::device_or_resource_busy || ec == std::errc::text_file_busy;
+        if (!busy || tries + 1 >= kMaxSubTries) {
+            LoggerHelper::Error("silentDownloadx except:" + ec.message() + " (" + target + ")");
+            fs::remove(tmp, ec);
+            lastReason_ = "cannot install";
+            return DownloadResultType::IO_ERROR;
+        }
+        work.sub(work.sub() + 1);
+        target = root + "/" + work.GetFileName(true);
+    }
+}
+
+bool SilentDownloadMgr::ChecksumNew(const VerData& data, const std::string& fn, const std::uint8_t* checksum,
+                                    std::size_t size) {
+    std::error_code ec;
+    if (!IsHex32(data.ck)) {
+        LoggerHelper::Error("silent download: no valid checksum for " + data.id + ", deleting file:" + fn);
+        fs::remove(fn, ec);
+        return false;
+    }
+    if (!checksum || size < 16) return false;
+    const std::string hex = HexStr(checksum, 16);
+    if (hex == Lower(data.ck)) return true;
+    LoggerHelper::Error("cur:" + hex + ",expect:" + data.ck + ",begin to delete file:" + fn);
+    fs::remove(fn, ec);
+    return false;
+}
+
+bool SilentDownloadMgr::Checksum(const VerData& data, const std::string& fn) {
+    std::string md5;
+    try {
+        md5 = Zentho::util::CommonUtil::Md5File(fn);
+    } catch (const std::exception& ex) {
+        LoggerHelper::Error(std::string("silent download: ") + ex.what());
+        return false;
+    }
+    std::uint8_t bytes[16] = {};
+    if (md5.size() < 32) return false;
+    for (int i = 0; i < 16; ++i) {
+        auto v = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+        bytes[i] = static_cast<std::uint8_t>(v(md5[2 * i]) * 16 + v(md5[2 * i + 1]));
+    }
+    return ChecksumNew(data, fn, bytes, 16);
+}
+
+// ---- snapshots
+
+std::vector<std::string> SilentDownloadMgr::QueueOf(int level) const {
+    std::lock_guard g(lockobj);
+    auto it = downloadListDict.find(level);
+    if (it == downloadListDict.end()) return {};
+    return {it->second.begin(), it->second.end()};
+}
+
+std::vector<std::string> SilentDownloadMgr::ErrorList() const {
+    std::lock_guard g(lockobj);
+    return errorDownLoadList;
+}
+
+std::optional<FirstLoadData> SilentDownloadMgr::PendingRequest(const std::string& bundle) const {
+    std::lock_guard g(lockobj);
+    auto it = mainResDict.find(bundle);
+    if (it == mainResDict.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<FirstLoadData> SilentDownloadMgr::PendingUIRequest(const std::string& bundle) const {
+    std::lock_guard g(lockobj);
+    auto it = UIMainResDict.find(bundle);
+    if (it == UIMainResDict.end()) return std::nullopt;
+    return it->second;
+}
+
+// ---- RemoteAssetMgr
+
+RemoteAssetMgr::IsLocal RemoteAssetMgr::isLocal = LoaderIsLocal;
+std::unique_ptr<RemoteAssetMgr> RemoteAssetMgr::instance_;
+
+RemoteAssetMgr& RemoteAssetMgr::Instance() {
+    if (!instance_) instance_ = std::make_unique<RemoteAssetMgr>();
+    return *instance_;
+}
+
+void RemoteAssetMgr::DisposeClass() {
+    instance_.reset();
+}
+
+bool RemoteAssetMgr::CheckUIIsInLocal(const std::string& uiABName, const std::string& subUIListStr) {
+    std::vector<std::string> missing;
+    std::size_t start = 0;
+    while (start <= subUIListStr.size()) {
+        std::size_t bar = subUIListStr.find('|', start);
+        if (bar == std::string::npos) bar = subUIListStr.size();
+        std::string part = subUIListStr.substr(start, bar - start);
+        start = bar + 1;
+        if (part.find("armyselectwidget") != std::string::npos) continue;
+        if (!isLocal(part)) missing.push_back(part);
+    }
+    if (!isLocal(uiABName)) missing.push_back(uiABName);
+    if (missing.empty()) return true;
+    SilentDownloadMgr::Instance().AddUIDownload(uiABName, missing);
+    return false;
+}
+
+}  // namespace Zentho::Sys
