@@ -10,6 +10,7 @@
 #include "runtime/lua/LuaManager.h"
 #include "scene/lua/SceneLua.h"
 #include "startup/GameLoader.h"
+#include "startup/lua/StartupLua.h"
 #include "ui/lua/UILua.h"
 
 namespace zentho_client {
@@ -25,6 +26,7 @@ void InstallLuaStart() {
         Zentho::net::InstallLuaReceiver();
         Zentho::ui::RegisterLuaBindings(*host.lua());
         Zentho::scene::RegisterLuaBindings(*host.lua());
+        Zentho::Sys::RegisterStartupLuaBindings(*host.lua());
     };
 }
 

@@ -28,6 +28,7 @@
 #include "startup/ResUpdateMgr.h"
 #include "startup/ResUpdateResultType.h"
 #include "startup/ResUpdateUI.h"
+#include "startup/SilentDownloadMgr.h"
 
 namespace Zentho::Sys {
 
@@ -309,6 +310,7 @@ void GameLoader::StartGame() {
             Engine::Object::Destroy(probe);
         }
         HomeMgr::SendQQBI(3003);
+        SilentDownloadMgr::Instance().Init();
         CSEventTool::SendMain("CHECK_SILENT_DOWNLOAD");
         StartRoutine(InitLua());
     } catch (const std::exception& e) {
@@ -348,6 +350,7 @@ void GameLoader::Clean() {
     if (Zentho::net::ServerHandler::HasInstance()) Zentho::net::ServerHandler::Instance().Dispose();
     Zentho::util::SceneUtil::ClearNoDestroy();
     Zentho::util::TimeCtrl::DisposeClass();
+    SilentDownloadMgr::DisposeClass();
     CSEventTool::RemoveAllThisType("DOWNLOAD_COMPLETE");
     if (auto* host = ZenthoLua::LuaManager::Instance()) {
         try {
