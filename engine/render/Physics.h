@@ -1,7 +1,8 @@
 #pragma once
 // Simple colliders and ray casts of the headless engine: planes, axis-aligned boxes and spheres on their
-// object's layer, placed at the object's world position (rotation is ignored). Raycast and Linecast test
-// every active collider whose layer is in the mask and report the nearest hit.
+// object's layer, placed at the object's world position (rotation is ignored), and mesh colliders (quads,
+// convex pieces) whose triangles follow the object's full transform. Raycast and Linecast test every active
+// collider whose layer is in the mask and report the nearest hit.
 
 #include <memory>
 #include <optional>
@@ -10,6 +11,9 @@
 #include "engine/core/Math.h"
 
 namespace Engine {
+
+class Camera;
+class Mesh;
 
 class Collider : public Component {
   public:
@@ -55,6 +59,26 @@ class SphereCollider : public Collider {
     std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
 };
 
+// The triangles of a mesh, in the object's local space. `convex` is kept for the shape the editor asks for;
+// the cast tests the triangles themselves, which for a flat quad or a closed convex piece is the same.
+class MeshCollider : public Collider {
+  public:
+    std::shared_ptr<Mesh> sharedMesh;
+    bool convex = false;
+    std::shared_ptr<Component> Clone() const override {
+        auto c = std::make_shared<MeshCollider>();
+        c->sharedMesh = sharedMesh;
+        c->convex = convex;
+        return c;
+    }
+    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
+};
+
+struct Ray {
+    Vec3 origin{};
+    Vec3 direction{0, 0, 1};
+};
+
 struct RaycastHit {
     Collider* collider = nullptr;
     Vec3 point{};
@@ -69,6 +93,12 @@ class Physics {
                                              int layerMask = kAllLayers);
     // The first collider between a and b.
     static std::optional<RaycastHit> Linecast(Vec3 a, Vec3 b, int layerMask = kAllLayers);
+    // The ray through a screen point (pixels, y up): from the near plane along the view for an
+    // orthographic camera, from the camera through the point otherwise.
+    static Ray ScreenPointToRay(const Camera& cam, Vec2 screen);
+    static std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance, int layerMask = kAllLayers) {
+        return Raycast(ray.origin, ray.direction, maxDistance, layerMask);
+    }
 };
 
 }  // namespace Engine
