@@ -2,6 +2,7 @@
 // Audio of the headless engine: clips, sources and a mixer with groups and exposed parameters. Nothing is
 // heard; every source call and mixer write is recorded for tests. Main thread only.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,11 +13,20 @@
 
 namespace Engine {
 
+// An audio clip: its length, whether its data is in memory, and the bytes it came from (a bundle's clip
+// keeps its bytes; nothing decodes them headless).
 class AudioClip : public Object {
   public:
+    AudioClip() = default;
+    AudioClip(std::string name, std::vector<std::uint8_t> bytes)
+        : Object(std::move(name)), bytes_(std::move(bytes)) {}
     static std::shared_ptr<AudioClip> Create(std::string name, float lengthSeconds, bool loaded = true);
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     float length = 0;
     bool loaded = true;  // the audio data is in memory
+
+  private:
+    std::vector<std::uint8_t> bytes_;
 };
 
 class AudioMixerGroup : public Object {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -33,6 +34,17 @@ class Mesh : public Object {
 
   private:
     Bounds bounds_;
+};
+
+// The mesh a renderer on the same object draws.
+class MeshFilter : public Component {
+  public:
+    std::shared_ptr<Mesh> sharedMesh;
+    std::shared_ptr<Component> Clone() const override {
+        auto c = std::make_shared<MeshFilter>();
+        c->sharedMesh = sharedMesh;
+        return c;
+    }
 };
 
 }  // namespace Engine

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
 
 namespace Engine {
 namespace {
@@ -110,6 +112,43 @@ std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float ma
 std::optional<RaycastHit> Physics::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
                                               int layerMask) {
     return Cast(origin, direction, radius, maxDistance, layerMask);
+}
+
+std::optional<float> MeshCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNormal) const {
+    if (!sharedMesh) return std::nullopt;
+    const auto& v = sharedMesh->vertices;
+    const auto& tri = sharedMesh->triangles;
+    const Transform* tr = transform();
+    std::optional<float> best;
+    for (std::size_t i = 0; i + 2 < tri.size(); i += 3) {
+        auto at = [&](std::size_t k) -> std::optional<Vec3> {
+            int idx = tri[i + k];
+            if (idx < 0 || static_cast<std::size_t>(idx) >= v.size()) return std::nullopt;
+            return tr->TransformPoint(v[static_cast<std::size_t>(idx)]);
+        };
+        auto a = at(0), b = at(1), c = at(2);
+        if (!a || !b || !c) continue;
+        // Moeller-Trumbore, both faces.
+        Vec3 e1 = *b - *a, e2 = *c - *a;
+        Vec3 p = Vec3::Cross(dir, e2);
+        float det = Vec3::Dot(e1, p);
+        if (std::fabs(det) < 1e-12f) continue;
+        float inv = 1 / det;
+        Vec3 s = origin - *a;
+        float u = Vec3::Dot(s, p) * inv;
+        if (u < 0 || u > 1) continue;
+        Vec3 q = Vec3::Cross(s, e1);
+        float w = Vec3::Dot(dir, q) * inv;
+        if (w < 0 || u + w > 1) continue;
+        float t = Vec3::Dot(e2, q) * inv;
+        if (t < 0 || (best && t >= *best)) continue;
+        best = t;
+        if (outNormal) {
+            Vec3 n = Vec3::Cross(e1, e2).Normalized();
+            *outNormal = Vec3::Dot(n, dir) > 0 ? -n : n;
+        }
+    }
+    return best;
 }
 
 std::optional<RaycastHit> Physics::Linecast(Vec3 a, Vec3 b, int layerMask) {

@@ -1,15 +1,20 @@
 #pragma once
 // Simple colliders and ray casts of the headless engine: planes, axis-aligned boxes and spheres on their
-// object's layer, placed at the object's world position (rotation is ignored). Raycast and Linecast test
-// every active collider whose layer is in the mask and report the nearest hit.
+// object's layer, placed at the object's world position (rotation is ignored), and mesh colliders (quads,
+// convex pieces) whose triangles follow the object's full transform. Raycast and Linecast test every active
+// collider whose layer is in the mask and report the nearest hit.
 
 #include <memory>
 #include <optional>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/render/Camera.h"
 
 namespace Engine {
+
+class Camera;
+class Mesh;
 
 class Collider : public Component {
   public:
@@ -69,6 +74,21 @@ class SphereCollider : public Collider {
     std::optional<float> IntersectSphere(Vec3 origin, Vec3 dir, float radius, Vec3* normal) const override;
 };
 
+// The triangles of a mesh, in the object's local space. `convex` is kept for the shape the editor asks for;
+// the cast tests the triangles themselves, which for a flat quad or a closed convex piece is the same.
+class MeshCollider : public Collider {
+  public:
+    std::shared_ptr<Mesh> sharedMesh;
+    bool convex = false;
+    std::shared_ptr<Component> Clone() const override {
+        auto c = std::make_shared<MeshCollider>();
+        c->sharedMesh = sharedMesh;
+        c->convex = convex;
+        return c;
+    }
+    std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
+};
+
 struct RaycastHit {
     Collider* collider = nullptr;
     Vec3 point{};
@@ -86,6 +106,9 @@ class Physics {
     // The first collider a sphere of `radius` meets moving along the ray; the point is the sphere's centre.
     static std::optional<RaycastHit> SphereCast(Vec3 origin, float radius, Vec3 direction,
                                                 float maxDistance = 1e30f, int layerMask = kAllLayers);
+    static std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance, int layerMask = kAllLayers) {
+        return Raycast(ray.origin, ray.direction, maxDistance, layerMask);
+    }
 };
 
 }  // namespace Engine

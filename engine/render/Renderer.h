@@ -1,6 +1,6 @@
 #pragma once
 // Renderers of the headless engine: what would be drawn, with which materials and in which sorting order.
-// A mesh filter holds the mesh a mesh renderer draws. Nothing is drawn. Main thread only.
+// The mesh a mesh renderer draws is its object's MeshFilter (Mesh.h). Nothing is drawn. Main thread only.
 
 #include <memory>
 #include <vector>
@@ -49,17 +49,6 @@ class MeshRenderer : public Renderer {
     std::shared_ptr<Component> Clone() const override {
         auto c = std::make_shared<MeshRenderer>();
         CopyTo(*c);
-        return c;
-    }
-};
-
-class MeshFilter : public Component {
-  public:
-    // The mesh drawn (shared between objects when assigned to several).
-    std::shared_ptr<Mesh> sharedMesh;
-    std::shared_ptr<Component> Clone() const override {
-        auto c = std::make_shared<MeshFilter>();
-        c->sharedMesh = sharedMesh;
         return c;
     }
 };

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Object.h"
 
 namespace Engine {
@@ -50,18 +51,6 @@ class TextAsset : public Object {
         : Object(std::move(name)), bytes_(std::move(bytes)) {}
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::string text() const { return {bytes_.begin(), bytes_.end()}; }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-};
-
-// An audio clip: its bytes only (nothing decodes them headless).
-class AudioClip : public Object {
-  public:
-    AudioClip(std::string name, std::vector<std::uint8_t> bytes)
-        : Object(std::move(name)), bytes_(std::move(bytes)) {}
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-    float length() const { return 0; }
 
   private:
     std::vector<std::uint8_t> bytes_;

@@ -21,6 +21,7 @@ struct RaycastResult {
     int depth = 0;  // drawing order: larger is in front
     float distance = 0;
     Vec2 screenPosition;
+    Vec3 worldPosition;  // the hit point in the world (screen-overlay canvases: the screen point)
     int index = 0;
     bool isValid() const { return gameObject != nullptr; }
 };

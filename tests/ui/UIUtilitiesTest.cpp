@@ -4,7 +4,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/platform/Screen.h"
-#include "engine/render/Animator.h"
+#include "engine/render/Animation.h"
 #include "engine/render/Physics.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"

@@ -1,0 +1,127 @@
+// Mesh colliders under a ray by layer mask (through the object's full transform), the camera's screen ray,
+// and the animation data holders stepped on the player's clock.
+#include <gtest/gtest.h>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Animation.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Physics.h"
+
+namespace Engine {
+namespace {
+
+std::shared_ptr<Mesh> Quad() {
+    auto m = Mesh::Create();
+    m->vertices = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+    m->triangles = {0, 1, 2, 0, 2, 3};
+    return m;
+}
+
+struct MeshColliders : ::testing::Test {
+    FakeClock clock;
+    Player player{clock};
+    SceneObject* Make(int layer, Vec3 pos, float angleZ = 0, float scale = 1) {
+        SceneObject* o = SceneObject::Create("q");
+        o->SetLayer(layer);
+        o->transform()->SetPosition(pos);
+        o->transform()->SetLocalEulerAngles({0, 0, angleZ});
+        o->transform()->SetLocalScale({scale, scale, scale});
+        o->AddComponent<MeshCollider>()->sharedMesh = Quad();
+        return o;
+    }
+};
+
+TEST_F(MeshColliders, NearestHitInMaskThroughTransform) {
+    SceneObject* ground = Make(10, {0, 0, 0}, 0, 5);
+    SceneObject* item = Make(11, {3, 0, -1}, 45);
+    struct Case {
+        Vec3 origin;
+        int mask;
+        SceneObject* want;
+        float distance;
+    } cases[] = {
+        {{3, 0, -10}, 1 << 11, item, 9},     // the item's centre
+        {{3, 0, -10}, 1 << 10, ground, 10},  // the mask skips the nearer item
+        {{3, 0, -10}, (1 << 10) | (1 << 11), item, 9},
+        {{4.3f, 0, -10}, 1 << 11, item, 9},  // inside the rotated square's corner (diagonal 1.41)
+        {{4.3f, 1.2f, -10}, 1 << 11, nullptr, 0},
+        {{6, 0, -10}, 1 << 10, nullptr, 0},  // beside the scaled ground
+    };
+    for (const auto& c : cases) {
+        auto hit = Physics::Raycast(c.origin, {0, 0, 1}, 10000, c.mask);
+        if (!c.want) {
+            EXPECT_FALSE(hit) << c.origin.x << "," << c.origin.y;
+            continue;
+        }
+        ASSERT_TRUE(hit) << c.origin.x;
+        EXPECT_EQ(hit->collider->sceneObject(), c.want);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-4);
+        EXPECT_NEAR(hit->normal.z, -1, 1e-5);
+    }
+    EXPECT_FALSE(Physics::Raycast({3, 0, -10}, {0, 0, 1}, 5, 1 << 11));  // too short
+}
+
+TEST_F(MeshColliders, ScreenRayOfAnOrthographicCamera) {
+    Screen::SetSize(800, 600);
+    SceneObject* co = SceneObject::Create("cam");
+    co->transform()->SetPosition({0, 0, -10});
+    auto* cam = co->AddComponent<Camera>();
+    cam->orthographicSize = 5;
+    Make(10, {2, 1, 0});
+    Vec3 s = cam->WorldToScreenPoint({2, 1, 0});
+    auto hit = Physics::Raycast(cam->ScreenPointToRay({s.x, s.y}), 10000, 1 << 10);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.x, 2, 1e-4);
+    EXPECT_NEAR(hit->point.y, 1, 1e-4);
+}
+
+TEST(AnimationHolders, AnimatorTweenAndTracks) {
+    FakeClock clock;
+    Player player(clock);
+    auto* a = SceneObject::Create("a")->AddComponent<Animator>();
+    a->states = {"run"};
+    a->Play("run");
+    a->Play("fly");  // unknown: recorded only
+    EXPECT_EQ(a->currentState, "run");
+    EXPECT_EQ(a->plays.size(), 2u);
+    player.Step(0.5);
+    EXPECT_NEAR(a->stateTime, 0.5f, 1e-6);
+
+    TweenSequence seq;
+    seq.Append({0.1f, 0.2f});
+    seq.Append({0, 0.3f});
+    int done = 0;
+    seq.OnComplete([&] { ++done; });
+    seq.Step(0.5f);
+    EXPECT_FALSE(seq.isComplete());
+    seq.Step(0.2f);
+    seq.Step(0.2f);
+    EXPECT_EQ(done, 1);
+    seq.Rewind(false);
+    EXPECT_FLOAT_EQ(seq.elapsed(), 0.1f);
+    seq.Step(1);
+    EXPECT_EQ(done, 1);  // rewound sequences stay paused
+    seq.Restart();
+    seq.Step(1);
+    EXPECT_EQ(done, 2);
+
+    auto* s = SceneObject::Create("s")->AddComponent<SkeletonAnimation>();
+    s->animations = {{"idle", 1.f}, {"hit", 0.5f}};
+    EXPECT_FALSE(s->SetAnimation(0, "none", true));
+    TrackEntry* loop = s->SetAnimation(0, "idle", true);
+    TrackEntry* once = s->SetAnimation(1, "hit", false);
+    once->timeScale = 0.5f;
+    player.Step(2);
+    EXPECT_FLOAT_EQ(loop->trackTime, 2);
+    EXPECT_FLOAT_EQ(once->trackTime, 0.5f);  // held at its end
+    s->ClearTracks();
+    EXPECT_FALSE(s->GetCurrent(0));
+}
+
+}  // namespace
+}  // namespace Engine
