@@ -323,23 +323,30 @@ void UnitEditorCtrl::ShowLoadList(std::vector<std::string>& list, int itemWidth,
     Gui::EndHorizontal();
 }
 
-void UnitEditorCtrl::ShowEditBuilding() {
+// The head every template tab opens with: camera reset, title, then a row with "新建" and the "读取" toggle
+// of the tab's load list (refreshed when it opens); the caller adds its buttons and ends the row.
+void UnitEditorCtrl::ShowEditHead(const char* title, const char* typeName, bool& isShowLoadList,
+                                  void (UnitEditorCtrl::*refreshLoadList)()) {
     if (Gui::LayoutButton("复位摄像机", W(100))) ResetCam();
-    Gui::LayoutLabel("建筑编辑");
+    Gui::LayoutLabel(title);
     Gui::BeginHorizontal();
     if (Gui::LayoutButton("新建", W(60))) {
         isShowMenu = false;
         isShowCreate = true;
-        createTypeName = "建筑";
+        createTypeName = typeName;
     }
     if (Gui::LayoutButton("读取", W(60))) {
-        if (isShowLoadBuildingList) {
-            isShowLoadBuildingList = false;
+        if (isShowLoadList) {
+            isShowLoadList = false;
         } else {
-            RefreshCanLoadBuildingList();
-            isShowLoadBuildingList = true;
+            (this->*refreshLoadList)();
+            isShowLoadList = true;
         }
     }
+}
+
+void UnitEditorCtrl::ShowEditBuilding() {
+    ShowEditHead("建筑编辑", "建筑", isShowLoadBuildingList, &UnitEditorCtrl::RefreshCanLoadBuildingList);
     if (Gui::LayoutButton("检查并创建缺少的分支建筑配置", W(200))) CheckAndCreateLandVariedBuildings();
     if (curBuildingData && Gui::LayoutButton("保存", W(60))) SaveBuilding(1, false);
     if (curBuildingData && !IsLandTypeVariedBuilding(curBuildingData->idName.value_or("")) &&
@@ -393,22 +400,7 @@ void UnitEditorCtrl::ShowEditBuilding() {
 }
 
 void UnitEditorCtrl::ShowEditDock() {
-    if (Gui::LayoutButton("复位摄像机", W(100))) ResetCam();
-    Gui::LayoutLabel("编辑码头");
-    Gui::BeginHorizontal();
-    if (Gui::LayoutButton("新建", W(60))) {
-        isShowMenu = false;
-        isShowCreate = true;
-        createTypeName = "码头";
-    }
-    if (Gui::LayoutButton("读取", W(60))) {
-        if (isShowLoadDockList) {
-            isShowLoadDockList = false;
-        } else {
-            RefreshCanLoadDockList();
-            isShowLoadDockList = true;
-        }
-    }
+    ShowEditHead("编辑码头", "码头", isShowLoadDockList, &UnitEditorCtrl::RefreshCanLoadDockList);
     if (curDockData && Gui::LayoutButton("保存", W(60))) SaveDock();
     Gui::EndHorizontal();
     if (isShowLoadDockList) {
@@ -443,22 +435,7 @@ void UnitEditorCtrl::ShowEditDock() {
 }
 
 void UnitEditorCtrl::ShowEditHill() {
-    if (Gui::LayoutButton("复位摄像机", W(100))) ResetCam();
-    Gui::LayoutLabel("山脉编辑");
-    Gui::BeginHorizontal();
-    if (Gui::LayoutButton("新建", W(60))) {
-        isShowMenu = false;
-        isShowCreate = true;
-        createTypeName = "山脉";
-    }
-    if (Gui::LayoutButton("读取", W(60))) {
-        if (isShowLoadHillList) {
-            isShowLoadHillList = false;
-        } else {
-            RefreshCanLoadHillList();
-            isShowLoadHillList = true;
-        }
-    }
+    ShowEditHead("山脉编辑", "山脉", isShowLoadHillList, &UnitEditorCtrl::RefreshCanLoadHillList);
     if (curHillData && Gui::LayoutButton("保存", W(60))) SaveHill();
     Gui::EndHorizontal();
     if (isShowLoadHillList) {

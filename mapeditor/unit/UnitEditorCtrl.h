@@ -187,6 +187,8 @@ class UnitEditorCtrl : public Engine::Component {
 
   private:
     void ShowMenu();
+    void ShowEditHead(const char* title, const char* typeName, bool& isShowLoadList,
+                      void (UnitEditorCtrl::*refreshLoadList)());
     void ShowEditBuilding();
     void ShowEditDock();
     void ShowEditHill();
