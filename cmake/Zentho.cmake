@@ -5,12 +5,19 @@ set(ZENTHO_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 add_library(zentho_options INTERFACE)
 target_include_directories(zentho_options INTERFACE ${ZENTHO_ROOT} ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(zentho_options INTERFACE -Wall -Wextra)
+# Thin archives: a static library points at its objects instead of copying them, which halves the
+# sanitizer trees on disk.
+set(CMAKE_C_ARCHIVE_CREATE "<CMAKE_AR> qcTP <TARGET> <LINK_FLAGS> <OBJECTS>")
+set(CMAKE_C_ARCHIVE_APPEND "<CMAKE_AR> qTP <TARGET> <LINK_FLAGS> <OBJECTS>")
+set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcTP <TARGET> <LINK_FLAGS> <OBJECTS>")
+set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qTP <TARGET> <LINK_FLAGS> <OBJECTS>")
 target_compile_definitions(zentho_options INTERFACE
   ZENTHO_SOURCE_DIR="${ZENTHO_ROOT}"
   $<$<BOOL:${ZENTHO_DEV_OPTIONS}>:ZENTHO_DEV_OPTIONS=1>)
 if(ZENTHO_SANITIZE)
+  # Line tables are all a sanitizer report needs; full debug info made the tree several GB.
   target_compile_options(zentho_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined -g1)
   target_link_options(zentho_options INTERFACE -fsanitize=address,undefined)
 endif()
 # A fuzz build instruments every library the targets link, so the fuzzer sees coverage inside them; the
@@ -21,7 +28,7 @@ if(ZENTHO_BUILD_FUZZ)
   target_link_options(zentho_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(ZENTHO_TSAN)
-  target_compile_options(zentho_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -O1)
+  target_compile_options(zentho_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
   target_link_options(zentho_options INTERFACE -fsanitize=thread)
 endif()
 
