@@ -1,7 +1,6 @@
 #include "foundation/LocalConfig.h"
 
 #include <atomic>
-#include <vector>
 
 #include "engine/resources/Resources.h"
 #include "foundation/LoggerHelper.h"
@@ -9,29 +8,12 @@
 namespace Zentho::Sys {
 
 namespace {
-bool IsSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsSpace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && IsSpace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::vector<std::string_view> Split(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t at = s.find(sep, start);
-        if (at == std::string_view::npos) {
-            out.push_back(s.substr(start));
-            return out;
-        }
-        out.push_back(s.substr(start, at - start));
-        start = at + 1;
-    }
+std::string_view TrimView(std::string_view s) {
+    const char* ws = " \t\r\n\v\f";
+    auto b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    auto e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
 }
 }  // namespace
 
@@ -47,6 +29,24 @@ bool ContainsCjk(std::string_view line) {
         if (cp >= 0x4E00 && cp <= 0x9FA5) return true;
     }
     return false;
+}
+
+std::map<std::string, std::string> ParseVersionTranslate(std::string_view text) {
+    std::map<std::string, std::string> table;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::string_view line =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        start = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        if (!ContainsCjk(line)) continue;
+        line = TrimView(line);
+        std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view rest = line.substr(eq + 1);
+        table.insert_or_assign(std::string(line.substr(0, eq)), std::string(rest.substr(0, rest.find('='))));
+    }
+    return table;
 }
 
 std::int32_t LocalConfig::GetCdnNum() {
@@ -79,14 +79,7 @@ void LocalConfig::LoadVersionCheckTranslate() {
             util::LoggerHelper::Warning("built-in VersionCheckTranslate text not found", false);
         return;
     }
-    std::map<std::string, std::string> table;
-    for (std::string_view line : Split(*text, '\n')) {
-        if (!ContainsCjk(line)) continue;
-        std::string trimmed = Trim(line);
-        auto parts = Split(trimmed, '=');
-        if (parts.size() >= 2) table.insert_or_assign(std::string(parts[0]), std::string(parts[1]));
-    }
-    versionTranslateDict = std::move(table);
+    versionTranslateDict = ParseVersionTranslate(*text);
 }
 
 std::string LocalConfig::GetVersionTranslate(const std::string& text) {

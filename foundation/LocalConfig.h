@@ -137,4 +137,9 @@ class LocalConfig {
 // True when `line` holds at least one character of U+4E00..U+9FA5 (UTF-8 input).
 bool ContainsCjk(std::string_view line);
 
+// The start-up text table from the text of "VersionCheckTranslate": of each line holding a CJK character,
+// trimmed, the text before the first "=" maps to the text between it and a second "="; lines without "="
+// are skipped, a later key replaces an earlier one. Both copies of the table are built by this.
+std::map<std::string, std::string> ParseVersionTranslate(std::string_view text);
+
 }  // namespace Zentho::Sys

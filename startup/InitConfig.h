@@ -5,7 +5,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace Zentho::Sys {
 
@@ -15,8 +14,6 @@ class InitConfig {
     static void LoadVersionCheckTranslate();
     // The text to show for `text`: its entry, else `text` itself.
     static std::string GetVersonTranslate(const std::string& text);
-    // Parses the table's text (exposed for tests).
-    static std::map<std::string, std::string> ParseTranslate(std::string_view text);
     static void ResetForTests() { versonTranslateDict.reset(); }
 
   private:

@@ -106,6 +106,26 @@ TEST_F(LocalConfigTest, TranslationTableRules) {
     for (const Case& c : cases) EXPECT_EQ(LocalConfig::GetVersionTranslate(c.in), c.out) << c.in;
 }
 
+TEST(VersionTranslateParse, EdgesOfTheLineRules) {
+    using Table = std::map<std::string, std::string>;
+    struct Case {
+        const char* text;
+        Table table;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"\n\n\r\n", {}},
+        {"中", {}},                               // no "="
+        {"中=", {{"中", ""}}},                    // an empty value is an entry
+        {"=中", {{"", "中"}}},                    // so is an empty key
+        {"键=值", {{"键", "值"}}},                // no final line feed
+        {"键==值", {{"键", ""}}},                 // the text after a second "=" is dropped
+        {" \t键=值\r\n键=新\n", {{"键", "新"}}},  // trimmed; a later line replaces
+        {"k=v\xe4\xb8", {}},                      // a cut-off character is not CJK
+    };
+    for (const Case& c : cases) EXPECT_EQ(Zentho::Sys::ParseVersionTranslate(c.text), c.table) << c.text;
+}
+
 TEST_F(LocalConfigTest, MissingTranslationTextLeavesTextsUnchangedAndIsAskedAgain) {
     Engine::Resources::SetBuiltinFolder(dir / "nowhere");
     Engine::LogCapture console;

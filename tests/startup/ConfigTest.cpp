@@ -77,14 +77,16 @@ TEST_F(ConfigTest, BuiltInConfigAndSeed) {
     EXPECT_FALSE(GameLoader::ReadBaseConfig());
 }
 
-TEST_F(ConfigTest, TranslationTable) {
-    auto t = InitConfig::ParseTranslate(
-        "正在检查版本=Checking\nplain=ignored\nkey=中文\n无等号\n 两个=a=b \n正在检查版本=Again\n");
-    EXPECT_EQ(t.at("正在检查版本"), "Again");
-    EXPECT_EQ(t.at("key"), "中文");
-    EXPECT_EQ(t.at("两个"), "a");
-    EXPECT_EQ(t.count("plain"), 0u);
-    EXPECT_EQ(t.count("无等号"), 0u);
+TEST_F(ConfigTest, TranslationTableIsTheSharedParseOfTheBuiltInText) {
+    Engine::Resources::SetBuiltinFolder(package_ / "builtin");
+    const std::string text = "正在检查版本=Checking\nplain=ignored\n 两个=a=b \n";
+    Write(package_ / "builtin" / "VersionCheckTranslate.txt", text);
+    InitConfig::ResetForTests();
+    for (const auto& [key, shown] : Zentho::Sys::ParseVersionTranslate(text))
+        EXPECT_EQ(InitConfig::GetVersonTranslate(key), shown) << key;
+    EXPECT_EQ(InitConfig::GetVersonTranslate("两个"), "a");
+    EXPECT_EQ(InitConfig::GetVersonTranslate("plain"), "plain");
+    InitConfig::ResetForTests();
 }
 
 }  // namespace
