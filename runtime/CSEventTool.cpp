@@ -183,32 +183,46 @@ void EndDispatch(BusState& s) {
 void Deliver(BusState& s, std::string_view type, const ObjectArray& args, Inner* inner,
              const std::vector<double>& heldIds);
 
-void Dispatch(std::string_view type, const ObjectArray& args) {
-    BusState& s = S();
+[[gnu::noinline, gnu::cold]] void TooDeep(BusState& s, std::string_view type) {
+    Zentho::detail::RuntimeLogError("----------dispatchCount>50-----------:" + std::string(type), true);
+    --s.dispatchCount;
+}
 
-    // Held-back registrations of this name, remembered by id: they are found again by (name, id) below, so
-    // removals that shift the list in between cannot make another listener answer in their place.
-    std::vector<double> heldIds;
-    if (!s.delayAddList.empty()) {
-        std::lock_guard lock(s.lockobj);
-        for (auto& rec : s.delayAddList)
-            if (rec->type == type) heldIds.push_back(rec->id);
+[[gnu::noinline, gnu::cold]] void ListenerFailed(std::string_view type) {
+    Zentho::detail::RuntimeLogError("DispatchEvent error,type:" + std::string(type) + "," +
+                                        Zentho::detail::CurrentExceptionText(std::current_exception()),
+                                    true);
+}
+
+// The walk shared by both dispatch paths.
+[[gnu::always_inline]] inline void DeliverTable(BusState& s, std::string_view type, const ObjectArray& args,
+                                                Inner* inner) {
+    if (!inner || inner->Empty()) return;
+    // The inner map is not changed while any dispatch runs (changes are held back), so slots stay put.
+    const std::size_t slots = inner->SlotCount();
+    for (std::size_t i = 0; i < slots; ++i) {
+        if (!inner->SlotUsed(i)) continue;
+        const EventBack& fn = inner->ValueAt(i);
+        if (!fn) continue;
+        if (!s.delayRemoveList.Empty() && s.delayRemoveList.Contains(inner->KeyAt(i))) continue;
+        try {
+            fn(args);
+        } catch (...) {
+            ListenerFailed(type);
+        }
     }
+}
 
-    Inner* inner = FindInner(s, type);
-    if (!inner && heldIds.empty()) return;
-
+// Runs `deliver` as one (possibly nested) dispatch: the depth and its cap, and the held-back changes applied
+// when the outermost one ends.
+template <class F>
+[[gnu::always_inline]] inline void AsDispatch(BusState& s, std::string_view type, F&& deliver) {
     s.isDispatching = true;
-    ++s.dispatchCount;
-    if (s.dispatchCount > CSEventTool::kMaxDispatchDepth) {
-        Zentho::detail::RuntimeLogError("----------dispatchCount>50-----------:" + std::string(type), true);
-        --s.dispatchCount;
-        return;
-    }
+    if (++s.dispatchCount > CSEventTool::kMaxDispatchDepth) return TooDeep(s, type);
     // Listener failures never leave the walk; should the bus itself fail, the depth is still put right, as a
     // depth left raised would hold back every later change for good.
     try {
-        Deliver(s, type, args, inner, heldIds);
+        deliver();
     } catch (...) {
         try {
             EndDispatch(s);
@@ -219,26 +233,34 @@ void Dispatch(std::string_view type, const ObjectArray& args) {
     EndDispatch(s);
 }
 
+// A send while registrations of some name are held back: those of this name are heard too.
+[[gnu::noinline]] void DispatchWithHeld(BusState& s, std::string_view type, const ObjectArray& args) {
+    // Held-back registrations of this name, remembered by id: they are found again by (name, id) below, so
+    // removals that shift the list in between cannot make another listener answer in their place.
+    std::vector<double> heldIds;
+    {
+        std::lock_guard lock(s.lockobj);
+        for (auto& rec : s.delayAddList)
+            if (rec->type == type) heldIds.push_back(rec->id);
+    }
+    Inner* inner = FindInner(s, type);
+    if (!inner && heldIds.empty()) return;
+    AsDispatch(s, type, [&] { Deliver(s, type, args, inner, heldIds); });
+}
+
+// The usual send: nothing held back, so only the table's listeners are heard; kept small, as every frame
+// sends many.
+void Dispatch(std::string_view type, const ObjectArray& args) {
+    BusState& s = S();
+    if (!s.delayAddList.empty()) return DispatchWithHeld(s, type, args);
+    Inner* inner = FindInner(s, type);
+    if (!inner) return;
+    AsDispatch(s, type, [&] { DeliverTable(s, type, args, inner); });
+}
+
 void Deliver(BusState& s, std::string_view type, const ObjectArray& args, Inner* inner,
              const std::vector<double>& heldIds) {
-    if (inner && !inner->Empty()) {
-        // The inner map is not changed while any dispatch runs (changes are held back), so slots stay put.
-        const std::size_t slots = inner->SlotCount();
-        for (std::size_t i = 0; i < slots; ++i) {
-            if (!inner->SlotUsed(i)) continue;
-            const EventBack& fn = inner->ValueAt(i);
-            if (!fn) continue;
-            if (!s.delayRemoveList.Empty() && s.delayRemoveList.Contains(inner->KeyAt(i))) continue;
-            try {
-                fn(args);
-            } catch (...) {
-                Zentho::detail::RuntimeLogError(
-                    "DispatchEvent error,type:" + std::string(type) + "," +
-                        Zentho::detail::CurrentExceptionText(std::current_exception()),
-                    true);
-            }
-        }
-    }
+    DeliverTable(s, type, args, inner);
 
     if (!heldIds.empty() && !s.delayAddList.empty()) {
         for (double id : heldIds) {
