@@ -1,5 +1,7 @@
 #include "app/devserver/DevServer.h"
 
+#include "tests/startup/ZipTestSupport.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -164,35 +166,19 @@ TEST(GamePeer, AClientThatBreaksTheStreamIsDisconnected) {
 
 }  // namespace
 
-namespace {
-
-// What python prints for a script run with the arguments.
-std::string Python(const std::string& script, const std::string& arg) {
-    std::string out;
-    const std::string cmd = "python3 -c '" + script + "' '" + arg + "'";
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
-}  // namespace
-
 TEST(HttpPeer, ServesThePackTextAndTheZipByRangeAndCutsTheFirstGetWhenAsked) {
     const auto dir = std::filesystem::temp_directory_path() / ("zentho-pack-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string zip = (dir / "pack.zip").string();
     // The archive, its MD5 and entry count from python.
-    const std::string text = Python(
-        "import sys, zipfile, hashlib\n"
-        "with zipfile.ZipFile(sys.argv[1], \"w\", zipfile.ZIP_STORED) as z:\n"
-        "    z.writestr(\"a/one\", \"x\" * 5000)\n"
-        "    z.writestr(\"b/two\", \"y\" * 3000)\n"
-        "print(hashlib.md5(open(sys.argv[1], \"rb\").read()).hexdigest() + \",2\", end=\"\")\n",
-        zip);
+    const std::string text =
+        zip_test::Python(dir.string(),
+                         "import sys, zipfile, hashlib\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                         "    z.writestr('a/one', 'x' * 5000)\n"
+                         "    z.writestr('b/two', 'y' * 3000)\n"
+                         "print(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest() + ',2', end='')\n",
+                         {zip});
     ASSERT_EQ(text.size(), 34u) << text;
     std::ifstream in(zip, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
