@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: deps test run map bench fuzz-smoke format clean
+.PHONY: deps test run run-unzip run-pcpack map bench fuzz-smoke format clean
 
 deps:
 	@./scripts/install-deps
@@ -22,6 +22,12 @@ run: deps
 	@cmake -S . -B $(BUILD)/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHO_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-client zentho-devserver zentho-bundle
 	@./scripts/run-client $(BUILD)/run
+
+# The other two start-up branches against the devserver: the first-install unpack, the PC resource pack.
+run-unzip run-pcpack: deps
+	@cmake -S . -B $(BUILD)/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHO_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-client zentho-devserver zentho-bundle
+	@./scripts/run-branch $(BUILD)/run $(subst run-,,$@)
 
 # The map editor's command line on the sample data: export and restore the map "sample", list the files.
 map: deps

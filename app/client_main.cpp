@@ -19,6 +19,7 @@
 
 #include "app/LuaStart.h"
 #include "assets/AssetLoader2.h"
+#include "assets/VerMgr.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
@@ -35,6 +36,8 @@
 #include "foundation/SceneUtil.h"
 #include "platform/HomeMgr.h"
 #include "startup/GameLoader.h"
+#include "startup/IOSUnZipUI.h"
+#include "startup/QQPCResDownloadUI.h"
 #include "startup/ResUpdateUI.h"
 
 namespace fs = std::filesystem;
@@ -197,18 +200,28 @@ int main(int argc, char** argv) {
     Engine::PreferenceStore::OpenDefault();
     // The boot component reads the configuration again, walks the version-check steps and starts Lua.
     zentho_client::InstallLuaStart();
-    // A laid-out package (one with a version list) gives its Lua through the version database; a bare one
-    // keeps its plain lua/ folder.
-    if (fs::exists(package / "ver_data.info", ec)) {
+    // A laid-out package (one with a version list, or one whose list comes with the PC pack) gives its Lua
+    // through the version database; a bare one keeps its plain lua/ folder.
+    if (fs::exists(package / "ver_data.info", ec) || LocalConfig::downloadRes) {
         Zentho::Sys::AssetLoader2::InstallLuaServices();
     } else {
         LoggerHelper::Warning("the package has no version list: Lua comes from its lua/ folder", false);
     }
     GameLoader::screenLoader = [](const std::string& bundle,
                                   const std::string& asset) -> Engine::SceneObject* {
-        if (asset != "VersionCheck") return nullptr;
-        // Built in code until the screen ships as a bundle.
+        // Built in code until the screens ship as bundles.
         (void)bundle;
+        if (asset == "CheckUnZip") return Zentho::Sys::IOSUnZipUI::BuildScreen();
+        if (asset == "QQPCResDownloadUI") return Zentho::Sys::QQPCResDownloadUI::BuildScreen();
+        if (asset == "NewPlayerSceneRoot") {
+            // The unpack probe: the bundle's file must be readable from the local store.
+            Zentho::Sys::VerMgr::ResPos pos = Zentho::Sys::VerMgr::ResPos::NULL_;
+            const std::string path = Zentho::Sys::VerMgr::Instance()->GetRealPath("ui/" + bundle, pos, false);
+            std::ifstream in(path, std::ios::binary);
+            if (pos != Zentho::Sys::VerMgr::ResPos::LOCAL || !in || in.peek() == EOF) return nullptr;
+            return Engine::SceneObject::Create(asset);
+        }
+        if (asset != "VersionCheck") return nullptr;
         return Zentho::Sys::ResUpdateUI::BuildScreen();
     };
     GameLoader::RunOnStart();

@@ -61,6 +61,7 @@ class ZipWriter {
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
+    // The bytes are read when the archive is written: they must stay alive until Close.
     void AddBytes(std::string_view entryName, std::span<const char> bytes);
     // Streams the file at `source` into the archive when it is written (no copy in memory).
     void AddFile(std::string_view entryName, const std::filesystem::path& source);

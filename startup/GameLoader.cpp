@@ -25,6 +25,8 @@
 #include "runtime/lua/LuaManager.h"
 #include "startup/CSEventMgr.h"
 #include "startup/CSPHPCtrl.h"
+#include "startup/IOSUnZipUI.h"
+#include "startup/QQPCResDownloadUI.h"
 #include "startup/ResUpdateMgr.h"
 #include "startup/ResUpdateResultType.h"
 #include "startup/ResUpdateUI.h"
@@ -137,16 +139,22 @@ void GameLoader::CheckQQPCRes() {
     isDownloadingRes = true;
     InitSDK();
     sdkIsInited = true;
-    // The PC pack screen carries its own component; without it the branch stops here.
     qqResUIGo = LoadScreen("prefab/unzipcheck/qqpcresdownloadui.vexa3d", "QQPCResDownloadUI");
-    if (qqResUIGo && !qqResUIGo->GetComponent("Zentho.Sys.QQPCResDownloadUI"))
-        LoggerHelper::Debug("QQPCResDownloadUI is not registered; the pack branch stops");
+    if (!qqResUIGo) return;
+    qqResUI = qqResUIGo->GetComponentInChildren<QQPCResDownloadUI>(true);
+    if (!qqResUI) {
+        LoggerHelper::Error("the pack screen has no QQPCResDownloadUI; the pack branch stops", false);
+        return;
+    }
+    qqResUI->OnReady = [this] { OnDownloadQQPCComplete(); };
+    qqResUI->StartDownload();
 }
 
 void GameLoader::OnDownloadQQPCComplete() {
     ResUpdateMgr::WriteAtomic(Root() + "/qqpc/qqpc.txt", std::string("1"));
     if (qqResUIGo) Engine::Object::Destroy(qqResUIGo);
     qqResUIGo = nullptr;
+    qqResUI = nullptr;
     isDownloadingRes = false;
     CheckEmergencyUpdate();
     CheckSDKInitResult();
@@ -164,8 +172,14 @@ void GameLoader::CheckUnZipRes() {
     InitSDK();
     sdkIsInited = true;
     unZipUI = LoadScreen("prefab/unzipcheck/checkunzip.vexa3d", "CheckUnZip");
-    if (unZipUI && !unZipUI->GetComponent("Zentho.Sys.IOSUnZipUI"))
-        LoggerHelper::Debug("IOSUnZipUI is not registered; the unpack branch stops");
+    if (!unZipUI) return;
+    auto* ui = unZipUI->GetComponentInChildren<IOSUnZipUI>(true);
+    if (!ui) {
+        LoggerHelper::Error("the unpack screen has no IOSUnZipUI; the unpack branch stops", false);
+        return;
+    }
+    ui->OnReady = [this] { OnUnZipResComplete(); };
+    ui->StartUnZip();
 }
 
 void GameLoader::OnUnZipResComplete() {

@@ -23,6 +23,7 @@ class LuaManager;
 
 namespace Zentho::Sys {
 
+class QQPCResDownloadUI;
 class ResUpdateUI;
 
 class GameLoader : public Zentho::BaseMonoClass {
@@ -66,6 +67,7 @@ class GameLoader : public Zentho::BaseMonoClass {
     static inline std::function<void(ZenthoLua::LuaManager&)> onLuaHost;
 
     InsideSettings settings;
+    QQPCResDownloadUI* qqResUI = nullptr;
     Engine::SceneObject* qqResUIGo = nullptr;
     Engine::SceneObject* unZipUI = nullptr;
     bool sdkIsInited = false;

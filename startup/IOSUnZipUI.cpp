@@ -7,6 +7,7 @@
 #include "assets/PadAssetLoader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
@@ -244,6 +245,58 @@ void IOSUnZipUI::ShowTips(const std::string& content, Callback sure, Callback ca
     sureCB = std::move(sure);
     cancelCB = std::move(cancel);
     if (cancelBtn && cancelBtn->sceneObject()) cancelBtn->sceneObject()->SetActive(hasCancel);
+}
+
+const std::string& IOSUnZipUI::GetZipUrl() {
+    if (!zipUrl.empty()) return zipUrl;
+    using P = Engine::RuntimePlatform;
+    const std::string& data = Engine::Application::dataPath();
+    switch (Engine::Application::platform()) {
+        case P::Android:
+            zipUrl = "jar:file://" + data + "!/assets";
+            break;
+        case P::IPhonePlayer:
+            zipUrl = "file://" + data + "/Raw";
+            break;
+        case P::WindowsEditor:
+        case P::OSXEditor:
+        case P::OSXPlayer:
+            zipUrl = "file://" + data + "/StreamingAssets";
+            break;
+        case P::WindowsPlayer:
+            zipUrl = "file://" + Engine::Application::streamingAssetsPath();
+            break;
+        default:
+            zipUrl = Engine::Application::streamingAssetsPath();
+            break;
+    }
+    return zipUrl;
+}
+
+Engine::SceneObject* IOSUnZipUI::BuildScreen() {
+    using Engine::SceneObject;
+    SceneObject* root = SceneObject::Create("CheckUnZip");
+    // Built inactive so that Awake sees the wired fields, as when the screen is instantiated.
+    root->SetActive(false);
+    auto child = [](SceneObject* parent, const char* name) {
+        SceneObject* o = SceneObject::Create(name);
+        o->transform()->SetParent(parent->transform());
+        return o;
+    };
+    auto* ui = root->AddComponent<IOSUnZipUI>();
+    ui->bg = child(root, "bg")->AddComponent<Engine::Image>();
+    ui->tipsText = child(root, "tipsText")->AddComponent<Engine::Text>();
+    ui->slider = child(root, "slider")->AddComponent<Engine::Slider>();
+    ui->alertUI = child(root, "alertUI");
+    ui->alertContent = child(ui->alertUI, "alertContent")->AddComponent<Engine::Text>();
+    SceneObject* ok = child(ui->alertUI, "okBtn");
+    ui->okBtn = ok->AddComponent<Engine::Button>();
+    ui->okTxt = child(ok, "okTxt")->AddComponent<Engine::Text>();
+    SceneObject* cancel = child(ui->alertUI, "cancelBtn");
+    ui->cancelBtn = cancel->AddComponent<Engine::Button>();
+    ui->cancelTxt = child(cancel, "cancelTxt")->AddComponent<Engine::Text>();
+    root->SetActive(true);
+    return root;
 }
 
 void IOSUnZipUI::ChangeBgSize() {

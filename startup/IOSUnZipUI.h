@@ -108,6 +108,8 @@ class IOSUnZipUI : public Engine::Component {
     int32_t MaxThread = 6;
     float ManualWidth = 1920, ManualHeight = 1080;
     int32_t lastw = 0, lasth = 0;
+    // The package's streaming URL, once asked (GetZipUrl).
+    std::string zipUrl;
 
     // Package archive path -> data-root copy path, in list order.
     std::vector<std::pair<std::string, std::string>> zipPathDic;
@@ -127,6 +129,12 @@ class IOSUnZipUI : public Engine::Component {
     void ShowTips(const std::string& content, Callback sure, Callback cancel = {});
     void ChangeBgSize();
     void AbortThreads();
+    // The package's streaming-assets location as a URL for the running platform, cached.
+    const std::string& GetZipUrl();
+
+    // The unpack screen object: background, status line, progress bar and the hidden alert with its two
+    // buttons, the component on the root.
+    static Engine::SceneObject* BuildScreen();
 
     // "jar://" names a package asset, "/" an existing file; anything else gives the empty string.
     static std::string readString(const std::string& path);

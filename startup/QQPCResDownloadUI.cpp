@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/media/MediaPlayer.h"
 #include "engine/net/WebRequest.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/Selectable.h"
@@ -15,6 +18,8 @@
 #include "foundation/LoggerHelper.h"
 #include "foundation/StringUtils.h"
 #include "runtime/CSEventTool.h"
+#include "scene/VideoPlayCtrl.h"
+#include "startup/CSPHPCtrl.h"
 #include "startup/ZipMgr.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +73,11 @@ QQPCResDownloadUI::~QQPCResDownloadUI() {
 }
 
 void QQPCResDownloadUI::Start() {
+    AddListen();
+}
+
+// Also run by StartDownload: the boot starts the download in the frame that created the screen.
+void QQPCResDownloadUI::AddListen() {
     auto add = [this](const std::string& name, void (QQPCResDownloadUI::*method)(const ObjectArray&)) {
         if (eventDict.count(name)) return;
         eventDict[name] = CSEventTool::Add(name, CSEventTool::EventBack(this, method));
@@ -84,7 +94,10 @@ void QQPCResDownloadUI::OnSubtitle(const ObjectArray& args) {
 }
 
 void QQPCResDownloadUI::OnDestroy() {
-    if (stopVideo) stopVideo();
+    if (stopVideo)
+        stopVideo();
+    else if (auto* player = ctrl.get())
+        player->Stop();
     for (const auto& [name, id] : eventDict) CSEventTool::Remove(name, id);
     eventDict.clear();
     StopRequests();
@@ -103,13 +116,24 @@ void QQPCResDownloadUI::StopWorker() {
 }
 
 void QQPCResDownloadUI::StartDownload() {
+    AddListen();
     getAllUrlFailCount = 0;
-    if (requestUrlList) requestUrlList();
+    RequestUrlList();
+}
+
+void QQPCResDownloadUI::RequestUrlList() {
+    if (requestUrlList)
+        requestUrlList();
+    else
+        CSPHPCtrl::Instance().GetAllUrl();
 }
 
 void QQPCResDownloadUI::Play(const std::string& path, const std::string& subtitleStr, int w, int h,
                              bool isLoop) {
-    if (playVideo) playVideo(path, subtitleStr, w, h, isLoop);
+    if (playVideo)
+        playVideo(path, subtitleStr, w, h, isLoop);
+    else if (auto* player = ctrl.get())
+        player->PlayByUrl(path, subtitleStr, w, h, isLoop);
 }
 
 void QQPCResDownloadUI::ShowTip(const std::string& text) {
@@ -135,7 +159,7 @@ void QQPCResDownloadUI::OnGetAllUrl(const ObjectArray& args) {
     }
     if (getAllUrlFailCount < maxGetAllUrlCount) {
         ++getAllUrlFailCount;
-        if (requestUrlList) requestUrlList();
+        RequestUrlList();
         return;
     }
     getAllUrlFailCount = 0;
@@ -304,6 +328,26 @@ void QQPCResDownloadUI::OnUnzipComplete(const ObjectArray& args) {
     fs::remove(PackPath(), ec);
     step_ = Step::Ready;
     if (OnReady) OnReady();
+}
+
+Engine::SceneObject* QQPCResDownloadUI::BuildScreen() {
+    using Engine::SceneObject;
+    SceneObject* root = SceneObject::Create("QQPCResDownloadUI");
+    auto child = [root](const char* name) {
+        SceneObject* o = SceneObject::Create(name);
+        o->transform()->SetParent(root->transform());
+        return o;
+    };
+    auto* ui = root->AddComponent<QQPCResDownloadUI>();
+    SceneObject* video = child("video");
+    auto* ctrl = video->AddComponent<Zentho::VideoPlayCtrl>();
+    ctrl->mediaPlayer = video->AddComponent<Engine::MediaPlayer>();
+    ui->ctrl = ctrl;
+    ui->subTitle = child("subTitle")->AddComponent<Engine::Text>();
+    ui->slider = child("slider")->AddComponent<Engine::Slider>();
+    ui->rangeTxt = child("rangeTxt")->AddComponent<Engine::Text>();
+    ui->tipTxt = child("tipTxt")->AddComponent<Engine::Text>();
+    return root;
 }
 
 void QQPCResDownloadUI::Update() {

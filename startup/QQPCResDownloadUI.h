@@ -16,9 +16,13 @@
 #include "runtime/ObjectArray.h"
 
 namespace Engine {
+class SceneObject;
 class Slider;
 class Text;
 }  // namespace Engine
+namespace Zentho {
+class VideoPlayCtrl;
+}
 
 namespace Zentho::Sys {
 
@@ -28,10 +32,13 @@ class QQPCResDownloadUI : public Engine::Component {
     using PlayVideo =
         std::function<void(const std::string& path, const std::string& subtitle, int w, int h, bool loop)>;
 
-    // The screen's video player: the boot wires these to `VideoPlayCtrl.PlayByUrl` and `Stop`.
+    // The screen's video player.
+    Engine::WeakRef<Zentho::VideoPlayCtrl> ctrl;
+    // Replace the player's `PlayByUrl` and `Stop` when set (tests).
     PlayVideo playVideo;
     Callback stopVideo;
-    // Asks for the server URL list (`CSPHPCtrl.Instance.GetAllUrl`), answered by "GET_ALL_URL_COMPLETE".
+    // Asks for the server URL list, answered by "GET_ALL_URL_COMPLETE"; unset:
+    // `CSPHPCtrl.Instance.GetAllUrl`.
     Callback requestUrlList;
 
     Engine::Text* subTitle = nullptr;
@@ -62,7 +69,13 @@ class QQPCResDownloadUI : public Engine::Component {
     const std::string& rangeText() const { return range_; }
     static std::string PackPath();
 
+    // The pack screen object: subtitle, progress bar, percentage and status texts, and a video plane with
+    // its media player and `VideoPlayCtrl`; the component on the root.
+    static Engine::SceneObject* BuildScreen();
+
   private:
+    void AddListen();
+    void RequestUrlList();
     void OnSubtitle(const ObjectArray& args);
     void OnGetAllUrl(const ObjectArray& args);
     void OnUnzipProgress(const ObjectArray& args);

@@ -3,6 +3,8 @@
 // of the name; OUT/ver_data.dat is the zlib-compressed list ("id,ck,len,tp" records joined by "|") and
 // OUT/ver_data.info is "<MD5 of ver_data.dat>,VERSION". ".lua" files are LUA entries, scrambled with the
 // Lua key as the client reads them; ".vexa3d" files UI; the rest DATA. `ck` is the MD5 of the stored bytes.
+// Options `--down PREFIX` (repeatable) make the ".vexa3d" files whose name starts with PREFIX UI_DOWM
+// entries: background downloads that the hot update leaves out.
 
 #include <zlib.h>
 
@@ -35,8 +37,16 @@ bool WriteAll(const fs::path& p, const std::string& bytes) {
 }  // namespace
 
 int RunLayout(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: zentho-bundle layout SRC OUT VERSION\n");
+    std::vector<std::string> down;
+    for (int i = 4; i < argc; i += 2) {
+        if (std::string(argv[i]) != "--down" || i + 1 >= argc || !*argv[i + 1]) {
+            argc = 0;
+            break;
+        }
+        down.emplace_back(argv[i + 1]);
+    }
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: zentho-bundle layout SRC OUT VERSION [--down PREFIX]...\n");
         return 2;
     }
     const fs::path src = argv[1], out = argv[2];
@@ -61,7 +71,10 @@ int RunLayout(int argc, char** argv) {
         std::string bytes = ReadAll(src / name);
         const std::string id = CommonUtil::Md5Sum(std::string_view(name));
         const std::string ext = fs::path(name).extension().string();
-        const int tp = ext == ".lua" ? 2 : ext == ".vexa3d" ? 3 : 1;
+        const bool background = std::any_of(down.begin(), down.end(), [&](const std::string& prefix) {
+            return name.compare(0, prefix.size(), prefix) == 0;
+        });
+        const int tp = ext == ".lua" ? 2 : ext == ".vexa3d" ? (background ? 7 : 3) : 1;
         if (tp == 2)
             Zentho::Sys::AssetLoader2::XorLua(
                 std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()),

@@ -1,6 +1,6 @@
 // zentho-bundle: builds bundles and their manifest from a JSON description, or lays out a resource tree.
 //   zentho-bundle DESCRIPTION.json OUT_DIR
-//   zentho-bundle layout SRC OUT VERSION
+//   zentho-bundle layout SRC OUT VERSION [--down PREFIX]...
 // Asset files named in the description are read relative to the description's folder.
 
 #include <filesystem>
@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "layout") return RunLayout(argc - 1, argv + 1);
     if (argc != 3) {
         std::cerr
-            << "usage: zentho-bundle DESCRIPTION.json OUT_DIR\n       zentho-bundle layout SRC OUT VERSION\n";
+            << "usage: zentho-bundle DESCRIPTION.json OUT_DIR\n       zentho-bundle layout SRC OUT VERSION "
+               "[--down PREFIX]...\n";
         return 2;
     }
     std::filesystem::path desc = argv[1];

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -18,9 +19,11 @@
 #include <utility>
 
 #include "foundation/CommonUtil.h"
+#include "foundation/ZipArchive.h"
 #include "proto/core/Message.h"
 
 namespace Zentho::devserver {
+namespace fs = std::filesystem;
 
 std::vector<uint8_t> ServerFrame(uint8_t byCmd, uint8_t byParam, const std::vector<uint8_t>& body,
                                  uint32_t headerFlags) {
@@ -342,6 +345,11 @@ struct HttpPeer::Impl {
     std::map<std::string, Fault> faults;
     std::map<std::string, size_t> requests;
     size_t totalRequests = 0;
+    std::string packPath;
+    std::string packText;
+    uint64_t packSize = 0;
+    bool packCut = false;
+    std::vector<std::string> packRanges;
 };
 
 namespace {
@@ -379,6 +387,30 @@ void HttpPeer::SetFault(const std::string& path, Fault fault) {
         impl_->faults.erase(path);
     else
         impl_->faults[path] = fault;
+}
+
+bool HttpPeer::ServePack(const std::string& zipPath, bool cutFirst) {
+    std::string text;
+    std::error_code ec;
+    const auto size = fs::file_size(zipPath, ec);
+    if (ec) return false;
+    try {
+        const Zentho::util::ZipReader reader(zipPath);
+        text = Zentho::util::CommonUtil::Md5File(zipPath) + "," + std::to_string(reader.Count());
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::lock_guard lock(impl_->lock);
+    impl_->packPath = zipPath;
+    impl_->packText = std::move(text);
+    impl_->packSize = size;
+    impl_->packCut = cutFirst;
+    return true;
+}
+
+std::vector<std::string> HttpPeer::PackRanges() const {
+    std::lock_guard lock(impl_->lock);
+    return impl_->packRanges;
 }
 
 size_t HttpPeer::CdnRequests() const {
@@ -469,6 +501,52 @@ HttpPeer::HttpPeer(std::string signKey) : impl_(std::make_unique<Impl>()) {
             return;
         }
         res.set_content(body, "application/octet-stream");
+    });
+    impl_->server.Get("/pack.txt", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(impl_->lock);
+        if (impl_->packPath.empty()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(impl_->packText, "text/plain");
+    });
+    // Streams from the file (HEAD reads nothing); the server cuts the asked range out of it.
+    impl_->server.Get("/pack.zip", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string path;
+        uint64_t size = 0;
+        bool cut = false;
+        {
+            std::lock_guard lock(impl_->lock);
+            path = impl_->packPath;
+            size = impl_->packSize;
+            if (req.method == "GET") {
+                impl_->packRanges.push_back(req.get_header_value("Range"));
+                std::fprintf(stderr, "devserver: GET /pack.zip%s%s\n",
+                             req.has_header("Range") ? " Range " : "", req.get_header_value("Range").c_str());
+                cut = impl_->packCut;
+                impl_->packCut = false;
+            }
+        }
+        if (path.empty()) {
+            res.status = 404;
+            return;
+        }
+        auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+        auto end = std::make_shared<size_t>(0);
+        res.set_content_provider(static_cast<size_t>(size), "application/zip",
+                                 [file, end, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     // A cut answer stops after half of what was asked.
+                                     if (*end == 0) *end = cut ? offset + length / 2 : offset + length;
+                                     if (offset >= *end) return false;
+                                     char buf[1 << 16];
+                                     file->clear();
+                                     file->seekg(static_cast<std::streamoff>(offset));
+                                     const size_t want = std::min({length, sizeof buf, *end - offset});
+                                     file->read(buf, static_cast<std::streamsize>(want));
+                                     const auto got = static_cast<size_t>(file->gcount());
+                                     if (got == 0) return false;
+                                     return sink.write(buf, got);
+                                 });
     });
     impl_->server.Get("/sign", [this](const httplib::Request& req, httplib::Response& res) {
         // The signature covers the query exactly as sent, before "&sign=".

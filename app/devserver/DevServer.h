@@ -136,7 +136,7 @@ GamePeer::Handler DefaultHandler(uint16_t gatewayPort);
 // the CDN number) when the signature checks (a peer without a key takes unsigned queries), else errcode 1.
 // With ServeCdn, GET /cdn<N>/appres/<platform>/release/data/<path> serves the files of a folder (Range
 // requests too); fault switches make one file answer 404, stall after half its body, cut its body short or
-// send one wrong byte.
+// send one wrong byte. ServePack adds the PC resource pack.
 class HttpPeer {
   public:
     enum class Fault { None, NotFound, Stall, Cut, WrongBytes };
@@ -148,6 +148,13 @@ class HttpPeer {
     uint16_t port() const { return port_; }
 
     void ServeCdn(std::string folder, int cdnNum = 1);
+    // Serves the PC resource pack at "/pack" (the URL list's "other_url"): GET /pack.txt answers
+    // "<MD5 of the file>,<entry count>", HEAD and GET /pack.zip the file with "Content-Length" and Range.
+    // With `cutFirst` the first GET of the zip ends after half of what it asked for. False when the file
+    // is no readable zip archive.
+    bool ServePack(const std::string& zipPath, bool cutFirst = false);
+    // The "Range" header of every GET of the pack so far ("" for none).
+    std::vector<std::string> PackRanges() const;
     // `path` is relative to the data folder ("ver_data.dat", "ab/abcdef..."). None clears it.
     void SetFault(const std::string& path, Fault fault);
     // Requests for CDN files so far, and for one path.

@@ -1,6 +1,7 @@
 // zentho-devserver: the loopback login, gateway and HTTP peers for `make run` and manual testing.
 // With --cdn DIR the HTTP peer also serves that folder as its CDN. Prints "login <port>", "gateway <port>"
-// and "http <port>" lines, then serves until SIGTERM or SIGINT.
+// and "http <port>" lines, then serves until SIGTERM or SIGINT. With --pack ZIP it serves the PC resource
+// pack at "/pack.txt" and "/pack.zip"; --pack-cut ends the first download of it part-way.
 
 #include <unistd.h>
 #include <csignal>
@@ -21,18 +22,23 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: zentho-devserver [--login-port N] [--gateway-port N] [--http-port N] [--sign-key K]\n"
-        "                        [--cdn DIR] [--cdn-num N]\n");
+        "                        [--cdn DIR] [--cdn-num N] [--pack ZIP [--pack-cut]]\n");
     return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     uint16_t loginPort = 0, gatewayPort = 0, httpPort = 0;
-    std::string key, cdn;
+    std::string key, cdn, pack;
     int cdnNum = 1;
+    bool packCut = false;
     if (const char* env = std::getenv("ZENTHO_HTTP_SIGN_KEY")) key = env;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--pack-cut") {
+            packCut = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         std::string v = argv[++i];
         char* end = nullptr;
@@ -50,6 +56,8 @@ int main(int argc, char** argv) {
             cdn = v;
         else if (a == "--cdn-num" && num)
             cdnNum = static_cast<int>(n);
+        else if (a == "--pack")
+            pack = v;
         else
             return Usage();
     }
@@ -59,6 +67,11 @@ int main(int argc, char** argv) {
     Zentho::devserver::GamePeer gateway, login;
     Zentho::devserver::HttpPeer http(key);
     if (!cdn.empty()) http.ServeCdn(cdn, cdnNum);
+    if (packCut && pack.empty()) return Usage();
+    if (!pack.empty() && !http.ServePack(pack, packCut)) {
+        std::fprintf(stderr, "zentho-devserver: %s is no readable zip archive\n", pack.c_str());
+        return 1;
+    }
     const uint16_t gp = gateway.Listen(gatewayPort);
     const uint16_t lp = login.Listen(loginPort);
     const uint16_t hp = http.Listen(httpPort);

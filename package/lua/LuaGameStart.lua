@@ -1,9 +1,24 @@
 -- Sample game start for the headless client: opens the login connection to the configured zone, sends
 -- the version check and a login request built with pb, and logs every reply that reaches
--- CmdHandler.OnRecvCmd. `make run` points the zone at the loopback devserver (ZENTHO_DEV_ZONE).
+-- CmdHandler.OnRecvCmd. `make run` points the zone at the loopback devserver (ZENTHO_DEV_ZONE). Once logged
+-- in it asks the background downloader for the shop screen's bundle, which `make run` leaves on the CDN,
+-- and loads a text from it when "DOWNLOAD_COMPLETE" answers.
 
 LuaGameStart = {}
 CmdHandler = {}
+
+local shopBundle = "prefab/down/shopui.vexa3d"
+
+local function onDownloadComplete(name, ok, reason)
+    if ok == false then
+        LoggerHelper.Info("DOWNLOAD_COMPLETE " .. tostring(name) .. " failed: " .. tostring(reason))
+        return
+    end
+    LoggerHelper.Info("DOWNLOAD_COMPLETE " .. tostring(name))
+    if name ~= shopBundle then return end
+    local text = Zentho.Sys.AssetLoader2.Instance:LuaLoadText(shopBundle, "greeting")
+    LoggerHelper.Info("loaded " .. shopBundle .. ": " .. tostring(text))
+end
 
 local function send(name, fields)
     local body, err = pb.encode(name, fields)
@@ -25,6 +40,10 @@ function CmdHandler.OnRecvCmd(cmd)
         text = text .. " nickName=" .. msg.nickName .. " gateway=" .. msg.pstrIP .. ":" .. msg.wdPort
     end
     LoggerHelper.Info("received " .. text)
+    if name == "stServerReturnLoginSuccessCmd" then
+        LoggerHelper.Info("ADD_TO_SILENTDOWNLOAD " .. shopBundle)
+        CSEventTool.Send("ADD_TO_SILENTDOWNLOAD", shopBundle)
+    end
 end
 
 local function onConnected()
@@ -43,6 +62,7 @@ function LuaGameStart.InitLua()
         LoggerHelper.Info("no zone configured; nothing to connect to")
         return
     end
+    CSEventTool.Add("DOWNLOAD_COMPLETE", onDownloadComplete)
     CSEventTool.Add("ON_LOGIN_SOCKET_CONNECT", onConnected)
     CSEventTool.Add("ON_LOGIN_SOCKET_CLOSE", function() LoggerHelper.Info("login connection closed") end)
     Zentho.net.ServerHandler.Instance:start()

@@ -1,5 +1,7 @@
 #include "app/devserver/DevServer.h"
 
+#include "tests/startup/ZipTestSupport.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -7,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <httplib.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -159,3 +165,51 @@ TEST(GamePeer, AClientThatBreaksTheStreamIsDisconnected) {
 }
 
 }  // namespace
+
+TEST(HttpPeer, ServesThePackTextAndTheZipByRangeAndCutsTheFirstGetWhenAsked) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zentho-pack-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string zip = (dir / "pack.zip").string();
+    // The archive, its MD5 and entry count from python.
+    const std::string text =
+        zip_test::Python(dir.string(),
+                         "import sys, zipfile, hashlib\n"
+                         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:\n"
+                         "    z.writestr('a/one', 'x' * 5000)\n"
+                         "    z.writestr('b/two', 'y' * 3000)\n"
+                         "print(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest() + ',2', end='')\n",
+                         {zip});
+    ASSERT_EQ(text.size(), 34u) << text;
+    std::ifstream in(zip, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+
+    Zentho::devserver::HttpPeer peer("");
+    const uint16_t port = peer.Listen(0);
+    ASSERT_NE(port, 0);
+    httplib::Client http("127.0.0.1", port);
+    EXPECT_EQ(http.Get("/pack.txt")->status, 404);  // no pack yet
+    EXPECT_FALSE(peer.ServePack((dir / "missing.zip").string()));
+    std::ofstream(dir / "not.zip") << "not an archive";
+    EXPECT_FALSE(peer.ServePack((dir / "not.zip").string()));
+
+    ASSERT_TRUE(peer.ServePack(zip, true));
+    EXPECT_EQ(http.Get("/pack.txt")->body, text);
+    auto head = http.Head("/pack.zip");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(bytes.size()));
+    EXPECT_TRUE(head->body.empty());
+    // The first GET ends part-way; the second answers the asked rest.
+    auto cut = http.Get("/pack.zip", {{"Range", "bytes=100-"}});
+    EXPECT_TRUE(!cut || cut->body.size() < bytes.size() - 100);
+    auto rest = http.Get("/pack.zip", {{"Range", "bytes=4000-"}});
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->status, 206);
+    EXPECT_EQ(rest->body, bytes.substr(4000));
+    auto whole = http.Get("/pack.zip");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, bytes);
+    EXPECT_EQ(peer.PackRanges(), (std::vector<std::string>{"bytes=100-", "bytes=4000-", ""}));
+    peer.Stop();
+    std::filesystem::remove_all(dir);
+}

@@ -1,15 +1,21 @@
-// The boot component: branches and their markers, SDK retries on the fake clock, the start failure, the
-// QQ-edition quit filter and the wipe of the local store.
+// The boot component: branches and their markers, the branch screens run to the version check, SDK retries
+// on the fake clock, the start failure, the QQ-edition quit filter and the wipe of the local store.
 
 #include "StartupTestSupport.h"
+#include "ZipTestSupport.h"
+#include "app/devserver/DevServer.h"
 #include "engine/core/SceneObject.h"
+#include "engine/media/MediaPlayer.h"
 #include "engine/platform/Application.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Text.h"
 #include "runtime/CSUpdateMgr.h"
+#include "scene/VideoPlayCtrl.h"
 #include "startup/CSEventMgr.h"
 #include "startup/CSPHPCtrl.h"
 #include "startup/GameLoader.h"
+#include "startup/IOSUnZipUI.h"
+#include "startup/QQPCResDownloadUI.h"
 #include "startup/ResUpdateMgr.h"
 #include "startup/ResUpdateUI.h"
 
@@ -44,6 +50,9 @@ class GameLoaderTest : public StartupTest {
             loaded_.push_back(bundle);
             if (asset == "VersionCheck") return ResUpdateUI::BuildScreen();
             if (asset == "NewPlayerSceneRoot" && probe_) return Engine::SceneObject::Create("probe");
+            if (screens_ && asset == "CheckUnZip") return Zentho::Sys::IOSUnZipUI::BuildScreen();
+            if (screens_ && asset == "QQPCResDownloadUI")
+                return Zentho::Sys::QQPCResDownloadUI::BuildScreen();
             if (asset == "CheckUnZip" || asset == "QQPCResDownloadUI")
                 return Engine::SceneObject::Create(asset);
             return nullptr;
@@ -73,6 +82,7 @@ class GameLoaderTest : public StartupTest {
     Engine::SceneObject* boot_ = nullptr;
     std::vector<std::string> loaded_;
     bool probe_ = false;
+    bool screens_ = false;
 };
 
 TEST_F(GameLoaderTest, BranchesAndMarkers) {
@@ -106,6 +116,55 @@ TEST_F(GameLoaderTest, BranchesAndMarkers) {
     loaded_.clear();
     Boot("useSDK false\nisUnzipRes true\n");
     EXPECT_EQ(loaded_, std::vector<std::string>{"prefab/unzipcheck/versioncheck.vexa3d"});
+}
+
+TEST_F(GameLoaderTest, BranchScreensRunToTheVersionCheck) {
+    screens_ = true;
+    // The unpack screen copies and unpacks the package's archive into the data root.
+    Write(package_ / "ver_data.info", "abc,v-00000003-x");
+    zip_test::MakeZip(base_.string(), (package_ / "res0.zip").string(), {"a/abc=unpacked"});
+    Write(package_ / "resZip.txt", "res0.zip,1\n");
+    auto* g = Boot("useSDK false\nisUnzipRes true\n");
+    ASSERT_NE(g->unZipUI, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return g->unZipUI == nullptr; }, 3000));
+    EXPECT_EQ(Read(root_ / "a" / "abc"), "unpacked");
+    EXPECT_FALSE(fs::exists(root_ / "res0.zip"));
+    EXPECT_EQ(Read(root_ / "unzip" / "unzip.txt"), "abc,v-00000003-x");
+    EXPECT_EQ(loaded_.back(), "prefab/unzipcheck/versioncheck.vexa3d");
+    EXPECT_TRUE(g->sdkInited);
+    Engine::Object::DestroyImmediate(boot_);
+    boot_ = nullptr;
+
+    // The pack screen asks the devserver for the URL list, plays the opening video, downloads the pack and
+    // unpacks it into the package folder.
+    Zentho::devserver::HttpPeer peer("");
+    const uint16_t port = peer.Listen(0);
+    ASSERT_NE(port, 0);
+    zip_test::MakeZip(base_.string(), (base_ / "pack.zip").string(), {"b/bcd=from the pack", "c/cde=also"});
+    ASSERT_TRUE(peer.ServePack((base_ / "pack.zip").string()));
+    Write(package_ / "builtin" / "config.json",
+          R"({"baseUrl":"http://127.0.0.1:)" + std::to_string(port) + R"(/serverlist"})");
+    Write(package_ / "openCG.mp4", "video");
+    loaded_.clear();
+    g = Boot("useSDK false\ndownloadRes true\n");
+    ASSERT_NE(g->qqResUI, nullptr);
+    ASSERT_NE(g->qqResUI->ctrl.get(), nullptr);
+    Engine::WeakRef<Engine::MediaPlayer> player = g->qqResUI->ctrl.get()->mediaPlayer;
+    std::vector<std::string> calls;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            if (auto* p = player.get()) calls = p->calls();
+            return g->qqResUI == nullptr;
+        },
+        5000));
+    EXPECT_EQ(Read(package_ / "b" / "bcd"), "from the pack");
+    EXPECT_FALSE(fs::exists(package_ / "pack.zip"));
+    EXPECT_EQ(Read(root_ / "qqpc" / "qqpc.txt"), "1");
+    EXPECT_EQ(peer.PackRanges(), std::vector<std::string>{""});
+    EXPECT_EQ(loaded_.back(), "prefab/versioncheck.vexa3d");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Open " + (package_ / "openCG.mp4").string()),
+              calls.end());
+    peer.Stop();
 }
 
 TEST_F(GameLoaderTest, SdkFailuresRetryFourTimesThenAsk) {

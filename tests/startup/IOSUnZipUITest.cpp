@@ -155,3 +155,35 @@ TEST_F(UnZipScreenTest, AMissingListStopsAtTheInitialText) {
     EXPECT_EQ(ui.shownText(), ui.initDesc);
     EXPECT_EQ(logs.Count("不存在zip清单列表：jar://resZip.txt"), 1u);
 }
+
+TEST(UnZipScreenUrl, PackageUrlPerPlatformCachedOnce) {
+    using P = Engine::RuntimePlatform;
+    const auto platform = Engine::Application::platform();
+    const std::string data = Engine::Application::dataPath(),
+                      streaming = Engine::Application::streamingAssetsPath();
+    Engine::Application::SetDataPath("/d");
+    Engine::Application::SetStreamingAssetsPath("/s");
+    const struct {
+        P platform;
+        const char* url;
+    } cases[] = {
+        {P::Android, "jar:file:///d!/assets"},
+        {P::IPhonePlayer, "file:///d/Raw"},
+        {P::WindowsEditor, "file:///d/StreamingAssets"},
+        {P::OSXEditor, "file:///d/StreamingAssets"},
+        {P::OSXPlayer, "file:///d/StreamingAssets"},
+        {P::WindowsPlayer, "file:///s"},
+        {P::LinuxPlayer, "/s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        Engine::Application::SetPlatform(c.platform);
+        IOSUnZipUI ui;
+        EXPECT_EQ(ui.GetZipUrl(), c.url);
+        Engine::Application::SetPlatform(c.platform == P::Android ? P::IPhonePlayer : P::Android);
+        EXPECT_EQ(ui.GetZipUrl(), c.url);  // the first answer stays
+    }
+    Engine::Application::SetPlatform(platform);
+    Engine::Application::SetDataPath(data);
+    Engine::Application::SetStreamingAssetsPath(streaming);
+}
