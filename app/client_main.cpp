@@ -28,6 +28,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/ImageEffects.h"
 #include "engine/resources/Resources.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
@@ -177,6 +178,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     Engine::Player player;
+    // Every frame the cameras render: their image filters and post-render hooks run (nothing is drawn).
+    Engine::CameraRendering::enabled = true;
 
     // Release mode is known before the logger's first use, so its first lines follow it.
     bool configOk = GameLoader::ReadBaseConfig();

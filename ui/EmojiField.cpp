@@ -3,8 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "engine/core/SceneObject.h"
@@ -24,13 +26,21 @@ namespace {
 struct Reg1 {
     pcre2_code* code = nullptr;
     pcre2_match_data* data = nullptr;
+    bool jit = false;
+    // The JIT entry skips the general entry's option checks (the pattern was compiled to accept invalid
+    // UTF-8, so chat bytes need no check of their own).
+    int Match(std::string_view subject, PCRE2_SIZE start) const {
+        auto* s = reinterpret_cast<PCRE2_SPTR>(subject.data());
+        return jit ? pcre2_jit_match(code, s, subject.size(), start, 0, data, nullptr)
+                   : pcre2_match(code, s, subject.size(), start, 0, data, nullptr);
+    }
     Reg1() {
         int err = 0;
         PCRE2_SIZE off = 0;
         code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(EmojiField::reg1.data()), EmojiField::reg1.size(),
                              PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &err, &off, nullptr);
         if (code) {
-            pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+            jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
             data = pcre2_match_data_create_from_pattern(code, nullptr);
         }
     }
@@ -47,29 +57,82 @@ Reg1& Pattern() {
 
 constexpr std::string_view kSquare = "□";
 constexpr std::string_view kSizeOpen = "<size=";
+constexpr std::string_view kSizeClose = "</size>";
 
-// The placeholder size of one mark-up, or none when its scale does not parse or the size does not fit.
-std::optional<int> PlaceholderSize(std::string_view markup, int fontSize) {
-    std::size_t close = markup.find('>');
-    std::string_view scale = markup.substr(kSizeOpen.size(), close - kSizeOpen.size());
+// The scale and the code digits of a mark-up "<size=S>□D</size>"; both empty when it has not that shape.
+struct MarkupParts {
+    std::string_view scale, digits;
+};
+MarkupParts Split(std::string_view markup) {
+    constexpr std::size_t shortest = kSizeOpen.size() + 2 + kSquare.size() + kSizeClose.size();
+    if (markup.size() < shortest || markup.substr(0, kSizeOpen.size()) != kSizeOpen ||
+        markup.substr(markup.size() - kSizeClose.size()) != kSizeClose)
+        return {};
+    std::size_t close = kSizeOpen.size();
+    while (close < markup.size() && markup[close] != '>') ++close;  // the scale is a few bytes
+    const std::size_t code = close + 1 + kSquare.size();
+    const std::size_t end = markup.size() - kSizeClose.size();
+    if (code > end || markup.substr(close + 1, kSquare.size()) != kSquare) return {};
+    return {markup.substr(kSizeOpen.size(), close - kSizeOpen.size()), markup.substr(code, end - code)};
+}
+
+// A scale as from_chars reads it. Up to seven significant digits and ten decimals, the digits and the power
+// of ten are exact floats, so one division rounds as from_chars does; anything longer goes to from_chars.
+std::optional<float> ParseScale(std::string_view scale) {
+    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    std::uint32_t mantissa = 0;
+    int significant = 0, decimals = 0;
+    bool dot = false, digit = false;
+    for (char c : scale) {
+        if (c == '.' && !dot) {
+            dot = true;
+            continue;
+        }
+        if (c < '0' || c > '9' || significant == 7 || decimals == 10) {
+            digit = false;  // not the simple form
+            break;
+        }
+        digit = true;
+        if (dot) ++decimals;
+        if (mantissa == 0 && c == '0') continue;
+        mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
+        ++significant;
+    }
+    if (digit) return static_cast<float>(mantissa) / kPow10[decimals];
     float f = 0;
     auto [p, ec] = std::from_chars(scale.data(), scale.data() + scale.size(), f);
-    if (ec != std::errc() || p != scale.data() + scale.size() || !std::isfinite(f)) return std::nullopt;
-    float n = std::trunc(f * static_cast<float>(fontSize));
+    if (ec != std::errc() || p != scale.data() + scale.size()) return std::nullopt;
+    return f;
+}
+
+// The placeholder size of one mark-up, or none when its scale does not parse or the size does not fit.
+std::optional<int> PlaceholderSize(std::string_view scale, int fontSize) {
+    std::optional<float> f = ParseScale(scale);
+    if (!f || !std::isfinite(*f)) return std::nullopt;
+    float n = std::trunc(*f * static_cast<float>(fontSize));
     if (!(n > -2147483648.0f && n < 2147483648.0f)) return std::nullopt;
     return static_cast<int>(n);
 }
 
-// The emoji code of a mark-up (the digits after "□"), or none when it does not fit an int.
+// The emoji code (the digits after "□"), or none when it does not fit an int.
+std::optional<int> ParseCode(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    // Past the leading zeros, ten digits at most fit 64 bits with room; the int limit is checked at the end.
+    std::size_t lead = 0;
+    while (lead + 1 < digits.size() && digits[lead] == '0') ++lead;
+    digits.remove_prefix(lead);
+    if (digits.size() > 10) return std::nullopt;
+    std::uint64_t code = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        code = code * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (code > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(code);
+}
+
 std::optional<int> MarkupCode(std::string_view markup) {
-    std::size_t at = markup.find(kSquare);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::string_view digits = markup.substr(at + kSquare.size());
-    digits = digits.substr(0, digits.find('<'));
-    int code = 0;
-    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
-    if (ec != std::errc() || p != digits.data() + digits.size()) return std::nullopt;
-    return code;
+    return ParseCode(Split(markup).digits);
 }
 
 }  // namespace
@@ -92,28 +155,31 @@ std::string EmojiField::TransformText(std::string_view value) {
     }
     const int fontSize = text->fontSize;
     std::string out;
-    out.reserve(value.size() + 64);
-    auto* subject = reinterpret_cast<PCRE2_SPTR>(value.data());
+    // A mark-up at least 19 bytes long becomes at most 52: twice the line holds any result.
+    out.reserve(2 * value.size() + 64);
     PCRE2_SIZE start = 0, copied = 0;
-    char digits[16];
+    // The placeholder is written whole into one buffer, its size between the two fixed parts.
+    constexpr std::string_view head = "<color=#00000000><size=", tail = ">一</size></color>";
+    char placeholder[head.size() + 12 + tail.size()];
+    head.copy(placeholder, head.size());
     while (start <= value.size()) {
-        int rc = pcre2_match(re.code, subject, value.size(), start, 0, re.data, nullptr);
+        int rc = re.Match(value, start);
         if (rc < 0) break;
         PCRE2_SIZE* ov = pcre2_get_ovector_pointer(re.data);
         std::string_view markup = value.substr(ov[0], ov[1] - ov[0]);
         start = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
-        std::optional<int> size = PlaceholderSize(markup, fontSize);
-        if (!size || !MarkupCode(markup)) continue;  // left as it stands
+        const MarkupParts parts = Split(markup);
+        std::optional<int> size = PlaceholderSize(parts.scale, fontSize);
+        if (!size || !ParseCode(parts.digits)) continue;  // left as it stands
         if (recorded < matches.size())
             matches[recorded].assign(markup);
         else
             matches.emplace_back(markup);
         ++recorded;
         out.append(value.substr(copied, ov[0] - copied));
-        out.append("<color=#00000000><size=");
-        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *size);
-        out.append(digits, static_cast<std::size_t>(end - digits));
-        out.append(">一</size></color>");
+        char* end = std::to_chars(placeholder + head.size(), placeholder + head.size() + 12, *size).ptr;
+        end = std::copy(tail.begin(), tail.end(), end);
+        out.append(placeholder, static_cast<std::size_t>(end - placeholder));
         copied = ov[1];
     }
     matches.resize(recorded);

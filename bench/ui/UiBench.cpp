@@ -218,5 +218,3 @@ void TextGenerator_Floor(benchmark::State& state) {
 BENCHMARK(TextGenerator_Floor);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/loop/Time.h"
 #include "engine/platform/Log.h"
+#include "engine/render/ImageEffects.h"
 #include "engine/render/MouseEvents.h"
 #include "engine/ui/Layout.h"
 
@@ -94,6 +95,7 @@ void Player::Step(double dt) {
     world_->RunRoutines(false);
     world_->RunLateUpdate();
     CanvasUpdateRegistry::PerformUpdate();
+    if (CameraRendering::enabled) CameraRendering::RenderAll();
     RunHooks(Phase::Render);
     world_->RunGUI();
     RunHooks(Phase::Gui);

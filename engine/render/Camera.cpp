@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/ImageEffects.h"
 #include "engine/render/Texture.h"
 
 namespace Engine {
@@ -27,10 +28,12 @@ Camera* Camera::main() {
 }
 
 int Camera::pixelWidth() const {
+    if (targetRenderTexture) return targetRenderTexture->width;
     return targetTexture ? targetTexture->width() : Screen::width();
 }
 
 int Camera::pixelHeight() const {
+    if (targetRenderTexture) return targetRenderTexture->height;
     return targetTexture ? targetTexture->height() : Screen::height();
 }
 
@@ -88,6 +91,7 @@ std::shared_ptr<Component> Camera::Clone() const {
     c->depth = depth;
     c->cullingMask = cullingMask;
     c->targetTexture = targetTexture;
+    c->targetRenderTexture = targetRenderTexture;
     return c;
 }
 

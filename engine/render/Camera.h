@@ -12,6 +12,7 @@
 
 namespace Engine {
 
+class RenderTexture;
 class Texture;
 
 struct Ray {
@@ -30,6 +31,8 @@ class Camera : public Component {
     int cullingMask = -1;
     // Where the camera renders; none renders to the screen.
     std::shared_ptr<Texture> targetTexture;
+    // An off-screen target from the temporary pool (ImageEffects.h); when set it is the one rendered to.
+    RenderTexture* targetRenderTexture = nullptr;
     static Camera* main();
 
     int pixelWidth() const;

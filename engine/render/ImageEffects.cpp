@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "engine/render/Camera.h"
 
 namespace Engine {
@@ -121,6 +123,27 @@ void RenderCamera(Camera& camera, RenderTexture* source, RenderTexture* destinat
         }
     }
     for (Component* c : comps) dynamic_cast<CameraRenderHooks*>(c)->OnPostRender();
+}
+
+void CameraRendering::RenderAll() {
+    World* world = World::Current();
+    if (!world) return;
+    Graphics::blits().clear();
+    std::vector<Camera*> cams;
+    for (SceneObject* root : world->roots())
+        for (Camera* c : root->GetComponentsInChildren<Camera>())
+            if (c->isActiveAndEnabled()) cams.push_back(c);
+    std::stable_sort(cams.begin(), cams.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::vector<WeakRef<Camera>> live(cams.begin(), cams.end());
+    for (auto& ref : live) {
+        Camera* c = ref.get();  // an earlier camera's hook may have destroyed it
+        if (!c || !c->isActiveAndEnabled()) continue;
+        RenderTexture* source =
+            RenderTexture::GetTemporary(std::max(1, c->pixelWidth()), std::max(1, c->pixelHeight()));
+        RenderCamera(*c, source, c->targetRenderTexture);
+        RenderTexture::ReleaseTemporary(source);
+    }
 }
 
 }  // namespace Engine

@@ -76,4 +76,13 @@ class CameraRenderHooks {
 // filter's output feeds the next; the last writes `destination`), then post-render hooks.
 void RenderCamera(Camera& camera, RenderTexture* source, RenderTexture* destination);
 
+// One frame's rendering, which the Player runs after the late update when `enabled`: every active, enabled
+// camera, lowest depth first (scene order among equals), renders from a temporary of its pixel size into
+// its off-screen target, or the screen (no destination). The blit log is restarted first, so it keeps one
+// frame's blits and stays bounded in a long run.
+struct CameraRendering {
+    static inline bool enabled = false;
+    static void RenderAll();
+};
+
 }  // namespace Engine

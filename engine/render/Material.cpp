@@ -10,6 +10,7 @@ std::shared_ptr<Material> Material::Copy() const {
     m->mainTextureScale_ = mainTextureScale_;
     m->textures_ = textures_;
     m->floats_ = floats_;
+    m->renderTextures_ = renderTextures_;
     return m;
 }
 
@@ -34,6 +35,7 @@ void Material::SetMainTextureScale(Vec2 s) {
 }
 
 void Material::SetTexture(const std::string& property, std::shared_ptr<Texture> t) {
+    renderTextures_.erase(property);
     textures_[property] = std::move(t);
     writes_.push_back(property);
 }
@@ -51,6 +53,17 @@ void Material::SetFloat(const std::string& property, float v) {
 float Material::GetFloat(const std::string& property) const {
     auto it = floats_.find(property);
     return it == floats_.end() ? 0.0f : it->second;
+}
+
+void Material::SetRenderTexture(const std::string& property, const RenderTexture* rt) {
+    textures_.erase(property);
+    renderTextures_[property] = rt;
+    writes_.push_back(property);
+}
+
+const RenderTexture* Material::GetRenderTexture(const std::string& property) const {
+    auto it = renderTextures_.find(property);
+    return it == renderTextures_.end() ? nullptr : it->second;
 }
 
 }  // namespace Engine

@@ -14,6 +14,8 @@
 
 namespace Engine {
 
+class RenderTexture;
+
 class Material : public Object {
   public:
     Material() = default;
@@ -52,6 +54,11 @@ class Material : public Object {
     void SetFloat(const std::string& property, float v);
     float GetFloat(const std::string& property) const;
 
+    // A texture property bound to an off-screen render texture (recorded among the writes); a texture
+    // set by SetTexture under the same name gives way to it.
+    void SetRenderTexture(const std::string& property, const RenderTexture* rt);
+    const RenderTexture* GetRenderTexture(const std::string& property) const;
+
     // The property names written, in order ("_Color", "_MainTex", "_MainTex_ST" for the built-ins).
     const std::vector<std::string>& writes() const { return writes_; }
 
@@ -65,6 +72,7 @@ class Material : public Object {
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, float> floats_;
     std::vector<std::string> writes_;
+    std::map<std::string, const RenderTexture*> renderTextures_;
 };
 
 }  // namespace Engine

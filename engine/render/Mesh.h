@@ -40,11 +40,31 @@ class Mesh : public Object {
 class MeshFilter : public Component {
   public:
     std::shared_ptr<Mesh> sharedMesh;
+    // The filter's own mesh: the shared one is copied on first use, and the copy becomes the filter's mesh,
+    // so edits no longer reach the other objects sharing it. None while the filter has no mesh.
+    std::shared_ptr<Mesh> mesh() {
+        if (sharedMesh && sharedMesh.get() != instance_) {
+            auto copy = Mesh::Create();
+            copy->SetName(sharedMesh->name() + " Instance");
+            copy->vertices = sharedMesh->vertices;
+            copy->triangles = sharedMesh->triangles;
+            copy->uv = sharedMesh->uv;
+            copy->colors = sharedMesh->colors;
+            copy->normals = sharedMesh->normals;
+            copy->RecalculateBounds();
+            sharedMesh = std::move(copy);
+            instance_ = sharedMesh.get();
+        }
+        return sharedMesh;
+    }
     std::shared_ptr<Component> Clone() const override {
         auto c = std::make_shared<MeshFilter>();
         c->sharedMesh = sharedMesh;
         return c;
     }
+
+  private:
+    const Mesh* instance_ = nullptr;
 };
 
 }  // namespace Engine

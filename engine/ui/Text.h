@@ -48,7 +48,15 @@ class Font : public Object {
                           FontStyle style = FontStyle::Normal) const;
     // Listeners told when the glyph texture was rebuilt; only tests trigger it (RaiseTextureRebuilt).
     UIEvent<Font*> textureRebuilt;
-    void RaiseTextureRebuilt() { textureRebuilt.Invoke(this); }
+    // Told of every font's rebuild, after that font's own listeners.
+    static UIEvent<Font*>& anyTextureRebuilt() {
+        static UIEvent<Font*> e;
+        return e;
+    }
+    void RaiseTextureRebuilt() {
+        textureRebuilt.Invoke(this);
+        anyTextureRebuilt().Invoke(this);
+    }
 
     // Advance of one UTF-16 unit (a high surrogate carries its pair's advance, a low one none).
     static float UnitAdvance(char16_t unit, float size);

@@ -50,7 +50,37 @@ TEST_F(EmojiFieldTest, MarkupBecomesPlaceholdersAndBadMarkupStaysText) {
     Frame(0);
     EXPECT_EQ(field_->images.size(), 1u);
     EXPECT_TRUE(field_->matches.empty());
+    EXPECT_EQ(field_->TransformText("<size=1>□000000000007</size>"),
+              "<color=#00000000><size=20>一</size></color>");
+    EXPECT_EQ(field_->matches, (std::vector<std::string>{"<size=1>□000000000007</size>"}));
     Run("assert(EmojiChat.codes[1] == 6)");
+}
+
+TEST_F(EmojiFieldTest, ScalesReadAsDecimalNumbers) {
+    // Sizes are trunc(float(scale) * 20) in single precision (worked out with Python's struct).
+    struct Case {
+        const char* scale;
+        int size;
+    } cases[] = {{"0.99", 19},
+                 {"0.05", 1},
+                 {"1.", 20},
+                 {"5", 100},
+                 {".5", 10},
+                 {"007", 140},
+                 {"1.5", 30},
+                 {"12345678", 246913568},
+                 {"0.1234567891234", 2},
+                 {"0.30000001192092896", 6}};
+    for (const Case& c : cases) {
+        const std::string out = field_->TransformText(std::string("a<size=") + c.scale + ">□7</size>b");
+        EXPECT_EQ(out, "a<color=#00000000><size=" + std::to_string(c.size) + ">一</size></color>b")
+            << c.scale;
+    }
+    // Codes up to the largest int.
+    EXPECT_EQ(field_->TransformText("<size=1>□2147483647</size>"),
+              "<color=#00000000><size=20>一</size></color>");
+    EXPECT_EQ(field_->TransformText("<size=1>□2147483648</size>"), "<size=1>□2147483648</size>");
+    EXPECT_TRUE(field_->matches.empty());
 }
 
 TEST_F(EmojiFieldTest, TwoAdjacentEmojiSitOverTheirGlyphsInTheNextFrame) {

@@ -1,4 +1,4 @@
-// Radar chart, free-cornered raw image and the invisible raycast target.
+// Mirrored images, radar chart, free-cornered raw image and the invisible raycast target.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 #include "ui/MeshHelpers.h"
 #include "ui/lua/UILua.h"
@@ -110,6 +111,153 @@ TEST_F(MeshHelpersTest, EmptyRaycastDrawsNothingButCatchesPointers) {
     auto hits = Engine::EventSystem::RaycastAt({500, 500});
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front().gameObject, obj);
+}
+
+using Zentho::ui::MirrorType;
+using Zentho::ui::UIImageMirror;
+
+class ImageMirrorTest : public MeshHelpersTest {
+  protected:
+    // An image of the given size with its pivot in the centre, at 1 pixel per unit.
+    Engine::Image* Picture(Vec2 size, Engine::Image::Type type, MirrorType mirror) {
+        auto* obj = Engine::CreateUIObject("Pic", canvas_, size);
+        auto* img = obj->AddComponent<Engine::Image>();
+        img->type = type;
+        img->pixelsPerUnit = 1;
+        obj->AddComponent<UIImageMirror>()->SetMirrorType(mirror);
+        return img;
+    }
+    static UIImageMirror* MirrorOf(Engine::Image* img) {
+        return img->sceneObject()->GetComponent<UIImageMirror>();
+    }
+    static std::vector<Engine::UIVertex> Stream(const Engine::VertexHelper& vh) {
+        std::vector<Engine::UIVertex> s;
+        vh.GetUIVertexStream(s);
+        return s;
+    }
+    static std::pair<float, float> XRange(const std::vector<Engine::UIVertex>& s, std::size_t from,
+                                          std::size_t n) {
+        float lo = s[from].position.x, hi = lo;
+        for (std::size_t i = from; i < from + n; ++i) {
+            lo = std::min(lo, s[i].position.x);
+            hi = std::max(hi, s[i].position.x);
+        }
+        return {lo, hi};
+    }
+    static Engine::UIVertex V(float x, float y, float u = 0, float v = 0) {
+        Engine::UIVertex vert;
+        vert.position = {x, y, 0};
+        vert.uv0 = {u, v};
+        return vert;
+    }
+};
+
+TEST_F(ImageMirrorTest, SimpleImagesSqueezeAndMirror) {
+    struct Case {
+        MirrorType type;
+        std::size_t verts;
+        std::pair<float, float> first, copy;
+    } cases[] = {
+        {MirrorType::Horizontal, 12, {-100, 0}, {0, 100}},
+        {MirrorType::HorizontalAndRotate, 12, {0, 100}, {-100, 0}},
+        {MirrorType::Vertical, 12, {-100, 100}, {-100, 100}},
+        {MirrorType::Quarter, 24, {-100, 0}, {0, 100}},
+    };
+    for (const Case& c : cases) {
+        auto s = Stream(Picture({200, 100}, Engine::Image::Type::Simple, c.type)->Rebuild());
+        ASSERT_EQ(s.size(), c.verts);
+        EXPECT_EQ(XRange(s, 0, 6), c.first) << static_cast<int>(c.type);
+        EXPECT_EQ(XRange(s, 6, 6), c.copy) << static_cast<int>(c.type);
+    }
+    // Vertical: the squeezed half is the lower one and its copy the upper one.
+    auto s = Stream(Picture({200, 100}, Engine::Image::Type::Simple, MirrorType::Vertical)->Rebuild());
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_LE(s[i].position.y, 0.f);
+    for (std::size_t i = 6; i < 12; ++i) EXPECT_GE(s[i].position.y, 0.f);
+}
+
+TEST_F(ImageMirrorTest, FilledImagesAndInactiveEffectsLeaveTheMesh) {
+    Engine::Image* filled = Picture({200, 100}, Engine::Image::Type::Filled, MirrorType::Quarter);
+    auto s = Stream(filled->Rebuild());
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(XRange(s, 0, 6), (std::pair{-100.f, 100.f}));
+    Engine::Image* off = Picture({200, 100}, Engine::Image::Type::Simple, MirrorType::Quarter);
+    MirrorOf(off)->SetEnabled(false);
+    EXPECT_EQ(off->Rebuild().currentVertCount(), 4);
+}
+
+TEST_F(ImageMirrorTest, SlicedBordersShrinkAndCollapsedTrianglesGo) {
+    Engine::Image* img = Picture({100, 100}, Engine::Image::Type::Sliced, MirrorType::Horizontal);
+    // Borders of 60 on a 100-wide rect shrink to 50 each.
+    img->sprite = Engine::Sprite::Create(Engine::Texture::Create(128, 128), {0, 0, 128, 128}, {0.5f, 0.5f}, 1,
+                                         {60, 0, 60, 0});
+    Engine::VertexHelper vh;
+    const Engine::UIVertex t1[] = {V(-50, -50), V(-50, 50), V(40, 50)};
+    const Engine::UIVertex t2[] = {V(0, -50), V(50, -50), V(0, 50)};  // collapses: x 50 moves onto 0
+    const Engine::UIVertex t3[] = {V(-50, -50), V(40, 50), V(40, -50)};
+    std::vector<Engine::UIVertex> in;
+    for (const auto* t : {t1, t2, t3}) in.insert(in.end(), t, t + 3);
+    vh.AddUIVertexTriangleStream(in);
+    MirrorOf(img)->ModifyMesh(vh);
+    auto s = Stream(vh);
+    ASSERT_EQ(s.size(), 12u) << "two triangles kept, then mirrored";
+    EXPECT_EQ(s[2].position.x, 40) << "inside the scaled border: unchanged (unscaled it would move to 0)";
+    EXPECT_EQ(s[3].position, t3[0].position) << "the last triangle took the collapsed one's place";
+    EXPECT_EQ(s[5].position, t3[2].position);
+    EXPECT_EQ(s[6].position.x, 50);
+    EXPECT_EQ(s[8].position.x, -40);
+
+    img->sprite = Engine::Sprite::Create(Engine::Texture::Create(8, 8), {0, 0, 8, 8}, {0.5f, 0.5f}, 1);
+    EXPECT_EQ(Stream(img->Rebuild()).size(), 12u) << "no borders: drawn as simple";
+    EXPECT_EQ(XRange(Stream(img->Rebuild()), 0, 6), (std::pair{-50.f, 0.f}));
+}
+
+TEST_F(ImageMirrorTest, TiledImagesFlipEveryOtherTile) {
+    Engine::Image* img = Picture({128, 32}, Engine::Image::Type::Tiled, MirrorType::Horizontal);
+    RectTransform::Of(img->sceneObject())->SetPivot({0, 0});
+    img->sprite = Engine::Sprite::Create(Engine::Texture::Create(32, 32), {0, 0, 32, 32}, {0.5f, 0.5f}, 1);
+    auto tiles = [] {
+        Engine::VertexHelper vh;
+        for (int i = 0; i < 4; ++i) {
+            const float x = 32.f * static_cast<float>(i);
+            const Engine::UIVertex q[4] = {V(x, 0, 0, 0), V(x, 32, 0, 1), V(x + 32, 32, 1, 1),
+                                           V(x + 32, 0, 1, 0)};
+            vh.AddUIVertexQuad(q);
+        }
+        return vh;
+    };
+    for (MirrorType t : {MirrorType::Horizontal, MirrorType::HorizontalAndRotate}) {
+        MirrorOf(img)->SetMirrorType(t);
+        Engine::VertexHelper vh = tiles();
+        MirrorOf(img)->ModifyMesh(vh);
+        auto s = Stream(vh);
+        ASSERT_EQ(s.size(), 24u) << "no vertices added";
+        const bool flips = t == MirrorType::Horizontal;
+        for (int tile = 0; tile < 4; ++tile) {
+            const float u = s[static_cast<std::size_t>(tile) * 6].uv0.x;  // the tile's left edge
+            const bool flipped = u == 1;
+            EXPECT_EQ(flipped, flips && tile % 2 == 1) << "tile " << tile + 1;
+        }
+    }
+}
+
+TEST_F(ImageMirrorTest, NativeSizeDoublesTheMirroredAxes) {
+    Engine::Image* img = Picture({10, 10}, Engine::Image::Type::Simple, MirrorType::Quarter);
+    auto* rt = RectTransform::Of(img->sceneObject());
+    rt->SetAnchorMax({1, 1});
+    img->sprite = Engine::Sprite::Create(Engine::Texture::Create(64, 32), {0, 0, 64, 32}, {0.5f, 0.5f}, 1);
+    img->Rebuild();
+    MirrorOf(img)->SetNativeSize();
+    EXPECT_EQ(rt->sizeDelta(), (Vec2{128, 64}));
+    EXPECT_EQ(rt->anchorMax(), rt->anchorMin());
+    EXPECT_TRUE(img->verticesDirty());
+    EXPECT_EQ(MirrorOf(img)->rectTransform(), rt);
+    img->Rebuild();
+    MirrorOf(img)->SetMirrorType(MirrorType::Quarter);
+    EXPECT_FALSE(img->verticesDirty()) << "the same type again";
+    MirrorOf(img)->SetMirrorType(MirrorType::Vertical);
+    EXPECT_TRUE(img->verticesDirty());
+    MirrorOf(img)->SetNativeSize();
+    EXPECT_EQ(rt->sizeDelta(), (Vec2{64, 64}));
 }
 
 }  // namespace

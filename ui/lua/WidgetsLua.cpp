@@ -7,9 +7,11 @@
 #include "runtime/lua/LuaValues.h"
 #include "ui/CenterOnChild.h"
 #include "ui/EmojiField.h"
+#include "ui/FontText3D.h"
 #include "ui/LayoutAids.h"
 #include "ui/MeshHelpers.h"
 #include "ui/PointerRelays.h"
+#include "ui/ScreenMask.h"
 #include "ui/ScrollLoop.h"
 #include "ui/TextAids.h"
 #include "ui/UIUtilities.h"
@@ -23,6 +25,18 @@ struct Pusher<Engine::Transform*> {
 template <>
 struct Reader<Engine::RectTransform*> {
     static Engine::RectTransform* Read(lua_State* L, int idx) { return To<Engine::RectTransform>(L, idx); }
+};
+// Mesh bounds reach Lua as {center, size, min, max}.
+template <>
+struct Pusher<Engine::Bounds> {
+    static void Push(lua_State* L, const Engine::Bounds& b) {
+        lua_createtable(L, 0, 4);
+        for (auto [k, v] : {std::pair{"center", b.center()}, std::pair{"size", b.size()},
+                            std::pair{"min", b.min}, std::pair{"max", b.max}}) {
+            ZenthoLua::detail::PushVec3(L, v);
+            lua_setfield(L, -2, k);
+        }
+    }
 };
 }  // namespace ZenthoBind
 
@@ -461,6 +475,88 @@ void BindMeshHelpers(lua_State* L0) {
                   ZFN(Check<R>(L, 1)->lineLength = static_cast<float>(CheckNumber(L, 2)); return 0;));
 }
 
+// A shared engine object held by a field: nil clears it, anything else must be of that bound type.
+template <class T>
+int SetShared(lua_State* L, std::shared_ptr<T>& field, const char* what) {
+    if (lua_isnoneornil(L, 2)) {
+        field = nullptr;
+        return 0;
+    }
+    Box* b = ToBox(L, 2);
+    if (!b || b->tag != &Tag<T>() || !b->holder) return luaL_argerror(L, 2, what);
+    field = *static_cast<std::shared_ptr<T>*>(b->holder);
+    return 0;
+}
+
+Engine::Color CheckColor(lua_State* L, int idx) {
+    luaL_checktype(L, idx, LUA_TTABLE);
+    return {Field(L, idx, "r", 0), Field(L, idx, "g", 0), Field(L, idx, "b", 0), Field(L, idx, "a", 1)};
+}
+
+void PushColor(lua_State* L, Engine::Color c) {
+    ZenthoLua::detail::PushNumberFields(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
+}
+
+void BindWorldText(lua_State* L0) {
+    using T = FontText3D;
+    BindClass<T, Engine::Component>(L0, "FontText3D")
+        .Property("text", ZFN(Push(L, Check<T>(L, 1)->text()); return 1;),
+                  ZFN(Check<T>(L, 1)->SetText(CheckString(L, 2)); return 0;))
+        .Property("fontSize", ZFN(Push(L, Check<T>(L, 1)->fontSize()); return 1;),
+                  ZFN(Check<T>(L, 1)->SetFontSize(CheckInt(L, 2)); return 0;))
+        .Property("fontColor", ZFN(PushColor(L, Check<T>(L, 1)->fontColor()); return 1;),
+                  ZFN(Check<T>(L, 1)->SetFontColor(CheckColor(L, 2)); return 0;))
+        .Property("_text", ZFN(Push(L, Check<T>(L, 1)->_text); return 1;),
+                  ZFN(Check<T>(L, 1)->_text = CheckString(L, 2); return 0;))
+        .Property("_fontSize", ZFN(Push(L, Check<T>(L, 1)->_fontSize); return 1;),
+                  ZFN(Check<T>(L, 1)->_fontSize = CheckInt(L, 2); return 0;))
+        .Property("_fontColor", ZFN(PushColor(L, Check<T>(L, 1)->_fontColor); return 1;),
+                  ZFN(Check<T>(L, 1)->_fontColor = CheckColor(L, 2); return 0;))
+        .Property("font", ZFN(PushShared(L, Check<T>(L, 1)->font); return 1;),
+                  ZFN(return SetShared(L, Check<T>(L, 1)->font, "font expected");))
+        .Property("material", ZFN(PushShared(L, Check<T>(L, 1)->material); return 1;),
+                  ZFN(return SetShared(L, Check<T>(L, 1)->material, "material expected");))
+        .Property("anchor", ZFN(Push(L, Check<T>(L, 1)->anchor); return 1;),
+                  ZFN(Check<T>(L, 1)->anchor = CheckInt(L, 2); return 0;))
+        .Property("isBold", ZFN(Push(L, Check<T>(L, 1)->isBold); return 1;),
+                  ZFN(Check<T>(L, 1)->isBold = ToBool(L, 2); return 0;))
+        .Property("isForceUpdate", ZFN(Push(L, Check<T>(L, 1)->isForceUpdate); return 1;),
+                  ZFN(Check<T>(L, 1)->isForceUpdate = ToBool(L, 2); return 0;))
+        .ZENTHO_DELEGATE_FIELD(T, void(Engine::Bounds), onUpdateBounds)
+        .Method("ForceRebuild", ZFN(Check<T>(L, 1)->ForceRebuild(); return 0;))
+        .Method("OnFontRebuild", ZFN(auto* t = Check<T>(L, 1); std::shared_ptr<Engine::Font> f;
+                                     if (int r = SetShared(L, f, "font expected")) return r;
+                                     t->OnFontRebuild(f.get()); return 0;));
+}
+
+template <Engine::WeakRef<Engine::Camera> ScreenMask::*Cam>
+ClassBuilder& LayerCamera(ClassBuilder& b, const char* name) {
+    return b.Property(name, ZFN(PushObject(L, (Check<ScreenMask>(L, 1)->*Cam).get()); return 1;),
+                      ZFN(auto* m = Check<ScreenMask>(L, 1); if (lua_isnoneornil(L, 2)) m->*Cam = {}; else {
+                          auto* c = To<Engine::Camera>(L, 2);
+                          if (!c) return luaL_argerror(L, 2, "camera expected");
+                          m->*Cam = c;
+                      } return 0;));
+}
+
+void BindScreenMask(lua_State* L0) {
+    BindClass<Engine::Material, Engine::Object>(L0, "Engine.Material");
+    using M = ScreenMask;
+    ClassBuilder b = BindClass<M, Engine::Component>(L0, "ScreenMask");
+    b.Method("SetLandMat", ZFN(auto* m = Check<M>(L, 1); std::shared_ptr<Engine::Material> mat;
+                               if (int r = SetShared(L, mat, "material expected")) return r;
+                               m->SetLandMat(std::move(mat)); return 0;))
+        .Property("mat", ZFN(PushShared(L, Check<M>(L, 1)->mat); return 1;),
+                  ZFN(return SetShared(L, Check<M>(L, 1)->mat, "material expected");))
+        .Property("maxWidth", ZFN(Push(L, Check<M>(L, 1)->maxWidth); return 1;),
+                  ZFN(Check<M>(L, 1)->maxWidth = CheckInt(L, 2); return 0;));
+    LayerCamera<&M::maskCam>(b, "maskCam");
+    LayerCamera<&M::waterCam>(b, "waterCam");
+    LayerCamera<&M::waterMaskCam>(b, "waterMaskCam");
+    LayerCamera<&M::landChannelCam>(b, "landChannelCam");
+    LayerCamera<&M::neutralMaskCam>(b, "neutralMaskCam");
+}
+
 #undef ZHANDLER
 
 }  // namespace
@@ -493,6 +589,10 @@ void RegisterWidgetComponentTypes() {
     ComponentRegistry::Register<UIEffectDepthCtrl>("UIEffectDepthCtrl");
     ComponentRegistry::Register<UIEffectAutoSortOrder>("UIEffectAutoSortOrder");
     ComponentRegistry::Register<AutoChangeBgSize>("AutoChangeBgSize");
+    ComponentRegistry::Register<FontText3D>("FontText3D");
+    ComponentRegistry::Register<ScreenMask>("ScreenMask");
+    ComponentRegistry::Register<SetMatScreenSize>("SetMatScreenSize");
+    ComponentRegistry::Register<UIImageMirror>("UIImageMirror");
     ComponentRegistry::Register<Engine::Camera>("Engine.Camera");
     ComponentRegistry::Register<Engine::Canvas>("Engine.Canvas");
     ComponentRegistry::Register<Engine::CanvasScaler>("Engine.CanvasScaler");
@@ -510,6 +610,8 @@ void RegisterWidgetBindings(LuaState& state) {
     BindCenterOnChild(state.L());
     BindLayoutAids(state.L());
     BindMeshHelpers(state.L());
+    BindWorldText(state.L());
+    BindScreenMask(state.L());
     using ZenthoLua::RegisterDynamicType;
     RegisterDynamicType<EventListener>();
     RegisterDynamicType<MonoClickListener>();
@@ -530,6 +632,8 @@ void RegisterWidgetBindings(LuaState& state) {
     RegisterDynamicType<FontTestWidth>();
     RegisterDynamicType<CustomRawImage>();
     RegisterDynamicType<TFTRadarChart>();
+    RegisterDynamicType<FontText3D>();
+    RegisterDynamicType<ScreenMask>();
 }
 
 }  // namespace Zentho::ui
