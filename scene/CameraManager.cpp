@@ -119,4 +119,9 @@ void CombineSkillCameraCtrl::Update() {
     m_nShakeDir = -m_nShakeDir;
 }
 
+void CustomLockCameraY::PostPipelineStageCallback(Engine::CameraRig*, Engine::RigStage stage,
+                                                  Engine::CameraState& state, float) {
+    if (stage == Engine::RigStage::Finalize) state.rawPosition.y = m_YPosition;
+}
+
 }  // namespace Zentho

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CameraRig.h"
 #include "engine/ui/RectTransform.h"
 #include "runtime/ObjectArray.h"
 
@@ -58,6 +59,14 @@ class CombineSkillCameraCtrl : public Engine::Component {
     int m_nShakeDir = 1;
     Engine::Vec3 m_vec3OriginalPos;
     void Update() override;
+};
+
+// Holds a rig-driven camera at a fixed height: the rig's final stage gets `m_YPosition` as its y.
+class CustomLockCameraY : public Engine::CameraRigExtension {
+  public:
+    float m_YPosition = 10;
+    void PostPipelineStageCallback(Engine::CameraRig* rig, Engine::RigStage stage, Engine::CameraState& state,
+                                   float deltaTime) override;
 };
 
 }  // namespace Zentho

@@ -51,25 +51,6 @@ Engine::Mat4 MapUtils::GetCombinedMatrix(float skewX, float skewY, float angleZ)
     return GetRotationMatrix(angleZ) * GetSkewMatrix(skewX, skewY);
 }
 
-Engine::Vec3 MapUtils::TileToWorld(const Engine::Mat4& matrix, Engine::Vec2 cellSize, std::int32_t tileX,
-                                   std::int32_t tileY) {
-    // The editor grid's plane rule with this cell size.
-    const float shift = (tileX & 1) ? cellSize.y / 2 : 0.f;
-    const Engine::Vec3 p{cellSize.x * static_cast<float>(tileX),
-                         -cellSize.y * static_cast<float>(tileY) - shift, 0};
-    return matrix.MultiplyPoint(p);
-}
-
-std::pair<std::int32_t, std::int32_t> MapUtils::WorldToTile(const Engine::Mat4& inverseMatrix,
-                                                            Engine::Vec2 cellSize,
-                                                            Engine::Vec2 worldPosition) {
-    const Engine::Vec3 q = inverseMatrix.MultiplyPoint({worldPosition.x, worldPosition.y, 0});
-    const float w = cellSize.x, h = cellSize.y;
-    const std::int32_t x = Grid::FloorToInt((q.x + w / 2) / w);
-    const std::int32_t y = (x & 1) ? Grid::FloorToInt(-q.y / h) : Grid::FloorToInt((h / 2 - q.y) / h);
-    return {x, y};
-}
-
 RectInt MapUtils::ClampTileRect(RectInt r, std::int32_t width, std::int32_t height) {
     auto clamp = [](std::int32_t v, std::int32_t hi) { return std::clamp(v, 0, std::max(hi, 0)); };
     return {clamp(r.xMin, width - 1), clamp(r.yMin, height - 1), clamp(r.xMax, width - 1),

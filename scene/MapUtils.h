@@ -11,6 +11,7 @@
 #include "engine/core/Mat4.h"
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
+#include "mapeditor/grid/CommonUtil.h"
 
 namespace Tavok {
 
@@ -37,11 +38,25 @@ class MapUtils {
     static Engine::Mat4 GetRotationMatrix(float angleZ);
     static Engine::Mat4 GetCombinedMatrix(float skewX, float skewY, float angleZ);
 
+    // Inline: callers convert many tiles in a row and keep the matrix in registers across the calls.
     static Engine::Vec3 TileToWorld(const Engine::Mat4& matrix, Engine::Vec2 cellSize, std::int32_t tileX,
-                                    std::int32_t tileY);
+                                    std::int32_t tileY) {
+        // The editor grid's plane rule with this cell size.
+        const float shift = (tileX & 1) ? cellSize.y / 2 : 0.f;
+        const Engine::Vec3 p{cellSize.x * static_cast<float>(tileX),
+                             -cellSize.y * static_cast<float>(tileY) - shift, 0};
+        return matrix.MultiplyPoint(p);
+    }
     static std::pair<std::int32_t, std::int32_t> WorldToTile(const Engine::Mat4& inverseMatrix,
                                                              Engine::Vec2 cellSize,
-                                                             Engine::Vec2 worldPosition);
+                                                             Engine::Vec2 worldPosition) {
+        using Grid = VorlinMapEditor::CommonUtil;
+        const Engine::Vec3 q = inverseMatrix.MultiplyPoint({worldPosition.x, worldPosition.y, 0});
+        const float w = cellSize.x, h = cellSize.y;
+        const std::int32_t x = Grid::FloorToInt((q.x + w / 2) / w);
+        const std::int32_t y = (x & 1) ? Grid::FloorToInt(-q.y / h) : Grid::FloorToInt((h / 2 - q.y) / h);
+        return {x, y};
+    }
     static RectInt ClampTileRect(RectInt rect, std::int32_t width, std::int32_t height);
     static Engine::Rect Encapsulate(Engine::Rect rect, Engine::Rect rectNew);
     static RectInt Encapsulate(RectInt rect, RectInt rectNew);

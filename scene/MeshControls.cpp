@@ -103,6 +103,29 @@ void SlicedMeshCtrl::Rebuild() {
     mesh->RecalculateBounds();
 }
 
+template <class F>
+void ClipProxy::Forward(F call) {
+    _maskableList = sceneObject()->GetComponentsInChildren<Engine::Graphic>(true);
+    for (auto* g : _maskableList)
+        if (g && g != this && g->maskable) call(*g);
+}
+
+void ClipProxy::Cull(Engine::Rect clipRect, bool validRect) {
+    Graphic::Cull(clipRect, validRect);
+    Forward([&](Engine::Graphic& g) { g.Cull(clipRect, validRect); });
+}
+
+void ClipProxy::SetClipRect(Engine::Rect clipRect, bool validRect) {
+    Graphic::SetClipRect(clipRect, validRect);
+    Forward([&](Engine::Graphic& g) { g.SetClipRect(clipRect, validRect); });
+}
+
+std::shared_ptr<Engine::Component> ClipProxy::Clone() const {
+    auto c = std::make_shared<ClipProxy>();
+    CopyGraphicTo(*c);
+    return c;
+}
+
 }  // namespace Zentho
 
 namespace Zentho::game {

@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Graphic.h"
 
 namespace Zentho {
 
@@ -49,6 +50,24 @@ class SlicedMeshCtrl : public Engine::Component {
 
   private:
     void Rebuild();
+};
+
+// A UI graphic that draws nothing and passes the clipping it receives on to every maskable graphic below
+// it, so graphics the mask would not reach directly (under a nested canvas) are clipped like its children.
+class ClipProxy : public Engine::Graphic {
+  public:
+    std::vector<Engine::Graphic*> _maskableList;  // found at the last clipping call
+    void Awake() override { useLegacyMeshGeneration = false; }
+    void Cull(Engine::Rect clipRect, bool validRect) override;
+    void SetClipRect(Engine::Rect clipRect, bool validRect) override;
+    std::shared_ptr<Engine::Component> Clone() const override;
+
+  protected:
+    void OnPopulateMesh(Engine::VertexHelper& vh) override { vh.Clear(); }
+
+  private:
+    template <class F>
+    void Forward(F call);
 };
 
 }  // namespace Zentho

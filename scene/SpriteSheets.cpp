@@ -108,7 +108,7 @@ Engine::Renderer* ViewFieldAnimCtrl::GetRender() {
 void ViewFieldAnimCtrl::SetMatFrame(int f) {
     auto* r = GetRender();
     if (!r) return;
-    if (auto m = r->sharedMaterial()) m->SetFloat("_index", static_cast<float>(f));
+    if (auto m = r->sharedMaterial()) m->SetInt("_index", f);
 }
 
 void ViewFieldAnimCtrl::ShowViewFieldGo(bool show) {
@@ -201,7 +201,7 @@ void MeshSpriteCtrl::InitData() {
 }
 
 void MeshSpriteCtrl::SetMatFrame(int f) {
-    if (mat) mat->SetFloat("_index", static_cast<float>(f));
+    if (mat) mat->SetInt("_index", f);
 }
 
 void MeshSpriteCtrl::CheckPlay() {
@@ -257,8 +257,15 @@ void MapMeshAnimCtrl::Update() {
         const float h = GetHeight(m_Texture.get(), static_cast<int>(std::floor(m_Color.g * 255)));
         SetVertices(mesh->vertices, w, h);
         mesh->RecalculateBounds();
-        if (auto* r = sceneObject()->GetComponent<Engine::Renderer>())
-            if (auto m = r->sharedMaterial()) m->SetTexture("_MainTex", m_Texture);
+        if (auto* r = sceneObject()->GetComponent<Engine::Renderer>()) {
+            Engine::MaterialPropertyBlock block;
+            r->GetPropertyBlock(block);
+            if (m_Texture)
+                block.SetTexture("_MainTex", m_Texture);
+            else
+                block.Clear();
+            r->SetPropertyBlock(block);
+        }
         m_PreviousTexture = m_Texture;
     }
     if (!(m_Color == m_PreviousColor)) {

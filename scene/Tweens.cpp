@@ -419,4 +419,47 @@ void DestroyTargetTime::Start() {
     Engine::Object::Destroy(sceneObject(), destroyTime);
 }
 
+void UVAnim::Update() {
+    const float step = speed * static_cast<float>(Engine::Time::deltaTime());
+    dir = {dir.x + step * Direction.x, dir.y + step * Direction.y};
+    auto* r = sceneObject()->GetComponent<Engine::Renderer>();
+    if (!r) return;
+    // The renderer's own copy, made from the shared material on first use, so other objects keep theirs.
+    if (r->materials.empty()) {
+        auto shared = r->sharedMaterial();
+        if (!shared) return;
+        r->materials.push_back(shared->Copy());
+    }
+    if (auto& m = r->materials.front()) m->SetTextureOffset("_Layer1Tex", dir);
+}
+
+Engine::AnimationCurve y_shake::DefaultCurve() {
+    return Engine::AnimationCurve::Smooth(
+        {{0.f, 0.f}, {0.13f, 0.4f}, {0.33f, -0.33f}, {0.5f, 0.17f}, {0.71f, -0.12f}, {1.f, 0.f}});
+}
+
+void y_shake::FixedUpdate() {
+    Engine::Transform* t = transform();
+    thisPosition = t->position() - shakePosition;
+    if (timer < startTime) {
+        // Nothing moves yet, so no offset is kept: the first shaking step must not take away one that
+        // was never added.
+        shakePosition = {};
+        timer += static_cast<float>(Engine::Time::fixedDeltaTime());
+        return;
+    }
+    const float v = curve.Evaluate(Speed * (static_cast<float>(Engine::Time::time()) - timer));
+    shakePosition = {v * directionStrength.x, v * directionStrength.y, v * directionStrength.z};
+    t->SetPosition(thisPosition + shakePosition);
+}
+
+void TrailRendererUtil::Awake() {
+    if (!_trail.get()) _trail = sceneObject()->GetComponent<Engine::TrailRenderer>();
+    if (auto* trail = _trail.get()) trail->Clear();
+}
+
+void TrailRendererUtil::OnDisable() {
+    if (auto* trail = _trail.get()) trail->Clear();
+}
+
 }  // namespace Zentho

@@ -4,10 +4,14 @@
 // server-synchronised clock (`TimeCtrl::GetNowTime`) or on frame time as noted. Main thread only.
 
 #include <functional>
+#include <vector>
 
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/render/AnimationCurve.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -207,6 +211,45 @@ class DestroyTargetTime : public Engine::Component {
   public:
     float destroyTime = 1;
     void Start() override;
+};
+
+// Scrolls the "_Layer1Tex" texture of its renderer's own material.
+class UVAnim : public Engine::Component {
+  public:
+    Engine::Vec2 Direction;
+    float speed = 0;
+    Engine::Vec2 dir;  // accumulated offset
+    void Update() override;
+};
+
+// Shakes its object along `curve` each physics step, after `startTime` seconds of steps.
+class y_shake : public Engine::Component {
+  public:
+    float startTime = 1;
+    Engine::Vec3 directionStrength{0, 1, 0};
+    float Speed = 1;
+    Engine::AnimationCurve curve = DefaultCurve();
+    float timer = 0;
+    Engine::Vec3 thisPosition;
+    Engine::Vec3 shakePosition;
+    static Engine::AnimationCurve DefaultCurve();
+    void FixedUpdate() override;
+};
+
+// Keeps a trail from drawing a streak from where its object was before.
+class TrailRendererUtil : public Engine::Component {
+  public:
+    Engine::WeakRef<Engine::TrailRenderer> _trail;
+    void Awake() override;
+    void OnDisable() override;
+    void PlayTrail() {}
+};
+
+// Curves and flags for shakes, held as a data asset; nothing here reads it.
+class ShakeTemplate : public Engine::Object {
+  public:
+    std::vector<Engine::AnimationCurve> curve;
+    std::vector<bool> isUsed;
 };
 
 }  // namespace Zentho

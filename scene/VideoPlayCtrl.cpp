@@ -1,5 +1,6 @@
 #include "scene/VideoPlayCtrl.h"
 
+#include "assets/AssetLoader2.h"
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
 #include "runtime/CSEventTool.h"
@@ -13,8 +14,14 @@ std::any NameArg(const std::optional<std::string>& name) {
 }
 }  // namespace
 
+VideoPlayCtrl::UrlResolver VideoPlayCtrl::DefaultVideoUrlResolver() {
+    return [](std::string_view fileName) -> std::optional<std::string> {
+        return Sys::AssetLoader2::Instance()->GetVideoUrl(std::string(fileName));
+    };
+}
+
 VideoPlayCtrl::UrlResolver& VideoPlayCtrl::videoUrlResolver() {
-    static UrlResolver resolver;
+    static UrlResolver resolver = DefaultVideoUrlResolver();
     return resolver;
 }
 

@@ -18,9 +18,11 @@ namespace Zentho {
 class VideoPlayCtrl : public Engine::Component {
   public:
     // Where a video resource lies ("movie/" + name, lower-cased by the loader); empty for an empty name.
-    // The asset loader installs itself here; with nothing installed every resource resolves empty.
+    // The asset loader (`AssetLoader2::GetVideoUrl`) by default; tests may put a table here, and with
+    // nothing installed every resource resolves empty.
     using UrlResolver = std::function<std::optional<std::string>(std::string_view fileName)>;
     static UrlResolver& videoUrlResolver();
+    static UrlResolver DefaultVideoUrlResolver();
 
     Engine::WeakRef<Engine::MediaPlayer> mediaPlayer;
     Engine::WeakRef<Engine::RectTransform> videoPlane;

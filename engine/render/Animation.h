@@ -3,12 +3,14 @@
 // named states and triggers, tween sequences and skeletal tracks. Nothing is drawn; each holder records
 // what was asked of it and steps on Time, so previews and tests read the state directly. Main thread.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -46,6 +48,12 @@ class Animator : public Component {
         if (layer == 0) states.insert(name);
     }
     bool HasState(int layer, const std::string& name) const { return layer == 0 && states.count(name) > 0; }
+    // A state's id: 32-bit FNV-1a of its name.
+    static int StringToHash(std::string_view name) {
+        std::uint32_t h = 2166136261u;
+        for (unsigned char c : name) h = (h ^ c) * 16777619u;
+        return static_cast<int>(h);
+    }
     // Unknown states are recorded but do not change the current state.
     void Play(const std::string& state, int layer = 0, float normalizedTime = 0);
     void SetTrigger(const std::string& name) { triggers.push_back(name); }

@@ -11,6 +11,9 @@ std::shared_ptr<Material> Material::Copy() const {
     m->textures_ = textures_;
     m->floats_ = floats_;
     m->renderTextures_ = renderTextures_;
+    m->ints_ = ints_;
+    m->vectors_ = vectors_;
+    m->offsets_ = offsets_;
     return m;
 }
 
@@ -64,6 +67,36 @@ void Material::SetRenderTexture(const std::string& property, const RenderTexture
 const RenderTexture* Material::GetRenderTexture(const std::string& property) const {
     auto it = renderTextures_.find(property);
     return it == renderTextures_.end() ? nullptr : it->second;
+}
+
+void Material::SetInt(const std::string& property, int v) {
+    ints_[property] = v;
+    writes_.push_back(property);
+}
+
+int Material::GetInt(const std::string& property) const {
+    auto it = ints_.find(property);
+    return it == ints_.end() ? 0 : it->second;
+}
+
+void Material::SetVector(const std::string& property, Vec4 v) {
+    vectors_[property] = v;
+    writes_.push_back(property);
+}
+
+Vec4 Material::GetVector(const std::string& property) const {
+    auto it = vectors_.find(property);
+    return it == vectors_.end() ? Vec4{} : it->second;
+}
+
+void Material::SetTextureOffset(const std::string& property, Vec2 offset) {
+    offsets_[property] = offset;
+    writes_.push_back(property + "_ST");
+}
+
+Vec2 Material::GetTextureOffset(const std::string& property) const {
+    auto it = offsets_.find(property);
+    return it == offsets_.end() ? Vec2{} : it->second;
 }
 
 }  // namespace Engine

@@ -53,6 +53,14 @@ class Material : public Object {
     std::shared_ptr<Texture> GetTexture(const std::string& property) const;
     void SetFloat(const std::string& property, float v);
     float GetFloat(const std::string& property) const;
+    // Integers are kept apart from floats, as shaders declare them apart.
+    void SetInt(const std::string& property, int v);
+    int GetInt(const std::string& property) const;
+    void SetVector(const std::string& property, Vec4 v);
+    Vec4 GetVector(const std::string& property) const;
+    // The offset of a texture property's placement (recorded as property + "_ST").
+    void SetTextureOffset(const std::string& property, Vec2 offset);
+    Vec2 GetTextureOffset(const std::string& property) const;
 
     // A texture property bound to an off-screen render texture (recorded among the writes); a texture
     // set by SetTexture under the same name gives way to it.
@@ -71,6 +79,9 @@ class Material : public Object {
     Vec2 mainTextureScale_{1, 1};
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, float> floats_;
+    std::map<std::string, int> ints_;
+    std::map<std::string, Vec4> vectors_;
+    std::map<std::string, Vec2> offsets_;
     std::vector<std::string> writes_;
     std::map<std::string, const RenderTexture*> renderTextures_;
 };

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/PropertyBlock.h"
 
 namespace Engine {
 
@@ -28,6 +29,14 @@ class Renderer : public Component {
         else
             sharedMaterials[0] = std::move(m);
     }
+    // The renderer keeps a copy of the block; each call is counted.
+    void SetPropertyBlock(const MaterialPropertyBlock& block) {
+        propertyBlock_ = block;
+        ++propertyBlockSets_;
+    }
+    void GetPropertyBlock(MaterialPropertyBlock& out) const { out = propertyBlock_; }
+    const MaterialPropertyBlock& propertyBlock() const { return propertyBlock_; }
+    int propertyBlockSets() const { return propertyBlockSets_; }
     std::shared_ptr<Component> Clone() const override {
         auto c = std::make_shared<Renderer>();
         CopyTo(*c);
@@ -41,7 +50,12 @@ class Renderer : public Component {
         r.isParticleSystem = isParticleSystem;
         r.sortingOrder = sortingOrder;
         r.sortingLayerID = sortingLayerID;
+        r.propertyBlock_ = propertyBlock_;
     }
+
+  private:
+    MaterialPropertyBlock propertyBlock_;
+    int propertyBlockSets_ = 0;
 };
 
 class MeshRenderer : public Renderer {

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/platform/Screen.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
 namespace Engine {
@@ -150,6 +152,24 @@ bool RectMask2D::PassesMasks(const SceneObject* obj, Vec3 world) {
         if (rt && !rt->ContainsWorldPoint(world)) return false;
     }
     return true;
+}
+
+namespace {
+void ClipBelow(SceneObject* obj, Rect clip, bool isMaskObject) {
+    for (auto* g : obj->GetComponents<Graphic>())
+        if (g->maskable && g->isActiveAndEnabled()) {
+            g->SetClipRect(clip, true);
+            g->Cull(clip, true);
+        }
+    if (!isMaskObject && obj->GetComponent<Canvas>()) return;
+    for (Transform* child : obj->transform()->children())
+        if (child->sceneObject()->activeSelf()) ClipBelow(child->sceneObject(), clip, false);
+}
+}  // namespace
+
+void RectMask2D::PerformClipping() {
+    if (!isActiveAndEnabled()) return;
+    ClipBelow(sceneObject(), worldClipRect(), true);
 }
 
 }  // namespace Engine

@@ -73,6 +73,9 @@ class RectMask2D : public UIBehaviour {
     std::array<Vec3, 4> worldCorners() const;
     // False when a RectMask2D above `obj` clips the world point away.
     static bool PassesMasks(const SceneObject* obj, Vec3 world);
+    // Hands the clip rectangle to the maskable graphics below and culls those outside it. A nested canvas
+    // takes its graphics out of this mask: its own object is clipped, the objects below it are not.
+    void PerformClipping();
     std::shared_ptr<Component> Clone() const override { return std::make_shared<RectMask2D>(); }
 };
 

@@ -77,4 +77,24 @@ std::shared_ptr<Component> EmptyRaycast::Clone() const {
     return c;
 }
 
+void Graphic::Cull(Rect clip, bool validRect) {
+    Rect r = worldRect();
+    bool overlaps = r.x < clip.xMax() && r.xMax() > clip.x && r.y < clip.yMax() && r.yMax() > clip.y;
+    culled_ = !validRect || !overlaps;
+}
+
+void Graphic::SetClipRect(Rect clip, bool validRect) {
+    hasClipRect_ = validRect;
+    clipRect_ = validRect ? clip : Rect{};
+}
+
+Rect Graphic::worldRect() const {
+    RectTransform* rt = rectTransform();
+    if (!rt) return {};
+    auto c = rt->GetWorldCorners();
+    float x0 = std::min({c[0].x, c[1].x, c[2].x, c[3].x}), x1 = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
+    float y0 = std::min({c[0].y, c[1].y, c[2].y, c[3].y}), y1 = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace Engine

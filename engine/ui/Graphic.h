@@ -99,6 +99,18 @@ class Graphic : public UIBehaviour {
 
     void OnRectTransformDimensionsChange() override { SetVerticesDirty(); }
 
+    // Mask hooks: a rect mask above hands each maskable graphic its clip rectangle (world space) and culls
+    // those that fall outside it. Subclasses may pass the calls on.
+    bool maskable = true;
+    bool useLegacyMeshGeneration = true;
+    virtual void Cull(Rect clipRect, bool validRect);
+    virtual void SetClipRect(Rect clipRect, bool validRect);
+    bool culled() const { return culled_; }
+    bool hasClipRect() const { return hasClipRect_; }
+    Rect clipRect() const { return clipRect_; }
+    // The graphic's rectangle in world space.
+    Rect worldRect() const;
+
   protected:
     // Default mesh: one quad over the rectangle in the graphic's colour.
     virtual void OnPopulateMesh(VertexHelper& vh);
@@ -112,6 +124,9 @@ class Graphic : public UIBehaviour {
     VertexHelper mesh_;
     bool verticesDirty_ = true;
     bool materialDirty_ = true;
+    bool culled_ = false;
+    bool hasClipRect_ = false;
+    Rect clipRect_;
 };
 
 // A texture drawn over its rectangle with a UV rectangle.

@@ -9,6 +9,7 @@ void BindVideo(lua_State* L);
 void BindGesture(lua_State* L);
 void BindMeshControls(lua_State* L);
 void BindSpriteSheets(lua_State* L);
+void BindParticles(lua_State* L);
 
 void RegisterLuaBindings(ZenthoBind::LuaState& state) {
     BindEntryWordTool(state.L());
@@ -16,6 +17,7 @@ void RegisterLuaBindings(ZenthoBind::LuaState& state) {
     BindGesture(state.L());
     BindMeshControls(state.L());
     BindSpriteSheets(state.L());
+    BindParticles(state.L());
 }
 
 }  // namespace Zentho::scene

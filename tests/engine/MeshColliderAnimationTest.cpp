@@ -2,6 +2,9 @@
 // and the animation data holders stepped on the player's clock.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/loop/Clock.h"
@@ -9,8 +12,10 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Animation.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Physics.h"
+#include "engine/render/Renderer.h"
 
 namespace Engine {
 namespace {
@@ -121,6 +126,30 @@ TEST(AnimationHolders, AnimatorTweenAndTracks) {
     EXPECT_FLOAT_EQ(once->trackTime, 0.5f);  // held at its end
     s->ClearTracks();
     EXPECT_FALSE(s->GetCurrent(0));
+}
+
+TEST(MaterialValues, CopiesKeepEveryKindAndBlocksStayPerRenderer) {
+    auto m = Material::Create("fx");
+    m->SetInt("_index", 7);
+    m->SetFloat("_index", 0.5f);  // a float of the same name is a separate value
+    m->SetVector("_ClipRect", {1, 2, 3, 4});
+    m->SetTextureOffset("_Layer1Tex", {0.25f, -1});
+    EXPECT_EQ(m->writes(), (std::vector<std::string>{"_index", "_index", "_ClipRect", "_Layer1Tex_ST"}));
+    auto c = m->Copy();
+    EXPECT_EQ(c->GetInt("_index"), 7);
+    EXPECT_EQ(c->GetFloat("_index"), 0.5f);
+    EXPECT_EQ(c->GetVector("_ClipRect"), (Vec4{1, 2, 3, 4}));
+    EXPECT_EQ(c->GetTextureOffset("_Layer1Tex"), (Vec2{0.25f, -1}));
+    EXPECT_EQ(c->GetInt("_missing"), 0);
+
+    Renderer a, b;
+    MaterialPropertyBlock block;
+    block.SetFloat("_MinX", -1);
+    a.SetPropertyBlock(block);
+    block.SetFloat("_MinX", 2);  // the renderer kept its own copy
+    EXPECT_EQ(a.propertyBlock().GetFloat("_MinX"), -1.f);
+    EXPECT_TRUE(b.propertyBlock().isEmpty());
+    EXPECT_EQ(a.propertyBlockSets(), 1);
 }
 
 }  // namespace

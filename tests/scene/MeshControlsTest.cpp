@@ -6,7 +6,13 @@
 #include <limits>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "runtime/lua/LuaValues.h"
 #include "scene/IntPoint.h"
 #include "scene/MeshControls.h"
@@ -107,6 +113,40 @@ TEST(IntPoint, TruncationsSaturate) {
     EXPECT_EQ(IntPoint::FromVector({nan, 1.9f}), IntPoint(0, 1));
     EXPECT_EQ(IntPoint(2000000000, 1) * 2.f, IntPoint(INT32_MAX, 2));
     EXPECT_EQ(IntPoint::Lerp({0, 0}, {10, 10}, 2.f), IntPoint(20, 20));  // not clamped
+}
+
+TEST(ClipProxyTest, GraphicsUnderANestedCanvasAreClippedLikeTheMasksOwnChildren) {
+    Engine::FakeClock clock{0};
+    Engine::Player player{clock};
+    auto* mask = Engine::CreateUIObject("List", nullptr, {100, 100});  // world -50..50
+    auto* rect = mask->AddComponent<Engine::RectMask2D>();
+    auto child = [](const char* name, Engine::SceneObject* parent, Engine::Vec3 pos) {
+        auto* o = Engine::CreateUIObject(name, Engine::RectTransform::Of(parent), {10, 10});
+        o->transform()->SetPosition(pos);
+        return o->AddComponent<Engine::Image>();
+    };
+    auto* directOut = child("DirectOut", mask, {200, 0, 0});
+    auto* nested = Engine::CreateUIObject("Nested", Engine::RectTransform::Of(mask), {100, 100});
+    nested->AddComponent<Engine::Canvas>();
+    auto* plainIn = child("In", nested, {0, 0, 0});
+    auto* plainOut = child("Out", nested, {200, 0, 0});
+
+    rect->PerformClipping();  // the nested canvas keeps its graphics from the mask
+    EXPECT_TRUE(directOut->culled());
+    EXPECT_FALSE(plainOut->culled());
+    EXPECT_FALSE(plainOut->hasClipRect());
+
+    auto* proxy = nested->AddComponent<Zentho::ClipProxy>();
+    EXPECT_FALSE(proxy->useLegacyMeshGeneration);
+    auto* hidden = child("Hidden", nested, {0, 0, 0});
+    hidden->sceneObject()->SetActive(false);  // inactive graphics get the call too
+    rect->PerformClipping();
+    EXPECT_FALSE(plainIn->culled());
+    EXPECT_TRUE(plainOut->culled());
+    EXPECT_EQ(plainOut->clipRect(), (Engine::Rect{-50, -50, 100, 100}));
+    EXPECT_TRUE(hidden->hasClipRect());
+    EXPECT_EQ(proxy->_maskableList.size(), 4u);  // itself and the three images
+    EXPECT_EQ(proxy->Rebuild().currentVertCount(), 0);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(SheetLuaTest, MeshSheetPlaysItsCountAndRestsOnTheLastFrame) {
     sheet->maxFrame = 3;
     sheet->maxPlayCount = 2;
     sheet->speed = 10;
-    const auto seen = Run(30, [&] { return mat->GetFloat("_index"); });
+    const auto seen = Run(30, [&] { return mat->GetInt("_index"); });
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 1, 2, 3}));
 }
 
@@ -102,15 +102,15 @@ TEST_F(SheetLuaTest, ViewFieldClipsDecideTheCompanionsVisibility) {
     anim->viewFieldGo = companion;
     anim->speed = 20;
     anim->PlayAnim2();
-    Run(30, [&] { return renderer->sharedMaterial()->GetFloat("_index"); });
+    Run(30, [&] { return renderer->sharedMaterial()->GetInt("_index"); });
     EXPECT_FALSE(companion->activeSelf());
     EXPECT_FALSE(renderer->enabled());
     anim->PlayAnim1();
     EXPECT_TRUE(renderer->enabled());
-    Run(30, [&] { return renderer->sharedMaterial()->GetFloat("_index"); });
+    Run(30, [&] { return renderer->sharedMaterial()->GetInt("_index"); });
     EXPECT_TRUE(companion->activeSelf());
     EXPECT_FALSE(renderer->enabled());
-    EXPECT_EQ(renderer->sharedMaterial()->GetFloat("_index"), 10.f);
+    EXPECT_EQ(renderer->sharedMaterial()->GetInt("_index"), 10);
 }
 
 TEST_F(SheetLuaTest, ViewFieldMembersFromLua) {
@@ -124,14 +124,15 @@ TEST_F(SheetLuaTest, ViewFieldMembersFromLua) {
     LuaHostTest::Run("assert(SheetScreen.ViewField(ring, companion))");
     EXPECT_TRUE(anim->isPlaying);
     EXPECT_EQ(anim->curEnd, 2);
-    EXPECT_EQ(renderer->sharedMaterial()->GetFloat("_index"), 1.f);
-    Run(10, [&] { return renderer->sharedMaterial()->GetFloat("_index"); });
+    EXPECT_EQ(renderer->sharedMaterial()->GetInt("_index"), 1);
+    Run(10, [&] { return renderer->sharedMaterial()->GetInt("_index"); });
     EXPECT_TRUE(companion->activeSelf());  // clip 1 ended
 }
 
 TEST_F(SheetLuaTest, QuadSizedToOneCellAndSingleFrameRectangles) {
     auto* obj = Engine::SceneObject::Create("Deco");
-    obj->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(Engine::Material::Create("deco"));
+    auto* decoRenderer = obj->AddComponent<Engine::MeshRenderer>();
+    decoRenderer->SetSharedMaterial(Engine::Material::Create("deco"));
     auto* quad = obj->AddComponent<MapMeshAnimCtrl>();
     quad->m_Texture = Engine::Texture::Create(512, 256);
     quad->m_Color = {4.f / 255, 2.f / 255, 0.5f, 1};
@@ -141,6 +142,12 @@ TEST_F(SheetLuaTest, QuadSizedToOneCellAndSingleFrameRectangles) {
     EXPECT_NEAR(mesh->bounds().size().y, 1.28f, 1e-5);
     EXPECT_NEAR(mesh->bounds().center().x, 0.f, 1e-6);
     EXPECT_EQ(mesh->colors[3], quad->m_Color);
+    // The sheet goes to this renderer alone, not to the material other decorations share.
+    EXPECT_EQ(decoRenderer->propertyBlock().GetTexture("_MainTex"), quad->m_Texture);
+    EXPECT_TRUE(decoRenderer->sharedMaterial()->writes().empty());
+    quad->m_Texture = nullptr;
+    player_->Step(0.05);
+    EXPECT_TRUE(decoRenderer->propertyBlock().isEmpty());
 
     auto* frameObj = Engine::CreateUIObject("Frame", nullptr, {10, 10});
     auto* raw = frameObj->AddComponent<Engine::RawImage>();

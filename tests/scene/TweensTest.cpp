@@ -9,6 +9,8 @@
 #include "engine/core/Transform.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
+#include "engine/loop/Time.h"
+#include "engine/render/Material.h"
 #include "runtime/TimeCtrl.h"
 #include "scene/Tweens.h"
 
@@ -217,6 +219,63 @@ TEST_F(TweenTest, SpotAndExpTipAndSmallMovers) {
     EXPECT_EQ(follower->transform()->localPosition(), (Engine::Vec3{3, 4, 5}));
     EXPECT_NEAR(follower->transform()->localEulerAngles().z, 90.f, 0.5f);
     EXPECT_FALSE(doomedRef.alive());
+}
+
+TEST_F(TweenTest, UVAnimScrollsItsOwnMaterialCopy) {
+    auto* obj = Engine::SceneObject::Create("Water");
+    auto shared = Engine::Material::Create("fx/scroll");
+    obj->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(shared);
+    auto* uv = obj->AddComponent<UVAnim>();
+    uv->Direction = {1, -0.5f};
+    uv->speed = 2;
+    Frames(10);  // 0.5 s
+    auto* r = obj->GetComponent<Engine::Renderer>();
+    ASSERT_EQ(r->materials.size(), 1u);
+    const Engine::Vec2 off = r->materials[0]->GetTextureOffset("_Layer1Tex");
+    EXPECT_NEAR(off.x, 1.f, 1e-4);
+    EXPECT_NEAR(off.y, -0.5f, 1e-4);
+    EXPECT_TRUE(shared->writes().empty());
+}
+
+TEST_F(TweenTest, ShakeCurvePassesItsKeysAndHoldsItsEnds) {
+    const auto curve = y_shake::DefaultCurve();
+    const float keys[][2] = {{0, 0}, {0.13f, 0.4f}, {0.33f, -0.33f}, {0.5f, 0.17f}, {0.71f, -0.12f}, {1, 0}};
+    for (auto& k : keys) EXPECT_NEAR(curve.Evaluate(k[0]), k[1], 1e-6) << k[0];
+    EXPECT_EQ(curve.Evaluate(-1), 0.f);
+    EXPECT_EQ(curve.Evaluate(5), 0.f);
+    EXPECT_GT(curve.Evaluate(0.1f), 0.f);  // rising to the first peak
+}
+
+TEST_F(TweenTest, YShakeWaitsItsStartTimeThenShakesAndSettlesBack) {
+    Engine::Time::SetFixedDeltaTime(0.05);
+    auto* obj = Engine::SceneObject::Create("Shaken");
+    obj->transform()->SetPosition({1, 5, 0});
+    auto* shake = obj->AddComponent<y_shake>();
+    shake->startTime = 0.5f;
+    shake->directionStrength = {0, 2, 0};
+    Frames(9);  // still inside the start time
+    EXPECT_EQ(obj->transform()->position(), (Engine::Vec3{1, 5, 0}));
+    float lowest = 5, highest = 5;
+    for (int i = 0; i < 30; ++i) {
+        Frames(1);
+        const Engine::Vec3 p = obj->transform()->position();
+        EXPECT_EQ(p.x, 1.f);
+        lowest = std::min(lowest, p.y);
+        highest = std::max(highest, p.y);
+    }
+    EXPECT_GT(highest, 5.5f);  // up to twice the 0.4 peak
+    EXPECT_LE(highest, 5.85f);
+    EXPECT_LT(lowest, 4.5f);
+    EXPECT_NEAR(obj->transform()->position().y, 5.f, 1e-5);  // past the curve's end: back at rest
+}
+
+TEST_F(TweenTest, TrailIsClearedWhenCreatedAndWhenDisabled) {
+    auto* obj = Engine::SceneObject::Create("Arrow");
+    auto* trail = obj->AddComponent<Engine::TrailRenderer>();
+    auto* util = obj->AddComponent<TrailRendererUtil>();
+    EXPECT_EQ(trail->clears, 1);
+    util->SetEnabled(false);
+    EXPECT_EQ(trail->clears, 2);
 }
 
 }  // namespace

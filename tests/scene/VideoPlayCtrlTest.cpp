@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "assets/AssetLoader2.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/MediaPlayer.h"
 #include "engine/platform/Log.h"
@@ -54,7 +55,7 @@ class VideoLuaTest : public lua_test::LuaHostTest {
         Run("VideoScreen.Open(ctrl, player, plane)");
     }
     void TearDown() override {
-        VideoPlayCtrl::videoUrlResolver() = nullptr;
+        VideoPlayCtrl::videoUrlResolver() = VideoPlayCtrl::DefaultVideoUrlResolver();
         MediaPlayer::ClearScripts();
         LuaHostTest::TearDown();
     }
@@ -158,6 +159,19 @@ TEST_F(VideoLuaTest, VolumeMuteAndMixerNames) {
     EXPECT_TRUE(player_->muted());
     EXPECT_FLOAT_EQ(player_->volume(), 0.25f);
     EXPECT_NO_THROW(Run("assert(VideoScreen.Names())"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VideoLuaTest, ByDefaultTheAssetLoaderResolvesTheMovieFolder) {
+    VideoPlayCtrl::videoUrlResolver() = VideoPlayCtrl::DefaultVideoUrlResolver();
+    const std::string want = Zentho::Sys::AssetLoader2::Instance()->GetVideoUrl("Intro");
+    ASSERT_FALSE(want.empty());  // the version database maps "movie/intro" to its stored name
+    MediaPlayer::Script(want, MediaPlayer::Timeline{});
+    ctrl_->Play("Intro", "", 4, 3);
+    EXPECT_EQ(player_->location(), want);
 }
 
 }  // namespace
