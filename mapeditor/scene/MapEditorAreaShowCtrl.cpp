@@ -436,4 +436,37 @@ MapAreaGridData* MapEditorModel::GetAreaGridDataByXY(std::int32_t x, std::int32_
     return a ? a->GetGridData(CommonUtil::GetIndex(x, y)) : nullptr;
 }
 
+bool MapEditorModel::CheckAreaHasDisplay(std::int32_t ind) const {
+    return mapAreas && mapAreas->contains(ind);
+}
+
+MapAreaObj* MapEditorModel::GetAreaObjByIndex(std::int32_t index) {
+    if (!mapAreas) return nullptr;
+    auto it = mapAreas->find(index);
+    return it == mapAreas->end() ? nullptr : it->second.get();
+}
+
+GridObjBase* MapEditorModel::GetLandByXY(std::int32_t x, std::int32_t y) {
+    MapAreaGridData* d = GetAreaGridDataByXY(x, y);
+    return d ? d->landGrid : nullptr;
+}
+
+void MapEditorModel::AddCity(GridObjCity* grid) {
+    // Only a marker that lives on a scene object can be held weakly.
+    auto owned = grid ? std::static_pointer_cast<GridObjCity>(grid->weak_from_this().lock()) : nullptr;
+    if (!owned) return;
+    if (!cityGrids) cityGrids.emplace();
+    (*cityGrids)[grid->index] = Engine::WeakRef<GridObjCity>(owned);
+}
+
+GridObjCity* MapEditorModel::GetCity(std::int32_t x, std::int32_t y) const {
+    if (!cityGrids) return nullptr;
+    auto it = cityGrids->find(CommonUtil::GetIndex(x, y));
+    return it == cityGrids->end() ? nullptr : it->second.get();
+}
+
+void MapEditorModel::RemoveCity(std::int32_t x, std::int32_t y) {
+    if (cityGrids) cityGrids->erase(CommonUtil::GetIndex(x, y));
+}
+
 }  // namespace VorlinMapEditor

@@ -195,6 +195,64 @@ TEST_F(MapScene, ChunkMinusOneHoldsTheMarginAndChunksBeyondTheLimitAreNeverBuilt
     EXPECT_EQ(m.mapAreas->size(), 9u);
 }
 
+TEST_F(MapScene, ChunkLookupsFollowTheShownWindow) {
+    NewMap(100);
+    auto& m = MapEditorModel::Instance();
+    EXPECT_FALSE(m.CheckAreaHasDisplay(CommonUtil::GetIndex(2, 2)));
+    EXPECT_EQ(m.GetCurAreaObj(), nullptr);
+    LookAt(25, 25);
+    player->StepFrames(9, 0.02);
+    MapAreaObj* centre = m.mapAreas->at(CommonUtil::GetIndex(2, 2)).get();
+    EXPECT_TRUE(m.CheckAreaHasDisplay(CommonUtil::GetIndex(2, 2)));
+    EXPECT_FALSE(m.CheckAreaHasDisplay(CommonUtil::GetIndex(6, 6)));
+    EXPECT_EQ(m.GetAreaObjByIndex(CommonUtil::GetIndex(2, 2)), centre);
+    EXPECT_EQ(m.GetAreaObjByIndex(CommonUtil::GetIndex(6, 6)), nullptr);
+    EXPECT_EQ(m.GetCurAreaObj(), centre);
+    EXPECT_EQ(m.GetLandByXY(25, 25), nullptr);  // no land object on the cell
+    auto* land = SceneObject::Create("land")->AddComponent<GridObjBase>();
+    centre->GetGridData(CommonUtil::GetIndex(25, 25))->landGrid = land;
+    EXPECT_EQ(m.GetLandByXY(25, 25), land);
+    EXPECT_EQ(m.GetLandByXY(65, 65), nullptr);  // its chunk is not shown
+    centre->GetGridData(CommonUtil::GetIndex(25, 25))->landGrid = nullptr;
+    area.RemoveAllAreas();
+    EXPECT_FALSE(m.CheckAreaHasDisplay(CommonUtil::GetIndex(2, 2)));
+    EXPECT_EQ(m.GetCurAreaObj(), nullptr);
+}
+
+TEST_F(MapScene, CityMarkersByCellIndex) {
+    NewMap(100);
+    auto& m = MapEditorModel::Instance();
+    EXPECT_EQ(m.GetCity(3, 4), nullptr);  // no registry yet
+    m.RemoveCity(3, 4);
+    auto city = [](int x, int y) {
+        auto* c = SceneObject::Create("city")->AddComponent<GridObjCity>();
+        c->SetXY(x, y);
+        return c;
+    };
+    GridObjCity* a = city(3, 4);
+    m.AddCity(a);
+    EXPECT_EQ(m.GetCity(3, 4), a);
+    EXPECT_EQ(m.GetCity(4, 3), nullptr);
+    GridObjCity* b = city(3, 4);
+    m.AddCity(b);  // the same cell: replaced
+    EXPECT_EQ(m.GetCity(3, 4), b);
+    EXPECT_EQ(m.cityGrids->size(), 1u);
+    m.RemoveCity(3, 4);
+    EXPECT_EQ(m.GetCity(3, 4), nullptr);
+    GridObjCity* margin = city(-4, -4);
+    m.AddCity(margin);
+    EXPECT_EQ(m.GetCity(-4, -4), margin);
+    Engine::Object::DestroyImmediate(margin->sceneObject());
+    EXPECT_EQ(m.GetCity(-4, -4), nullptr);  // a destroyed marker reads as none
+    GridObjCity loose;                      // not on a scene object: cannot be held, so it is not taken
+    loose.SetXY(5, 5);
+    m.AddCity(&loose);
+    m.AddCity(nullptr);
+    EXPECT_EQ(m.GetCity(5, 5), nullptr);
+    MapEditorModel::CleanModel();
+    EXPECT_FALSE(MapEditorModel::Instance().cityGrids);
+}
+
 TEST_F(MapScene, PoolsHandOutTheOldestReleaseAndKeyByName) {
     auto& pool = MapEditorObjPool::Instance();
     SceneObject* a = pool.GetResGrid(201);
