@@ -91,9 +91,6 @@ struct GridEditorInfo {
 struct MapEditorHooks {
     std::function<void(std::int32_t x, std::int32_t y)> checkOneGridRoad;
     std::function<std::int32_t(std::int32_t x, std::int32_t y)> getGridEdgeType;
-    std::function<void(std::int32_t x, std::int32_t y)> updateOneGridRiver;
-    std::function<void(std::int32_t x, std::int32_t y)> updateOneGridLandMask;
-    std::function<void(std::int32_t index)> refreshOneGridYiJun;
 };
 
 class MapEditorModel {
@@ -160,9 +157,12 @@ class MapEditorModel {
 
     // Rivers, land edges, roads.
     void CheckOneGridRiver(std::int32_t x, std::int32_t y);
+    // Brings the cell's river (land-edge) object in its shown chunk in line with the record.
     void UpdateOneGridRiver(std::int32_t x, std::int32_t y);
     void CheckOneGridLandMask(std::int32_t x, std::int32_t y);
     void UpdateOneGridLandMask(std::int32_t x, std::int32_t y);
+    // Rebuilds the rebel-camp display at the cell when its chunk is shown.
+    void RefreshOneGridYiJun(std::int32_t x, std::int32_t y);
     void CheckOneGridEnv(std::int32_t x, std::int32_t y);
     void RePrintAllRiver();
     void AddOneRiver(std::int32_t index, const std::array<std::int32_t, 4>& riverType);

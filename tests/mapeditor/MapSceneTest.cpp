@@ -219,6 +219,64 @@ TEST_F(MapScene, ChunkLookupsFollowTheShownWindow) {
     EXPECT_EQ(m.GetCurAreaObj(), nullptr);
 }
 
+TEST_F(MapScene, OneCellRiverLandEdgeAndCampDisplayFollowTheRecord) {
+    NewMap(100);
+    auto& m = MapEditorModel::Instance();
+    LookAt(25, 25);
+    player->StepFrames(9, 0.02);
+    MapAreaObj* centre = m.GetAreaObjByXY(25, 25);
+    ASSERT_NE(centre, nullptr);
+    MapAreaGridData* holder = centre->GetGridData(CommonUtil::GetIndex(25, 25));
+    ASSERT_NE(holder, nullptr);
+    GridEditorInfo& g = *m.GetGridInfoByXY(25, 25);
+
+    g.SetRiverTypes(std::array<std::int32_t, 4>{1, 0, 0, 0});
+    m.UpdateOneGridRiver(25, 25);
+    GridObjRiver* river = holder->riverGrid;
+    ASSERT_NE(river, nullptr);
+    EXPECT_EQ(river->sceneObject()->transform()->parent(), centre->riverRoot->transform());
+    EXPECT_EQ(river->sceneObject()->transform()->localPosition(), CommonUtil::GetTranslatePosByXY(25, 25));
+    EXPECT_EQ(river->index, CommonUtil::GetIndex(25, 25));
+    ASSERT_TRUE(river->riverItems && (*river->riverItems)[0]);
+    EXPECT_EQ((*river->riverItems)[0]->name(), "river1");
+    g.SetRiverTypes(std::array<std::int32_t, 4>{5, 0, 0, 0});
+    m.UpdateOneGridRiver(25, 25);
+    EXPECT_EQ(holder->riverGrid, river);  // re-coded in place
+    EXPECT_EQ((*river->riverItems)[0]->name(), "river5");
+    g.SetRiverTypes(std::nullopt);
+    m.UpdateOneGridRiver(25, 25);
+    EXPECT_EQ(holder->riverGrid, nullptr);
+    EXPECT_EQ(river->sceneObject()->transform()->parent(), m.uiPool->transform());  // back in the pool
+
+    // A cell whose chunk is not shown: nothing is taken from the pool.
+    auto riverItem = Engine::EditorAssets::Load<Engine::ObjectTemplate>(
+        "Assets/MapEditor/EditorResources/mapRiverItem.prefab");
+    ASSERT_NE(riverItem, nullptr);
+    int made = riverItem->made();
+    m.GetGridInfoByXY(65, 65)->SetRiverTypes(std::array<std::int32_t, 4>{1, 1, 1, 1});
+    m.UpdateOneGridRiver(65, 65);
+    m.UpdateOneGridRiver(65, 25);
+    EXPECT_EQ(riverItem->made(), made);
+    EXPECT_EQ(m.GetAreaObjByXY(65, 65), nullptr);
+
+    g.landMaskId = 2;
+    g.SetLandMaskTypes(std::array<std::int32_t, 4>{0, 3, 0, 0});
+    m.UpdateOneGridLandMask(25, 25);
+    ASSERT_NE(holder->landMaskGrid, nullptr);
+    EXPECT_EQ(holder->landMaskGrid->sceneObject()->transform()->parent(), centre->landMaskRoot->transform());
+    g.SetLandMaskTypes(std::nullopt);
+    m.UpdateOneGridLandMask(25, 25);
+    EXPECT_EQ(holder->landMaskGrid, nullptr);
+
+    auto& camps = MapEditYiJunModel::Instance();
+    ASSERT_TRUE(camps.AddOneNewYiJunData(CommonUtil::GetIndex(25, 25)));
+    EXPECT_NE(holder->yijunItem, nullptr);  // the new camp shows at once
+    camps.DelOneYiJunData(CommonUtil::GetIndex(25, 25));
+    EXPECT_EQ(holder->yijunItem, nullptr);
+    ASSERT_TRUE(camps.AddOneNewYiJunData(CommonUtil::GetIndex(65, 65)));  // not shown: no display
+    EXPECT_EQ(m.GetAreaGridDataByXY(65, 65), nullptr);
+}
+
 TEST_F(MapScene, CityMarkersByCellIndex) {
     NewMap(100);
     auto& m = MapEditorModel::Instance();
