@@ -669,8 +669,7 @@ bool ShowMapMgrView::LoadClientBaseInfo(const std::string& m) {
         }
     if (!r.AtEnd()) return FailLoad("地图文件损坏(length):" + path);
     MapEditorArtObjModel& art = GetArtModel();
-    for (auto* mat : {art.landMapMat.get(), art.landMapDecorateMat.get()})
-        if (mat && art.landMapTex) mat->SetMainTexture(art.landMapTex);
+    art.ShowLandTex();
     model.mapName = m;
     art.UpdateRiverTexColor();
     Engine::Log::Info("landCount = " + std::to_string(land) + ",resCount = " + std::to_string(resCount) +

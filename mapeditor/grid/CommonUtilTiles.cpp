@@ -5,7 +5,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Application.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/grid/CommonUtil.h"
@@ -209,6 +211,22 @@ void CommonUtil::SetParent(Engine::SceneObject* child, Engine::SceneObject* pare
     child->transform()->SetParent(parent ? parent->transform() : nullptr, false);
     child->transform()->SetLocalPosition({0, 0, 0});
     child->transform()->SetLocalScale({1, 1, 1});
+}
+
+void CommonUtil::InitImgObject(Engine::SceneObject* go, std::shared_ptr<Engine::Mesh> mesh,
+                               std::shared_ptr<Engine::Texture> tex, float tilingX, float tilingY) {
+    if (!go) return;
+    go->GetOrAddComponent<Engine::MeshFilter>()->sharedMesh = std::move(mesh);
+    auto* renderer = go->GetComponent<Engine::Renderer>();
+    if (tex) {
+        if (!renderer) renderer = go->AddComponent<Engine::MeshRenderer>();
+        auto mat = Engine::Material::Create("Unlit/Transparent");
+        mat->SetMainTexture(std::move(tex));
+        renderer->SetSharedMaterial(std::move(mat));
+    }
+    if (tilingX == 1 && tilingY == 1) return;
+    if (renderer && renderer->sharedMaterial())
+        renderer->sharedMaterial()->SetMainTextureScale({tilingX, tilingY});
 }
 
 std::string CommonUtil::GetRoadTemplateRoot() {

@@ -8,6 +8,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
+#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/TextParse.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
@@ -200,8 +201,7 @@ std::shared_ptr<MapYiJunMainData> MapEditYiJunModel::AddOneNewYiJunData(std::int
     camp->SetIndex(index);
     (*yijunDataDict_)[index] = camp;
     SortIdList();
-    MapEditorModel& m = MapEditorModel::Instance();
-    if (m.hooks.refreshOneGridYiJun) m.hooks.refreshOneGridYiJun(index);
+    MapEditorModel::Instance().RefreshOneGridYiJun(camp->pos->x, camp->pos->y);
     return camp;
 }
 
@@ -209,8 +209,8 @@ void MapEditYiJunModel::DelOneYiJunData(std::int32_t index) {
     if (!CheckIndexHasExist(index)) return;
     yijunDataDict_->erase(index);
     SortIdList();
-    MapEditorModel& m = MapEditorModel::Instance();
-    if (m.hooks.refreshOneGridYiJun) m.hooks.refreshOneGridYiJun(index);
+    GridPoint p = CommonUtil::GetXYByIndex(index);
+    MapEditorModel::Instance().RefreshOneGridYiJun(p.x, p.y);
 }
 
 void MapEditYiJunModel::SetSaveData(

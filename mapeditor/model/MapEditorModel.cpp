@@ -202,14 +202,6 @@ void MapEditorModel::CheckOneGridLandMask(std::int32_t x, std::int32_t y) {
         Quarters(QuarterCodes(x, y, [](const GridEditorInfo& g) { return g.landMaskId > 0; })));
 }
 
-void MapEditorModel::UpdateOneGridRiver(std::int32_t x, std::int32_t y) {
-    if (GetGridInfoByXY(x, y) && hooks.updateOneGridRiver) hooks.updateOneGridRiver(x, y);
-}
-
-void MapEditorModel::UpdateOneGridLandMask(std::int32_t x, std::int32_t y) {
-    if (GetGridInfoByXY(x, y) && hooks.updateOneGridLandMask) hooks.updateOneGridLandMask(x, y);
-}
-
 void MapEditorModel::CheckOneGridEnv(std::int32_t x, std::int32_t y) {
     CheckOneGridRiver(x, y);
     if (hooks.checkOneGridRoad) hooks.checkOneGridRoad(x, y);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/model/AreaData.h"
 #include "mapeditor/model/MapBuildingData.h"
@@ -28,6 +29,8 @@ struct BornPointData;
 struct LandDecorateItemData;
 class MapAreaObj;
 class MapAreaGridData;
+class GridObjBase;
+class GridObjCity;
 
 // The kind byte of a cell in the map files.
 struct MapGridType {
@@ -88,9 +91,6 @@ struct GridEditorInfo {
 struct MapEditorHooks {
     std::function<void(std::int32_t x, std::int32_t y)> checkOneGridRoad;
     std::function<std::int32_t(std::int32_t x, std::int32_t y)> getGridEdgeType;
-    std::function<void(std::int32_t x, std::int32_t y)> updateOneGridRiver;
-    std::function<void(std::int32_t x, std::int32_t y)> updateOneGridLandMask;
-    std::function<void(std::int32_t index)> refreshOneGridYiJun;
 };
 
 class MapEditorModel {
@@ -141,14 +141,28 @@ class MapEditorModel {
     Engine::SceneObject* uiPool = nullptr;
     MapAreaObj* GetAreaObjByXY(std::int32_t x, std::int32_t y);
     MapAreaGridData* GetAreaGridDataByXY(std::int32_t x, std::int32_t y);
+    bool CheckAreaHasDisplay(std::int32_t ind) const;
+    MapAreaObj* GetAreaObjByIndex(std::int32_t index);
+    MapAreaObj* GetCurAreaObj() { return GetAreaObjByIndex(curShowArea); }
+    GridObjBase* GetLandByXY(std::int32_t x, std::int32_t y);
+
+    // City markers by the marker's cell index. No tool fills it; a destroyed marker reads as none.
+    std::optional<std::map<std::int32_t, Engine::WeakRef<GridObjCity>>> cityGrids;
+    // Replaces the entry under the marker's cell index; a null marker is ignored.
+    void AddCity(GridObjCity* grid);
+    GridObjCity* GetCity(std::int32_t x, std::int32_t y) const;
+    void RemoveCity(std::int32_t x, std::int32_t y);
     // Bytes held by the cell storage (benchmarks print it per cell).
     std::size_t CellStorageBytes() const;
 
     // Rivers, land edges, roads.
     void CheckOneGridRiver(std::int32_t x, std::int32_t y);
+    // Brings the cell's river (land-edge) object in its shown chunk in line with the record.
     void UpdateOneGridRiver(std::int32_t x, std::int32_t y);
     void CheckOneGridLandMask(std::int32_t x, std::int32_t y);
     void UpdateOneGridLandMask(std::int32_t x, std::int32_t y);
+    // Rebuilds the rebel-camp display at the cell when its chunk is shown.
+    void RefreshOneGridYiJun(std::int32_t x, std::int32_t y);
     void CheckOneGridEnv(std::int32_t x, std::int32_t y);
     void RePrintAllRiver();
     void AddOneRiver(std::int32_t index, const std::array<std::int32_t, 4>& riverType);

@@ -4,9 +4,12 @@
 #include <charconv>
 
 #include "engine/core/Random.h"
+#include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/grid/CommonUtil.h"
@@ -357,19 +360,24 @@ std::shared_ptr<Engine::Texture> MapEditorResModel::GetBrushById(std::int32_t id
     return (id >= 0 && id < GetBrushCount()) ? brushes_[static_cast<std::size_t>(id)] : nullptr;
 }
 
-void MapEditorResModel::LoadLandTexs(Zentho::ui::ScreenMask* screenMask,
-                                     const std::shared_ptr<Engine::Material>& landMapMat,
-                                     const std::shared_ptr<Engine::Material>& landMapDecorateMat,
-                                     const Engine::Sprite* nullPic) {
+void MapEditorResModel::LoadLandTexs(Engine::Camera* cam, Engine::SceneObject* landMapImg,
+                                     Engine::SceneObject* landMapDecorateImg, const Engine::Sprite* nullPic) {
     uiLandTexs_.assign(4, nullptr);
     if (nullPic) uiLandTexs_[0] = nullPic->texture();
     for (int i = 1; i <= 3; ++i)
         uiLandTexs_[static_cast<std::size_t>(i)] = LoadNamedTexture(LandPicturePath(i));
-    for (Engine::Material* m : {landMapMat.get(), landMapDecorateMat.get()}) {
+    auto material = [](Engine::SceneObject* img) -> std::shared_ptr<Engine::Material> {
+        auto* r = img ? img->GetComponent<Engine::Renderer>() : nullptr;
+        return r ? r->sharedMaterial() : nullptr;
+    };
+    std::shared_ptr<Engine::Material> landMapMat = material(landMapImg);
+    for (const auto& m : {landMapMat, material(landMapDecorateImg)}) {
         if (!m) continue;
         for (int i = 1; i <= 4; ++i)
             m->SetTexture("_Tex" + std::to_string(i), LoadNamedTexture(LandPicturePath(i)));
     }
+    auto* screenMask =
+        cam && cam->sceneObject() ? cam->sceneObject()->GetComponent<Zentho::ui::ScreenMask>() : nullptr;
     if (screenMask && landMapMat) screenMask->SetLandMat(landMapMat);
 }
 

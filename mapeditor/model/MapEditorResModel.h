@@ -18,10 +18,9 @@ namespace Engine {
 class Texture;
 class Material;
 class Sprite;
+class Camera;
+class SceneObject;
 }  // namespace Engine
-namespace Zentho::ui {
-class ScreenMask;
-}
 
 namespace VorlinMapEditor {
 
@@ -133,9 +132,10 @@ class MapEditorResModel {
     void LoadBurshes();
     std::int32_t GetBrushCount() const { return static_cast<std::int32_t>(brushes_.size()); }
     std::shared_ptr<Engine::Texture> GetBrushById(std::int32_t id) const;
-    void LoadLandTexs(Zentho::ui::ScreenMask* screenMask, const std::shared_ptr<Engine::Material>& landMapMat,
-                      const std::shared_ptr<Engine::Material>& landMapDecorateMat,
-                      const Engine::Sprite* nullPic);
+    // The land tab's four pictures; the land pictures on the two land images' materials; the land image's
+    // material to the screen mask on the camera's object. Missing objects or components are skipped.
+    void LoadLandTexs(Engine::Camera* cam, Engine::SceneObject* landMapImg,
+                      Engine::SceneObject* landMapDecorateImg, const Engine::Sprite* nullPic);
     std::int32_t GetUILandTexCount() const { return static_cast<std::int32_t>(uiLandTexs_.size()); }
     std::shared_ptr<Engine::Texture> GetUiLandTexById(std::int32_t id) const;
     void LoadRoadRes();

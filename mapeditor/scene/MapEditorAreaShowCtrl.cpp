@@ -1,5 +1,7 @@
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 
+#include <functional>
+
 #include "engine/core/SceneObject.h"
 #include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
@@ -434,6 +436,93 @@ MapAreaObj* MapEditorModel::GetAreaObjByXY(std::int32_t x, std::int32_t y) {
 MapAreaGridData* MapEditorModel::GetAreaGridDataByXY(std::int32_t x, std::int32_t y) {
     MapAreaObj* a = GetAreaObjByXY(x, y);
     return a ? a->GetGridData(CommonUtil::GetIndex(x, y)) : nullptr;
+}
+
+bool MapEditorModel::CheckAreaHasDisplay(std::int32_t ind) const {
+    return mapAreas && mapAreas->contains(ind);
+}
+
+MapAreaObj* MapEditorModel::GetAreaObjByIndex(std::int32_t index) {
+    if (!mapAreas) return nullptr;
+    auto it = mapAreas->find(index);
+    return it == mapAreas->end() ? nullptr : it->second.get();
+}
+
+GridObjBase* MapEditorModel::GetLandByXY(std::int32_t x, std::int32_t y) {
+    MapAreaGridData* d = GetAreaGridDataByXY(x, y);
+    return d ? d->landGrid : nullptr;
+}
+
+namespace {
+// One cell's quarter-tile object in its shown chunk brought in line with the record: returned to its pool
+// when the cell no longer draws, re-coded when it exists, else taken from the pool and placed.
+template <class Obj>
+void UpdateOneQuarterObj(MapEditorModel& m, std::int32_t x, std::int32_t y, bool draw,
+                         Obj* MapAreaGridData::*slot, SceneObject* MapAreaObj::*root,
+                         Obj* (MapEditorObjPool::*take)(), void (MapEditorObjPool::*give)(SceneObject*),
+                         const std::function<void(Obj&)>& setCodes) {
+    MapAreaObj* area = m.GetGridInfoByXY(x, y) ? m.GetAreaObjByXY(x, y) : nullptr;
+    MapAreaGridData* holder = area ? area->GetGridData(CommonUtil::GetIndex(x, y)) : nullptr;
+    if (!holder) return;
+    MapEditorObjPool& pool = MapEditorObjPool::Instance();
+    if (!draw) {
+        if (holder->*slot) (pool.*give)((holder->*slot)->sceneObject());
+        holder->*slot = nullptr;
+        return;
+    }
+    if (holder->*slot) {
+        setCodes(*(holder->*slot));
+        return;
+    }
+    Obj* o = (pool.*take)();
+    if (!o) return;
+    setCodes(*o);
+    o->SetXY(x, y);
+    CommonUtil::SetParent(o->sceneObject(), area->*root);
+    o->sceneObject()->transform()->SetLocalPosition(CommonUtil::GetTranslatePosByXY(x, y));
+    holder->*slot = o;
+}
+}  // namespace
+
+void MapEditorModel::UpdateOneGridRiver(std::int32_t x, std::int32_t y) {
+    GridEditorInfo* g = GetGridInfoByXY(x, y);
+    UpdateOneQuarterObj<GridObjRiver>(*this, x, y, g && g->isDrawRiver, &MapAreaGridData::riverGrid,
+                                      &MapAreaObj::riverRoot, &MapEditorObjPool::GetRiverGrid,
+                                      &MapEditorObjPool::RecoverRiverGrid,
+                                      [g](GridObjRiver& r) { r.SetRiverType(g->riverTypes); });
+}
+
+void MapEditorModel::UpdateOneGridLandMask(std::int32_t x, std::int32_t y) {
+    GridEditorInfo* g = GetGridInfoByXY(x, y);
+    UpdateOneQuarterObj<GridObjLandMask>(
+        *this, x, y, g && g->isDrawLandMask, &MapAreaGridData::landMaskGrid, &MapAreaObj::landMaskRoot,
+        &MapEditorObjPool::GetLandMaskGrid, &MapEditorObjPool::RecoverLandMaskGrid,
+        [g](GridObjLandMask& l) { l.SetLandMaskType(g->landMaskTypes, g->landMaskId); });
+}
+
+void MapEditorModel::RefreshOneGridYiJun(std::int32_t x, std::int32_t y) {
+    std::int32_t index = CommonUtil::GetIndex(x, y);
+    MapAreaObj* area = GetGridInfoByXY(x, y) ? GetAreaObjByXY(x, y) : nullptr;
+    if (!area || !area->GetGridData(index)) return;
+    area->AddYiJunModel(index, MapEditYiJunModel::Instance().GetOneYiJunData(index));
+}
+
+void MapEditorModel::AddCity(GridObjCity* grid) {
+    // Only a marker that lives on a scene object can be held weakly.
+    auto owned = grid ? std::static_pointer_cast<GridObjCity>(grid->weak_from_this().lock()) : nullptr;
+    if (!owned) return;
+    if (!cityGrids) cityGrids.emplace();
+    (*cityGrids)[grid->index] = Engine::WeakRef<GridObjCity>(owned);
+}
+
+GridObjCity* MapEditorModel::GetCity(std::int32_t x, std::int32_t y) const {
+    if (!cityGrids) return nullptr;
+    auto it = cityGrids->find(CommonUtil::GetIndex(x, y));
+    return it == cityGrids->end() ? nullptr : it->second.get();
+}
+
+void MapEditorModel::RemoveCity(std::int32_t x, std::int32_t y) {
+    if (cityGrids) cityGrids->erase(CommonUtil::GetIndex(x, y));
 }
 
 }  // namespace VorlinMapEditor

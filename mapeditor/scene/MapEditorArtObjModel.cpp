@@ -1,8 +1,10 @@
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 
 #include "engine/core/Random.h"
+#include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
 #include "foundation/FileManager.h"
@@ -246,8 +248,15 @@ void MapEditorArtObjModel::CreateEmptyLandTex() {
                                      Engine::Color32{255, 0, 0, 255});
     landMapTex->SetPixels32(red);
     landMapTex->Apply();
-    for (auto* mat : {landMapMat.get(), landMapDecorateMat.get()})
-        if (mat) mat->SetMainTexture(landMapTex);
+    ShowLandTex();
+}
+
+void MapEditorArtObjModel::ShowLandTex() {
+    if (!landMapTex) return;
+    for (Engine::SceneObject* img : {landMapImg, landMapDecorateImg}) {
+        auto* r = img ? img->GetComponent<Engine::Renderer>() : nullptr;
+        if (r && r->sharedMaterial()) r->sharedMaterial()->SetMainTexture(landMapTex);
+    }
 }
 
 Color MapEditorArtObjModel::GetLandTexColor(std::int32_t px, std::int32_t py) const {

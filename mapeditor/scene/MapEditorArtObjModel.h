@@ -46,8 +46,6 @@ class MapEditorArtObjModel {
         bornPointTex, secBornPointTex, yijunMapTex, landMapTex;
     bool isLandTexDirty = false, isAreaTexDirty = false, isRiverTexDirty = false, isRoadTexDirty = false,
          isHillTexDirty = false, isYiJunTexDirty = false, isHillChangeDirty = false;
-    // The materials of the scene's land image and land-decoration image.
-    std::shared_ptr<Engine::Material> landMapMat, landMapDecorateMat;
     std::int32_t curDirtyTime = 0;
     std::int32_t spaceDirtyTime = 15;
     LandDecorateTotalData decorateData;
@@ -63,6 +61,8 @@ class MapEditorArtObjModel {
                         *brushRoot = nullptr, *landMaskRoot = nullptr, *decorateRoot = nullptr,
                         *yijunRoot = nullptr, *yijunGridRoot = nullptr, *selectRoot = nullptr,
                         *stampItemRoot = nullptr, *brushItem = nullptr, *otherBrushItem = nullptr;
+    // The scene hands these two over to nobody: they stay unset.
+    Engine::SceneObject *stampRoot = nullptr, *stampItem = nullptr;
     Engine::SceneObject *landMapImg = nullptr, *landMapDecorateImg = nullptr, *waterMapImg = nullptr,
                         *riverMapImg = nullptr, *gridLineImg = nullptr, *areaMapImg = nullptr,
                         *roadMapImg = nullptr, *hillMapImg = nullptr, *resMapImg = nullptr,
@@ -93,6 +93,9 @@ class MapEditorArtObjModel {
     void AddYiJun(std::int32_t index, std::int32_t r);
     void RemoveYiJun(std::int32_t index, std::int32_t r);
     void CreateEmptyLandTex();
+    // Makes the land splat the main texture of the land image's and the land-decoration image's materials
+    // (their renderers' shared materials; an image without one is skipped).
+    void ShowLandTex();
     Engine::Color GetLandTexColor(std::int32_t px, std::int32_t py) const;
     void SetLandTexColor(std::int32_t px, std::int32_t py, Engine::Color colour);
     std::vector<std::uint8_t> GetLandTexBytes() const;

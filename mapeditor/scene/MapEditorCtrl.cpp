@@ -95,7 +95,7 @@ void MapEditorCtrl::SetAllRootToModel() {
 void MapEditorCtrl::SetTemplatesAndTexs() {
     MapEditorResModel& r = GetResModel();
     r.LoadBurshes();
-    r.LoadLandTexs(nullptr, GetArtModel().landMapMat, GetArtModel().landMapDecorateMat, nullPic.get());
+    r.LoadLandTexs(cam, landMapImg, landMapDecorateImg, nullPic.get());
     r.LoadRoadRes();
     GetModel().uiPool = uiPool;
 }

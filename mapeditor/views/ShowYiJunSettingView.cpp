@@ -91,8 +91,7 @@ void ShowYiJunSettingView::TryShowSubPanel(std::int32_t t) {
 
 void ShowYiJunSettingView::RefreshSelectYiJun() {
     if (!selectYiJunData || !selectYiJunData->pos) return;
-    MapEditorModel& m = MapEditorModel::Instance();
-    if (m.hooks.refreshOneGridYiJun) m.hooks.refreshOneGridYiJun(selectYiJunData->pos->index);
+    MapEditorModel::Instance().RefreshOneGridYiJun(selectYiJunData->pos->x, selectYiJunData->pos->y);
 }
 
 void ShowYiJunSettingView::SetSelectBuilding(const std::shared_ptr<MapYiJunBuildingData>& b) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Player.h"
 #include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
 #include "mapeditor/grid/CommonUtil.h"
@@ -136,11 +139,19 @@ TEST_F(Layers, UploadTimerEverySixteenFrames) {
 }
 
 TEST_F(Layers, LandSplatAndMaterials) {
-    art.landMapMat = Engine::Material::Create();
+    Engine::FakeClock clock;
+    Engine::Player player(clock);
+    // The land image shows its scene material; the decoration image has no renderer yet.
+    art.landMapImg = Engine::SceneObject::Create("landMapImg");
+    auto landMat = Engine::Material::Create("Scene/Land");
+    art.landMapImg->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(landMat);
+    art.landMapDecorateImg = Engine::SceneObject::Create("landMapDecorateImg");
     art.CreateEmptyLandTex();
     EXPECT_EQ(art.landMapTex->width(), 28);
     EXPECT_EQ(art.GetLandTexColor(0, 0), (Engine::Color{1, 0, 0, 1}));
-    EXPECT_EQ(art.landMapMat->mainTexture(), art.landMapTex);
+    EXPECT_EQ(landMat->mainTexture(), art.landMapTex);
+    EXPECT_EQ(art.landMapDecorateImg->GetComponent<Engine::Renderer>(), nullptr);
+    art.landMapImg = art.landMapDecorateImg = nullptr;
     art.SetLandTexColor(0, 0, {0, 1, 0, 1});
     EXPECT_EQ(art.landMapTex->GetPixel32(0, art.landMapTex->height() - 1), (Color32{0, 255, 0, 255}));
     EXPECT_EQ(art.GetLandTexColor(-1, 0), (Engine::Color{0, 0, 0, 0}));

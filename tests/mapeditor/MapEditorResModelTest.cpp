@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Random.h"
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Player.h"
 #include "engine/platform/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
 #include "tests/mapeditor/EditorTestSupport.h"
@@ -214,11 +218,20 @@ TEST_F(ResTables, BrushesAndLandPictures) {
     EXPECT_EQ(res.GetBrushCount(), 2);
     EXPECT_EQ(res.GetBrushById(0)->name(), "a");
     EXPECT_EQ(res.GetBrushById(2), nullptr);
+    // The two land images and the camera whose object carries the screen mask.
+    Engine::FakeClock clock;
+    Engine::Player player(clock);
     auto land = Engine::Material::Create();
     auto deco = Engine::Material::Create();
-    Zentho::ui::ScreenMask mask;
+    Engine::SceneObject* landImg = Engine::SceneObject::Create("landMapImg");
+    landImg->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(land);
+    Engine::SceneObject* decoImg = Engine::SceneObject::Create("landMapDecorateImg");
+    decoImg->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(deco);
+    Engine::SceneObject* camGo = Engine::SceneObject::Create("cam");
+    auto* cam = camGo->AddComponent<Engine::Camera>();
+    auto& mask = *camGo->AddComponent<Zentho::ui::ScreenMask>();
     auto empty = Engine::Sprite::Create(Engine::Texture::Create(1, 1), {0, 0, 1, 1}, {0.5f, 0.5f});
-    res.LoadLandTexs(&mask, land, deco, empty.get());
+    res.LoadLandTexs(cam, landImg, decoImg, empty.get());
     EXPECT_EQ(res.GetUILandTexCount(), 4);
     EXPECT_EQ(res.GetUiLandTexById(0), empty->texture());
     EXPECT_EQ(res.GetUiLandTexById(1)->name(), "land1");
@@ -227,6 +240,11 @@ TEST_F(ResTables, BrushesAndLandPictures) {
     EXPECT_EQ(deco->GetTexture("_Tex4"), nullptr);
     EXPECT_EQ(mask.landMat(), land);
     EXPECT_EQ(land->writes().back(), "_WaterMask");
+    EXPECT_NE(deco->GetTexture("_Tex1"), nullptr);
+    // Missing renderers and a camera without a screen mask are skipped.
+    res.LoadLandTexs(nullptr, Engine::SceneObject::Create("bare"), nullptr, nullptr);
+    EXPECT_EQ(res.GetUILandTexCount(), 4);
+    EXPECT_EQ(res.GetUiLandTexById(0), nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Player.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/files/ExportDataToOrigDataCtrl.h"
@@ -153,7 +157,17 @@ TEST_F(MapFiles, SaveSetMatchesTheLayoutsAndLoadsBackEqual) {
     EXPECT_TRUE(fs::exists(set / "m_land.png"));
     EXPECT_TRUE(fs::exists(set / "m_yijun.txt"));
 
+    // The loaded land picture goes onto the land image's material.
+    Engine::FakeClock clock;
+    Engine::Player player(clock);
+    MapEditorArtObjModel& art = MapEditorArtObjModel::Instance();
+    art.landMapImg = Engine::SceneObject::Create("landMapImg");
+    auto landMat = Engine::Material::Create("Scene/Land");
+    art.landMapImg->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(landMat);
     ASSERT_TRUE(view.LoadMap("m")) << view.lastError;
+    ASSERT_NE(art.landMapTex, nullptr);
+    EXPECT_EQ(landMat->mainTexture(), art.landMapTex);
+    art.landMapImg = nullptr;
     MapEditorModel& m = M();
     EXPECT_EQ(m.GridCount(), 58 * 58);
     EXPECT_EQ(C(0, 0).bigAreaIndex, 1);

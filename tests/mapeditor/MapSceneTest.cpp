@@ -195,6 +195,122 @@ TEST_F(MapScene, ChunkMinusOneHoldsTheMarginAndChunksBeyondTheLimitAreNeverBuilt
     EXPECT_EQ(m.mapAreas->size(), 9u);
 }
 
+TEST_F(MapScene, ChunkLookupsFollowTheShownWindow) {
+    NewMap(100);
+    auto& m = MapEditorModel::Instance();
+    EXPECT_FALSE(m.CheckAreaHasDisplay(CommonUtil::GetIndex(2, 2)));
+    EXPECT_EQ(m.GetCurAreaObj(), nullptr);
+    LookAt(25, 25);
+    player->StepFrames(9, 0.02);
+    MapAreaObj* centre = m.mapAreas->at(CommonUtil::GetIndex(2, 2)).get();
+    EXPECT_TRUE(m.CheckAreaHasDisplay(CommonUtil::GetIndex(2, 2)));
+    EXPECT_FALSE(m.CheckAreaHasDisplay(CommonUtil::GetIndex(6, 6)));
+    EXPECT_EQ(m.GetAreaObjByIndex(CommonUtil::GetIndex(2, 2)), centre);
+    EXPECT_EQ(m.GetAreaObjByIndex(CommonUtil::GetIndex(6, 6)), nullptr);
+    EXPECT_EQ(m.GetCurAreaObj(), centre);
+    EXPECT_EQ(m.GetLandByXY(25, 25), nullptr);  // no land object on the cell
+    auto* land = SceneObject::Create("land")->AddComponent<GridObjBase>();
+    centre->GetGridData(CommonUtil::GetIndex(25, 25))->landGrid = land;
+    EXPECT_EQ(m.GetLandByXY(25, 25), land);
+    EXPECT_EQ(m.GetLandByXY(65, 65), nullptr);  // its chunk is not shown
+    centre->GetGridData(CommonUtil::GetIndex(25, 25))->landGrid = nullptr;
+    area.RemoveAllAreas();
+    EXPECT_FALSE(m.CheckAreaHasDisplay(CommonUtil::GetIndex(2, 2)));
+    EXPECT_EQ(m.GetCurAreaObj(), nullptr);
+}
+
+TEST_F(MapScene, OneCellRiverLandEdgeAndCampDisplayFollowTheRecord) {
+    NewMap(100);
+    auto& m = MapEditorModel::Instance();
+    LookAt(25, 25);
+    player->StepFrames(9, 0.02);
+    MapAreaObj* centre = m.GetAreaObjByXY(25, 25);
+    ASSERT_NE(centre, nullptr);
+    MapAreaGridData* holder = centre->GetGridData(CommonUtil::GetIndex(25, 25));
+    ASSERT_NE(holder, nullptr);
+    GridEditorInfo& g = *m.GetGridInfoByXY(25, 25);
+
+    g.SetRiverTypes(std::array<std::int32_t, 4>{1, 0, 0, 0});
+    m.UpdateOneGridRiver(25, 25);
+    GridObjRiver* river = holder->riverGrid;
+    ASSERT_NE(river, nullptr);
+    EXPECT_EQ(river->sceneObject()->transform()->parent(), centre->riverRoot->transform());
+    EXPECT_EQ(river->sceneObject()->transform()->localPosition(), CommonUtil::GetTranslatePosByXY(25, 25));
+    EXPECT_EQ(river->index, CommonUtil::GetIndex(25, 25));
+    ASSERT_TRUE(river->riverItems && (*river->riverItems)[0]);
+    EXPECT_EQ((*river->riverItems)[0]->name(), "river1");
+    g.SetRiverTypes(std::array<std::int32_t, 4>{5, 0, 0, 0});
+    m.UpdateOneGridRiver(25, 25);
+    EXPECT_EQ(holder->riverGrid, river);  // re-coded in place
+    EXPECT_EQ((*river->riverItems)[0]->name(), "river5");
+    g.SetRiverTypes(std::nullopt);
+    m.UpdateOneGridRiver(25, 25);
+    EXPECT_EQ(holder->riverGrid, nullptr);
+    EXPECT_EQ(river->sceneObject()->transform()->parent(), m.uiPool->transform());  // back in the pool
+
+    // A cell whose chunk is not shown: nothing is taken from the pool.
+    auto riverItem = Engine::EditorAssets::Load<Engine::ObjectTemplate>(
+        "Assets/MapEditor/EditorResources/mapRiverItem.prefab");
+    ASSERT_NE(riverItem, nullptr);
+    int made = riverItem->made();
+    m.GetGridInfoByXY(65, 65)->SetRiverTypes(std::array<std::int32_t, 4>{1, 1, 1, 1});
+    m.UpdateOneGridRiver(65, 65);
+    m.UpdateOneGridRiver(65, 25);
+    EXPECT_EQ(riverItem->made(), made);
+    EXPECT_EQ(m.GetAreaObjByXY(65, 65), nullptr);
+
+    g.landMaskId = 2;
+    g.SetLandMaskTypes(std::array<std::int32_t, 4>{0, 3, 0, 0});
+    m.UpdateOneGridLandMask(25, 25);
+    ASSERT_NE(holder->landMaskGrid, nullptr);
+    EXPECT_EQ(holder->landMaskGrid->sceneObject()->transform()->parent(), centre->landMaskRoot->transform());
+    g.SetLandMaskTypes(std::nullopt);
+    m.UpdateOneGridLandMask(25, 25);
+    EXPECT_EQ(holder->landMaskGrid, nullptr);
+
+    auto& camps = MapEditYiJunModel::Instance();
+    ASSERT_TRUE(camps.AddOneNewYiJunData(CommonUtil::GetIndex(25, 25)));
+    EXPECT_NE(holder->yijunItem, nullptr);  // the new camp shows at once
+    camps.DelOneYiJunData(CommonUtil::GetIndex(25, 25));
+    EXPECT_EQ(holder->yijunItem, nullptr);
+    ASSERT_TRUE(camps.AddOneNewYiJunData(CommonUtil::GetIndex(65, 65)));  // not shown: no display
+    EXPECT_EQ(m.GetAreaGridDataByXY(65, 65), nullptr);
+}
+
+TEST_F(MapScene, CityMarkersByCellIndex) {
+    NewMap(100);
+    auto& m = MapEditorModel::Instance();
+    EXPECT_EQ(m.GetCity(3, 4), nullptr);  // no registry yet
+    m.RemoveCity(3, 4);
+    auto city = [](int x, int y) {
+        auto* c = SceneObject::Create("city")->AddComponent<GridObjCity>();
+        c->SetXY(x, y);
+        return c;
+    };
+    GridObjCity* a = city(3, 4);
+    m.AddCity(a);
+    EXPECT_EQ(m.GetCity(3, 4), a);
+    EXPECT_EQ(m.GetCity(4, 3), nullptr);
+    GridObjCity* b = city(3, 4);
+    m.AddCity(b);  // the same cell: replaced
+    EXPECT_EQ(m.GetCity(3, 4), b);
+    EXPECT_EQ(m.cityGrids->size(), 1u);
+    m.RemoveCity(3, 4);
+    EXPECT_EQ(m.GetCity(3, 4), nullptr);
+    GridObjCity* margin = city(-4, -4);
+    m.AddCity(margin);
+    EXPECT_EQ(m.GetCity(-4, -4), margin);
+    Engine::Object::DestroyImmediate(margin->sceneObject());
+    EXPECT_EQ(m.GetCity(-4, -4), nullptr);  // a destroyed marker reads as none
+    GridObjCity loose;                      // not on a scene object: cannot be held, so it is not taken
+    loose.SetXY(5, 5);
+    m.AddCity(&loose);
+    m.AddCity(nullptr);
+    EXPECT_EQ(m.GetCity(5, 5), nullptr);
+    MapEditorModel::CleanModel();
+    EXPECT_FALSE(MapEditorModel::Instance().cityGrids);
+}
+
 TEST_F(MapScene, PoolsHandOutTheOldestReleaseAndKeyByName) {
     auto& pool = MapEditorObjPool::Instance();
     SceneObject* a = pool.GetResGrid(201);

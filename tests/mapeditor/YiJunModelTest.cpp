@@ -21,11 +21,8 @@ struct Camps : testing::DataRoot {
 };
 
 TEST_F(Camps, SortedIdsAndOneCampPerCell) {
-    std::vector<int> refreshed;
-    MapEditorModel::Instance().hooks.refreshOneGridYiJun = [&](int i) { refreshed.push_back(i); };
     for (int i : {5000, 12, 300}) ASSERT_TRUE(camps.AddOneNewYiJunData(i));
     EXPECT_EQ(*camps.GetIdList(), (std::vector<int>{12, 300, 5000}));
-    EXPECT_EQ(refreshed, (std::vector<int>{5000, 12, 300}));
     EXPECT_FALSE(camps.AddOneNewYiJunData(12));
     EXPECT_EQ(Engine::RecordingGui::PendingConfirms(),
               (std::vector<std::string>{"该点已有据点，不能创建新据点"}));
@@ -36,7 +33,6 @@ TEST_F(Camps, SortedIdsAndOneCampPerCell) {
     EXPECT_EQ(camp->modelName, "yijunjidi");
     camps.DelOneYiJunData(300);
     EXPECT_EQ(*camps.GetIdList(), (std::vector<int>{12, 5000}));
-    EXPECT_EQ(refreshed.back(), 300);
 }
 
 TEST_F(Camps, BuildingsStayPointsAndPatrolRenumbering) {

@@ -1,4 +1,4 @@
-// Quarter codes, land-splat painting, layer-texture addressing and the quad mesh.
+// Quarter codes, land-splat painting, layer-texture addressing, the quad mesh and the picture set-up.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,8 +6,12 @@
 
 #include <unistd.h>
 
+#include "engine/core/SceneObject.h"
+#include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "mapeditor/grid/CommonUtil.h"
 
@@ -78,6 +82,59 @@ TEST(QuadMesh, CornersUvsAndTriangles) {
     EXPECT_EQ(mesh->triangles, (std::vector<int>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(mesh->uv[1], (Engine::Vec2{0, 1}));
     EXPECT_EQ(mesh->bounds().max, (Engine::Vec3{3, 2, 0}));
+}
+
+// The picture set-up: the quad always, a fresh transparent material only with a texture, the tiling only
+// when it is not (1, 1), on whichever material the object then shows.
+TEST(QuadMesh, PictureSetUp) {
+    Engine::FakeClock clock;
+    Engine::Player player(clock);
+    auto quad = CommonUtil::CreateMeshByPoints({{{0, 0, 0}, {0, 2, 0}, {3, 2, 0}, {3, 0, 0}}});
+    auto pic = Engine::Texture::Create(4, 4);
+    struct Case {
+        const char* name;
+        bool hasMaterial;
+        bool withTex;
+        float tx, ty;
+        bool newMaterial;    // the renderer shows a material made here
+        Engine::Vec2 scale;  // the shown material's tiling
+        bool hasRenderer;
+    } cases[] = {
+        {"bare object, texture", false, true, 1, 1, true, {1, 1}, true},
+        {"scene material, no texture, grid tiling", true, false, 504, 504, false, {504, 504}, true},
+        {"scene material replaced by the texture's", true, true, 1, 1, true, {1, 1}, true},
+        {"scene material kept untouched", true, false, 1, 1, false, {1, 1}, true},
+        {"one axis tiled", true, false, 1, 2, false, {1, 2}, true},
+        {"no renderer, no texture: nothing to tile", false, false, 100, 1, false, {1, 1}, false},
+    };
+    for (const auto& c : cases) {
+        Engine::SceneObject* go = Engine::SceneObject::Create(c.name);
+        std::shared_ptr<Engine::Material> scene;
+        if (c.hasMaterial) {
+            scene = Engine::Material::Create("Scene/Land");
+            go->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(scene);
+        }
+        CommonUtil::InitImgObject(go, quad, c.withTex ? pic : nullptr, c.tx, c.ty);
+        auto* filter = go->GetComponent<Engine::MeshFilter>();
+        ASSERT_NE(filter, nullptr) << c.name;
+        EXPECT_EQ(filter->sharedMesh, quad) << c.name;
+        auto* r = go->GetComponent<Engine::Renderer>();
+        ASSERT_EQ(r != nullptr, c.hasRenderer) << c.name;
+        if (!r) continue;
+        auto shown = r->sharedMaterial();
+        ASSERT_NE(shown, nullptr) << c.name;
+        EXPECT_EQ(shown != scene, c.newMaterial) << c.name;
+        if (c.newMaterial) {
+            EXPECT_EQ(shown->shaderName(), "Unlit/Transparent") << c.name;
+            EXPECT_EQ(shown->mainTexture(), pic) << c.name;
+        }
+        EXPECT_EQ(shown->mainTextureScale(), c.scale) << c.name;
+        if (scene) {
+            bool tiled = c.tx != 1 || c.ty != 1;
+            EXPECT_EQ(scene->writes().size(), tiled && !c.newMaterial ? 1u : 0u) << c.name;
+        }
+    }
+    CommonUtil::InitImgObject(nullptr, quad, pic, 2, 2);  // no object: nothing happens
 }
 
 TEST(PictureLoaders, NamesWrapAndMissingFiles) {
