@@ -127,12 +127,12 @@ void ShowBrushView::UpdateBrushPos() {
             if (!buildingBrushItem)
                 buildingBrushItem =
                     MakeCursor<MapBuildingBrush>("Assets/MapEditor/EditorResources/mapBuildingBrush.prefab");
-            c = buildingBrushItem;
+            c = buildingBrushItem.get();
         } else {
             if (!dockBrushItem)
                 dockBrushItem =
                     MakeCursor<MapDockBrush>("Assets/MapEditor/EditorResources/mapDockBrush.prefab");
-            c = dockBrushItem;
+            c = dockBrushItem.get();
         }
         if (!c) return;
         GridPoint g = input.GetMousePosToXY();

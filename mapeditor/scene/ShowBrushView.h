@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/Object.h"
 #include "mapeditor/scene/EditorBaseView.h"
 
 namespace Engine {
@@ -30,9 +31,10 @@ class ShowBrushView : public EditorBaseView {
     float brushSizeMin = 1, brushSizeMax = 500;
     float brushAlpha = 1;
     float lastBrushAlpha = 1;
-    // The footprint cursors, made on first need; none while their templates are missing.
-    MapBuildingBrush* buildingBrushItem = nullptr;
-    MapDockBrush* dockBrushItem = nullptr;
+    // The footprint cursors, made on first need; none while their templates are missing. Held weakly: a
+    // scene change destroys them while this view lives on, and the next need makes them again.
+    Engine::WeakRef<MapBuildingBrush> buildingBrushItem;
+    Engine::WeakRef<MapDockBrush> dockBrushItem;
 
     void ShowBrush(bool isShowAlpha);
     void ChangeBrushSize(bool add);

@@ -810,7 +810,7 @@ TEST_F(MapInput, FootprintCursorsMarkTheTemplateAndSnapToCells) {
         t->center = GridPoint{centerX, 0};
         view.curDrawBuildingData = t;
         brush.UpdateDrawBuildingBrush();
-        EXPECT_TRUE(brush.buildingBrushItem);
+        EXPECT_TRUE(brush.buildingBrushItem.alive());
         Engine::Transform* m = brush.buildingBrushItem->gridRoot->transform()->Find("gridline_1_0");
         EXPECT_TRUE(m);
         return m ? m->localPosition().y : 0.0f;
@@ -826,12 +826,18 @@ TEST_F(MapInput, FootprintCursorsMarkTheTemplateAndSnapToCells) {
     EXPECT_TRUE(brush.buildingBrushItem->sceneObject()->activeSelf());
     Engine::Vec3 at = brush.buildingBrushItem->sceneObject()->transform()->position();
     EXPECT_FLOAT_EQ(at.x, CommonUtil::GetTranslatePosByXY(12, 11).x);
+    // A scene change destroys the cursor: hiding it is harmless and the next frame makes a new one.
+    Engine::Object::DestroyImmediate(brush.buildingBrushItem->sceneObject());
+    brush.HideBrush();
+    Frame(Over(12, 11));
+    ASSERT_TRUE(brush.buildingBrushItem.alive());
+    EXPECT_TRUE(brush.buildingBrushItem->sceneObject()->activeSelf());
     // Without a cursor template the dock tab shows nothing and nothing fails.
     Engine::EditorAssets::Clear();
     M().titleIndex = Tab::DOCK;
     ShowDrawDockView::Instance().isDrawDock = true;
     Frame(Over(12, 11));
-    EXPECT_FALSE(brush.dockBrushItem);
+    EXPECT_FALSE(brush.dockBrushItem.alive());
     ShowDrawDockView::Instance().isDrawDock = false;
 }
 
