@@ -146,7 +146,7 @@ bool ExportDataToOrigDataCtrl::ParseOneAreaGrid(const std::string& mapName, cons
         for (std::int32_t x = x0; x < x1; ++x) {
             auto g = MapEditorResModel::ReadOneGridInfo(r, x, y);
             if (!g) return corrupt("length");
-            if (!m.GetGridInfoByXY(x, y)) m.AddGridInfo(*g);
+            if (!m.GetGridInfoByXY(x, y)) m.AddGridInfo(std::move(*g));
         }
     if (!r.AtEnd()) return corrupt("length");
     return true;

@@ -133,7 +133,7 @@ void WriteCellRecord(BitStream& s, const GridEditorInfo& g, bool withRoad) {
     }
 }
 
-std::vector<std::uint8_t> Take(BitStream& s) {
+const std::vector<std::uint8_t>& Take(BitStream& s) {
     return s.bytes();
 }
 
@@ -519,9 +519,9 @@ bool ShowMapMgrView::SaveClientBaseData(const std::string& m) {
     cells.WriteInt(model.maxWidth());
     cells.WriteInt(model.maxHeight());
     cells.WriteByte(CommonUtil::landTexMul);
+    GridEditorInfo fresh;  // stands in for a cell the model lacks
     for (std::int32_t y = model.mapMinY; y < model.mapMaxY; ++y)
         for (std::int32_t x = model.mapMinX; x < model.mapMaxX; ++x) {
-            GridEditorInfo fresh;
             const GridEditorInfo* g = model.GetGridInfoByXY(x, y);
             if (!g) {
                 fresh = GridEditorInfo(x, y);
@@ -734,7 +734,7 @@ bool ShowMapMgrView::LoadClientBaseInfo(const std::string& m) {
                 ++hill;
             else
                 ++land;
-            model.AddGridInfo(*g);
+            model.AddGridInfo(std::move(*g));
         }
     if (!r.AtEnd()) return FailLoad("地图文件损坏(length):" + path);
     MapEditorArtObjModel& art = GetArtModel();
