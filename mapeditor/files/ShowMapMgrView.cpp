@@ -723,9 +723,10 @@ bool ShowMapMgrView::LoadClientBaseInfo(const std::string& m) {
     std::int32_t land = 0, resCount = 0, river = 0, hill = 0;
     for (std::int32_t row = 0; row < model.realHeight; ++row)
         for (std::int32_t c = 0; c < model.realWidth; ++c) {
-            auto g = MapEditorResModel::ReadOneGridInfo(r, c - CommonUtil::offsetWidth,
-                                                        row - CommonUtil::offsetHeight);
-            if (!g) return FailLoad("地图文件损坏(length):" + path);
+            GridEditorInfo* g =
+                model.EmplaceGridInfo(c - CommonUtil::offsetWidth, row - CommonUtil::offsetHeight);
+            if (!g || !MapEditorResModel::ReadOneGridInfo(r, *g))
+                return FailLoad("地图文件损坏(length):" + path);
             if (g->isRes)
                 ++resCount;
             else if (g->isRiver)
@@ -734,7 +735,6 @@ bool ShowMapMgrView::LoadClientBaseInfo(const std::string& m) {
                 ++hill;
             else
                 ++land;
-            model.AddGridInfo(std::move(*g));
         }
     if (!r.AtEnd()) return FailLoad("地图文件损坏(length):" + path);
     MapEditorArtObjModel& art = GetArtModel();

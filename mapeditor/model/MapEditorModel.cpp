@@ -98,6 +98,25 @@ bool MapEditorModel::AddGridInfo(const GridEditorInfo& info) {
     return AddGridInfo(GridEditorInfo(info));
 }
 
+GridEditorInfo* MapEditorModel::EmplaceGridInfo(std::int32_t x, std::int32_t y) {
+    if (!hasDict_) return nullptr;
+    std::int32_t p = Position(x, y);
+    if (p < 0) return nullptr;
+    GridEditorInfo& slot = cells_[p];
+    if (present_[p]) {
+        slot = GridEditorInfo(x, y);
+        return &slot;
+    }
+    // A slot nobody stored into still holds the default record InitGridDict put there.
+    ++count_;
+    present_[p] = true;
+    slot.x = x;
+    slot.y = y;
+    slot.index = CommonUtil::GetIndex(x, y);
+    slot.isOutside = CommonUtil::CheckIsOutside(x, y);
+    return &slot;
+}
+
 bool MapEditorModel::AddGridInfo(GridEditorInfo&& info) {
     if (!hasDict_) return false;
     std::int32_t p = Position(info.x, info.y);

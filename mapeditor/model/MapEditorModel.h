@@ -125,6 +125,8 @@ class MapEditorModel {
     // Stores a record under its index (the cell must lie within the stored bounds); false otherwise.
     bool AddGridInfo(const GridEditorInfo& info);
     bool AddGridInfo(GridEditorInfo&& info);
+    // Stores a fresh record for (x, y) and returns it to be filled in place; null outside the stored bounds.
+    GridEditorInfo* EmplaceGridInfo(std::int32_t x, std::int32_t y);
     std::int32_t GridCount() const { return count_; }
     GridEditorInfo* GetGridInfoByIndex(std::int32_t index);
     // Inline: the file writers and readers look up every cell of the map.
