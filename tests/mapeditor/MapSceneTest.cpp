@@ -164,6 +164,8 @@ TEST_F(MapScene, CreatingAMapLaysEveryPictureOnItsQuadWithItsTextureAndTiling) {
     art.landMapImg->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(landMat);
     art.gridLineImg->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(gridMat);
     art.brushItem->AddComponent<Engine::MeshFilter>();
+    auto cloudMat = Engine::Material::Create("cloud");
+    art.cloudMapImg1->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(cloudMat);
 
     NewMap(150);
     auto T = [](int x, int y) { return CommonUtil::GetTranslatePosByXY2(x, y); };
@@ -231,6 +233,8 @@ TEST_F(MapScene, CreatingAMapLaysEveryPictureOnItsQuadWithItsTextureAndTiling) {
     // The clouds cover the margin strips; their tiling is W / 10 across.
     expectQuad(art.cloudMapImg1, Quad{T(-8, -8), T(2, -8), T(2, 157), T(-8, 157)}, "cloud 1");
     expectQuad(art.cloudMapImg4, Quad{T(-8, 157), T(-8, 147), T(157, 147), T(157, 157)}, "cloud 4");
+    EXPECT_EQ(cloudMat->mainTextureScale().x, 15);
+    EXPECT_EQ(cloudMat->mainTextureScale().y, 1);
     EXPECT_FALSE(matOf(art.cloudMapImg2));  // no texture and no material: nothing to tile
     // The brush quad goes only to a cursor that has a mesh holder.
     expectQuad(art.brushItem,
