@@ -4,20 +4,11 @@
 
 #include "foundation/Utf16Text.h"
 
-void BitStream::WriteByte(uint8_t bt) {
-    byteList.push_back(bt);
-}
-
 void BitStream::WriteUShort(uint16_t number) {
     byteList.push_back(static_cast<uint8_t>(number));
     byteList.push_back(static_cast<uint8_t>(number >> 8));
     // The writers of texts and shorts also move the read position; callers either write or read a stream.
     _bodyLenght += 2;
-}
-
-void BitStream::WriteInt(int32_t number) {
-    const auto u = static_cast<uint32_t>(number);
-    for (int i = 0; i < 4; ++i) byteList.push_back(static_cast<uint8_t>(u >> (8 * i)));
 }
 
 void BitStream::WriteString(std::string_view str) {

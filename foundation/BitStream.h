@@ -12,9 +12,15 @@ class BitStream {
   public:
     BitStream() = default;
 
-    void WriteByte(uint8_t bt);
+    // Inline: the map writers emit millions of single bytes and ints.
+    void WriteByte(uint8_t bt) { byteList.push_back(bt); }
     void WriteUShort(uint16_t number);
-    void WriteInt(int32_t number);
+    void WriteInt(int32_t number) {
+        const auto u = static_cast<uint32_t>(number);
+        const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                              static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+        byteList.insert(byteList.end(), b, b + 4);
+    }
     void WriteString(std::string_view str);
 
     // The first read snapshots the written bytes; later reads return that same array.

@@ -86,7 +86,17 @@ std::optional<std::string> ReadRaw(const std::string& path) {
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Could not open file \"" + path + "\"");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // One read of the whole file (a byte-by-byte stream iterator cost more than the disk); a file that
+    // grew meanwhile, or one without a size, is read on to its end.
+    std::string out;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > 0) {
+        out.resize(static_cast<std::size_t>(size));
+        in.read(out.data(), static_cast<std::streamsize>(size));
+        out.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (in && in.peek() != std::char_traits<char>::eof()) out.append(std::istreambuf_iterator<char>(in), {});
+    return out;
 }
 
 template <class Keep>

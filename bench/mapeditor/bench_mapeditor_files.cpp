@@ -129,20 +129,53 @@ void BM_UpdateAllTexColor1000(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateAllTexColor1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same repaint written by hand: each held cell read once through the model, its nine pixels stored
+// straight into plain arrays of the textures' sizes (no texture object, no upload).
 void BM_PixelLoopSamePixels(benchmark::State& state) {
     auto& art = MapEditorArtObjModel::Instance();
-    std::vector<Engine::Texture*> texs{
-        art.areaMapTex.get(),   art.riverMapTex.get(),     art.roadMapTex.get(),
-        art.hillMapTex.get(),   art.resMapTex.get(),       art.buildMapTex.get(),
-        art.bornPointTex.get(), art.secBornPointTex.get(), art.yijunMapTex.get()};
-    std::vector<std::vector<Engine::Color32>> px;
-    for (auto* t : texs) px.emplace_back(static_cast<std::size_t>(t->width()) * t->height());
-    for (auto _ : state)
-        for (auto& p : px) {
-            for (std::size_t i = 0; i < p.size(); ++i)
-                p[i] = Engine::Color32{static_cast<std::uint8_t>(i), 0, 0, 255};
-            benchmark::DoNotOptimize(p.data());
+    auto& m = MapEditorModel::Instance();
+    using Engine::Color32;
+    auto px = [](Engine::Color c) { return CommonUtil::ToPixel(c); };
+    const Color32 clear = px(art.colorClear), river = px(art.colorRiver), road = px(art.colorRoad),
+                  hill = px(art.colorHill), res = px(art.colorRes), fort = px(art.colorYaoSai),
+                  build = px(art.colorBuilding), born = px(art.colorBornPoint), camp = px(art.colorYiJun),
+                  white = px({1, 1, 1, 1});
+    const int W = m.maxWidth(), H = m.maxHeight(), RW = m.realWidth, RH = m.realHeight,
+              o = CommonUtil::offsetWidth;
+    std::vector<std::vector<Color32>> plain(6, std::vector<Color32>(static_cast<std::size_t>(W) * H));
+    std::vector<std::vector<Color32>> margin(3, std::vector<Color32>(static_cast<std::size_t>(RW) * RH));
+    for (auto _ : state) {
+        int lastBig = -1, lastSmall = -1;
+        Color32 county = white;
+        for (int y = m.mapMinY; y < m.mapMaxY; ++y) {
+            bool inPlain = y >= 0 && y < H;
+            std::size_t prow = inPlain ? static_cast<std::size_t>(H - 1 - y) * W : 0;
+            std::size_t mrow = static_cast<std::size_t>(RH - 1 - (y + o)) * RW;
+            for (int x = m.mapMinX; x < m.mapMaxX; ++x) {
+                const GridEditorInfo* g = m.GetGridInfoByXY(x, y);
+                std::size_t mi = mrow + static_cast<std::size_t>(x + o);
+                margin[0][mi] = g && g->isRiver ? river : clear;
+                margin[1][mi] = g && g->isRoad ? road : clear;
+                margin[2][mi] = g && g->isHill ? hill : clear;
+                if (!inPlain || x < 0 || x >= W) continue;
+                std::size_t pi = prow + static_cast<std::size_t>(x);
+                if (g && (g->bigAreaIndex != lastBig || g->smallAreaIndex != lastSmall)) {
+                    auto c = m.GetSmallArea(g->bigAreaIndex, g->smallAreaIndex);
+                    county = c ? px(c->GetColor()) : white;
+                    lastBig = g->bigAreaIndex;
+                    lastSmall = g->smallAreaIndex;
+                }
+                if (g) plain[0][pi] = county;
+                plain[1][pi] = !g || !g->isRes ? clear : g->resType == 201 ? fort : res;
+                plain[2][pi] = g && (g->isBuilding || g->isDock) ? build : clear;
+                plain[3][pi] = g && g->isBornPoint ? born : clear;
+                plain[4][pi] = g && g->isSecBornPoint ? born : clear;
+                plain[5][pi] = g && g->isYiJun ? camp : clear;
+            }
         }
+        for (auto& p : plain) benchmark::DoNotOptimize(p.data());
+        for (auto& p : margin) benchmark::DoNotOptimize(p.data());
+    }
 }
 BENCHMARK(BM_PixelLoopSamePixels)->Unit(benchmark::kMillisecond)->Iterations(3);
 

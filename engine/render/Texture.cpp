@@ -1,6 +1,10 @@
 #include "engine/render/Texture.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -18,8 +22,25 @@
 #define STBI_ONLY_JPEG
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_ZLIB_COMPRESS ZlibForPng
+static unsigned char* ZlibForPng(unsigned char* data, int dataLen, int* outLen, int quality);
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+
+// PNG's deflate stream through zlib at stb's level: stb's own compressor took half a second for a
+// 1000 x 1000 land picture. stb frees the result with free().
+static unsigned char* ZlibForPng(unsigned char* data, int dataLen, int* outLen, int quality) {
+    uLongf size = compressBound(static_cast<uLong>(dataLen));
+    auto* out = static_cast<unsigned char*>(std::malloc(size));
+    if (!out) return nullptr;
+    int level = std::clamp(quality, 0, 9);
+    if (compress2(out, &size, data, static_cast<uLong>(dataLen), level) != Z_OK) {
+        std::free(out);
+        return nullptr;
+    }
+    *outLen = static_cast<int>(size);
+    return out;
+}
 
 namespace Engine {
 

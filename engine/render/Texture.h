@@ -35,6 +35,8 @@ class Texture : public Object {
     // All pixels at once, bottom row first; false (nothing changed) when the count does not match.
     bool SetPixels32(std::span<const Color32> pixels);
     const std::vector<Color32>& pixels() const { return pixels_; }
+    // The pixels for writing in place, bottom row first (whole-picture repaints); Apply uploads them.
+    std::span<Color32> GetPixelData() { return pixels_; }
     // Uploads the pixels; headless: counted only.
     void Apply() { ++applyCount_; }
     int applyCount() const { return applyCount_; }

@@ -142,11 +142,15 @@ bool ExportDataToOrigDataCtrl::ParseOneAreaGrid(const std::string& mapName, cons
     };
     if (!r.ok() || x0 < m.mapMinX || x1 > m.mapMaxX || y0 < m.mapMinY || y1 > m.mapMaxY || x0 > x1 || y0 > y1)
         return corrupt("bounds");
+    GridEditorInfo skipped;  // a cell an earlier chunk already gave is read past
     for (std::int32_t y = y0; y < y1; ++y)
         for (std::int32_t x = x0; x < x1; ++x) {
-            auto g = MapEditorResModel::ReadOneGridInfo(r, x, y);
-            if (!g) return corrupt("length");
-            if (!m.GetGridInfoByXY(x, y)) m.AddGridInfo(*g);
+            GridEditorInfo* g = m.GetGridInfoByXY(x, y) ? nullptr : m.EmplaceGridInfo(x, y);
+            if (!g) {
+                skipped = GridEditorInfo(x, y);
+                g = &skipped;
+            }
+            if (!MapEditorResModel::ReadOneGridInfo(r, *g)) return corrupt("length");
         }
     if (!r.AtEnd()) return corrupt("length");
     return true;

@@ -37,6 +37,11 @@ bool ReadCount(MapFileReader& r, std::size_t entryBytes, std::int32_t& n) {
 std::optional<GridEditorInfo> MapEditorResModel::ReadOneGridInfo(MapFileReader& stream, std::int32_t x,
                                                                  std::int32_t y) {
     GridEditorInfo g(x, y);
+    if (!ReadOneGridInfo(stream, g)) return std::nullopt;
+    return g;
+}
+
+bool MapEditorResModel::ReadOneGridInfo(MapFileReader& stream, GridEditorInfo& g) {
     g.bigAreaIndex = stream.ReadByte();
     g.smallAreaIndex = stream.ReadByte();
     g.landType = stream.ReadByte();
@@ -55,8 +60,7 @@ std::optional<GridEditorInfo> MapEditorResModel::ReadOneGridInfo(MapFileReader& 
         default:
             break;
     }
-    if (!stream.ok()) return std::nullopt;
-    return g;
+    return stream.ok();
 }
 
 bool MapEditorResModel::LoadAreas(const std::string& path, std::string& error) {

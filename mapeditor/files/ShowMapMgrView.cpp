@@ -1,15 +1,20 @@
 #include "mapeditor/files/ShowMapMgrView.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/gui/Gui.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "foundation/BitStream.h"
 #include "foundation/FileManager.h"
@@ -27,11 +32,11 @@
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
+#include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowCreateViewFieldView.h"
-#include "mapeditor/views/ShowLandDecorateView.h"
-#include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
+#include "mapeditor/views/ShowLandDecorateView.h"
 
 namespace VorlinMapEditor {
 
@@ -128,7 +133,7 @@ void WriteCellRecord(BitStream& s, const GridEditorInfo& g, bool withRoad) {
     }
 }
 
-std::vector<std::uint8_t> Take(BitStream& s) {
+const std::vector<std::uint8_t>& Take(BitStream& s) {
     return s.bytes();
 }
 
@@ -379,6 +384,10 @@ bool ShowMapMgrView::CreateMapFun() {
     for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
         for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y) m.AddGridInfo(GridEditorInfo(x, y));
     MapEditorArtObjModel& art = GetArtModel();
+    if (auto* r = art.gridLineImg ? art.gridLineImg->GetComponent<Engine::Renderer>() : nullptr)
+        if (auto mat = r->sharedMaterial())
+            mat->SetMainTextureScale(
+                {static_cast<float>(m.realWidth / 2), static_cast<float>(m.realHeight / 2)});
     art.UpdateAllTexColor();
     art.CreateEmptyLandTex();
     MapEditorLayerCtrl::Instance().CheckAllLayer();
@@ -387,24 +396,84 @@ bool ShowMapMgrView::CreateMapFun() {
 }
 
 void ShowMapMgrView::CreateMatrix() {
-    GetArtModel().CreateAllTex();
+    MapEditorArtObjModel& art = GetArtModel();
+    art.CreateAllTex();
     CommonUtil::BuildProjection();
     MapEditorModel& m = GetModel();
     float tw = CommonUtil::targetWidth, th = CommonUtil::targetHeight;
     std::int32_t W = m.maxWidth(), H = m.maxHeight();
-    Engine::Vec3 c0 = CommonUtil::GetTranslatePosByXY2(0, H - 1);
-    Engine::Vec3 c1 = CommonUtil::GetTranslatePosByXY2(0, 0);
-    Engine::Vec3 c2 = CommonUtil::GetTranslatePosByXY2(W - 1, 0);
-    Engine::Vec3 c3 = CommonUtil::GetTranslatePosByXY2(W - 1, H - 1);
-    minCamPosX = c0.x - tw / 2;
-    maxCamPosX = c2.x + tw / 2;
-    minCamPosY = c3.y - th / 2;
-    maxCamPosY = c1.y + th / 2;
+    auto T = [](std::int32_t x, std::int32_t y) { return CommonUtil::GetTranslatePosByXY2(x, y); };
+    using Quad = std::array<Engine::Vec3, 4>;
+    // The picture of the cells x0..x1 by y0..y1: its corners reach the outer edges of the corner cells.
+    auto outline = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+        Quad q{T(x0, y1), T(x0, y0), T(x1, y0), T(x1, y1)};
+        q[0].x -= tw / 2;
+        q[1].y += th / 2;
+        q[2].x += tw / 2;
+        q[3].y -= th / 2;
+        return q;
+    };
+    Quad brush{T(0, 1), T(0, 0), T(1, 0), T(1, 1)};
+    for (auto& c : brush) c.y += th / 2;
+    Quad map = outline(0, 0, W - 1, H - 1);
+    Quad full = outline(m.mapMinX, m.mapMinY, m.mapMaxX - 1, m.mapMaxY - 1);
+    std::int32_t x0 = m.mapMinX, x1 = m.mapMaxX, y0 = m.mapMinY, y1 = m.mapMaxY;
+    std::array<Quad, 4> clouds{
+        Quad{T(x0 - 4, y0 - 4), T(x0 + 6, y0 - 4), T(x0 + 6, y1 + 3), T(x0 - 4, y1 + 3)},
+        Quad{T(x1 + 3, y0 - 4), T(x1 + 3, y0 + 6), T(x0 - 4, y0 + 6), T(x0 - 4, y0 - 4)},
+        Quad{T(x1 + 3, y1 + 3), T(x1 - 7, y1 + 3), T(x1 - 7, y0 - 4), T(x1 + 3, y0 - 4)},
+        Quad{T(x0 - 4, y1 + 3), T(x0 - 4, y1 - 7), T(x1 + 3, y1 - 7), T(x1 + 3, y1 + 3)}};
+
+    auto brushMesh = CommonUtil::CreateMeshByPoints(brush);
+    for (Engine::SceneObject* o : {art.brushItem, art.otherBrushItem})
+        if (auto* f = o ? o->GetComponent<Engine::MeshFilter>() : nullptr) f->sharedMesh = brushMesh;
+
+    minCamPosX = map[0].x;
+    maxCamPosX = map[2].x;
+    minCamPosY = map[3].y;
+    maxCamPosY = map[1].y;
     MapEditorInputCtrl& in = MapEditorInputCtrl::Instance();
     in.minCamPosX = minCamPosX;
     in.maxCamPosX = maxCamPosX;
     in.minCamPosY = minCamPosY;
     in.maxCamPosY = maxCamPosY;
+
+    // One mesh per quad, shared by the pictures that show it.
+    auto mapMesh = CommonUtil::CreateMeshByPoints(map);
+    auto fullMesh = CommonUtil::CreateMeshByPoints(full);
+    float gridX = static_cast<float>(m.realWidth / 2), gridY = static_cast<float>(m.realHeight / 2);
+    struct Picture {
+        Engine::SceneObject* obj;
+        const std::shared_ptr<Engine::Mesh>& mesh;
+        std::shared_ptr<Engine::Texture> tex;
+        float tilingX, tilingY;
+    };
+    for (const Picture& p : {Picture{art.landMapImg, fullMesh, nullptr, 1, 1},
+                             Picture{art.landMapDecorateImg, fullMesh, nullptr, 1, 1},
+                             Picture{art.realMapImg, mapMesh, nullptr, 1, 1},
+                             Picture{art.gridLineImg, fullMesh, nullptr, gridX, gridY},
+                             Picture{art.areaMapImg, mapMesh, art.areaMapTex, 1, 1},
+                             Picture{art.riverMapImg, fullMesh, art.riverMapTex, 1, 1},
+                             Picture{art.roadMapImg, fullMesh, art.roadMapTex, 1, 1},
+                             Picture{art.hillMapImg, fullMesh, art.hillMapTex, 1, 1},
+                             Picture{art.bornPointImg, mapMesh, art.bornPointTex, 1, 1},
+                             Picture{art.secBornPointImg, mapMesh, art.secBornPointTex, 1, 1},
+                             Picture{art.resMapImg, mapMesh, art.resMapTex, 1, 1},
+                             Picture{art.buildMapImg, mapMesh, art.buildMapTex, 1, 1},
+                             Picture{art.yijunMapImg, mapMesh, art.yijunMapTex, 1, 1}})
+        CommonUtil::InitImgObject(p.obj, p.mesh, p.tex, p.tilingX, p.tilingY);
+    Engine::SceneObject* cloudImgs[] = {art.cloudMapImg1, art.cloudMapImg2, art.cloudMapImg3,
+                                        art.cloudMapImg4};
+    for (std::size_t i = 0; i < clouds.size(); ++i)
+        CommonUtil::InitImgObject(cloudImgs[i], CommonUtil::CreateMeshByPoints(clouds[i]), nullptr,
+                                  static_cast<float>(W / 10), 1);
+
+    if (art.waterMapImg) {
+        float R = full[2].x, B = full[3].y;
+        Engine::Transform* t = art.waterMapImg->transform();
+        t->SetLocalScale({R / 5 + 10, 1, std::abs(B / 10) + 10});
+        t->SetLocalPosition({0, -5 - std::abs(B / 2), 1});
+    }
 }
 
 bool ShowMapMgrView::DelMapFiles(const std::string& m) {
@@ -450,9 +519,9 @@ bool ShowMapMgrView::SaveClientBaseData(const std::string& m) {
     cells.WriteInt(model.maxWidth());
     cells.WriteInt(model.maxHeight());
     cells.WriteByte(CommonUtil::landTexMul);
+    GridEditorInfo fresh;  // stands in for a cell the model lacks
     for (std::int32_t y = model.mapMinY; y < model.mapMaxY; ++y)
         for (std::int32_t x = model.mapMinX; x < model.mapMaxX; ++x) {
-            GridEditorInfo fresh;
             const GridEditorInfo* g = model.GetGridInfoByXY(x, y);
             if (!g) {
                 fresh = GridEditorInfo(x, y);
@@ -654,9 +723,10 @@ bool ShowMapMgrView::LoadClientBaseInfo(const std::string& m) {
     std::int32_t land = 0, resCount = 0, river = 0, hill = 0;
     for (std::int32_t row = 0; row < model.realHeight; ++row)
         for (std::int32_t c = 0; c < model.realWidth; ++c) {
-            auto g = MapEditorResModel::ReadOneGridInfo(r, c - CommonUtil::offsetWidth,
-                                                        row - CommonUtil::offsetHeight);
-            if (!g) return FailLoad("地图文件损坏(length):" + path);
+            GridEditorInfo* g =
+                model.EmplaceGridInfo(c - CommonUtil::offsetWidth, row - CommonUtil::offsetHeight);
+            if (!g || !MapEditorResModel::ReadOneGridInfo(r, *g))
+                return FailLoad("地图文件损坏(length):" + path);
             if (g->isRes)
                 ++resCount;
             else if (g->isRiver)
@@ -665,7 +735,6 @@ bool ShowMapMgrView::LoadClientBaseInfo(const std::string& m) {
                 ++hill;
             else
                 ++land;
-            model.AddGridInfo(*g);
         }
     if (!r.AtEnd()) return FailLoad("地图文件损坏(length):" + path);
     MapEditorArtObjModel& art = GetArtModel();

@@ -146,6 +146,8 @@ class CommonUtil {
     static void SetColToTexToRealPos(Engine::Texture* tex, std::int32_t x, std::int32_t y, Engine::Color col,
                                      bool isApply);
     static Engine::Color GetColFromLandPos(const Engine::Texture* tex, std::int32_t x, std::int32_t y);
+    // The stored form of a colour written by the setters above (whole-picture repaints write it directly).
+    static Engine::Color32 ToPixel(Engine::Color col);
 
     static std::shared_ptr<Engine::Texture> LoadTextureByPath(const std::string& path);
     // <data>/Res/<path>.<ex>, named after the file, repeating wrap; null when it cannot be read.
@@ -182,6 +184,10 @@ class CommonUtil {
     static std::shared_ptr<Engine::Mesh> CreateMeshByPoints(const std::array<Engine::Vec3, 4>& verts);
     static std::shared_ptr<Engine::Mesh> CreateMeshByPointsClip(const std::array<Engine::Vec3, 4>& verts,
                                                                 std::int32_t clipX, std::int32_t clipY);
+    // Puts `mesh` on `go` (adding a mesh filter and renderer when missing); with `tex`, a new unlit
+    // transparent material showing it; a tiling other than (1, 1) goes to the renderer's material.
+    static void InitImgObject(Engine::SceneObject* go, std::shared_ptr<Engine::Mesh> mesh,
+                              std::shared_ptr<Engine::Texture> tex, float tilingX, float tilingY);
 
   private:
     static inline std::int32_t maxWidth_ = 1000;

@@ -118,6 +118,10 @@ void WriteCell(Engine::Texture* tex, std::int32_t x, std::int32_t y, Color col, 
 }
 }  // namespace
 
+Engine::Color32 CommonUtil::ToPixel(Color col) {
+    return ToColor32(col);
+}
+
 Color CommonUtil::GetColFromTex(const Engine::Texture* tex, std::int32_t x, std::int32_t y) {
     return ReadCell(tex, x, y);
 }
@@ -252,6 +256,21 @@ std::shared_ptr<Engine::Mesh> CommonUtil::CreateMeshByPoints(const std::array<Ve
     mesh->triangles = {0, 1, 2, 0, 2, 3};
     mesh->RecalculateBounds();
     return mesh;
+}
+
+void CommonUtil::InitImgObject(Engine::SceneObject* go, std::shared_ptr<Engine::Mesh> mesh,
+                               std::shared_ptr<Engine::Texture> tex, float tilingX, float tilingY) {
+    if (!go) return;
+    go->GetOrAddComponent<Engine::MeshFilter>()->sharedMesh = std::move(mesh);
+    auto* r = go->GetComponent<Engine::Renderer>();
+    if (!r) r = go->AddComponent<Engine::MeshRenderer>();
+    if (tex) {
+        auto mat = Engine::Material::Create("Unlit/Transparent");
+        mat->SetMainTexture(std::move(tex));
+        r->SetSharedMaterial(std::move(mat));
+    }
+    if (tilingX == 1 && tilingY == 1) return;
+    if (auto mat = r->sharedMaterial()) mat->SetMainTextureScale({tilingX, tilingY});
 }
 
 std::shared_ptr<Engine::Mesh> CommonUtil::CreateMeshByPointsClip(const std::array<Vec3, 4>& verts,

@@ -82,11 +82,6 @@ void MapEditorModel::InitGridDict() {
     hasDict_ = true;
 }
 
-std::int32_t MapEditorModel::Position(std::int32_t x, std::int32_t y) const {
-    if (x < mapMinX || x >= mapMaxX || y < mapMinY || y >= mapMaxY) return -1;
-    return (x - mapMinX) + (y - mapMinY) * (mapMaxX - mapMinX);
-}
-
 std::int32_t MapEditorModel::PositionOfIndex(std::int32_t index) const {
     if (index >= 0 && maxWidth_ > 0 && index < maxWidth_ * maxHeight_)
         return Position(index % maxWidth_, index / maxWidth_);
@@ -100,11 +95,34 @@ std::int32_t MapEditorModel::PositionOfIndex(std::int32_t index) const {
 }
 
 bool MapEditorModel::AddGridInfo(const GridEditorInfo& info) {
+    return AddGridInfo(GridEditorInfo(info));
+}
+
+GridEditorInfo* MapEditorModel::EmplaceGridInfo(std::int32_t x, std::int32_t y) {
+    if (!hasDict_) return nullptr;
+    std::int32_t p = Position(x, y);
+    if (p < 0) return nullptr;
+    GridEditorInfo& slot = cells_[p];
+    if (present_[p]) {
+        slot = GridEditorInfo(x, y);
+        return &slot;
+    }
+    // A slot nobody stored into still holds the default record InitGridDict put there.
+    ++count_;
+    present_[p] = true;
+    slot.x = x;
+    slot.y = y;
+    slot.index = CommonUtil::GetIndex(x, y);
+    slot.isOutside = CommonUtil::CheckIsOutside(x, y);
+    return &slot;
+}
+
+bool MapEditorModel::AddGridInfo(GridEditorInfo&& info) {
     if (!hasDict_) return false;
     std::int32_t p = Position(info.x, info.y);
     if (p < 0 || CommonUtil::GetIndex(info.x, info.y) != info.index) return false;
     if (!present_[p]) ++count_;
-    cells_[p] = info;
+    cells_[p] = std::move(info);
     present_[p] = true;
     return true;
 }
@@ -112,13 +130,6 @@ bool MapEditorModel::AddGridInfo(const GridEditorInfo& info) {
 GridEditorInfo* MapEditorModel::GetGridInfoByIndex(std::int32_t index) {
     if (!hasDict_) return nullptr;
     std::int32_t p = PositionOfIndex(index);
-    return (p >= 0 && present_[p]) ? &cells_[p] : nullptr;
-}
-
-GridEditorInfo* MapEditorModel::GetGridInfoByXY(std::int32_t x, std::int32_t y) {
-    if (!hasDict_ || count_ == 0) return nullptr;
-    // Beyond the margin GetIndex wraps onto another row's margin cell; such a cell has no record.
-    std::int32_t p = Position(x, y);
     return (p >= 0 && present_[p]) ? &cells_[p] : nullptr;
 }
 
@@ -523,6 +534,12 @@ std::optional<std::string> MapEditorModel::CheckByteFields() {
         for (std::size_t p = 0; p < cells_.size(); ++p) {
             if (!present_[p]) continue;
             const GridEditorInfo& g = cells_[p];
+            // Most cells pass: one test of the fields together before the naming walk below.
+            auto out = [](std::int32_t v) { return static_cast<std::uint32_t>(v) > 255u; };
+            if (!(out(g.bigAreaIndex) | out(g.smallAreaIndex) | out(g.landType) |
+                  (g.isRes && !g.isHill && out(g.resType)) | (g.isDrawLandMask && out(g.landMaskId)) |
+                  (g.isRoad && g.roadData && out(g.roadData->resID))))
+                continue;
             struct Field {
                 const char* name;
                 std::int32_t value;

@@ -124,9 +124,19 @@ class MapEditorModel {
     void InitGridDict();
     // Stores a record under its index (the cell must lie within the stored bounds); false otherwise.
     bool AddGridInfo(const GridEditorInfo& info);
+    bool AddGridInfo(GridEditorInfo&& info);
+    // Stores a fresh record for (x, y) and returns it to be filled in place; null outside the stored bounds.
+    GridEditorInfo* EmplaceGridInfo(std::int32_t x, std::int32_t y);
     std::int32_t GridCount() const { return count_; }
     GridEditorInfo* GetGridInfoByIndex(std::int32_t index);
-    GridEditorInfo* GetGridInfoByXY(std::int32_t x, std::int32_t y);
+    // Inline: the file writers and readers look up every cell of the map.
+    GridEditorInfo* GetGridInfoByXY(std::int32_t x, std::int32_t y) {
+        if (!hasDict_ || count_ == 0) return nullptr;
+        // Beyond the margin GetIndex wraps onto another row's margin cell; such a cell has no record.
+        std::int32_t p = Position(x, y);
+        return (p >= 0 && present_[static_cast<std::size_t>(p)]) ? &cells_[static_cast<std::size_t>(p)]
+                                                                 : nullptr;
+    }
     std::int32_t GetAreaIndexByXY(std::int32_t x, std::int32_t y) const;
     std::int32_t GetSaveAreaIndexByXY(std::int32_t x, std::int32_t y) const;
     GridPoint GetAreaPointByXY(std::int32_t x, std::int32_t y) const;
@@ -232,7 +242,10 @@ class MapEditorModel {
     std::optional<std::string> CheckByteFields();
 
   private:
-    std::int32_t Position(std::int32_t x, std::int32_t y) const;
+    std::int32_t Position(std::int32_t x, std::int32_t y) const {
+        if (x < mapMinX || x >= mapMaxX || y < mapMinY || y >= mapMaxY) return -1;
+        return (x - mapMinX) + (y - mapMinY) * (mapMaxX - mapMinX);
+    }
     std::int32_t PositionOfIndex(std::int32_t index) const;
     template <class Flag>
     std::optional<std::array<std::int32_t, 5>> QuarterCodes(std::int32_t x, std::int32_t y, Flag flag);

@@ -149,6 +149,8 @@ class MapEditorResModel {
     // a short or malformed one fails with `error` naming the file.
     static std::optional<GridEditorInfo> ReadOneGridInfo(MapFileReader& stream, std::int32_t x,
                                                          std::int32_t y);
+    // The same record read into a fresh cell `g` (the loaders fill the model's own slots); false when short.
+    static bool ReadOneGridInfo(MapFileReader& stream, GridEditorInfo& g);
     bool LoadAreas(const std::string& path, std::string& error);
     bool LoadRiver(const std::string& path, std::string& error);
     bool LoadRoad(const std::string& path, std::string& error);

@@ -32,10 +32,6 @@ void Margin(Engine::Texture* t, std::int32_t x, std::int32_t y, Color c) {
 void Apply(const std::shared_ptr<Engine::Texture>& t) {
     if (t) t->Apply();
 }
-Color ResColor(const GridEditorInfo& g) {
-    if (!g.isRes) return MapEditorArtObjModel::colorClear;
-    return g.resType == 201 ? MapEditorArtObjModel::colorYaoSai : MapEditorArtObjModel::colorRes;
-}
 }  // namespace
 
 MapEditorArtObjModel& MapEditorArtObjModel::Instance() {
@@ -64,25 +60,72 @@ void MapEditorArtObjModel::CreateAllTex() {
     yijunMapTex = PointTexture(w, h);
 }
 
+namespace {
+// One layer picture written a cell row at a time: cell (x, y) is pixel (x + offset, height - 1 - y - offset).
+struct LayerRows {
+    Engine::Texture* tex;
+    std::int32_t offset;
+    Engine::Color32* row = nullptr;
+    void SetRow(std::int32_t y) {
+        row = nullptr;
+        if (!tex) return;
+        std::int32_t py = tex->height() - 1 - (y + offset);
+        if (py >= 0 && py < tex->height())
+            row = tex->GetPixelData().data() + static_cast<std::size_t>(py) * tex->width();
+    }
+    void Put(std::int32_t x, Engine::Color32 c) {
+        std::int32_t px = x + offset;
+        if (row && px >= 0 && px < tex->width()) row[px] = c;
+    }
+};
+}  // namespace
+
 void MapEditorArtObjModel::UpdateAllTexColor() {
     MapEditorModel& m = GetModel();
     if (!areaMapTex) areaMapTex = PointTexture(m.maxWidth(), m.maxHeight());
-    for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
-        for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y) {
-            GridEditorInfo* g = m.GetGridInfoByXY(x, y);
-            if (g) {
-                auto county = m.GetSmallArea(g->bigAreaIndex, g->smallAreaIndex);
-                Plain(areaMapTex.get(), x, y, county ? county->GetColor() : Color{1, 1, 1, 1});
+    using Engine::Color32;
+    const Color32 clear = CommonUtil::ToPixel(colorClear), river = CommonUtil::ToPixel(colorRiver),
+                  road = CommonUtil::ToPixel(colorRoad), hill = CommonUtil::ToPixel(colorHill),
+                  res = CommonUtil::ToPixel(colorRes), fort = CommonUtil::ToPixel(colorYaoSai),
+                  build = CommonUtil::ToPixel(colorBuilding), born = CommonUtil::ToPixel(colorBornPoint),
+                  camp = CommonUtil::ToPixel(colorYiJun), white = CommonUtil::ToPixel({1, 1, 1, 1});
+    const std::int32_t margin = CommonUtil::offsetWidth;
+    LayerRows area{areaMapTex.get(), 0}, riverL{riverMapTex.get(), margin}, roadL{roadMapTex.get(), margin},
+        hillL{hillMapTex.get(), margin}, resL{resMapTex.get(), 0}, buildL{buildMapTex.get(), 0},
+        bornL{bornPointTex.get(), 0}, secL{secBornPointTex.get(), 0}, campL{yijunMapTex.get(), 0};
+    LayerRows* layers[] = {&area, &riverL, &roadL, &hillL, &resL, &buildL, &bornL, &secL, &campL};
+    // Neighbouring cells mostly share a county: its colour is looked up once per run of cells.
+    std::int32_t lastBig = 0, lastSmall = 0;
+    Color32 lastCounty = white;
+    bool hasLast = false;
+    for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y) {
+        for (LayerRows* l : layers) l->SetRow(y);
+        for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x) {
+            const GridEditorInfo* g = m.GetGridInfoByXY(x, y);
+            if (!g) {
+                // The area pixel keeps its colour.
+                for (LayerRows* l : layers)
+                    if (l != &area) l->Put(x, clear);
+                continue;
             }
-            Margin(riverMapTex.get(), x, y, g && g->isRiver ? colorRiver : colorClear);
-            Margin(roadMapTex.get(), x, y, g && g->isRoad ? colorRoad : colorClear);
-            Margin(hillMapTex.get(), x, y, g && g->isHill ? colorHill : colorClear);
-            Plain(resMapTex.get(), x, y, g ? ResColor(*g) : colorClear);
-            Plain(buildMapTex.get(), x, y, g && (g->isBuilding || g->isDock) ? colorBuilding : colorClear);
-            Plain(bornPointTex.get(), x, y, g && g->isBornPoint ? colorBornPoint : colorClear);
-            Plain(secBornPointTex.get(), x, y, g && g->isSecBornPoint ? colorBornPoint : colorClear);
-            Plain(yijunMapTex.get(), x, y, g && g->isYiJun ? colorYiJun : colorClear);
+            if (!hasLast || g->bigAreaIndex != lastBig || g->smallAreaIndex != lastSmall) {
+                auto county = m.GetSmallArea(g->bigAreaIndex, g->smallAreaIndex);
+                lastCounty = county ? CommonUtil::ToPixel(county->GetColor()) : white;
+                lastBig = g->bigAreaIndex;
+                lastSmall = g->smallAreaIndex;
+                hasLast = true;
+            }
+            area.Put(x, lastCounty);
+            riverL.Put(x, g->isRiver ? river : clear);
+            roadL.Put(x, g->isRoad ? road : clear);
+            hillL.Put(x, g->isHill ? hill : clear);
+            resL.Put(x, !g->isRes ? clear : g->resType == 201 ? fort : res);
+            buildL.Put(x, g->isBuilding || g->isDock ? build : clear);
+            bornL.Put(x, g->isBornPoint ? born : clear);
+            secL.Put(x, g->isSecBornPoint ? born : clear);
+            campL.Put(x, g->isYiJun ? camp : clear);
         }
+    }
     for (auto* t : {&areaMapTex, &riverMapTex, &roadMapTex, &hillMapTex, &resMapTex, &buildMapTex,
                     &bornPointTex, &secBornPointTex, &yijunMapTex})
         Apply(*t);

@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <set>
 
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
 #include "engine/resources/ObjectTemplate.h"
 #include "mapeditor/files/ShowMapMgrView.h"
@@ -142,6 +148,122 @@ TEST_F(MapScene, FrameStepsRunInOrderWithNoMap) {
     layers.CheckAllLayer();
     EXPECT_TRUE(art.resMapImg->activeSelf());
     EXPECT_FALSE(art.resRoot->activeSelf());
+}
+
+TEST_F(MapScene, CreatingAMapLaysEveryPictureOnItsQuadWithItsTextureAndTiling) {
+    auto make = [&](const char* name) { return SceneObject::Create(name); };
+    for (auto* f : {&art.landMapImg,   &art.landMapDecorateImg, &art.realMapImg,   &art.gridLineImg,
+                    &art.areaMapImg,   &art.riverMapImg,        &art.roadMapImg,   &art.hillMapImg,
+                    &art.bornPointImg, &art.secBornPointImg,    &art.resMapImg,    &art.buildMapImg,
+                    &art.yijunMapImg,  &art.cloudMapImg1,       &art.cloudMapImg2, &art.cloudMapImg3,
+                    &art.cloudMapImg4, &art.waterMapImg,        &art.brushItem,    &art.otherBrushItem})
+        *f = make("img");
+    // The land pictures and the grid lines come with materials of their own; the brush with a mesh holder.
+    auto landMat = Engine::Material::Create("land");
+    auto gridMat = Engine::Material::Create("grid");
+    art.landMapImg->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(landMat);
+    art.gridLineImg->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(gridMat);
+    art.brushItem->AddComponent<Engine::MeshFilter>();
+    auto cloudMat = Engine::Material::Create("cloud");
+    art.cloudMapImg1->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(cloudMat);
+
+    NewMap(150);
+    auto T = [](int x, int y) { return CommonUtil::GetTranslatePosByXY2(x, y); };
+    float tw = CommonUtil::targetWidth, th = CommonUtil::targetHeight;
+    using Quad = std::array<Engine::Vec3, 4>;
+    auto outline = [&](int x0, int y0, int x1, int y1) {
+        return Quad{T(x0, y1) - Engine::Vec3{tw / 2, 0, 0}, T(x0, y0) + Engine::Vec3{0, th / 2, 0},
+                    T(x1, y0) + Engine::Vec3{tw / 2, 0, 0}, T(x1, y1) - Engine::Vec3{0, th / 2, 0}};
+    };
+    Quad map = outline(0, 0, 149, 149), full = outline(-4, -4, 153, 153);
+    auto meshOf = [](SceneObject* o) {
+        auto* f = o->GetComponent<Engine::MeshFilter>();
+        return f ? f->sharedMesh : nullptr;
+    };
+    auto matOf = [](SceneObject* o) {
+        auto* r = o->GetComponent<Engine::Renderer>();
+        return r ? r->sharedMaterial() : nullptr;
+    };
+    auto expectQuad = [&](SceneObject* o, const Quad& q, const char* what) {
+        auto mesh = meshOf(o);
+        ASSERT_TRUE(mesh) << what;
+        ASSERT_EQ(mesh->vertices.size(), 4u) << what;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(mesh->vertices[i].x, q[i].x, 1e-3) << what << " corner " << i;
+            EXPECT_NEAR(mesh->vertices[i].y, q[i].y, 1e-3) << what << " corner " << i;
+        }
+    };
+    struct Case {
+        const char* what;
+        SceneObject* obj;
+        const Quad& quad;
+        std::shared_ptr<Engine::Texture> tex;  // null: the picture keeps the material it had
+        std::shared_ptr<Engine::Material> kept;
+        Engine::Vec2 tiling;
+    };
+    const Case cases[] = {
+        {"land", art.landMapImg, full, nullptr, landMat, {1, 1}},
+        {"grid", art.gridLineImg, full, nullptr, gridMat, {79, 79}},
+        {"area", art.areaMapImg, map, art.areaMapTex, nullptr, {1, 1}},
+        {"river", art.riverMapImg, full, art.riverMapTex, nullptr, {1, 1}},
+        {"road", art.roadMapImg, full, art.roadMapTex, nullptr, {1, 1}},
+        {"hill", art.hillMapImg, full, art.hillMapTex, nullptr, {1, 1}},
+        {"born", art.bornPointImg, map, art.bornPointTex, nullptr, {1, 1}},
+        {"spare born", art.secBornPointImg, map, art.secBornPointTex, nullptr, {1, 1}},
+        {"res", art.resMapImg, map, art.resMapTex, nullptr, {1, 1}},
+        {"build", art.buildMapImg, map, art.buildMapTex, nullptr, {1, 1}},
+        {"camps", art.yijunMapImg, map, art.yijunMapTex, nullptr, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        expectQuad(c.obj, c.quad, c.what);
+        auto mat = matOf(c.obj);
+        ASSERT_TRUE(mat) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(mat, c.kept) << c.what;
+        } else {
+            EXPECT_EQ(mat->shaderName(), "Unlit/Transparent") << c.what;
+            EXPECT_EQ(mat->mainTexture(), c.tex) << c.what;
+        }
+        EXPECT_EQ(mat->mainTextureScale().x, c.tiling.x) << c.what;
+        EXPECT_EQ(mat->mainTextureScale().y, c.tiling.y) << c.what;
+    }
+    expectQuad(art.landMapDecorateImg, full, "decoration");
+    expectQuad(art.realMapImg, map, "real");
+    EXPECT_EQ(meshOf(art.landMapImg), meshOf(art.landMapDecorateImg));  // one mesh per quad
+    // The clouds cover the margin strips; their tiling is W / 10 across.
+    expectQuad(art.cloudMapImg1, Quad{T(-8, -8), T(2, -8), T(2, 157), T(-8, 157)}, "cloud 1");
+    expectQuad(art.cloudMapImg4, Quad{T(-8, 157), T(-8, 147), T(157, 147), T(157, 157)}, "cloud 4");
+    EXPECT_EQ(cloudMat->mainTextureScale().x, 15);
+    EXPECT_EQ(cloudMat->mainTextureScale().y, 1);
+    EXPECT_FALSE(matOf(art.cloudMapImg2));  // no texture and no material: nothing to tile
+    // The brush quad goes only to a cursor that has a mesh holder.
+    expectQuad(art.brushItem,
+               Quad{T(0, 1) + Engine::Vec3{0, th / 2, 0}, T(0, 0) + Engine::Vec3{0, th / 2, 0},
+                    T(1, 0) + Engine::Vec3{0, th / 2, 0}, T(1, 1) + Engine::Vec3{0, th / 2, 0}},
+               "brush");
+    EXPECT_FALSE(art.otherBrushItem->GetComponent<Engine::MeshFilter>());
+    // The camera stops at the map quad; the water sits under the full quad.
+    auto& v = ShowMapMgrView::Instance();
+    EXPECT_FLOAT_EQ(v.minCamPosX, map[0].x);
+    EXPECT_FLOAT_EQ(v.maxCamPosX, map[2].x);
+    EXPECT_FLOAT_EQ(v.minCamPosY, map[3].y);
+    EXPECT_FLOAT_EQ(v.maxCamPosY, map[1].y);
+    float R = full[2].x, B = full[3].y;
+    Engine::Vec3 s = art.waterMapImg->transform()->localScale(),
+                 p = art.waterMapImg->transform()->localPosition();
+    EXPECT_NEAR(s.x, R / 5 + 10, 1e-3);
+    EXPECT_NEAR(s.z, std::abs(B / 10) + 10, 1e-3);
+    EXPECT_NEAR(p.y, -5 - std::abs(B / 2), 1e-3);
+    EXPECT_EQ(p.z, 1);
+
+    // A second map gets new layer textures; the pictures show those, not the old ones.
+    auto oldArea = art.areaMapTex;
+    NewMap(100);
+    EXPECT_NE(art.areaMapTex, oldArea);
+    EXPECT_EQ(matOf(art.areaMapImg)->mainTexture(), art.areaMapTex);
+    EXPECT_EQ(gridMat->mainTextureScale().x, 54);
+    EXPECT_EQ(MapEditorModel::Instance().realWidth, 108);
+    expectQuad(art.resMapImg, outline(0, 0, 99, 99), "res after the second map");
 }
 
 TEST_F(MapScene, AWindowMoveDisposesThreeChunksAndBuildsThree) {
