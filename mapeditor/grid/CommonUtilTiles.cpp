@@ -217,22 +217,6 @@ void CommonUtil::SetParent(Engine::SceneObject* child, Engine::SceneObject* pare
     child->transform()->SetLocalScale({1, 1, 1});
 }
 
-void CommonUtil::InitImgObject(Engine::SceneObject* go, std::shared_ptr<Engine::Mesh> mesh,
-                               std::shared_ptr<Engine::Texture> tex, float tilingX, float tilingY) {
-    if (!go) return;
-    go->GetOrAddComponent<Engine::MeshFilter>()->sharedMesh = std::move(mesh);
-    auto* renderer = go->GetComponent<Engine::Renderer>();
-    if (tex) {
-        if (!renderer) renderer = go->AddComponent<Engine::MeshRenderer>();
-        auto mat = Engine::Material::Create("Unlit/Transparent");
-        mat->SetMainTexture(std::move(tex));
-        renderer->SetSharedMaterial(std::move(mat));
-    }
-    if (tilingX == 1 && tilingY == 1) return;
-    if (renderer && renderer->sharedMaterial())
-        renderer->sharedMaterial()->SetMainTextureScale({tilingX, tilingY});
-}
-
 std::string CommonUtil::GetRoadTemplateRoot() {
     return Engine::Application::dataPath() + "/Res/prefab/road/";
 }
