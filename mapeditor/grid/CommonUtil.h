@@ -179,8 +179,9 @@ class CommonUtil {
     static std::shared_ptr<Engine::Mesh> CreateMeshByPoints(const std::array<Engine::Vec3, 4>& verts);
     static std::shared_ptr<Engine::Mesh> CreateMeshByPointsClip(const std::array<Engine::Vec3, 4>& verts,
                                                                 std::int32_t clipX, std::int32_t clipY);
-    // Puts the quad on `go` (a mesh filter and renderer are added when missing). With a texture the
-    // renderer gets a new "Unlit/Transparent" material showing it; without one it keeps its material. A
+    // Puts the quad on `go` (a mesh filter is added when missing, a renderer when a texture needs one). With
+    // a texture the renderer gets a new "Unlit/Transparent" material showing it; without one it keeps its
+    // material. A
     // tiling other than (1, 1) becomes the main texture's tiling of whichever material it then has.
     static void InitImgObject(Engine::SceneObject* go, std::shared_ptr<Engine::Mesh> mesh,
                               std::shared_ptr<Engine::Texture> tex, float tilingX, float tilingY);

@@ -246,15 +246,16 @@ void CommonUtil::InitImgObject(Engine::SceneObject* go, std::shared_ptr<Engine::
                                std::shared_ptr<Engine::Texture> tex, float tilingX, float tilingY) {
     if (!go) return;
     go->GetOrAddComponent<Engine::MeshFilter>()->sharedMesh = std::move(mesh);
-    auto* r = go->GetComponent<Engine::Renderer>();
-    if (!r) r = go->AddComponent<Engine::MeshRenderer>();
+    auto* renderer = go->GetComponent<Engine::Renderer>();
     if (tex) {
+        if (!renderer) renderer = go->AddComponent<Engine::MeshRenderer>();
         auto mat = Engine::Material::Create("Unlit/Transparent");
         mat->SetMainTexture(std::move(tex));
-        r->SetSharedMaterial(std::move(mat));
+        renderer->SetSharedMaterial(std::move(mat));
     }
     if (tilingX == 1 && tilingY == 1) return;
-    if (auto mat = r->sharedMaterial()) mat->SetMainTextureScale({tilingX, tilingY});
+    if (renderer && renderer->sharedMaterial())
+        renderer->sharedMaterial()->SetMainTextureScale({tilingX, tilingY});
 }
 
 std::shared_ptr<Engine::Mesh> CommonUtil::CreateMeshByPointsClip(const std::array<Vec3, 4>& verts,
