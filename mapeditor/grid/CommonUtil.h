@@ -181,8 +181,8 @@ class CommonUtil {
                                                                 std::int32_t clipX, std::int32_t clipY);
     // Puts the quad on `go` (a mesh filter is added when missing, a renderer when a texture needs one). With
     // a texture the renderer gets a new "Unlit/Transparent" material showing it; without one it keeps its
-    // material. A
-    // tiling other than (1, 1) becomes the main texture's tiling of whichever material it then has.
+    // material. A tiling other than (1, 1) becomes the main texture's tiling of whichever material it then
+    // has.
     static void InitImgObject(Engine::SceneObject* go, std::shared_ptr<Engine::Mesh> mesh,
                               std::shared_ptr<Engine::Texture> tex, float tilingX, float tilingY);
 
