@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "assets/AssetLoader2.h"
 #include "assets/PadAssetLoader.h"
 #include "assets/VerMgr.h"
 #include "engine/core/SceneObject.h"
@@ -365,6 +366,8 @@ bool ResUpdateMgr::ExtractOrig(const std::string& verName) {
             ok = false;
             break;
         }
+        if (!AssetLoader2::resEncryptKey.empty())
+            packed = AssetLoader2::Instance()->decodeRes(std::move(*packed));
         auto plain = CommonLib::zlib::ZlibUtil::Decompress(*packed);
         if (!plain) {
             errorCode = "decompress extract file failed";
