@@ -8,6 +8,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "foundation/AndroidUtil.h"
@@ -67,6 +68,8 @@ bool GameLoader::WantsToQuit() {
 
 void GameLoader::Start() {
     OnStartGame();
+    audioHook_ = Engine::Application::AddAudioConfigurationListener(
+        [this](bool deviceWasChanged) { OnAudioConfigurationChanged(deviceWasChanged); });
     LoggerHelper::DeleteOTLog();
 }
 
@@ -413,7 +416,18 @@ void GameLoader::DelLocalFileFolder() {
 
 // ---- device events -----------------------------------------------------------------------------------
 
-void GameLoader::Update() {}
+void GameLoader::Update() {
+    CheckKeyInput();
+}
+
+void GameLoader::CheckKeyInput() {
+    if (Engine::Input::GetKeyDown(Engine::KeyCode::Escape))
+        CSEventTool::Send("ON_PHONE_KEY_PRESS", ObjectArray{std::string("esc")});
+}
+
+void GameLoader::OnAudioConfigurationChanged(bool deviceWasChanged) {
+    CSEventTool::Send("ON_AUDIO_CHANGE", ObjectArray{deviceWasChanged});
+}
 
 void GameLoader::OnApplicationPause(bool paused) {
     if (paused) {
@@ -433,6 +447,8 @@ void GameLoader::OnApplicationQuit() {
 void GameLoader::OnDestroy() {
     HomeMgr::SendQQBI(8);
     BaseMonoClass::OnDestroy();
+    if (audioHook_ >= 0) Engine::Application::RemoveHook(audioHook_);
+    audioHook_ = -1;
     Clean();
 }
 

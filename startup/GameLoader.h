@@ -141,8 +141,11 @@ class GameLoader : public Zentho::BaseMonoClass {
     void DelVersionCheck();
     Engine::SceneObject* LoadScreen(const std::string& bundle, const std::string& asset);
     void Fail999(const std::string& text);
+    void CheckKeyInput();
+    void OnAudioConfigurationChanged(bool deviceWasChanged);
 
     int quitFilter_ = -1;
+    int audioHook_ = -1;
 };
 
 }  // namespace Zentho::Sys

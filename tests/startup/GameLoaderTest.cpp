@@ -3,6 +3,7 @@
 
 #include "StartupTestSupport.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Text.h"
@@ -106,6 +107,32 @@ TEST_F(GameLoaderTest, BranchesAndMarkers) {
     loaded_.clear();
     Boot("useSDK false\nisUnzipRes true\n");
     EXPECT_EQ(loaded_, std::vector<std::string>{"prefab/unzipcheck/versioncheck.vexa3d"});
+}
+
+TEST_F(GameLoaderTest, EscapeDownsAndAudioChangesAreForwarded) {
+    auto& keys = Record("ON_PHONE_KEY_PRESS");
+    auto& audio = Record("ON_AUDIO_CHANGE");
+    Boot("useSDK false\n");
+    Engine::InputFrame held;
+    held.keys = {Engine::KeyCode::Escape};
+    for (int i = 0; i < 3; ++i) Engine::Input::Queue(held);  // held three frames, then released
+    Engine::Input::Key(Engine::KeyCode::Escape);
+    for (int i = 0; i < 6; ++i) player_.Step(1.0 / 30);
+    ASSERT_EQ(keys.size(), 1u);  // once per press, not per held frame
+    EXPECT_EQ(ArgAs<std::string>(keys[0], 0), "esc");
+    Engine::InputFrame none;
+    Engine::Input::Queue(none);
+    Engine::Input::Key(Engine::KeyCode::Escape);
+    for (int i = 0; i < 3; ++i) player_.Step(1.0 / 30);
+    EXPECT_EQ(keys.size(), 2u);
+
+    Engine::Application::RaiseAudioConfigurationChanged(true);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_TRUE(ArgAs<bool>(audio[0], 0));
+    Engine::Object::DestroyImmediate(boot_);
+    boot_ = nullptr;
+    Engine::Application::RaiseAudioConfigurationChanged(false);  // unsubscribed with the component
+    EXPECT_EQ(audio.size(), 1u);
 }
 
 TEST_F(GameLoaderTest, SdkFailuresRetryFourTimesThenAsk) {
