@@ -35,7 +35,6 @@
 #include "foundation/SceneUtil.h"
 #include "platform/HomeMgr.h"
 #include "startup/GameLoader.h"
-#include "startup/ResUpdateUI.h"
 
 namespace fs = std::filesystem;
 using Zentho::Sys::GameLoader;
@@ -204,13 +203,7 @@ int main(int argc, char** argv) {
     } else {
         LoggerHelper::Warning("the package has no version list: Lua comes from its lua/ folder", false);
     }
-    GameLoader::screenLoader = [](const std::string& bundle,
-                                  const std::string& asset) -> Engine::SceneObject* {
-        if (asset != "VersionCheck") return nullptr;
-        // Built in code until the screen ships as a bundle.
-        (void)bundle;
-        return Zentho::Sys::ResUpdateUI::BuildScreen();
-    };
+    // Screens come from the package's bundles through the asset loader.
     GameLoader::RunOnStart();
     boot->AddComponent<GameLoader>();
 

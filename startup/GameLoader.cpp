@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "assets/AssetLoader2.h"
 #include "assets/VerMgr.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
@@ -11,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "foundation/AndroidUtil.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/FileUtilNew.h"
@@ -52,6 +54,7 @@ void GameLoader::StartChannelSdk() {
 // ---- boot --------------------------------------------------------------------------------------------
 
 void GameLoader::RunOnStart() {
+    ResUpdateUI::RegisterTypes();
     static int filter = -1;
     if (filter < 0) filter = Engine::Application::AddWantsToQuit([] { return WantsToQuit(); });
 }
@@ -127,7 +130,8 @@ std::string GameLoader::readString(const std::string& path) {
 }
 
 Engine::SceneObject* GameLoader::LoadScreen(const std::string& bundle, const std::string& asset) {
-    Engine::SceneObject* go = screenLoader ? screenLoader(bundle, asset) : nullptr;
+    Engine::SceneObject* go = screenLoader ? screenLoader(bundle, asset)
+                                           : AssetLoader2::Instance()->LoadUI(bundle, asset, "GameObject");
     if (!go) LoggerHelper::Error("cannot load " + bundle + " / " + asset, false);
     return go;
 }
@@ -191,6 +195,7 @@ bool GameLoader::LoadVersionScreen() {
         LocalConfig::isUnzipRes ? "prefab/unzipcheck/versioncheck.vexa3d" : "prefab/versioncheck.vexa3d";
     versionCheckGo = LoadScreen(bundle, "VersionCheck");
     if (!versionCheckGo) return false;
+    if (auto* camera = versionCheckGo->GetComponentInChildren<Engine::Camera>(true)) camera->depth = 10;
     resUpdateUI = versionCheckGo->GetComponentInChildren<ResUpdateUI>(true);
     return resUpdateUI != nullptr;
 }
@@ -303,6 +308,8 @@ void GameLoader::AddTouchListener() {
 void GameLoader::StartGame() {
     try {
         ResUpdateMgr::Instance()->OnInit();
+        // The next use makes a fresh loader that sees the updated local store.
+        AssetLoader2::Dispose();
         AddTouchListener();
         if (LocalConfig::isUnzipRes) {
             Engine::SceneObject* probe = LoadScreen("prefab/newplayersceneroot.vexa3d", "NewPlayerSceneRoot");
@@ -369,6 +376,7 @@ void GameLoader::Clean() {
         ZenthoLua::LuaManager::ClearInstance();
     }
     LoggerHelper::Release();
+    AssetLoader2::Dispose();
     Zentho::net::ServerHandler::DisposeClass();
 }
 

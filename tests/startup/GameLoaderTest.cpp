@@ -5,6 +5,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/render/Camera.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Text.h"
 #include "runtime/CSUpdateMgr.h"
@@ -43,7 +44,7 @@ class GameLoaderTest : public StartupTest {
         GameLoader::screenLoader = [this](const std::string& bundle,
                                           const std::string& asset) -> Engine::SceneObject* {
             loaded_.push_back(bundle);
-            if (asset == "VersionCheck") return ResUpdateUI::BuildScreen();
+            if (asset == "VersionCheck") return ShippedVersionCheck();
             if (asset == "NewPlayerSceneRoot" && probe_) return Engine::SceneObject::Create("probe");
             if (asset == "CheckUnZip" || asset == "QQPCResDownloadUI")
                 return Engine::SceneObject::Create(asset);
@@ -107,6 +108,23 @@ TEST_F(GameLoaderTest, BranchesAndMarkers) {
     loaded_.clear();
     Boot("useSDK false\nisUnzipRes true\n");
     EXPECT_EQ(loaded_, std::vector<std::string>{"prefab/unzipcheck/versioncheck.vexa3d"});
+}
+
+TEST_F(GameLoaderTest, TheScreenComesFromThePackageThroughTheAssetLoader) {
+    GameLoader::screenLoader = nullptr;
+    LayOutShippedBundles();
+    auto* g = Boot("useSDK false\n");
+    ASSERT_NE(g->versionCheckGo, nullptr);
+    ASSERT_NE(g->resUpdateUI, nullptr);
+    EXPECT_EQ(g->versionCheckGo->name(), "VersionCheck(Clone)");
+    auto* camera = g->versionCheckGo->GetComponentInChildren<Engine::Camera>(true);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->depth, 10.f);
+    EXPECT_NE(g->resUpdateUI->tipsBox, nullptr);
+    // Only the copy runs: the bundle's template stays dormant and answers nothing.
+    player_.Step(1.0 / 30);
+    EXPECT_EQ(CSEventTool::ListenerCount("RESUPDATE_RESULT"), 1u);
+    EXPECT_EQ(CSEventTool::ListenerCount("GET_ALL_URL_COMPLETE"), 1u);
 }
 
 TEST_F(GameLoaderTest, EscapeDownsAndAudioChangesAreForwarded) {
