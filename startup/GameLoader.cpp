@@ -449,6 +449,7 @@ void GameLoader::OnApplicationPause(bool paused) {
 void GameLoader::OnApplicationQuit() {
     if (LocalConfig::isQQPC) return;
     std::cout << "GameLoader: application quit" << std::endl;
+    SilentDownloadMgr::DisposeClass();
     LocalConfig::gameLife = GameLifeType::QUIT_GAME;
 }
 

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "assets/AssetLoader2.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/loop/Time.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/resources/Bundle.h"
@@ -78,6 +80,15 @@ void ResUpdateUI::Start() {
     if (tipsText) tipsText->text.clear();
     if (arrowMoveGo && arrawStarPos)
         arrowMoveGo->transform()->SetPosition(arrawStarPos->transform()->position());
+    if (LocalConfig::isQQPC)
+        AssetLoader2::Instance()->LoadUI("prefab/unzipcheck/qqtip.vexa3d", "qqtip", "GameObject");
+    if (Engine::Application::platform() == Engine::RuntimePlatform::IPhonePlayer && updateTipsText) {
+        Engine::Vec3 p = updateTipsText->transform()->localPosition();
+        p.y += 60;
+        updateTipsText->transform()->SetLocalPosition(p);
+        if (tipsText) tipsText->transform()->SetLocalPosition(p);
+    }
+    if (bg1) bg1->sprite = AssetLoader2::Instance()->LoadUITextureOutSide("texture/loadingUI/beijing1.jpg");
     AddEventListen("GET_ALL_URL_COMPLETE", [this](const ObjectArray& a) { OnGetAllUrlComplete(a); });
     AddEventListen("RESUPDATE_RESULT", [this](const ObjectArray& a) { OnResUpdateResult(a); });
     if (RepairBtn) RepairBtn->AddListener([this] { OnRepairBtnClick(); });

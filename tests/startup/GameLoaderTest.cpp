@@ -6,7 +6,9 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "runtime/CSUpdateMgr.h"
 #include "startup/CSEventMgr.h"
@@ -113,7 +115,9 @@ TEST_F(GameLoaderTest, BranchesAndMarkers) {
 TEST_F(GameLoaderTest, TheScreenComesFromThePackageThroughTheAssetLoader) {
     GameLoader::screenLoader = nullptr;
     LayOutShippedBundles();
-    auto* g = Boot("useSDK false\n");
+    auto picture = Engine::Texture::Create(4, 2)->EncodeToPNG();
+    Write(package_ / "texture" / "loadingUI" / "beijing1.jpg", std::string(picture.begin(), picture.end()));
+    auto* g = Boot("useSDK false\nisQQPC true\n");
     ASSERT_NE(g->versionCheckGo, nullptr);
     ASSERT_NE(g->resUpdateUI, nullptr);
     EXPECT_EQ(g->versionCheckGo->name(), "VersionCheck(Clone)");
@@ -125,6 +129,10 @@ TEST_F(GameLoaderTest, TheScreenComesFromThePackageThroughTheAssetLoader) {
     player_.Step(1.0 / 30);
     EXPECT_EQ(CSEventTool::ListenerCount("RESUPDATE_RESULT"), 1u);
     EXPECT_EQ(CSEventTool::ListenerCount("GET_ALL_URL_COMPLETE"), 1u);
+    // Its start shows the background picture from the package and, in the QQ edition, the hall's hint.
+    ASSERT_TRUE(g->resUpdateUI->bg1->sprite);
+    EXPECT_EQ(g->resUpdateUI->bg1->sprite->texture()->width(), 4);
+    EXPECT_NE(Engine::SceneObject::Find("qqtip(Clone)"), nullptr);
 }
 
 TEST_F(GameLoaderTest, EscapeDownsAndAudioChangesAreForwarded) {

@@ -127,7 +127,7 @@ class StartupTest : public ::testing::Test {
     void LayOutShippedBundles() {
         const fs::path built = base_ / "built";
         if (!BuildShippedBundles(built)) return;
-        for (const char* name : {"ui", "prefab/versioncheck.vexa3d"}) {
+        for (const char* name : {"ui", "prefab/versioncheck.vexa3d", "prefab/unzipcheck/qqtip.vexa3d"}) {
             const std::string id = Md5(std::string("ui/") + name);
             Write(package_ / id.substr(0, 1) / id, Read(built / name));
         }
