@@ -343,6 +343,14 @@ void Resolve(const Engine::Component& self, const RefPaths& paths, const char* k
     }
 }
 
+// A fresh component for a copy: the paths travel, the resolved references do not (they name the original).
+template <class T>
+std::shared_ptr<T> WithPaths(const T& from) {
+    auto c = std::make_shared<T>();
+    c->refPaths = from.refPaths;
+    return c;
+}
+
 // A template's field map: strings are reference paths; numbers go to `number` (false: not a value field).
 void ReadFields(Engine::Component& c, const std::string& json, RefPaths& paths,
                 const std::function<bool(const std::string&, double)>& number = {}) {
@@ -403,8 +411,7 @@ void ResUpdateUI::Awake() {
 }
 
 std::shared_ptr<Engine::Component> ResUpdateUI::Clone() const {
-    auto c = std::make_shared<ResUpdateUI>();
-    c->refPaths = refPaths;
+    auto c = WithPaths(*this);
     c->ManualWidth = ManualWidth;
     c->ManualHeight = ManualHeight;
     return c;
@@ -417,9 +424,7 @@ void ResUpdateTipsUI::Awake() {
 }
 
 std::shared_ptr<Engine::Component> ResUpdateTipsUI::Clone() const {
-    auto c = std::make_shared<ResUpdateTipsUI>();
-    c->refPaths = refPaths;
-    return c;
+    return WithPaths(*this);
 }
 
 void RepairAppUI::Awake() {
@@ -429,9 +434,7 @@ void RepairAppUI::Awake() {
 }
 
 std::shared_ptr<Engine::Component> RepairAppUI::Clone() const {
-    auto c = std::make_shared<RepairAppUI>();
-    c->refPaths = refPaths;
-    return c;
+    return WithPaths(*this);
 }
 
 }  // namespace Zentho::Sys
