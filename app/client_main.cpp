@@ -39,7 +39,6 @@
 #include "startup/GameLoader.h"
 #include "startup/IOSUnZipUI.h"
 #include "startup/QQPCResDownloadUI.h"
-#include "startup/ResUpdateUI.h"
 
 namespace fs = std::filesystem;
 using Zentho::Sys::GameLoader;
@@ -210,10 +209,10 @@ int main(int argc, char** argv) {
     } else {
         LoggerHelper::Warning("the package has no version list: Lua comes from its lua/ folder", false);
     }
+    // The version-check screen comes from the package's bundles through the asset loader; the unpack and
+    // pack screens are built in code until they ship as bundles.
     GameLoader::screenLoader = [](const std::string& bundle,
                                   const std::string& asset) -> Engine::SceneObject* {
-        // Built in code until the screens ship as bundles.
-        (void)bundle;
         if (asset == "CheckUnZip") return Zentho::Sys::IOSUnZipUI::BuildScreen();
         if (asset == "QQPCResDownloadUI") return Zentho::Sys::QQPCResDownloadUI::BuildScreen();
         if (asset == "NewPlayerSceneRoot") {
@@ -224,8 +223,7 @@ int main(int argc, char** argv) {
             if (pos != Zentho::Sys::VerMgr::ResPos::LOCAL || !in || in.peek() == EOF) return nullptr;
             return Engine::SceneObject::Create(asset);
         }
-        if (asset != "VersionCheck") return nullptr;
-        return Zentho::Sys::ResUpdateUI::BuildScreen();
+        return Zentho::Sys::AssetLoader2::Instance()->LoadUI(bundle, asset, "GameObject");
     };
     GameLoader::RunOnStart();
     boot->AddComponent<GameLoader>();

@@ -1,5 +1,6 @@
 #include "assets/VerData.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -13,10 +14,6 @@ namespace Zentho::Sys {
 using Zentho::util::LoggerHelper;
 
 namespace {
-
-bool IsLowerHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
@@ -242,10 +239,16 @@ void VerData::readData(SQLiteWrapper::SQliteDataReader& rowReader) {
 
 bool VerData::IsValidId(std::string_view id) {
     if (id.size() != 32) return false;
-    std::size_t hex = id.substr(28) == ".mp4" ? 28 : 32;
-    for (std::size_t i = 0; i < hex; ++i)
-        if (!IsLowerHex(id[i])) return false;
-    return true;
+    // One table look-up per character and one branch per id: every record of a version list passes here.
+    static constexpr auto kHex = [] {
+        std::array<bool, 256> t{};
+        for (char c : std::string_view("0123456789abcdef")) t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+    const std::size_t hex = std::memcmp(id.data() + 28, ".mp4", 4) == 0 ? 28 : 32;
+    bool ok = true;
+    for (std::size_t i = 0; i < hex; ++i) ok &= kHex[static_cast<unsigned char>(id[i])];
+    return ok;
 }
 
 VerData::WalkResult VerData::WalkText(std::string_view text, const std::function<void(VerData&)>& visitor) {

@@ -414,6 +414,15 @@ VerDataPtr VerMgr::GetVerDataById(const std::string& id) const {
     return FindLocked(id);
 }
 
+VerDataPtr VerMgr::GetVerDataById(const std::string& id, std::size_t& hint) const {
+    if (!isInit_.load()) return nullptr;
+    std::shared_lock guard(lockobj);
+    if (hint < verDatas.size() && verDatas[hint]->id == id) return verDatas[hint++];
+    auto e = FindLocked(id);
+    if (e) hint = static_cast<std::size_t>(e->idx) + 1;
+    return e;
+}
+
 VerMgr::ResPos VerMgr::GetResPosByRealName(const std::string& id) const {
     if (!isInit_.load()) return ResPos::NULL_;
     std::shared_lock guard(lockobj);

@@ -67,6 +67,9 @@ class VerMgr {
     std::unordered_map<std::string, VerDataPtr> GetVerDataList() const;
     int GetVerDataCount() const;
     VerDataPtr GetVerDataById(const std::string& id) const;
+    // The same for lookups made in table order (a list walked in the order it was registered): the slot at
+    // `hint` is tried before the hash, and `hint` moves past each hit.
+    VerDataPtr GetVerDataById(const std::string& id, std::size_t& hint) const;
     VerDataPtr GetVerDataByRealName(const std::string& id) const { return GetVerDataById(id); }
     ResPos GetResPosByRealName(const std::string& id) const;
     // Bundle lookups through the per-sub id cache; only the subs "ui" and "res" exist (another sub throws

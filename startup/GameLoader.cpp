@@ -4,12 +4,15 @@
 #include <iostream>
 #include <system_error>
 
+#include "assets/AssetLoader2.h"
 #include "assets/VerMgr.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "foundation/AndroidUtil.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/FileUtilNew.h"
@@ -53,6 +56,7 @@ void GameLoader::StartChannelSdk() {
 // ---- boot --------------------------------------------------------------------------------------------
 
 void GameLoader::RunOnStart() {
+    ResUpdateUI::RegisterTypes();
     static int filter = -1;
     if (filter < 0) filter = Engine::Application::AddWantsToQuit([] { return WantsToQuit(); });
 }
@@ -69,6 +73,8 @@ bool GameLoader::WantsToQuit() {
 
 void GameLoader::Start() {
     OnStartGame();
+    audioHook_ = Engine::Application::AddAudioConfigurationListener(
+        [this](bool deviceWasChanged) { OnAudioConfigurationChanged(deviceWasChanged); });
     LoggerHelper::DeleteOTLog();
 }
 
@@ -126,7 +132,8 @@ std::string GameLoader::readString(const std::string& path) {
 }
 
 Engine::SceneObject* GameLoader::LoadScreen(const std::string& bundle, const std::string& asset) {
-    Engine::SceneObject* go = screenLoader ? screenLoader(bundle, asset) : nullptr;
+    Engine::SceneObject* go = screenLoader ? screenLoader(bundle, asset)
+                                           : AssetLoader2::Instance()->LoadUI(bundle, asset, "GameObject");
     if (!go) LoggerHelper::Error("cannot load " + bundle + " / " + asset, false);
     return go;
 }
@@ -202,6 +209,7 @@ bool GameLoader::LoadVersionScreen() {
         LocalConfig::isUnzipRes ? "prefab/unzipcheck/versioncheck.vexa3d" : "prefab/versioncheck.vexa3d";
     versionCheckGo = LoadScreen(bundle, "VersionCheck");
     if (!versionCheckGo) return false;
+    if (auto* camera = versionCheckGo->GetComponentInChildren<Engine::Camera>(true)) camera->depth = 10;
     resUpdateUI = versionCheckGo->GetComponentInChildren<ResUpdateUI>(true);
     return resUpdateUI != nullptr;
 }
@@ -314,6 +322,8 @@ void GameLoader::AddTouchListener() {
 void GameLoader::StartGame() {
     try {
         ResUpdateMgr::Instance()->OnInit();
+        // The next use makes a fresh loader that sees the updated local store.
+        AssetLoader2::Dispose();
         AddTouchListener();
         if (LocalConfig::isUnzipRes) {
             Engine::SceneObject* probe = LoadScreen("prefab/newplayersceneroot.vexa3d", "NewPlayerSceneRoot");
@@ -380,6 +390,7 @@ void GameLoader::Clean() {
         ZenthoLua::LuaManager::ClearInstance();
     }
     LoggerHelper::Release();
+    AssetLoader2::Dispose();
     Zentho::net::ServerHandler::DisposeClass();
 }
 
@@ -427,7 +438,18 @@ void GameLoader::DelLocalFileFolder() {
 
 // ---- device events -----------------------------------------------------------------------------------
 
-void GameLoader::Update() {}
+void GameLoader::Update() {
+    CheckKeyInput();
+}
+
+void GameLoader::CheckKeyInput() {
+    if (Engine::Input::GetKeyDown(Engine::KeyCode::Escape))
+        CSEventTool::Send("ON_PHONE_KEY_PRESS", ObjectArray{std::string("esc")});
+}
+
+void GameLoader::OnAudioConfigurationChanged(bool deviceWasChanged) {
+    CSEventTool::Send("ON_AUDIO_CHANGE", ObjectArray{deviceWasChanged});
+}
 
 void GameLoader::OnApplicationPause(bool paused) {
     if (paused) {
@@ -441,12 +463,15 @@ void GameLoader::OnApplicationPause(bool paused) {
 void GameLoader::OnApplicationQuit() {
     if (LocalConfig::isQQPC) return;
     std::cout << "GameLoader: application quit" << std::endl;
+    SilentDownloadMgr::DisposeClass();
     LocalConfig::gameLife = GameLifeType::QUIT_GAME;
 }
 
 void GameLoader::OnDestroy() {
     HomeMgr::SendQQBI(8);
     BaseMonoClass::OnDestroy();
+    if (audioHook_ >= 0) Engine::Application::RemoveHook(audioHook_);
+    audioHook_ = -1;
     Clean();
 }
 

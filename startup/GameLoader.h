@@ -58,7 +58,7 @@ class GameLoader : public Zentho::BaseMonoClass {
 
     static inline Engine::SceneObject* TouchCtrl = nullptr;
     static inline bool qqQuit = false;
-    // How screens are loaded; set by the client (the bundle loader). Unset: nothing loads.
+    // How screens are loaded when set (tests); unset, through the asset loader's LoadUI.
     static inline ScreenLoader screenLoader;
     // Starts the channel SDK (the facade's Init, which answers "SDK_INIT_COMPLETE"); tests script it.
     static inline std::function<void()> sdkInit;
@@ -98,6 +98,7 @@ class GameLoader : public Zentho::BaseMonoClass {
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 
+    // Once when the application loads: the screen component types and the quit filter.
     static void RunOnStart();
     static bool WantsToQuit();
     static void DelLocalFileFolder();
@@ -143,8 +144,11 @@ class GameLoader : public Zentho::BaseMonoClass {
     void DelVersionCheck();
     Engine::SceneObject* LoadScreen(const std::string& bundle, const std::string& asset);
     void Fail999(const std::string& text);
+    void CheckKeyInput();
+    void OnAudioConfigurationChanged(bool deviceWasChanged);
 
     int quitFilter_ = -1;
+    int audioHook_ = -1;
 };
 
 }  // namespace Zentho::Sys

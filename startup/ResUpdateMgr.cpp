@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "assets/AssetLoader2.h"
 #include "assets/PadAssetLoader.h"
 #include "assets/VerMgr.h"
 #include "engine/core/SceneObject.h"
@@ -365,6 +366,8 @@ bool ResUpdateMgr::ExtractOrig(const std::string& verName) {
             ok = false;
             break;
         }
+        if (!AssetLoader2::resEncryptKey.empty())
+            packed = AssetLoader2::Instance()->decodeRes(std::move(*packed));
         auto plain = CommonLib::zlib::ZlibUtil::Decompress(*packed);
         if (!plain) {
             errorCode = "decompress extract file failed";
@@ -512,15 +515,12 @@ bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData
             dict.emplace();
             dict->reserve(static_cast<std::size_t>(vm->GetVerDataCount()) + 1024);
         }
+        // The walk refuses records with malformed ids (and then reports itself unclean).
+        std::size_t hint = 0;
         auto walk = VerData::WalkList(bytes, [&](VerData& r) {
-            if (!VerData::IsValidId(r.id)) {
-                LoggerHelper::Error("invalid resource id in the CDN list refused: " + r.id, false);
-                clean = false;
-                return;
-            }
             dict->insert(r.id);
             if (r.id == dbhash || r.tp == VerData::ResType::DATA2) return;
-            auto local = vm->GetVerDataById(r.id);
+            auto local = vm->GetVerDataById(r.id, hint);
             if (local && local->ck == r.ck &&
                 (local->pos == VerData::ResPos::ORIG || local->pos == VerData::ResPos::LOCAL))
                 return;

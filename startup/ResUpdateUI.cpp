@@ -1,13 +1,21 @@
 #include "startup/ResUpdateUI.h"
 
-#include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <type_traits>
+
+#include "assets/AssetLoader2.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/loop/Time.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
+#include "engine/resources/Bundle.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ComponentTypes.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -72,6 +80,15 @@ void ResUpdateUI::Start() {
     if (tipsText) tipsText->text.clear();
     if (arrowMoveGo && arrawStarPos)
         arrowMoveGo->transform()->SetPosition(arrawStarPos->transform()->position());
+    if (LocalConfig::isQQPC)
+        AssetLoader2::Instance()->LoadUI("prefab/unzipcheck/qqtip.vexa3d", "qqtip", "GameObject");
+    if (Engine::Application::platform() == Engine::RuntimePlatform::IPhonePlayer && updateTipsText) {
+        Engine::Vec3 p = updateTipsText->transform()->localPosition();
+        p.y += 60;
+        updateTipsText->transform()->SetLocalPosition(p);
+        if (tipsText) tipsText->transform()->SetLocalPosition(p);
+    }
+    if (bg1) bg1->sprite = AssetLoader2::Instance()->LoadUITextureOutSide("texture/loadingUI/beijing1.jpg");
     AddEventListen("GET_ALL_URL_COMPLETE", [this](const ObjectArray& a) { OnGetAllUrlComplete(a); });
     AddEventListen("RESUPDATE_RESULT", [this](const ObjectArray& a) { OnResUpdateResult(a); });
     if (RepairBtn) RepairBtn->AddListener([this] { OnRepairBtnClick(); });
@@ -295,31 +312,129 @@ void ResUpdateUI::Update() {
     }
 }
 
-Engine::SceneObject* ResUpdateUI::BuildScreen() {
-    using Engine::SceneObject;
-    SceneObject* root = SceneObject::Create("VersionCheck");
-    auto child = [root](const char* name) {
-        SceneObject* o = SceneObject::Create(name);
-        o->transform()->SetParent(root->transform());
-        return o;
-    };
-    auto* ui = root->AddComponent<ResUpdateUI>();
-    ui->bg1 = child("bg1")->AddComponent<Engine::Image>();
-    ui->progressBar = child("progressBar")->AddComponent<Engine::Slider>();
-    ui->arrawStarPos = child("arrawStarPos");
-    ui->arrawEndPos = child("arrawEndPos");
-    ui->arrawEndPos->transform()->SetLocalPosition({800, 0, 0});
-    ui->arrowMoveGo = child("arrowMoveGo");
-    ui->tipsText = child("tipsText")->AddComponent<Engine::Text>();
-    ui->updateTipsText = child("updateTipsText")->AddComponent<Engine::Text>();
-    ui->RepairBtn = child("RepairBtn")->AddComponent<Engine::Button>();
-    SceneObject* tips = child("tipsBox");
-    ui->tipsBox = tips->AddComponent<ResUpdateTipsUI>();
-    ui->tipsBox->contentText = tips->AddComponent<Engine::Text>();
-    SceneObject* repair = child("repairUI");
-    ui->repairUI = repair->AddComponent<RepairAppUI>();
-    ui->repairUI->OK_btn = repair->AddComponent<Engine::Button>();
-    return root;
+// ---- templates ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The object at `key`'s path below `self`, or null (a path that names nothing is logged).
+Engine::SceneObject* RefObject(const Engine::Component& self, const RefPaths& paths, const char* key) {
+    auto it = paths.find(key);
+    if (it == paths.end()) return nullptr;
+    Engine::Transform* t = it->second.empty() ? self.transform() : self.transform()->Find(it->second);
+    if (!t) {
+        LoggerHelper::Warning(self.typeName() + "." + key + ": nothing at \"" + it->second + "\"", false);
+        return nullptr;
+    }
+    return t->sceneObject();
+}
+
+// Sets `field` from the template's path when it has one; other fields keep what they hold.
+template <class T>
+void Resolve(const Engine::Component& self, const RefPaths& paths, const char* key, T*& field) {
+    Engine::SceneObject* o = RefObject(self, paths, key);
+    if (!o) return;
+    if constexpr (std::is_same_v<T, Engine::SceneObject>) {
+        field = o;
+    } else if (T* c = o->GetComponent<T>()) {
+        field = c;
+    } else {
+        LoggerHelper::Warning(self.typeName() + "." + key + ": \"" + paths.at(key) + "\" lacks the component",
+                              false);
+    }
+}
+
+// A fresh component for a copy: the paths travel, the resolved references do not (they name the original).
+template <class T>
+std::shared_ptr<T> WithPaths(const T& from) {
+    auto c = std::make_shared<T>();
+    c->refPaths = from.refPaths;
+    return c;
+}
+
+// A template's field map: strings are reference paths; numbers go to `number` (false: not a value field).
+void ReadFields(Engine::Component& c, const std::string& json, RefPaths& paths,
+                const std::function<bool(const std::string&, double)>& number = {}) {
+    auto j = nlohmann::json::parse(json, nullptr, false);
+    if (!j.is_object()) {
+        LoggerHelper::Warning(c.typeName() + ": the field map is no JSON object", false);
+        return;
+    }
+    for (const auto& [key, value] : j.items()) {
+        if (value.is_string())
+            paths[key] = value.get<std::string>();
+        else if (!(value.is_number() && number && number(key, value.get<double>())))
+            LoggerHelper::Warning(c.typeName() + ": field " + key + " ignored", false);
+    }
+}
+
+}  // namespace
+
+void ResUpdateUI::RegisterTypes() {
+    using Engine::Bundle;
+    using Engine::ComponentRegistry;
+    Engine::RegisterUIComponentTypes();
+    ComponentRegistry::Register<ResUpdateUI>("Zentho.Sys.ResUpdateUI");
+    ComponentRegistry::Register<ResUpdateTipsUI>("Zentho.Sys.ResUpdateTipsUI");
+    ComponentRegistry::Register<RepairAppUI>("Zentho.Sys.RepairAppUI");
+    Bundle::RegisterFieldSetter("Zentho.Sys.ResUpdateUI", [](Engine::Component& c, const std::string& json) {
+        auto& ui = static_cast<ResUpdateUI&>(c);
+        ReadFields(c, json, ui.refPaths, [&ui](const std::string& key, double v) {
+            if (key == "ManualWidth")
+                ui.ManualWidth = static_cast<float>(v);
+            else if (key == "ManualHeight")
+                ui.ManualHeight = static_cast<float>(v);
+            else
+                return false;
+            return true;
+        });
+    });
+    Bundle::RegisterFieldSetter("Zentho.Sys.ResUpdateTipsUI",
+                                [](Engine::Component& c, const std::string& json) {
+                                    ReadFields(c, json, static_cast<ResUpdateTipsUI&>(c).refPaths);
+                                });
+    Bundle::RegisterFieldSetter("Zentho.Sys.RepairAppUI", [](Engine::Component& c, const std::string& json) {
+        ReadFields(c, json, static_cast<RepairAppUI&>(c).refPaths);
+    });
+}
+
+void ResUpdateUI::Awake() {
+    Resolve(*this, refPaths, "tipsBox", tipsBox);
+    Resolve(*this, refPaths, "bg1", bg1);
+    Resolve(*this, refPaths, "progressBar", progressBar);
+    Resolve(*this, refPaths, "arrawStarPos", arrawStarPos);
+    Resolve(*this, refPaths, "arrawEndPos", arrawEndPos);
+    Resolve(*this, refPaths, "arrowMoveGo", arrowMoveGo);
+    Resolve(*this, refPaths, "tipsText", tipsText);
+    Resolve(*this, refPaths, "updateTipsText", updateTipsText);
+    Resolve(*this, refPaths, "RepairBtn", RepairBtn);
+    Resolve(*this, refPaths, "repairUI", repairUI);
+}
+
+std::shared_ptr<Engine::Component> ResUpdateUI::Clone() const {
+    auto c = WithPaths(*this);
+    c->ManualWidth = ManualWidth;
+    c->ManualHeight = ManualHeight;
+    return c;
+}
+
+void ResUpdateTipsUI::Awake() {
+    Resolve(*this, refPaths, "contentText", contentText);
+    Resolve(*this, refPaths, "button", button);
+    if (button) button->AddListener([this] { OnClick(); });
+}
+
+std::shared_ptr<Engine::Component> ResUpdateTipsUI::Clone() const {
+    return WithPaths(*this);
+}
+
+void RepairAppUI::Awake() {
+    Resolve(*this, refPaths, "OK_btn", OK_btn);
+    Resolve(*this, refPaths, "Cancel_btn", Cancel_btn);
+    Resolve(*this, refPaths, "contentTxt", contentTxt);
+}
+
+std::shared_ptr<Engine::Component> RepairAppUI::Clone() const {
+    return WithPaths(*this);
 }
 
 }  // namespace Zentho::Sys

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "runtime/BaseClass.h"
@@ -19,13 +21,23 @@ class Text;
 
 namespace Zentho::Sys {
 
+// A screen template's references: field name -> path of the object below the component's own object
+// ("" is the object itself). The template's field map fills it; Awake resolves it on each copy, so the
+// references point into that copy.
+using RefPaths = std::map<std::string, std::string>;
+
 class ResUpdateTipsUI : public Engine::Component {
   public:
     using MessageBoxEvent = std::function<void()>;
     Engine::Text* contentText = nullptr;
+    // The box's button; its clicks run OnClick.
+    Engine::Button* button = nullptr;
     MessageBoxEvent okEvent;
+    RefPaths refPaths;
 
+    void Awake() override;
     void Start() override { Hide(); }
+    std::shared_ptr<Engine::Component> Clone() const override;
     void Show(const std::string& str, MessageBoxEvent ok);
     void Hide();
     void OnClick();
@@ -40,8 +52,11 @@ class RepairAppUI : public Engine::Component {
     Engine::Button* OK_btn = nullptr;
     Engine::Button* Cancel_btn = nullptr;
     Engine::Text* contentTxt = nullptr;
+    RefPaths refPaths;
 
+    void Awake() override;
     void Start() override;
+    std::shared_ptr<Engine::Component> Clone() const override;
     void Show();
     void Hide();
 };
@@ -87,8 +102,11 @@ class ResUpdateUI : public Zentho::BaseMonoClass {
     Status checkStatus = Status::None;
     int lastw = 0, lasth = 0;
     float ManualWidth = 1920, ManualHeight = 1080;
+    RefPaths refPaths;
 
+    void Awake() override;
     void Start() override;
+    std::shared_ptr<Engine::Component> Clone() const override;
     void Update() override;
 
     void StartShowInit() {
@@ -104,8 +122,9 @@ class ResUpdateUI : public Zentho::BaseMonoClass {
     void OnGetAllUrlComplete(const ObjectArray& args);
     void showInfo(const std::string& msg, float percent);
 
-    // Builds a screen object "VersionCheck" with every reference the component needs (the bundle's shape).
-    static Engine::SceneObject* BuildScreen();
+    // Registers the screen's three component types ("Zentho.Sys.ResUpdateUI", "Zentho.Sys.ResUpdateTipsUI",
+    // "Zentho.Sys.RepairAppUI") with their field maps, and the engine UI types the screen is made of.
+    static void RegisterTypes();
 
   private:
     void StartGetAllUrl();

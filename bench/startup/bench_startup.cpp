@@ -2,7 +2,7 @@
 // commit) of 2,000 files of 64 KiB and of 10,000 files of 4 KiB from the devserver's loopback CDN, beside
 // `curl --parallel --parallel-max 5` fetching the same URLs; and the walk and mark of a 50,000-record
 // version list (1% of it changed) beside bare uncompress() plus a split at "|" (and the walk alone, for
-// scale). After the run the ratios are printed.
+// scale). Each pair runs three times; the last lines give ours, the peer's and ours ÷ peer (medians).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -18,6 +18,7 @@
 
 #include "app/devserver/DevServer.h"
 #include "assets/VerMgr.h"
+#include "bench/common/PeerReport.h"
 #include "engine/loop/Player.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
@@ -87,7 +88,7 @@ void FreshRoot() {
     fs::create_directories(Base() / "root");
 }
 
-void BM_HotUpdate(benchmark::State& state) {
+void BM_HotUpdate_Ours(benchmark::State& state) {
     const auto& set = Files(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     Zentho::Sys::LocalConfig::cdnUrl = "http://127.0.0.1:" + std::to_string(Peer().port()) + "/cdn";
     Zentho::Sys::LocalConfig::cdnNum = 1;
@@ -120,14 +121,14 @@ void BM_HotUpdate(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * set.bytes);
 }
-BENCHMARK(BM_HotUpdate)
+BENCHMARK(BM_HotUpdate_Ours)
     ->Args({2000, 65536})
     ->Args({10000, 4096})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_CurlParallel(benchmark::State& state) {
+void BM_HotUpdate_Peer(benchmark::State& state) {
     const auto& set = Files(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const fs::path config = Base() / ("curl-" + std::to_string(state.range(0)) + ".txt");
     {
@@ -150,7 +151,7 @@ void BM_CurlParallel(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * set.bytes);
 }
-BENCHMARK(BM_CurlParallel)
+BENCHMARK(BM_HotUpdate_Peer)
     ->Args({2000, 65536})
     ->Args({10000, 4096})
     ->Iterations(2)
@@ -164,9 +165,13 @@ const std::string& ListBytes() {
         std::string list;
         for (int i = 0; i < kListRecords; ++i) {
             if (i) list += "|";
-            list += CommonUtil::Md5Sum(std::string_view("r" + std::to_string(i))) + "," +
-                    CommonUtil::Md5Sum(std::string_view("c" + std::to_string(i % 2 ? i : -i))) + "," +
-                    std::to_string(1000 + i) + ",2";
+            const std::string r = std::to_string(i), c = std::to_string(i % 2 ? i : -i);
+            list += CommonUtil::Md5Sum(std::string_view(std::string(1, 'r') + r));
+            list += ',';
+            list += CommonUtil::Md5Sum(std::string_view(std::string(1, 'c') + c));
+            list += ',';
+            list += std::to_string(1000 + i);
+            list += ",2";
         }
         uLongf n = compressBound(static_cast<uLong>(list.size()));
         std::string out(n, '\0');
@@ -178,7 +183,7 @@ const std::string& ListBytes() {
     return bytes;
 }
 
-void BM_WalkAndMark(benchmark::State& state) {
+void BM_WalkAndMark_Ours(benchmark::State& state) {
     Engine::Player player;
     const auto& bytes = ListBytes();
     const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
@@ -206,7 +211,7 @@ void BM_WalkAndMark(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_WalkAndMark)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkAndMark_Ours)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_WalkOnly(benchmark::State& state) {
     const auto& bytes = ListBytes();
@@ -216,7 +221,8 @@ void BM_WalkOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_UncompressSplit(benchmark::State& state) {
+// The peer: bare uncompress() and a split at "|".
+void BM_WalkAndMark_Peer(benchmark::State& state) {
     const auto& bytes = ListBytes();
     for (auto _ : state) {
         std::string out(static_cast<std::size_t>(kListRecords) * 80, '\0');
@@ -236,16 +242,7 @@ void BM_UncompressSplit(benchmark::State& state) {
         benchmark::DoNotOptimize(parts.data());
     }
 }
-BENCHMARK(BM_UncompressSplit)->Iterations(5)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> time;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) time[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_WalkAndMark_Peer)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -254,27 +251,12 @@ int main(int argc, char** argv) {
     fs::create_directories(Base() / "root");
     Zentho::util::FileUtilNew::SetDataRootOverride((Base() / "root").string());
     Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const std::string& peer, const std::string& ours, const char* what, double aim,
-                     bool speed) {
-        if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;
-        const double r =
-            speed ? reporter.time[peer] / reporter.time[ours] : reporter.time[ours] / reporter.time[peer];
-        std::printf("%-34s %s %.3f (aim %s %.2f)\n", what,
-                    speed ? "throughput beside curl" : "time beside peer", r, speed ? ">=" : "<=", aim);
-    };
-    const std::string itr = "/iterations:2/real_time";
-    ratio("BM_CurlParallel/2000/65536" + itr, "BM_HotUpdate/2000/65536" + itr, "hot update 2,000 x 64 KiB",
-          0.8, true);
-    ratio("BM_CurlParallel/10000/4096" + itr, "BM_HotUpdate/10000/4096" + itr, "hot update 10,000 x 4 KiB",
-          0.8, true);
-    ratio("BM_UncompressSplit/iterations:5", "BM_WalkAndMark/iterations:5", "walk and mark 50,000 records",
-          2.0, false);
+    Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.Aim("BM_HotUpdate", 0.8);
+        r.Aim("BM_WalkAndMark", 2.0);
+    });
     Peer().Stop();
     VerMgr::Dispose();
     fs::remove_all(Base());
-    benchmark::Shutdown();
     return 0;
 }

@@ -25,6 +25,7 @@ struct Hooks {
     std::map<int, std::function<void()>> quitting;
     std::map<int, std::function<void(bool)>> pause;
     std::map<int, std::function<void(bool)>> focus;
+    std::map<int, std::function<void(bool)>> audio;
 };
 Hooks& H() {
     static Hooks h;
@@ -114,6 +115,7 @@ void Application::RemoveHook(int id) {
     H().quitting.erase(id);
     H().pause.erase(id);
     H().focus.erase(id);
+    H().audio.erase(id);
 }
 
 void Application::SetPaused(bool paused) {
@@ -126,6 +128,17 @@ void Application::SetFocused(bool focused) {
     auto list = H().focus;
     for (auto& [id, f] : list) f(focused);
     if (World* w = World::Current()) w->BroadcastFocus(focused);
+}
+
+int Application::AddAudioConfigurationListener(std::function<void(bool)> fn) {
+    int id = H().nextId++;
+    H().audio[id] = std::move(fn);
+    return id;
+}
+
+void Application::RaiseAudioConfigurationChanged(bool deviceWasChanged) {
+    auto list = H().audio;
+    for (auto& [id, f] : list) f(deviceWasChanged);
 }
 
 void Application::OpenURL(std::string url) {
@@ -171,6 +184,7 @@ void Application::Reset() {
     h.quitting.clear();
     h.pause.clear();
     h.focus.clear();
+    h.audio.clear();
     backgroundLoadingPriority = ThreadPriority::Normal;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the engine tells the game about the process: platform kind, paths, version, command line, quit
-// with refusing filters, pause/focus/quit events, URL opening (recorded) and the log-message event.
+// with refusing filters, pause/focus/quit and audio-configuration events, URL opening (recorded) and the
+// log-message event.
 
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,9 @@ class Application {
     // Raised by a host (or a test): notifies listeners and components.
     static void SetPaused(bool paused);
     static void SetFocused(bool focused);
+    // The audio configuration changed (an output device came or went); removed with RemoveHook.
+    static int AddAudioConfigurationListener(std::function<void(bool deviceWasChanged)> fn);
+    static void RaiseAudioConfigurationChanged(bool deviceWasChanged);
 
     // Recorded only; the headless client opens nothing.
     static void OpenURL(std::string url);

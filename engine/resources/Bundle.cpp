@@ -100,6 +100,22 @@ SceneObject* BuildNode(const nlohmann::json& node, Transform* parent, int depth)
     return obj;
 }
 
+// The inactive root that holds the live world's templates.
+SceneObject* TemplateHolder() {
+    static std::weak_ptr<Object> holder;
+    static World* of = nullptr;
+    auto live = holder.lock();
+    if (!live || !IsAlive(live.get()) || of != World::Current()) {
+        SceneObject* h = SceneObject::Create("[templates]");
+        h->SetActive(false);
+        h->DontDestroyOnLoad();
+        holder = h->shared_from_this();
+        of = World::Current();
+        return h;
+    }
+    return static_cast<SceneObject*>(live.get());
+}
+
 std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -358,7 +374,9 @@ std::shared_ptr<Object> Bundle::Build(const Entry& e) {
                 Log::Error("template " + e.name + " needs a running player");
                 return nullptr;
             }
-            SceneObject* root = BuildNode(*j, nullptr, 0);
+            // Built under the dormant holder, so the template's own components never wake or run: only
+            // the copies Instantiate makes do.
+            SceneObject* root = BuildNode(*j, TemplateHolder()->transform(), 0);
             if (!root) return nullptr;
             // Templates live across scene loads until their bundle destroys them.
             root->DontDestroyOnLoad();

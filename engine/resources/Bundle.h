@@ -7,7 +7,8 @@
 // templates and the manifest are JSON. The manifest bundle holds one asset, "AssetBundleManifest".
 // Opening checks every count and offset against the bytes present; a bad file fails its open with an
 // error text and never crashes. Async opens and asset loads finish on a later frame (Time::frameCount).
-// Main thread only (templates become scene objects of the live world).
+// Main thread only (templates become scene objects of the live world, held under an inactive root so that
+// their components stay dormant until Instantiate copies them).
 
 #include <cstdint>
 #include <functional>

@@ -101,6 +101,25 @@ TEST_F(VerMgrTest, RemovingTheFirstOfThreeMovesTheOthersDownAndShortensTheFile) 
     EXPECT_EQ(again->GetVerDataById(Entry("a")->id), nullptr);
 }
 
+TEST_F(VerMgrTest, HintedLookupsFollowTableOrderAndFallBackToTheHash) {
+    auto m = ThreeSaved();
+    m->UpdateVerDb(Entry("d"));
+    m->DelVerById(Entry("a")->id);  // the others move up
+    struct Case {
+        const char* name;
+        bool found;
+    } cases[] = {{"b", true}, {"c", true}, {"d", true}, {"b", true}, {"a", false}, {"d", true}, {"c", true}};
+    std::size_t hint = 0;
+    for (const auto& c : cases) {
+        auto e = m->GetVerDataById(Entry(c.name)->id, hint);
+        ASSERT_EQ(e != nullptr, c.found) << c.name;
+        if (e) {
+            EXPECT_EQ(e->id, Entry(c.name)->id);
+        }
+        EXPECT_LE(hint, 3u);
+    }
+}
+
 TEST_F(VerMgrTest, JournalReplaysAtPreparationAndGoesAfterTheSave) {
     auto m = ThreeSaved();
     auto first = Entry("b", 5, ResPos::REMOTE_DATA);

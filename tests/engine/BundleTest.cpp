@@ -30,9 +30,40 @@ struct Tagged : Component {
     std::string label;
 };
 
+struct Waking : Component {
+    static inline int awoken = 0, started = 0;
+    void Awake() override { ++awoken; }
+    void Start() override { ++started; }
+};
+
 std::vector<std::uint8_t> Png(int w, int h) {
     auto t = Texture::Create(w, h);
     return t->EncodeToPNG();
+}
+
+TEST(BundleAssets, TemplatesStayDormantUntilCopied) {
+    FakeClock clock;
+    Player player{clock};
+    ComponentRegistry::Register<Waking>("test.Waking");
+    Waking::awoken = Waking::started = 0;
+    BundleBuilder b;
+    b.AddTemplate("screen", R"({"name":"Screen","components":[{"type":"test.Waking"}],
+                                 "children":[{"name":"Part","components":[{"type":"test.Waking"}]}]})");
+    auto bundle = Bundle::OpenFromMemory(b.Build());
+    auto tmpl = std::dynamic_pointer_cast<SceneObject>(bundle->LoadAsset("screen", "GameObject"));
+    ASSERT_TRUE(tmpl);
+    player.Step(0.016);
+    EXPECT_TRUE(tmpl->activeSelf());
+    EXPECT_EQ(Waking::awoken, 0);  // the template's own components never run
+    EXPECT_EQ(Waking::started, 0);
+    SceneObject* copy = Instantiate(*tmpl);
+    EXPECT_TRUE(copy->activeInHierarchy());
+    EXPECT_EQ(Waking::awoken, 2);
+    player.Step(0.016);
+    EXPECT_EQ(Waking::started, 2);
+    bundle->Unload(true);
+    EXPECT_FALSE(IsAlive(tmpl.get()));
+    EXPECT_TRUE(IsAlive(copy));
 }
 
 TEST(BundleFormat, ReadsAndWritesTheIndependentlyMadeLayout) {

@@ -6,8 +6,12 @@
 #include "app/devserver/DevServer.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/MediaPlayer.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "runtime/CSUpdateMgr.h"
 #include "scene/VideoPlayCtrl.h"
@@ -48,7 +52,7 @@ class GameLoaderTest : public StartupTest {
         GameLoader::screenLoader = [this](const std::string& bundle,
                                           const std::string& asset) -> Engine::SceneObject* {
             loaded_.push_back(bundle);
-            if (asset == "VersionCheck") return ResUpdateUI::BuildScreen();
+            if (asset == "VersionCheck") return ShippedVersionCheck();
             if (asset == "NewPlayerSceneRoot" && probe_) return Engine::SceneObject::Create("probe");
             if (screens_ && asset == "CheckUnZip") return Zentho::Sys::IOSUnZipUI::BuildScreen();
             if (screens_ && asset == "QQPCResDownloadUI")
@@ -165,6 +169,55 @@ TEST_F(GameLoaderTest, BranchScreensRunToTheVersionCheck) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "Open " + (package_ / "openCG.mp4").string()),
               calls.end());
     peer.Stop();
+}
+
+TEST_F(GameLoaderTest, TheScreenComesFromThePackageThroughTheAssetLoader) {
+    GameLoader::screenLoader = nullptr;
+    LayOutShippedBundles();
+    auto picture = Engine::Texture::Create(4, 2)->EncodeToPNG();
+    Write(package_ / "texture" / "loadingUI" / "beijing1.jpg", std::string(picture.begin(), picture.end()));
+    auto* g = Boot("useSDK false\nisQQPC true\n");
+    ASSERT_NE(g->versionCheckGo, nullptr);
+    ASSERT_NE(g->resUpdateUI, nullptr);
+    EXPECT_EQ(g->versionCheckGo->name(), "VersionCheck(Clone)");
+    auto* camera = g->versionCheckGo->GetComponentInChildren<Engine::Camera>(true);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->depth, 10.f);
+    EXPECT_NE(g->resUpdateUI->tipsBox, nullptr);
+    // Only the copy runs: the bundle's template stays dormant and answers nothing.
+    player_.Step(1.0 / 30);
+    EXPECT_EQ(CSEventTool::ListenerCount("RESUPDATE_RESULT"), 1u);
+    EXPECT_EQ(CSEventTool::ListenerCount("GET_ALL_URL_COMPLETE"), 1u);
+    // Its start shows the background picture from the package and, in the QQ edition, the hall's hint.
+    ASSERT_TRUE(g->resUpdateUI->bg1->sprite);
+    EXPECT_EQ(g->resUpdateUI->bg1->sprite->texture()->width(), 4);
+    EXPECT_NE(Engine::SceneObject::Find("qqtip(Clone)"), nullptr);
+}
+
+TEST_F(GameLoaderTest, EscapeDownsAndAudioChangesAreForwarded) {
+    auto& keys = Record("ON_PHONE_KEY_PRESS");
+    auto& audio = Record("ON_AUDIO_CHANGE");
+    Boot("useSDK false\n");
+    Engine::InputFrame held;
+    held.keys = {Engine::KeyCode::Escape};
+    for (int i = 0; i < 3; ++i) Engine::Input::Queue(held);  // held three frames, then released
+    Engine::Input::Key(Engine::KeyCode::Escape);
+    for (int i = 0; i < 6; ++i) player_.Step(1.0 / 30);
+    ASSERT_EQ(keys.size(), 1u);  // once per press, not per held frame
+    EXPECT_EQ(ArgAs<std::string>(keys[0], 0), "esc");
+    Engine::InputFrame none;
+    Engine::Input::Queue(none);
+    Engine::Input::Key(Engine::KeyCode::Escape);
+    for (int i = 0; i < 3; ++i) player_.Step(1.0 / 30);
+    EXPECT_EQ(keys.size(), 2u);
+
+    Engine::Application::RaiseAudioConfigurationChanged(true);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_TRUE(ArgAs<bool>(audio[0], 0));
+    Engine::Object::DestroyImmediate(boot_);
+    boot_ = nullptr;
+    Engine::Application::RaiseAudioConfigurationChanged(false);  // unsubscribed with the component
+    EXPECT_EQ(audio.size(), 1u);
 }
 
 TEST_F(GameLoaderTest, SdkFailuresRetryFourTimesThenAsk) {

@@ -2,6 +2,7 @@
 
 #include "StartupTestSupport.h"
 #include "app/devserver/DevServer.h"
+#include "assets/AssetLoader2.h"
 #include "engine/core/SceneObject.h"
 #include "startup/DownResThread.h"
 #include "startup/ResUpdateMgr.h"
@@ -209,6 +210,35 @@ TEST_F(UpdateRunTest, RegistrationMarkingDownloadAndCommit) {
     EXPECT_EQ(peer_.CdnRequests() - before, 1u);
     Step(9);
     EXPECT_EQ(Read(root_ / "ver_data.info"), Md5(Read(cdn_ / "ver_data.dat")) + ",v-00000002-b");
+}
+
+TEST_F(UpdateRunTest, PackageDataFilesAreUnscrambledWithTheResourceKeyBeforeInflating) {
+    // python: p = zlib.compress(b"DATA2 table, scrambled in the package");
+    //         bytes(b ^ b"r3sK"[i % 4] for i, b in enumerate(p)).hex()
+    const std::string hex =
+        "0aaf003a7e4247195a7a3f813be622633c1d39877781215f40c067014061664160a0c058a16072aeeb3fc1";
+    std::string scrambled;
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        scrambled.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    const std::string id = Id("d2key");
+    Write(package_ / id.substr(0, 1) / id, scrambled);
+    Package({id + "," + Md5(scrambled) + ",37,8"}, "v-00000001-a");
+    struct Case {
+        std::string key;
+        bool ok;
+    } cases[] = {{"", false}, {"r3sK", true}};  // without the key the bytes do not inflate
+    for (const auto& c : cases) {
+        Zentho::Sys::AssetLoader2::resEncryptKey = c.key;
+        results_->clear();
+        Mgr();
+        Step(1);
+        ASSERT_TRUE(WaitAnswer(3)) << c.key;
+        EXPECT_EQ(ArgAs<bool>(Answers(3)[0], 1), c.ok) << c.key;
+        if (c.ok) {
+            EXPECT_EQ(Read(root_ / id.substr(0, 1) / id), "DATA2 table, scrambled in the package");
+        }
+    }
+    Zentho::Sys::AssetLoader2::resEncryptKey.clear();
 }
 
 TEST_F(UpdateRunTest, FailedRegistrationIsRedoneAndCheckFailuresAreCounted) {

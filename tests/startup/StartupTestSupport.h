@@ -18,14 +18,18 @@
 #include <vector>
 
 #include "assets/VerMgr.h"
+#include "engine/core/SceneObject.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
+#include "engine/resources/Bundle.h"
+#include "engine/resources/BundleBuilder.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
 #include "runtime/CSEventTool.h"
+#include "startup/ResUpdateUI.h"
 
 namespace startup_test {
 
@@ -109,6 +113,38 @@ class StartupTest : public ::testing::Test {
     }
     // A 32-hex id from a name.
     static std::string Id(const std::string& name) { return Md5("id:" + name); }
+
+    // The repository's UI bundles (package/bundles/ui.json) built into `dir`; false with a failure added.
+    static bool BuildShippedBundles(const fs::path& dir) {
+        Zentho::Sys::ResUpdateUI::RegisterTypes();
+        const std::string desc = Read(fs::path(ZENTHO_SOURCE_DIR) / "package" / "bundles" / "ui.json");
+        std::string error;
+        if (Engine::BundleBuilder::BuildFromJson(desc, {}, dir, &error)) return true;
+        ADD_FAILURE() << error;
+        return false;
+    }
+    // Lays the shipped bundles into the package by resource id, as `zentho-bundle layout` does.
+    void LayOutShippedBundles() {
+        const fs::path built = base_ / "built";
+        if (!BuildShippedBundles(built)) return;
+        for (const char* name : {"ui", "prefab/versioncheck.vexa3d", "prefab/unzipcheck/qqtip.vexa3d"}) {
+            const std::string id = Md5(std::string("ui/") + name);
+            Write(package_ / id.substr(0, 1) / id, Read(built / name));
+        }
+    }
+    // A copy of the shipped version-check screen, made as the asset loader's LoadUI makes it.
+    Engine::SceneObject* ShippedVersionCheck() {
+        const fs::path built = base_ / "built";
+        if (!BuildShippedBundles(built)) return nullptr;
+        auto bundle = Engine::Bundle::Open((built / "prefab/versioncheck.vexa3d").string());
+        if (!bundle) return nullptr;
+        auto tmpl =
+            std::dynamic_pointer_cast<Engine::SceneObject>(bundle->LoadAsset("VersionCheck", "GameObject"));
+        if (!tmpl) return nullptr;
+        Engine::SceneObject* copy = Engine::Instantiate(*tmpl);
+        bundle->Unload(true);
+        return copy;
+    }
 
     fs::path base_, root_, package_;
     Engine::FakeClock clock_{0};

@@ -3,6 +3,7 @@
 #include "StartupTestSupport.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "startup/CSEventMgr.h"
@@ -125,13 +126,14 @@ class ScreenTest : public StartupTest {
     void SetUp() override {
         StartupTest::SetUp();
         requests_ = &Record("REQUIRE_RESUPDATE");
-        screen_ = ResUpdateUI::BuildScreen();
+        screen_ = ShippedVersionCheck();
+        ASSERT_NE(screen_, nullptr);
         ui_ = screen_->GetComponent<ResUpdateUI>();
         ui_->OnReady = [this] { ++ready_; };
         player_.Step(0.01);
     }
     void TearDown() override {
-        Engine::Object::DestroyImmediate(screen_);
+        if (screen_) Engine::Object::DestroyImmediate(screen_);
         StartupTest::TearDown();
     }
     void Answer(ObjectArray a) { ui_->OnResUpdateResult(a); }
@@ -174,17 +176,17 @@ TEST_F(ScreenTest, TransitionsForEveryAnswer) {
 
 TEST_F(ScreenTest, ProgressMovesTheBarAndFailuresRetryFromTheVersionRead) {
     ui_->checkStatus = Status::Downloading;
-    Answer({8, true, std::string("本次更新"), 0.5f});
+    Answer({8, true, std::string("本次更新"), 0.75f});
     EXPECT_EQ(ui_->checkStatus, Status::Downloading);
-    EXPECT_FLOAT_EQ(ui_->progressBar->value(), 0.5f);
-    EXPECT_FLOAT_EQ(ui_->arrowMoveGo->transform()->localPosition().x, 400.f);
+    EXPECT_FLOAT_EQ(ui_->progressBar->value(), 0.75f);
+    EXPECT_FLOAT_EQ(ui_->arrowMoveGo->transform()->localPosition().x, 400.f);  // markers at -800 and 800
     for (int type : {3, 999}) {
         requests_->clear();
         Answer({type, false, std::string("boom")});
         ASSERT_TRUE(ui_->tipsBox->shown());
         EXPECT_EQ(ui_->tipsBox->contentText->text, "boom");
         EXPECT_EQ(ui_->updateTipsText->text, "正在初始化数据：" + std::to_string(type) + ",boom");
-        ui_->tipsBox->OnClick();
+        ui_->tipsBox->button->Click();  // the box's own button
         EXPECT_EQ(LastRequest(), 2);
         EXPECT_FALSE(ui_->tipsBox->shown());
     }
@@ -193,6 +195,34 @@ TEST_F(ScreenTest, ProgressMovesTheBarAndFailuresRetryFromTheVersionRead) {
     EXPECT_EQ(ui_->updateTipsText->text, "");
     EXPECT_FALSE(ui_->progressBar->sceneObject()->activeSelf());
     EXPECT_FALSE(ui_->arrowMoveGo->activeSelf());
+}
+
+TEST_F(ScreenTest, TheShippedScreenResolvesEveryReferenceInsideItsCopy) {
+    const auto inCopy = [this](const Engine::Component* c) {
+        return c && c->transform()->root() == screen_->transform();
+    };
+    EXPECT_TRUE(inCopy(ui_->tipsBox));
+    EXPECT_TRUE(inCopy(ui_->bg1));
+    EXPECT_TRUE(inCopy(ui_->progressBar));
+    EXPECT_TRUE(inCopy(ui_->tipsText));
+    EXPECT_TRUE(inCopy(ui_->updateTipsText));
+    EXPECT_TRUE(inCopy(ui_->RepairBtn));
+    EXPECT_TRUE(inCopy(ui_->repairUI));
+    EXPECT_TRUE(inCopy(ui_->tipsBox->contentText));
+    for (auto* o : {ui_->arrawStarPos, ui_->arrawEndPos, ui_->arrowMoveGo})
+        EXPECT_TRUE(o && o->transform()->root() == screen_->transform());
+    EXPECT_FALSE(ui_->arrawStarPos->activeSelf());  // the markers hide, the arrow shows at the start
+    EXPECT_TRUE(ui_->arrowMoveGo->activeSelf());
+
+    // The repair button opens the panel; its OK asks for the repair, its cancel hides it.
+    auto& repair = Record("REPAIR_CLIENT");
+    EXPECT_FALSE(ui_->repairUI->sceneObject()->activeSelf());
+    ui_->RepairBtn->Click();
+    ASSERT_TRUE(ui_->repairUI->sceneObject()->activeSelf());
+    ui_->repairUI->OK_btn->Click();
+    EXPECT_EQ(repair.size(), 1u);
+    ui_->repairUI->Cancel_btn->Click();
+    EXPECT_FALSE(ui_->repairUI->sceneObject()->activeSelf());
 }
 
 TEST_F(ScreenTest, UrlListFailuresRepeatTwiceThenAsk) {
