@@ -10,6 +10,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
+#include "mapeditor/files/ShowMapMgrView.h"
 #include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
@@ -22,7 +23,9 @@
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/PlaceTabViews.h"
+#include "mapeditor/views/ShowCreateViewFieldView.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
+#include "mapeditor/views/ShowLandDecorateView.h"
 #include "mapeditor/views/ShowRandomResView.h"
 #include "mapeditor/views/ShowYiJunSettingView.h"
 
@@ -99,6 +102,10 @@ void MapEditorInputCtrl::Install() {
     th.toggleDrawDock = [&dv] { dv.isDrawDock = !dv.isDrawDock; };
     th.cancelShowSelectDock = [&dv] { dv.isShowSelectDock = false; };
     CommonViewHooks& ch = MapEditorCommonView::Instance().hooks;
+    ch.showTabUI[Tab::FILE] = [] { ShowMapMgrView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::LAYER] = [] { ShowLayerView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::ViewField] = [] { ShowCreateViewFieldView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::LandDecorate] = [] { ShowLandDecorateView::Instance().ShowUI(); };
     ch.showTabUI[Tab::LAND] = [] { ShowDrawLandView::Instance().ShowUI(); };
     ch.showTabUI[Tab::AREA] = [] { ShowDrawAreaView::Instance().ShowUI(); };
     ch.showTabUI[Tab::HILL] = [] { ShowDrawHillView::Instance().ShowUI(); };
