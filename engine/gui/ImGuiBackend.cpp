@@ -139,7 +139,8 @@ void ImGuiBackend::Note(std::string_view text) {
 }
 
 void ImGuiBackend::BeginPass() {
-    labelUses_.clear();
+    ++pass_;  // slots of earlier passes count as empty
+    labelsUsed_ = 0;
     ids_.clear();
     fields_ = scrolls_ = grids_ = areas_ = 0;
     idClashes_ = unbalanced_ = 0;
@@ -183,8 +184,28 @@ void ImGuiBackend::BeforeItem() {
 
 // The item's ID is its label under the number of earlier items with that label in the pass.
 void ImGuiBackend::PushLabelId(std::string_view label) {
-    int& uses = labelUses_[ImGui::GetID(label.data(), label.data() + label.size())];
+    int& uses = LabelUses(std::hash<std::string_view>{}(label));
     ImGui::PushID(uses++);
+}
+
+int& ImGuiBackend::LabelUses(std::size_t hash) {
+    if (labelsUsed_ * 2 >= labelSlots_.size()) {
+        std::vector<LabelSlot> old(labelSlots_.size() * 2);
+        old.swap(labelSlots_);
+        labelsUsed_ = 0;
+        for (const LabelSlot& s : old)
+            if (s.pass == pass_) LabelUses(s.hash) = s.uses;
+    }
+    const std::size_t mask = labelSlots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        LabelSlot& s = labelSlots_[i];
+        if (s.pass != pass_) {
+            s = {hash, 0, pass_};
+            ++labelsUsed_;
+            return s.uses;
+        }
+        if (s.hash == hash) return s.uses;
+    }
 }
 
 const char* ImGuiBackend::CStr(std::string_view text) {
@@ -193,6 +214,7 @@ const char* ImGuiBackend::CStr(std::string_view text) {
 }
 
 void ImGuiBackend::CheckId() {
+    if (!checkIds) return;
     ImGuiID id = ImGui::GetItemID();
     if (id != 0 && !ids_.insert(id).second) ++idClashes_;
 }

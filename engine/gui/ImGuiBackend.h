@@ -38,8 +38,10 @@ class ImGuiBackend : public GuiBackend {
     // Maps an engine texture to ImGui's texture id; unset or null skips the picture.
     std::function<void*(const Texture*)> textureId;
 
-    // Checks of the last pass: interactive items whose ID an earlier item of the pass already had, and
-    // rows, scroll views or windows left open (or closed without being opened).
+    // Checks of the last pass: interactive items whose ID an earlier item of the pass already had (counted
+    // while `checkIds` is on, as in the smoke test), and rows, scroll views, areas or windows left open (or
+    // closed without being opened).
+    bool checkIds = false;
     int idClashes() const { return idClashes_; }
     int unbalanced() const { return unbalanced_; }
     std::size_t pendingConfirms() const { return confirms_.size(); }
@@ -92,8 +94,18 @@ class ImGuiBackend : public GuiBackend {
     float fontSize_ = 16;
     std::bitset<0x10000> glyphs_;
     bool glyphsDirty_ = true;
-    std::unordered_map<unsigned, int> labelUses_;  // label hash -> items with it so far
-    std::string text_;                             // the current label, NUL-terminated for ImGui
+    // Label hash -> items with that label so far in the pass: open addressing, emptied by the pass number,
+    // so a pass allocates nothing once the table has grown.
+    struct LabelSlot {
+        std::size_t hash = 0;
+        int uses = 0;
+        std::uint32_t pass = 0;
+    };
+    int& LabelUses(std::size_t hash);
+    std::vector<LabelSlot> labelSlots_ = std::vector<LabelSlot>(256);
+    std::size_t labelsUsed_ = 0;
+    std::uint32_t pass_ = 0;
+    std::string text_;  // the current label, NUL-terminated for ImGui
     std::unordered_set<unsigned> ids_;
     std::vector<Scope> scopes_;
     std::unordered_map<int, Rect> windowRects_;

@@ -56,6 +56,7 @@ struct ImGuiSmoke : testing::DataRoot {
         io.IniFilename = nullptr;
         io.DisplaySize = {1280, 800};
         io.DeltaTime = 1.0f / 30;
+        gui.checkIds = true;
         Engine::Gui::SetBackend(&gui);
     }
     void TearDown() override {
