@@ -325,29 +325,29 @@ bool ImGuiBackend::LayoutButton(std::string_view text, GuiOptions o) {
     return pressed;
 }
 
-std::string ImGuiBackend::LayoutTextField(std::string_view text, GuiOptions o) {
+// A laid-out text control: `edit` runs ImGui's field on a copy of the text under the field's number.
+template <class Edit>
+std::string ImGuiBackend::LayoutField(std::string_view text, Edit edit) {
     Note(text);
     BeforeItem();
     TintScope tint;
     std::string v(text);
     ImGui::PushID(fields_++);
-    ImGui::SetNextItemWidth(o.width > 0 ? o.width : 100);
-    ImGui::InputText("##field", &v);
+    edit(v);
     CheckId();
     ImGui::PopID();
     return v;
 }
 
+std::string ImGuiBackend::LayoutTextField(std::string_view text, GuiOptions o) {
+    return LayoutField(text, [&](std::string& v) {
+        ImGui::SetNextItemWidth(o.width > 0 ? o.width : 100);
+        ImGui::InputText("##field", &v);
+    });
+}
+
 std::string ImGuiBackend::LayoutTextArea(std::string_view text, GuiOptions o) {
-    Note(text);
-    BeforeItem();
-    TintScope tint;
-    std::string v(text);
-    ImGui::PushID(fields_++);
-    ImGui::InputTextMultiline("##area", &v, Size(o));
-    CheckId();
-    ImGui::PopID();
-    return v;
+    return LayoutField(text, [&](std::string& v) { ImGui::InputTextMultiline("##area", &v, Size(o)); });
 }
 
 bool ImGuiBackend::LayoutToggle(bool value, std::string_view text, GuiOptions) {

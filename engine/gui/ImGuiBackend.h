@@ -86,6 +86,8 @@ class ImGuiBackend : public GuiBackend {
     void PushLabelId(std::string_view label);
     const char* CStr(std::string_view text);
     void CheckId();
+    template <class Edit>
+    std::string LayoutField(std::string_view text, Edit edit);
     void CloseScope();
     void ShowConfirm();
 

@@ -30,6 +30,7 @@
 #include "mapeditor/scene/ToolScenes.h"
 #include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowYiJunSettingView.h"
+#include "tests/mapeditor/EditorSceneSupport.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {
@@ -62,13 +63,7 @@ struct ImGuiSmoke : testing::DataRoot {
     void TearDown() override {
         Engine::Gui::SetBackend(nullptr);
         ImGui::DestroyContext();
-        MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
-        MapEditorCtrl blank;
-        blank.SetAllImageToModel();
-        blank.SetAllRootToModel();
-        MapEditorModel::CleanModel();
-        MapEditorObjPool::DisposeClass();
-        MapEditorCtrl::inputHooks = {};
+        testing::ClearEditorScene();
         MapEditorModel::Instance().hooks = {};
         MapEditorCommonView::Instance().hooks = {};
         MapEditorInputCtrl::Instance() = MapEditorInputCtrl();
