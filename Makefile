@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: deps test run run-unzip run-pcpack map bench fuzz-smoke format clean
+.PHONY: deps test run run-unzip run-pcpack map editor bench fuzz-smoke format clean
 
 deps:
 	@./scripts/install-deps
@@ -38,6 +38,16 @@ map: deps
 	@$(BUILD)/run/app/mapeditor/zentho-mapeditor --data $(BUILD)/run/mapdata export sample
 	@$(BUILD)/run/app/mapeditor/zentho-mapeditor --data $(BUILD)/run/mapdata restore sample
 	@cd $(BUILD)/run/mapdata && find . -type f | sort
+
+# The map editor's window on a copy of the sample data kept under the build tree (made once, so edits
+# stay); TOOL=unit|decorate|army-move|army-state|switch|sprite opens that tool instead. Without a display
+# it says so and exits 2.
+editor: deps
+	@cmake -S . -B $(BUILD)/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHO_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-mapeditor
+	@[ -d $(BUILD)/run/editordata ] || { mkdir -p $(BUILD)/run/editordata && \
+	  cp -r package/mapeditor/. $(BUILD)/run/editordata/ && rm -f $(BUILD)/run/editordata/make_sample.py; }
+	@$(BUILD)/run/app/mapeditor/zentho-mapeditor --data $(BUILD)/run/editordata $(if $(TOOL),--tool $(TOOL))
 
 bench: deps
 	@cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENTHO_BUILD_TESTS=OFF \

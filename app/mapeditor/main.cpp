@@ -1,16 +1,26 @@
 // zentho-mapeditor --data DIR COMMAND ...: the editor's main road without a window. Prints every file
 // written with its size, the restore summary and errors. Exit 0 on success, 1 when a step is refused,
 // 2 on bad arguments.
+// zentho-mapeditor --data DIR [--tool NAME] [--frames N] [--screenshot FILE]: the editor window (or a
+// tool's); --frames quits after N frames, --screenshot then writes the last frame as PNG. Exit 2 when no
+// display can be reached.
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/gui/EditorWindow.h"
+#include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
 #include "mapeditor/files/ShowMapMgrView.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/scene/EditorPlaceholderAssets.h"
+#include "mapeditor/scene/MapEditorScene.h"
+#include "mapeditor/scene/ToolScenes.h"
 #include "mapeditor/views/ShowCreateViewFieldView.h"
 
 namespace {
@@ -23,7 +33,8 @@ int Usage(const char* why) {
         "zentho-mapeditor: %s\n"
         "usage: zentho-mapeditor --data DIR create NAME W H | save NAME | export NAME | restore NAME |"
         " view-field MIN MAX\n"
-        "(without a command the editor window opens; it is not part of this build)\n",
+        "       zentho-mapeditor --data DIR [--tool NAME] [--frames N] [--screenshot FILE]"
+        "   (the window; tools: unit decorate army-move army-state switch sprite)\n",
         why);
     return 2;
 }
@@ -44,6 +55,41 @@ int Report(bool ok, ShowMapMgrView& view) {
     return 1;
 }
 
+struct WindowOptions {
+    std::string tool;
+    int frames = 0;  // 0: until the window is closed
+    std::string screenshot;
+};
+
+int RunWindow(const WindowOptions& o) {
+    Engine::Player player;
+    RegisterEditorPlaceholderAssets();
+    if (o.tool.empty())
+        BuildMapEditorScene();
+    else
+        BuildToolScene(o.tool);
+    std::string error;
+    std::string title = o.tool.empty() ? "zentho-mapeditor" : "zentho-mapeditor " + o.tool;
+    auto window = Engine::EditorWindow::Open(title, 1280, 800, error);
+    if (!window) {
+        std::fprintf(stderr, "zentho-mapeditor: %s\n", error.c_str());
+        return 2;
+    }
+    if (o.tool.empty()) window->backgroundQuads = CollectMapViewQuads;
+    constexpr double kFrame = 1.0 / 30;
+    for (int i = 0; o.frames == 0 || i < o.frames; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        window->keepFrame = !o.screenshot.empty() && i == o.frames - 1;
+        if (!window->Frame(player, kFrame)) break;
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(kFrame));
+    }
+    if (!o.screenshot.empty() && !window->Screenshot(o.screenshot)) {
+        std::fprintf(stderr, "zentho-mapeditor: cannot write the screenshot %s\n", o.screenshot.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +102,37 @@ int main(int argc, char** argv) {
     if (data.empty()) return Usage("--data DIR is required");
     std::error_code ec;
     if (!std::filesystem::is_directory(data, ec)) return Usage("the data folder does not exist");
-    if (args.empty()) return Usage("no command");
+    // The window's options; no command opens the window.
+    WindowOptions window;
+    bool windowed = args.empty();
+    for (std::size_t i = 0; i + 1 < args.size();) {
+        const std::string& a = args[i];
+        if (a != "--tool" && a != "--frames" && a != "--screenshot") {
+            ++i;
+            continue;
+        }
+        const std::string& v = args[i + 1];
+        if (a == "--tool") window.tool = v;
+        if (a == "--frames") {
+            if (!IsInt(v) || std::stoi(v) < 1) return Usage("--frames N must be a positive integer");
+            window.frames = std::stoi(v);
+        }
+        if (a == "--screenshot") window.screenshot = v;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        windowed = true;
+    }
+    if (windowed) {
+        if (!args.empty()) return Usage(("a command does not take the window's options: " + args[0]).c_str());
+        if (!window.tool.empty()) {
+            bool known = false;
+            for (auto n : ToolNames()) known = known || n == window.tool;
+            if (!known) return Usage(("unknown tool: " + window.tool).c_str());
+        }
+        if (!window.screenshot.empty() && window.frames == 0) return Usage("--screenshot needs --frames N");
+        Engine::Application::SetDataPath(std::filesystem::absolute(data).lexically_normal().string());
+        return RunWindow(window);
+    }
     const std::string& cmd = args[0];
     auto want = [&](std::size_t n) { return args.size() == n + 1; };
     if (!((cmd == "create" && want(3)) ||

@@ -1,5 +1,6 @@
 // One frame's size-500 area stroke and river stroke on a 1000 x 1000 map (about 196k cells each) against a
-// loop touching the same cells of the dense store. The ratio (ours / peer time) follows the run.
+// loop touching the same cells of the dense store. The ratio (ours / peer, medians of three runs) follows
+// the table.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/common/PeerReport.h"
 #include "engine/platform/Application.h"
 #include "mapeditor/files/ShowMapMgrView.h"
 #include "mapeditor/model/MapEditorModel.h"
@@ -47,7 +49,7 @@ void MakeMap() {
     ShowBrushView::Instance().brushSize = 500;
 }
 
-void BM_AreaAndRiverStroke500(benchmark::State& state) {
+void BM_AreaAndRiverStroke500_Ours(benchmark::State& state) {
     MakeMap();
     auto& in = MapEditorInputCtrl::Instance();
     for (auto _ : state) {
@@ -55,10 +57,10 @@ void BM_AreaAndRiverStroke500(benchmark::State& state) {
         in.DrawRiver(500, 500);
     }
 }
-BENCHMARK(BM_AreaAndRiverStroke500)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AreaAndRiverStroke500_Ours)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The same circles: county ids, then the river flag, then the re-derive ring, on the dense store.
-void BM_DenseLoopSameCells(benchmark::State& state) {
+void BM_AreaAndRiverStroke500_Peer(benchmark::State& state) {
     MakeMap();
     auto& m = MapEditorModel::Instance();
     const int x = 500, y = 500;
@@ -83,29 +85,14 @@ void BM_DenseLoopSameCells(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_DenseLoopSameCells)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> ms;
-};
+BENCHMARK(BM_AreaAndRiverStroke500_Peer)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char* ours = "BM_AreaAndRiverStroke500/iterations:10";
-    const char* peer = "BM_DenseLoopSameCells/iterations:10";
-    if (reporter.ms.count(ours) && reporter.ms.count(peer))
-        std::printf("%-40s %9.2f ms   %-36s %9.2f ms   ratio %.3f (aim <= 2.00, under 16 ms)\n", ours,
-                    reporter.ms[ours], peer, reporter.ms[peer], reporter.ms[ours] / reporter.ms[peer]);
-    benchmark::Shutdown();
+    // The aim beside the ratio; the stroke should also stay under 16 ms, one frame.
+    Zentho::bench::RunAll(argc, argv,
+                          [](Zentho::bench::PeerReporter& r) { r.Aim("BM_AreaAndRiverStroke500", 2.0); });
     std::error_code ec;
     fs::remove_all(Root(), ec);
     return 0;

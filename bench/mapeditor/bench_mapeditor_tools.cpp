@@ -1,7 +1,7 @@
 // The tools beside the map editor, in one run: the decoration tool's pick among 1,000 placed decorations
 // (engine ray cast against their mesh colliders) against a bare loop of the same ray-quad maths; and
 // "check and create missing variants" over 1,000 building templates against reading each file and writing
-// its two copies plainly. Ratios (ours / peer time) follow the run.
+// its two copies plainly. Ratios (ours / peer, medians of three runs) follow the table.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/PeerReport.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/loop/Clock.h"
@@ -90,7 +91,7 @@ Vec3 RayOrigin(int i) {
     return {static_cast<float>(i % 52), static_cast<float>(i % 33), -100};
 }
 
-void BM_DecoratePick1000(benchmark::State& state) {
+void BM_DecoratePick1000_Ours(benchmark::State& state) {
     MakeScene();
     int i = 0, hits = 0;
     for (auto _ : state) {
@@ -100,10 +101,10 @@ void BM_DecoratePick1000(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(hits);
 }
-BENCHMARK(BM_DecoratePick1000);
+BENCHMARK(BM_DecoratePick1000_Ours);
 
 // The same quads' corners moved by the same rotation and scale, then both triangles tested.
-void BM_BareRayQuadLoop(benchmark::State& state) {
+void BM_DecoratePick1000_Peer(benchmark::State& state) {
     const auto& items = Items();
     const auto mesh = Quad();
     int i = 0, hits = 0;
@@ -137,7 +138,7 @@ void BM_BareRayQuadLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(hits);
 }
-BENCHMARK(BM_BareRayQuadLoop);
+BENCHMARK(BM_DecoratePick1000_Peer);
 
 fs::path Root() {
     return fs::temp_directory_path() / ("zentho_bench_tools_" + std::to_string(::getpid()));
@@ -159,7 +160,7 @@ void WriteTemplates() {
     }
 }
 
-void BM_CheckAndCreateVariants1000(benchmark::State& state) {
+void BM_CheckVariants1000_Ours(benchmark::State& state) {
     ThePlayer();
     for (auto _ : state) {
         state.PauseTiming();
@@ -169,9 +170,9 @@ void BM_CheckAndCreateVariants1000(benchmark::State& state) {
         ctrl.CheckAndCreateLandVariedBuildings();
     }
 }
-BENCHMARK(BM_CheckAndCreateVariants1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckVariants1000_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_PlainReadWriteSameFiles(benchmark::State& state) {
+void BM_CheckVariants1000_Peer(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         WriteTemplates();
@@ -188,31 +189,15 @@ void BM_PlainReadWriteSameFiles(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_PlainReadWriteSameFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> ms;
-};
+BENCHMARK(BM_CheckVariants1000_Peer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* peer, double aim) {
-        if (!reporter.ms.count(ours) || !reporter.ms.count(peer)) return;
-        std::printf("%-36s %-32s ratio %.3f (aim <= %.2f)\n", ours, peer,
-                    reporter.ms[ours] / reporter.ms[peer], aim);
-    };
-    ratio("BM_DecoratePick1000", "BM_BareRayQuadLoop", 1.5);
-    ratio("BM_CheckAndCreateVariants1000/iterations:3", "BM_PlainReadWriteSameFiles/iterations:3", 1.5);
-    benchmark::Shutdown();
+    Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.Aim("BM_DecoratePick1000", 1.5);
+        r.Aim("BM_CheckVariants1000", 1.5);
+    });
     std::error_code ec;
     fs::remove_all(Root(), ec);
     return 0;

@@ -78,29 +78,34 @@ std::string TakeField(std::string_view text) {
 }  // namespace
 
 void Gui::Label(Rect r, std::string_view text, const GuiStyle& style) {
+    if (backend_) return backend_->Label(r, text, style);
     GuiCall c = Make(GuiCall::Kind::Label, r, std::string(text));
     c.style = style;
     Record(std::move(c));
 }
 
 bool Gui::Button(Rect r, std::string_view text) {
+    if (backend_) return backend_->Button(r, text);
     Record(Make(GuiCall::Kind::Button, r, std::string(text)));
     return TakeClick(text);
 }
 
 void Gui::DrawTexture(Rect r, const Texture* texture) {
+    if (backend_) return backend_->DrawTexture(r, texture);
     GuiCall c = Make(GuiCall::Kind::DrawTexture, r);
     c.textureId = TextureInstanceId(texture);
     Record(std::move(c));
 }
 
 std::string Gui::TextField(Rect r, std::string_view text) {
+    if (backend_) return backend_->TextField(r, text);
     std::string v = TakeField(text);
     Record(Make(GuiCall::Kind::TextField, r, v));
     return v;
 }
 
 Rect Gui::Window(int id, Rect r, const std::function<void(int)>& contents, std::string_view title) {
+    if (backend_) return backend_->Window(id, r, contents, title);
     GuiCall c = Make(GuiCall::Kind::Window, r, std::string(title));
     c.windowId = id;
     Record(std::move(c));
@@ -109,40 +114,49 @@ Rect Gui::Window(int id, Rect r, const std::function<void(int)>& contents, std::
 }
 
 void Gui::DragWindow(Rect area) {
+    if (backend_) return;  // windows drag by their title bar
     Record(Make(GuiCall::Kind::DragWindow, area));
 }
 
 void Gui::LayoutLabel(std::string_view text) {
+    if (backend_) return backend_->LayoutLabel(text, {});
     Record(Make(GuiCall::Kind::Label, {}, std::string(text)));
 }
 
 bool Gui::LayoutButton(std::string_view text) {
+    if (backend_) return backend_->LayoutButton(text, {});
     return Button({}, text);
 }
 
 std::string Gui::LayoutTextField(std::string_view text, float minWidth) {
+    if (backend_) return backend_->LayoutTextField(text, {minWidth, 0});
     return TextField({0, 0, minWidth, 0}, text);
 }
 
 void Gui::LayoutLabel(std::string_view text, GuiOptions o) {
+    if (backend_) return backend_->LayoutLabel(text, o);
     Record(Make(GuiCall::Kind::Label, {0, 0, o.width, o.height}, std::string(text)));
 }
 
 bool Gui::LayoutButton(std::string_view text, GuiOptions o) {
+    if (backend_) return backend_->LayoutButton(text, o);
     return Button({0, 0, o.width, o.height}, text);
 }
 
 std::string Gui::LayoutTextField(std::string_view text, GuiOptions o) {
+    if (backend_) return backend_->LayoutTextField(text, o);
     return TextField({0, 0, o.width, o.height}, text);
 }
 
 std::string Gui::LayoutTextArea(std::string_view text, GuiOptions o) {
+    if (backend_) return backend_->LayoutTextArea(text, o);
     std::string v = TakeField(text);
     Record(Make(GuiCall::Kind::TextArea, {0, 0, o.width, o.height}, v));
     return v;
 }
 
 bool Gui::LayoutToggle(bool value, std::string_view text, GuiOptions o) {
+    if (backend_) return backend_->LayoutToggle(value, text, o);
     auto& q = Rec().toggles;
     if (!q.empty()) {
         value = q.front();
@@ -155,6 +169,7 @@ bool Gui::LayoutToggle(bool value, std::string_view text, GuiOptions o) {
 }
 
 float Gui::LayoutHorizontalSlider(float value, float min, float max, GuiOptions o) {
+    if (backend_) return backend_->LayoutHorizontalSlider(value, min, max, o);
     auto& q = Rec().sliders;
     if (!q.empty()) {
         value = std::clamp(q.front(), std::min(min, max), std::max(min, max));
@@ -167,6 +182,7 @@ float Gui::LayoutHorizontalSlider(float value, float min, float max, GuiOptions 
 }
 
 int Gui::LayoutSelectionGrid(int selected, const std::vector<std::string>& texts, int xCount, GuiOptions o) {
+    if (backend_) return backend_->LayoutSelectionGrid(selected, texts, xCount, o);
     auto& q = Rec().picks;
     if (!q.empty()) {
         if (q.front() >= 0 && q.front() < static_cast<int>(texts.size())) selected = q.front();
@@ -181,26 +197,40 @@ int Gui::LayoutSelectionGrid(int selected, const std::vector<std::string>& texts
 }
 
 void Gui::Box(Rect r, std::string_view text) {
+    if (backend_) return backend_->Box(r, text);
     Record(Make(GuiCall::Kind::Box, r, std::string(text)));
 }
 void Gui::BeginHorizontal() {
+    if (backend_) return backend_->BeginHorizontal();
     Record(Make(GuiCall::Kind::BeginRow));
 }
 void Gui::EndHorizontal() {
+    if (backend_) return backend_->EndHorizontal();
     Record(Make(GuiCall::Kind::EndRow));
 }
 
 Vec2 Gui::BeginScrollView(Vec2 position, GuiOptions o) {
+    if (backend_) return backend_->BeginScrollView(position, o);
     Record(Make(GuiCall::Kind::BeginScroll, {position.x, position.y, o.width, o.height}));
     return position;
 }
 
 void Gui::EndScrollView() {
+    if (backend_) return backend_->EndScrollView();
     Record(Make(GuiCall::Kind::EndScroll));
+}
+
+void Gui::BeginArea(Rect r) {
+    if (backend_) backend_->BeginArea(r);
+}
+
+void Gui::EndArea() {
+    if (backend_) backend_->EndArea();
 }
 
 void Gui::Confirm(std::string_view content, std::string_view okStr, std::string_view cancelStr,
                   std::function<void(bool)> done) {
+    if (backend_) return backend_->Confirm(content, okStr, cancelStr, std::move(done));
     GuiCall c = Make(GuiCall::Kind::Confirm, {}, std::string(content));
     c.items = {std::string(okStr), std::string(cancelStr)};
     Record(std::move(c));

@@ -2,6 +2,7 @@
 // The immediate-mode GUI facade that components call from OnGUI (diagnostics overlays, splash logo,
 // profiler window). The headless build records every call per pass; tests read the recording and script
 // clicks and field texts through RecordingGui. One pass is the set of calls made within one frame.
+// With a backend installed (the editor window's ImGui), every call goes to it instead of the recording.
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,35 @@ struct GuiOptions {
     float height = 0;
 };
 
+// What draws the facade's calls for real. Rectangles and layout follow the facade: rectangles from the
+// top-left of the screen or of the enclosing window, laid-out controls in rows inside them.
+class GuiBackend {
+  public:
+    virtual ~GuiBackend() = default;
+    virtual void Label(Rect r, std::string_view text, const GuiStyle& style) = 0;
+    virtual bool Button(Rect r, std::string_view text) = 0;
+    virtual void DrawTexture(Rect r, const Texture* texture) = 0;
+    virtual std::string TextField(Rect r, std::string_view text) = 0;
+    virtual Rect Window(int id, Rect r, const std::function<void(int)>& contents, std::string_view title) = 0;
+    virtual void LayoutLabel(std::string_view text, GuiOptions o) = 0;
+    virtual bool LayoutButton(std::string_view text, GuiOptions o) = 0;
+    virtual std::string LayoutTextField(std::string_view text, GuiOptions o) = 0;
+    virtual std::string LayoutTextArea(std::string_view text, GuiOptions o) = 0;
+    virtual bool LayoutToggle(bool value, std::string_view text, GuiOptions o) = 0;
+    virtual float LayoutHorizontalSlider(float value, float min, float max, GuiOptions o) = 0;
+    virtual int LayoutSelectionGrid(int selected, const std::vector<std::string>& texts, int xCount,
+                                    GuiOptions o) = 0;
+    virtual void Box(Rect r, std::string_view text) = 0;
+    virtual void BeginHorizontal() = 0;
+    virtual void EndHorizontal() = 0;
+    virtual Vec2 BeginScrollView(Vec2 position, GuiOptions o) = 0;
+    virtual void EndScrollView() = 0;
+    virtual void BeginArea(Rect r) = 0;
+    virtual void EndArea() = 0;
+    virtual void Confirm(std::string_view content, std::string_view okStr, std::string_view cancelStr,
+                         std::function<void(bool)> done) = 0;
+};
+
 class Gui {
   public:
     static inline Color color{1, 1, 1, 1};
@@ -91,11 +121,22 @@ class Gui {
     static void EndHorizontal();
     static Vec2 BeginScrollView(Vec2 position, GuiOptions o = {});
     static void EndScrollView();
+    // Laid-out controls inside `r` (a pop-up's box) instead of at the layout's place. The recording does
+    // not list areas: their controls are recorded as they come.
+    static void BeginArea(Rect r);
+    static void EndArea();
 
     // A modal question: `done` runs once with true when the user confirms, false otherwise. An empty
     // cancel text makes it a message with one button.
     static void Confirm(std::string_view content, std::string_view okStr, std::string_view cancelStr,
                         std::function<void(bool)> done);
+
+    // Installs the backend that draws every later call (none: record again). Not owned.
+    static void SetBackend(GuiBackend* backend) { backend_ = backend; }
+    static GuiBackend* backend() { return backend_; }
+
+  private:
+    static inline GuiBackend* backend_ = nullptr;
 };
 
 class RecordingGui {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 
@@ -91,10 +92,22 @@ std::optional<RaycastHit> Cast(Vec3 origin, Vec3 direction, float radius, float 
     Vec3 dir = direction.Normalized();
     if (dir == Vec3{}) return std::nullopt;
     std::optional<RaycastHit> best;
-    for (SceneObject* obj : SceneObject::All()) {
-        if (!obj->activeInHierarchy() || !(layerMask & (1 << obj->layer()))) continue;
-        for (Collider* c : obj->GetComponents<Collider>()) {
-            if (!c->enabled()) continue;
+    World* world = World::Current();
+    if (!world) return best;
+    // A walk of the active hierarchy: an inactive object hides its subtree, so nothing is asked twice.
+    static thread_local std::vector<SceneObject*> stack;
+    stack.assign(world->roots().rbegin(), world->roots().rend());
+    while (!stack.empty()) {
+        SceneObject* obj = stack.back();
+        stack.pop_back();
+        if (!obj->activeSelf()) continue;
+        const auto& children = obj->transform()->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back((*it)->sceneObject());
+        if (!(layerMask & (1 << obj->layer()))) continue;
+        for (const auto& component : obj->components()) {
+            if (component.get() == obj->transform()) continue;  // every object has one; it is no collider
+            auto* c = dynamic_cast<Collider*>(component.get());
+            if (!c || !c->enabled()) continue;
             Vec3 n{};
             auto t = radius > 0 ? c->IntersectSphere(origin, dir, radius, &n) : c->Intersect(origin, dir, &n);
             if (!t || *t > maxDistance) continue;
@@ -118,13 +131,34 @@ std::optional<float> MeshCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNor
     if (!sharedMesh) return std::nullopt;
     const auto& v = sharedMesh->vertices;
     const auto& tri = sharedMesh->triangles;
+    if (v.empty()) return std::nullopt;
     const Transform* tr = transform();
+    // The ray first meets the mesh's bounding sphere (its vertices' box centre, grown by the largest
+    // scale), so a miss costs one transformed point instead of every vertex.
+    Vec3 lo = v[0], hi = v[0];
+    for (const Vec3& p : v) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    float grow = 1;  // no transform in the chain stretches more than its largest scale
+    for (const Transform* t = tr; t; t = t->parent()) {
+        Vec3 s = t->localScale();
+        grow *= std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    }
+    float r = (hi - lo).Magnitude() * 0.5f * grow;
+    Vec3 oc = origin - tr->TransformPoint((lo + hi) * 0.5f);
+    float along = Vec3::Dot(oc, dir), dd = Vec3::Dot(dir, dir);
+    if (dd > 0 && Vec3::Dot(oc, oc) - along * along / dd > r * r * 1.0001f + 1e-6f) return std::nullopt;
+    // Each vertex moved once, then the triangles.
+    static thread_local std::vector<Vec3> world;
+    world.resize(v.size());
+    for (std::size_t k = 0; k < v.size(); ++k) world[k] = tr->TransformPoint(v[k]);
     std::optional<float> best;
     for (std::size_t i = 0; i + 2 < tri.size(); i += 3) {
         auto at = [&](std::size_t k) -> std::optional<Vec3> {
             int idx = tri[i + k];
             if (idx < 0 || static_cast<std::size_t>(idx) >= v.size()) return std::nullopt;
-            return tr->TransformPoint(v[static_cast<std::size_t>(idx)]);
+            return world[static_cast<std::size_t>(idx)];
         };
         auto a = at(0), b = at(1), c = at(2);
         if (!a || !b || !c) continue;

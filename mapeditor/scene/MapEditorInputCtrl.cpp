@@ -10,6 +10,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
+#include "mapeditor/files/ShowMapMgrView.h"
 #include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
@@ -22,7 +23,9 @@
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/PlaceTabViews.h"
+#include "mapeditor/views/ShowCreateViewFieldView.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
+#include "mapeditor/views/ShowLandDecorateView.h"
 #include "mapeditor/views/ShowRandomResView.h"
 #include "mapeditor/views/ShowYiJunSettingView.h"
 
@@ -99,6 +102,10 @@ void MapEditorInputCtrl::Install() {
     th.toggleDrawDock = [&dv] { dv.isDrawDock = !dv.isDrawDock; };
     th.cancelShowSelectDock = [&dv] { dv.isShowSelectDock = false; };
     CommonViewHooks& ch = MapEditorCommonView::Instance().hooks;
+    ch.showTabUI[Tab::FILE] = [] { ShowMapMgrView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::LAYER] = [] { ShowLayerView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::ViewField] = [] { ShowCreateViewFieldView::Instance().ShowUI(); };
+    ch.showTabUI[Tab::LandDecorate] = [] { ShowLandDecorateView::Instance().ShowUI(); };
     ch.showTabUI[Tab::LAND] = [] { ShowDrawLandView::Instance().ShowUI(); };
     ch.showTabUI[Tab::AREA] = [] { ShowDrawAreaView::Instance().ShowUI(); };
     ch.showTabUI[Tab::HILL] = [] { ShowDrawHillView::Instance().ShowUI(); };
@@ -421,8 +428,9 @@ void MapEditorInputCtrl::DrawArea(std::int32_t x, std::int32_t y) {
     std::shared_ptr<SmallAreaData> county = view.curSmallAreaData;
     if (!county && !view.isCancelArea) return;
     Engine::Color col = view.isCancelArea ? MapEditorArtObjModel::colorClear : county->GetColor();
-    for (std::int32_t i = s.minX; i <= s.maxX; ++i)
-        for (std::int32_t j = s.minY; j <= s.maxY; ++j) {
+    // Row by row: cells and texture rows lie along x, so a wide brush walks memory in order.
+    for (std::int32_t j = s.minY; j <= s.maxY; ++j)
+        for (std::int32_t i = s.minX; i <= s.maxX; ++i) {
             if (!InCircle(i, j, x, y, r)) continue;
             if (GridEditorInfo* g = model.GetGridInfoByXY(i, j)) {
                 g->bigAreaIndex = view.isCancelArea ? 0 : county->bigAreaId;
@@ -438,11 +446,12 @@ void MapEditorInputCtrl::DrawRiver(std::int32_t x, std::int32_t y) {
     float r = ShowBrushView::Instance().brushSize / 2;
     Span s = Stored(BrushSpan(x, y, r), model);
     bool on = ShowDrawRiverView::Instance().isRiver;
-    for (std::int32_t i = s.minX; i <= s.maxX; ++i)
-        for (std::int32_t j = s.minY; j <= s.maxY; ++j)
+    for (std::int32_t j = s.minY; j <= s.maxY; ++j)
+        for (std::int32_t i = s.minX; i <= s.maxX; ++i)
             if (InCircle(i, j, x, y, r)) GetArtModel().SetRiverColor(i, j, on);
-    for (std::int32_t i = s.minX - 1; i <= s.maxX + 1; ++i)
-        for (std::int32_t j = s.minY - 1; j <= s.maxY + 1; ++j)
+    // Each cell's pieces come from its neighbours' flags, all set above, so the order is free.
+    for (std::int32_t j = s.minY - 1; j <= s.maxY + 1; ++j)
+        for (std::int32_t i = s.minX - 1; i <= s.maxX + 1; ++i)
             if (InCircle(i, j, x, y, r + 1)) {
                 model.CheckOneGridRiver(i, j);
                 model.UpdateOneGridRiver(i, j);

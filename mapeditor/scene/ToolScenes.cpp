@@ -37,10 +37,12 @@ Engine::Camera* MakeCamera(float z, float size) {
     return c;
 }
 
-// An inactive marker template: a renderer whose colour shows the cell state.
+// A marker template: a renderer whose colour shows the cell state. It waits under an inactive holder, so
+// it is neither drawn nor updated itself while its copies come out active.
 SceneObject* MarkerTemplate() {
-    SceneObject* m = SceneObject::Create("gridUnit");
-    m->SetActive(false);
+    SceneObject* holder = SceneObject::Create("templates");
+    holder->SetActive(false);
+    SceneObject* m = Child(holder, "gridUnit");
     auto* r = m->AddComponent<Engine::Renderer>();
     r->SetSharedMaterial(Engine::Material::Create("Unlit/Color"));
     r->sharedMaterial()->SetColor({0.5f, 0.5f, 0.5f, 1});

@@ -486,10 +486,11 @@ void UnitEditorCtrl::CheckShowAddWindow() {
 }
 
 void UnitEditorCtrl::ShowCreateWindow() {
-    Gui::Box({static_cast<float>(Engine::Screen::width() / 2 - createPanelWidth / 2),
-              static_cast<float>(Engine::Screen::height() / 2 - createPanelHeight / 2),
-              static_cast<float>(createPanelWidth), static_cast<float>(createPanelHeight)},
-             "");
+    const Engine::Rect box{static_cast<float>(Engine::Screen::width() / 2 - createPanelWidth / 2),
+                           static_cast<float>(Engine::Screen::height() / 2 - createPanelHeight / 2),
+                           static_cast<float>(createPanelWidth), static_cast<float>(createPanelHeight)};
+    Gui::Box(box, "");
+    Gui::BeginArea(box);
     Gui::LayoutLabel("新建:" + createTypeName, W(60));
     Gui::BeginHorizontal();
     Gui::LayoutLabel("宽:", W(20));
@@ -514,13 +515,15 @@ void UnitEditorCtrl::ShowCreateWindow() {
         isShowMenu = true;
     }
     Gui::EndHorizontal();
+    Gui::EndArea();
 }
 
 void UnitEditorCtrl::ShowEditSizeWindow() {
-    Gui::Box({static_cast<float>(Engine::Screen::width() / 2 - createPanelWidth / 2),
-              static_cast<float>(Engine::Screen::height() / 2 - createPanelHeight / 2),
-              static_cast<float>(createPanelWidth), static_cast<float>(createPanelHeight)},
-             "");
+    const Engine::Rect box{static_cast<float>(Engine::Screen::width() / 2 - createPanelWidth / 2),
+                           static_cast<float>(Engine::Screen::height() / 2 - createPanelHeight / 2),
+                           static_cast<float>(createPanelWidth), static_cast<float>(createPanelHeight)};
+    Gui::Box(box, "");
+    Gui::BeginArea(box);
     Gui::BeginHorizontal();
     Gui::LayoutLabel("宽:", W(20));
     widthStr = Gui::LayoutTextField(widthStr, W(50));
@@ -552,6 +555,7 @@ void UnitEditorCtrl::ShowEditSizeWindow() {
         isShowMenu = true;
     }
     Gui::EndHorizontal();
+    Gui::EndArea();
 }
 
 bool UnitEditorCtrl::ParseSizes(std::int32_t& w, std::int32_t& h) {

@@ -40,6 +40,7 @@
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapeditor/views/ShowRandomResView.h"
 #include "mapeditor/views/ShowYiJunSettingView.h"
+#include "tests/mapeditor/EditorSceneSupport.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {
@@ -102,13 +103,7 @@ struct MapInput : testing::DataRoot {
         ASSERT_TRUE(v.CreateMapFun());
     }
     void TearDown() override {
-        MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
-        MapEditorCtrl blank;
-        blank.SetAllImageToModel();
-        blank.SetAllRootToModel();
-        MapEditorModel::CleanModel();
-        MapEditorObjPool::DisposeClass();
-        MapEditorCtrl::inputHooks = {};
+        testing::ClearEditorScene();
         M().hooks = {};
         MapEditorCommonView::Instance().hooks = {};
         in = MapEditorInputCtrl();

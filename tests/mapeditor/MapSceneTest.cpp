@@ -27,6 +27,7 @@
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
 #include "mapeditor/views/YiJunDisplayItems.h"
+#include "tests/mapeditor/EditorSceneSupport.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {
@@ -71,13 +72,7 @@ struct MapScene : testing::DataRoot {
         player->Step(0.02);  // Start hands the objects over
     }
     void TearDown() override {
-        area.RemoveAllAreas();
-        MapEditorCtrl blank;
-        blank.SetAllImageToModel();
-        blank.SetAllRootToModel();
-        MapEditorModel::CleanModel();
-        MapEditorObjPool::DisposeClass();
-        MapEditorCtrl::inputHooks = {};
+        testing::ClearEditorScene();
         player.reset();
         Engine::EditorAssets::Clear();
         DataRoot::TearDown();

@@ -35,6 +35,14 @@ cmp -s "$orig/sample_river.bytes" "$work/MapEditor/MapsConfig/client/sample/samp
 "$bin" --data "$work" create m 75 50 >/dev/null 2>&1; [ $? -eq 1 ] || fail "bad size exits 1"
 "$bin" --data "$work" load sample >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown command exits 2"
 "$bin" save sample >/dev/null 2>&1; [ $? -eq 2 ] || fail "missing --data exits 2"
+# The window's options: bad values exit 2 before any window; without a display the window says so, exits 2.
+"$bin" --data "$work" --tool nosuch --frames 1 >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown tool exits 2"
+"$bin" --data "$work" --frames 0 >/dev/null 2>&1; [ $? -eq 2 ] || fail "--frames 0 exits 2"
+"$bin" --data "$work" --screenshot "$work/s.png" >/dev/null 2>&1; [ $? -eq 2 ] || fail "screenshot needs frames"
+"$bin" --data "$work" --frames 1 export sample >/dev/null 2>&1; [ $? -eq 2 ] || fail "command with window options"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 "$bin" --data "$work" --frames 1 \
+  >/dev/null 2>"$work/err"; [ $? -eq 2 ] || fail "no display exits 2"
+grep -q "no display" "$work/err" || fail "no display is said"
 "$bin" --data "$work" create m 50 50 >/dev/null || fail "create"
 [ -f "$work/MapEditor/MapsConfig/client/m/m.bytes" ] || fail "created map saved"
 echo ok

@@ -1,0 +1,56 @@
+#pragma once
+// The one real window of the project (the map editor and its tools): SDL2 with its software-capable
+// renderer, Dear ImGui for the GUI facade. Each Frame reads SDL's events into `Input` (pointer with y up,
+// buttons, wheel, the keys the editor uses) and the clipboard, steps the Player inside one ImGui frame,
+// then draws the world through the main camera (the scene's renderers as quads, plus the quads a caller
+// adds) under the GUI. Main thread only; one window at a time.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace Engine {
+
+class Player;
+class Texture;
+class ImGuiBackend;
+
+// A textured quad in world space, corners counter-clockwise from bottom-left; uv per corner with v = 0 at
+// the texture's top row.
+struct WorldQuad {
+    Vec3 corners[4];
+    Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    const Texture* texture = nullptr;
+    Color color{1, 1, 1, 1};
+};
+
+class EditorWindow {
+  public:
+    // Opens the window; none with the reason in `error` when no display can be reached.
+    static std::unique_ptr<EditorWindow> Open(const std::string& title, int width, int height,
+                                              std::string& error);
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    // One frame of `dt` seconds; false once the window was closed.
+    bool Frame(Player& player, double dt);
+    // Keep each drawn frame for Screenshot (a read-back per frame, so off by default).
+    bool keepFrame = false;
+    // Writes the last drawn frame as PNG; false when none was kept or it cannot be written.
+    bool Screenshot(const std::string& path);
+
+    // Extra world quads drawn under the scene's renderers each frame (the map overview layers).
+    std::function<void(std::vector<WorldQuad>&)> backgroundQuads;
+    ImGuiBackend& gui();
+
+  private:
+    struct Impl;
+    explicit EditorWindow(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace Engine

@@ -1,0 +1,117 @@
+#!/bin/sh
+# The editor window on the sample data under a virtual X server: a first run shows the file tab; a second
+# run gets a real click on the tab "山脉" through xdotool and must show that tab's panel where the file
+# tab's was. The screenshots are read back with python's zlib and checked at a few pixel regions.
+# Exit 77 (skipped) only when no X server can be started.
+set -u
+bin="$1"
+pkg="$2"
+tool_shot="${3:-}"
+command -v xvfb-run >/dev/null 2>&1 || { echo "SKIP: xvfb-run is not installed"; exit 77; }
+command -v xdotool >/dev/null 2>&1 || { echo "SKIP: xdotool is not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+mkdir "$work/data" && cp -r "$pkg/." "$work/data/"
+timeout 30 xvfb-run -a -s "-screen 0 1400x1000x24" true >/dev/null 2>&1 || { echo "SKIP: no X server starts"; exit 77; }
+
+cat >"$work/click.sh" <<'INNER'
+#!/bin/sh
+# Inside the X server: open the window, click the tab, wait for the window to finish its frames.
+"$1" --data "$2" --frames 300 --screenshot "$3" &
+app=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^zentho-mapeditor$' | head -n 1)
+[ -n "$wid" ] || { kill "$app"; exit 3; }
+# The menu's grid: 8 tabs a row after the 80-pixel hide button; "山脉" is the seventh of the first row.
+# SDL takes the pointer as its own after a motion inside the window, so move twice before the click.
+xdotool windowfocus --sync "$wid" 2>/dev/null
+# ImGui sees one pointer state per frame: let the first frames (the font atlas) pass before acting.
+sleep 2
+xdotool mousemove --window "$wid" 499 19
+sleep 0.5
+xdotool mousemove --window "$wid" 500 20
+sleep 0.5
+# Held over a few frames, so the press and the release land in different frames.
+xdotool mousedown 1
+sleep 0.2
+xdotool mouseup 1
+sleep 0.3
+xdotool mousemove --window "$wid" 900 600  # off the tab, so it shows as selected, not hovered
+wait "$app"
+INNER
+
+timeout 60 xvfb-run -a -s "-screen 0 1400x1000x24" "$bin" --data "$work/data" --frames 8 \
+  --screenshot "$work/file.png" || fail "window run exits non-zero"
+timeout 90 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$work/click.sh" "$bin" "$work/data" "$work/hill.png" \
+  || fail "clicked window run exits non-zero"
+if [ -n "$tool_shot" ]; then
+  timeout 60 xvfb-run -a -s "-screen 0 1400x1000x24" "$bin" --data "$work/data" --tool unit --frames 8 \
+    --screenshot "$work/unit.png" || fail "unit editor run exits non-zero"
+fi
+
+python3 - "$work" "$tool_shot" <<'PY' || exit 1
+import struct, sys, zlib
+def read_png(path):
+    data = open(path, 'rb').read()
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', path
+    pos, idat, w, h, ctype = 8, b'', 0, 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b'IHDR':
+            w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+            assert depth == 8 and ctype in (2, 6), (depth, ctype)
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + n
+    bpp = 4 if ctype == 6 else 3
+    raw, stride, rows, prev = zlib.decompress(idat), w * bpp, [], bytearray(w * bpp)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return w, h, lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
+def mean(px, x0, y0, x1, y1):
+    s, n = [0, 0, 0], 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            p = px(x, y)
+            s = [s[0] + p[0], s[1] + p[1], s[2] + p[2]]
+            n += 1
+    return [v / n for v in s]
+work, tool_shot = sys.argv[1], sys.argv[2]
+w, h, file_px = read_png(work + '/file.png')
+assert (w, h) == (1280, 800), (w, h)
+_, _, hill_px = read_png(work + '/hill.png')
+selected = lambda c: c[2] > 200 and c[0] < 90  # a selected (or pointed-at) tab's bright blue; others are dark
+file_tab, hill_tab = (93, 8, 100, 14), (473, 8, 480, 14)  # left edges of the cells "文件" and "山脉"
+assert selected(mean(file_px, *file_tab)), ('file tab not selected at start', mean(file_px, *file_tab))
+assert not selected(mean(file_px, *hill_tab)), 'hill tab selected at start'
+assert selected(mean(hill_px, *hill_tab)), ('the click did not select the hill tab', mean(hill_px, *hill_tab))
+assert not selected(mean(hill_px, *file_tab)), 'file tab still selected after the click'
+# The tab's panel below the menu: drawn (not the bare backdrop) and other than the file tab's.
+panel = (10, 80, 590, 250)
+diff = sum(abs(a - b) for y in range(panel[1], panel[3], 2) for x in range(panel[0], panel[2], 2)
+           for a, b in zip(file_px(x, y), hill_px(x, y)))
+assert diff > 20000, ('the panel did not change', diff)
+# Right of the panel the map view's backdrop shows through.
+assert mean(file_px, 900, 400, 1000, 500) != mean(file_px, 100, 100, 200, 150)
+if tool_shot:
+    _, _, unit_px = read_png(work + '/unit.png')
+    # The unit editor opens on a grid of one cell at the world origin: a grey marker at the screen's
+    # centre (its part right of and below the menu panel), the backdrop beside it.
+    grid, beside = mean(unit_px, 655, 405, 675, 435), mean(unit_px, 700, 405, 720, 435)
+    assert all(abs(v - 128) < 8 for v in grid), ('no grid cell at the centre', grid)
+    assert all(abs(a - b) < 8 for a, b in zip(beside, (40, 44, 52))), ('backdrop', beside)
+print('ok')
+PY
