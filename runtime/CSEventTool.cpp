@@ -53,6 +53,10 @@ struct BusState {
     std::array<CachedName, 8> nameCache;
     double currentIndex = 0;
     bool isDispatching = false;
+    // Set whenever something is held back (`retired`, `delayAddList`, `delayRemoveList`), cleared once they
+    // are all applied: a send reads one flag instead of three lists. It may stay set over lists that were
+    // emptied otherwise; every reader then looks at the lists themselves.
+    bool heldBack = false;
     int dispatchCount = 0;
     // Guarded by `lockobj`: the queue, the held-back lists and the pool.
     std::deque<EventMainThreadData> mainThreadData;
@@ -111,7 +115,7 @@ const ObjectArray& EmptyArgs() {
     return s.nameCache[mix & (s.nameCache.size() - 1)];
 }
 
-Inner* FindInnerSlow(BusState::CachedName& slot, BusState& s, std::string_view type);
+[[gnu::noinline]] Inner* FindInnerSlow(BusState::CachedName& slot, BusState& s, std::string_view type);
 
 [[gnu::always_inline]] inline Inner* FindInner(BusState& s, std::string_view type) {
     BusState::CachedName& slot = CacheSlot(s, type);
@@ -153,13 +157,16 @@ void ApplyHeldBackSlow(BusState& s);
 [[gnu::always_inline]] inline void ApplyHeldBack(BusState& s) {
     s.isDispatching = false;
     // Only the main thread fills the held-back lists, so it may see them empty without the lock.
-    if (s.retired.empty() && s.delayAddList.empty() && s.delayRemoveList.Empty()) return;
+    if (!s.heldBack) return;
     ApplyHeldBackSlow(s);
 }
 
 void ApplyHeldBackSlow(BusState& s) {
     if (!s.retired.empty()) s.retired.clear();
-    if (s.delayAddList.empty() && s.delayRemoveList.Empty()) return;
+    if (s.delayAddList.empty() && s.delayRemoveList.Empty()) {
+        s.heldBack = false;
+        return;
+    }
     std::lock_guard lock(s.lockobj);
     auto adds = std::move(s.delayAddList);
     s.delayAddList.clear();
@@ -173,6 +180,7 @@ void ApplyHeldBackSlow(BusState& s) {
         s.delayRemoveList.Clear();
         removes.ForEach([&](double id, const std::string& type) { RemoveNow(s, type, id); });
     }
+    s.heldBack = false;
 }
 
 void EndDispatch(BusState& s) {
@@ -204,7 +212,7 @@ void Deliver(BusState& s, std::string_view type, const ObjectArray& args, Inner*
         if (!inner->SlotUsed(i)) continue;
         const EventBack& fn = inner->ValueAt(i);
         if (!fn) continue;
-        if (!s.delayRemoveList.Empty() && s.delayRemoveList.Contains(inner->KeyAt(i))) continue;
+        if (s.heldBack && !s.delayRemoveList.Empty() && s.delayRemoveList.Contains(inner->KeyAt(i))) continue;
         try {
             fn(args);
         } catch (...) {
@@ -252,7 +260,7 @@ template <class F>
 // sends many.
 void Dispatch(std::string_view type, const ObjectArray& args) {
     BusState& s = S();
-    if (!s.delayAddList.empty()) return DispatchWithHeld(s, type, args);
+    if (s.heldBack && !s.delayAddList.empty()) return DispatchWithHeld(s, type, args);
     Inner* inner = FindInner(s, type);
     if (!inner) return;
     AsDispatch(s, type, [&] { DeliverTable(s, type, args, inner); });
@@ -302,6 +310,7 @@ double CSEventTool::Add(std::string_view type, EventBack listener) {
         rec->id = id;
         rec->func = std::move(listener);
         s.delayAddList.push_back(std::move(rec));
+        s.heldBack = true;
     } else {
         AddNow(s, type, id, std::move(listener));
     }
@@ -319,6 +328,7 @@ void CSEventTool::Remove(std::string_view type, double id) {
         if (s.delayAddList[i]->id == id)
             s.delayAddList.erase(s.delayAddList.begin() + static_cast<std::ptrdiff_t>(i));
     if (!s.delayRemoveList.Contains(id)) s.delayRemoveList.Set(id, std::string(type));
+    s.heldBack = true;
 }
 
 void CSEventTool::Send(std::string_view type) {
@@ -361,7 +371,10 @@ bool CSEventTool::HasEvent(std::string_view type, double id) {
 void CSEventTool::RemoveAllThisType(std::string_view type) {
     BusState& s = S();
     if (s.isDispatching) {
-        if (auto* inner = s.events.Find(type)) s.retired.push_back(*inner);
+        if (auto* inner = s.events.Find(type)) {
+            s.retired.push_back(*inner);
+            s.heldBack = true;
+        }
     }
     s.events.Erase(type);
     ForgetCachedName(s);
@@ -369,9 +382,11 @@ void CSEventTool::RemoveAllThisType(std::string_view type) {
 
 void CSEventTool::Dispose() {
     BusState& s = S();
-    if (s.isDispatching)
+    if (s.isDispatching) {
         s.events.ForEach(
             [&](const std::string&, const std::shared_ptr<Inner>& inner) { s.retired.push_back(inner); });
+        s.heldBack = true;
+    }
     s.events.Clear();
     ForgetCachedName(s);
     {
