@@ -65,7 +65,7 @@ class RecordBlocks {
                 return p;
             }
         }
-        return ::operator new (Size, std::align_val_t{Align});
+        return Allocate();
     }
     static void Give(void* p) noexcept {
         if (alive_ || !dead_) {
@@ -75,18 +75,33 @@ class RecordBlocks {
                 return;
             }
         }
-        ::operator delete (p, std::align_val_t{Align});
+        Deallocate(p);
     }
 
   private:
     static constexpr std::size_t kKeep = 4096;
+    // The aligned forms go through the allocator's memalign path, several times dearer than plain malloc;
+    // records need no more than malloc's own alignment.
+    static constexpr bool kPlain = Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    static void* Allocate() {
+        if constexpr (kPlain)
+            return ::operator new(Size);
+        else
+            return ::operator new (Size, std::align_val_t{Align});
+    }
+    static void Deallocate(void* p) noexcept {
+        if constexpr (kPlain)
+            ::operator delete(p);
+        else
+            ::operator delete (p, std::align_val_t{Align});
+    }
     struct Blocks {
         std::vector<void*> blocks;
         Blocks() { alive_ = true; }
         ~Blocks() {
             alive_ = false;
             dead_ = true;
-            for (void* p : blocks) ::operator delete (p, std::align_val_t{Align});
+            for (void* p : blocks) Deallocate(p);
         }
         bool Grow() noexcept {
             if (blocks.capacity() >= kKeep) return false;
