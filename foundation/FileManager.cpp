@@ -359,7 +359,13 @@ std::optional<std::string> FilePathHelper::GetExName(std::string_view str) {
         const size_t k = body.substr(0, q).rfind(sep);
         return k != std::string_view::npos && k + 1 < q;
     };
-    for (size_t p = 0; p < n; ++p)
+    // No start at or before the last separator, dot or newline can fit: begin just after the earlier of the
+    // two such positions (a path has few characters after them, so the walk stays short).
+    auto after = [&](char sep) {
+        size_t k = body.find_last_of(std::string{sep, '.', '\n'});
+        return k == std::string_view::npos ? 0 : k + 1;
+    };
+    for (size_t p = std::min(after('\\'), after('/')); p < n; ++p)
         if (fits(p, '\\') || fits(p, '/')) return std::string(body.substr(p));
     return std::nullopt;
 }

@@ -22,31 +22,14 @@
 #define STBI_ONLY_JPEG
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBIW_ZLIB_COMPRESS ZlibForPng
-static unsigned char* ZlibForPng(unsigned char* data, int dataLen, int* outLen, int quality);
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
-
-// PNG's deflate stream through zlib at stb's level: stb's own compressor took half a second for a
-// 1000 x 1000 land picture. stb frees the result with free().
-static unsigned char* ZlibForPng(unsigned char* data, int dataLen, int* outLen, int quality) {
-    uLongf size = compressBound(static_cast<uLong>(dataLen));
-    auto* out = static_cast<unsigned char*>(std::malloc(size));
-    if (!out) return nullptr;
-    int level = std::clamp(quality, 0, 9);
-    if (compress2(out, &size, data, static_cast<uLong>(dataLen), level) != Z_OK) {
-        std::free(out);
-        return nullptr;
-    }
-    *outLen = static_cast<int>(size);
-    return out;
-}
 
 namespace Engine {
 
 namespace {
 
-// The encoders take the top row first; the engine keeps the bottom row first.
+// The JPEG encoder takes the top row first; the engine keeps the bottom row first.
 std::vector<std::uint8_t> TopRowFirstRGBA(const std::vector<Color32>& pixels, int width, int height) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y)
@@ -59,6 +42,26 @@ std::vector<std::uint8_t> TopRowFirstRGBA(const std::vector<Color32>& pixels, in
             rgba[o + 3] = c.a;
         }
     return rgba;
+}
+
+// PNG chunks: a big-endian length, the type, the data and the CRC of type and data.
+void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// Appends a chunk's length placeholder and type; returns where the chunk starts.
+std::size_t BeginChunk(std::vector<std::uint8_t>& out, const char (&type)[5]) {
+    std::size_t start = out.size();
+    out.insert(out.end(), 4, 0);
+    out.insert(out.end(), type, type + 4);
+    return start;
+}
+
+// Fills in the length of the chunk begun at `start` and appends its CRC.
+void EndChunk(std::vector<std::uint8_t>& out, std::size_t start) {
+    auto len = static_cast<std::uint32_t>(out.size() - start - 8);
+    for (int i = 0; i < 4; ++i) out[start + i] = static_cast<std::uint8_t>(len >> (24 - 8 * i));
+    PutBigEndian32(out, static_cast<std::uint32_t>(crc32(0L, out.data() + start + 4, len + 4)));
 }
 
 // stb's write callback: appends the encoded bytes to the std::vector<std::uint8_t> at `ctx`.
@@ -117,10 +120,52 @@ bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+// RGBA, 8 bits, one IDAT chunk. An editor's save wants speed: every row takes filter "none" and deflate
+// runs at zlib's fastest level, fed straight from the pixel rows (no flipped or filtered copy).
 std::vector<std::uint8_t> Texture::EncodeToPNG() const {
-    std::vector<std::uint8_t> rgba = TopRowFirstRGBA(pixels_, width_, height_);
+    static_assert(sizeof(Color32) == 4, "pixel rows go to deflate as RGBA bytes");
     std::vector<std::uint8_t> out;
-    stbi_write_png_to_func(AppendBytes, &out, width_, height_, 4, rgba.data(), width_ * 4);
+    if (width_ <= 0 || height_ <= 0) return out;
+    z_stream zs{};
+    if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK) return out;
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+    const std::size_t bound = deflateBound(&zs, static_cast<uLong>((rowBytes + 1) * height_));
+    if (bound > 0x7FFFFFFFu) {  // a PNG chunk holds at most 2^31 - 1 bytes
+        deflateEnd(&zs);
+        return out;
+    }
+    static constexpr std::uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    out.insert(out.end(), signature, signature + 8);
+    std::size_t start = BeginChunk(out, "IHDR");
+    PutBigEndian32(out, static_cast<std::uint32_t>(width_));
+    PutBigEndian32(out, static_cast<std::uint32_t>(height_));
+    out.insert(out.end(), {8, 6, 0, 0, 0});  // depth 8, RGBA, deflate, per-row filters, not interlaced
+    EndChunk(out, start);
+    start = BeginChunk(out, "IDAT");
+    const std::size_t data = out.size();
+    // Room for the whole stream: deflate then never stops early on output space.
+    out.resize(data + bound);
+    zs.next_out = out.data() + data;
+    zs.avail_out = static_cast<uInt>(bound);
+    auto feed = [&zs](const std::uint8_t* p, std::size_t n) {
+        zs.next_in = const_cast<Bytef*>(p);
+        zs.avail_in = static_cast<uInt>(n);
+        return deflate(&zs, Z_NO_FLUSH) == Z_OK && zs.avail_in == 0;
+    };
+    static constexpr std::uint8_t filterNone = 0;
+    bool ok = true;
+    // The engine keeps the bottom row first; a PNG starts at the top.
+    for (int y = height_ - 1; ok && y >= 0; --y) {
+        const auto* row =
+            reinterpret_cast<const std::uint8_t*>(pixels_.data() + static_cast<std::size_t>(y) * width_);
+        ok = feed(&filterNone, 1) && feed(row, rowBytes);
+    }
+    ok = ok && deflate(&zs, Z_FINISH) == Z_STREAM_END;
+    out.resize(data + zs.total_out);
+    deflateEnd(&zs);
+    if (!ok) return {};
+    EndChunk(out, start);
+    EndChunk(out, BeginChunk(out, "IEND"));
     return out;
 }
 

@@ -262,8 +262,10 @@ void ShowMapMgrView::ResetToEmptyModel() {
     MapEditorHooks hooks = old.hooks;
     std::int32_t areaSize = old.areaSize;
     Engine::SceneObject* uiPool = old.uiPool;
+    std::vector<GridEditorInfo> storage = old.TakeCellStorage();
     MapEditorModel::CleanModel();
     MapEditorModel& m = MapEditorModel::Instance();
+    m.ReuseCellStorage(std::move(storage));
     m.hooks = std::move(hooks);
     m.areaSize = areaSize;
     m.uiPool = uiPool;

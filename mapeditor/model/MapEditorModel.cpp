@@ -52,11 +52,8 @@ void MapEditorModel::SetMaxWidth(std::int32_t v) {
     realWidth = v + 2 * CommonUtil::offsetWidth;
     mapMinX = -CommonUtil::offsetWidth;
     mapMaxX = v + CommonUtil::offsetWidth;
-    // Cell positions depend on the size: the old cells cannot stay.
-    hasDict_ = false;
-    cells_.clear();
-    present_.clear();
-    count_ = 0;
+    // Cell positions depend on the size: the old cells cannot stay. Their storage stays for InitGridDict.
+    DropCells();
     CommonUtil::SetMapSize(maxWidth_, maxHeight_, realWidth, realHeight);
 }
 
@@ -65,10 +62,7 @@ void MapEditorModel::SetMaxHeight(std::int32_t v) {
     realHeight = v + 2 * CommonUtil::offsetHeight;
     mapMinY = -CommonUtil::offsetHeight;
     mapMaxY = v + CommonUtil::offsetHeight;
-    hasDict_ = false;
-    cells_.clear();
-    present_.clear();
-    count_ = 0;
+    DropCells();
     CommonUtil::SetMapSize(maxWidth_, maxHeight_, realWidth, realHeight);
 }
 
@@ -76,10 +70,33 @@ void MapEditorModel::InitGridDict() {
     CommonUtil::SetMapSize(maxWidth_, maxHeight_, realWidth, realHeight);
     std::size_t n = static_cast<std::size_t>(std::max(0, mapMaxX - mapMinX)) *
                     static_cast<std::size_t>(std::max(0, mapMaxY - mapMinY));
-    cells_.assign(n, GridEditorInfo{});
+    // A map of the same size reuses the storage in place: about 180 bytes a cell would otherwise be freed,
+    // allocated and written again. A slot is reset when a cell is stored into it.
+    if (cells_.size() != n) {
+        std::vector<GridEditorInfo>().swap(cells_);  // the old storage goes before the new one is taken
+        cells_.resize(n);
+    }
     present_.assign(n, false);
     count_ = 0;
     hasDict_ = true;
+}
+
+void MapEditorModel::DropCells() {
+    hasDict_ = false;
+    present_.clear();
+    count_ = 0;
+}
+
+std::vector<GridEditorInfo> MapEditorModel::TakeCellStorage() {
+    DropCells();
+    std::vector<GridEditorInfo> storage;
+    storage.swap(cells_);
+    return storage;
+}
+
+void MapEditorModel::ReuseCellStorage(std::vector<GridEditorInfo>&& storage) {
+    DropCells();
+    cells_ = std::move(storage);
 }
 
 std::int32_t MapEditorModel::PositionOfIndex(std::int32_t index) const {
@@ -102,18 +119,13 @@ GridEditorInfo* MapEditorModel::EmplaceGridInfo(std::int32_t x, std::int32_t y) 
     if (!hasDict_) return nullptr;
     std::int32_t p = Position(x, y);
     if (p < 0) return nullptr;
-    GridEditorInfo& slot = cells_[p];
-    if (present_[p]) {
-        slot = GridEditorInfo(x, y);
-        return &slot;
+    if (!present_[p]) {
+        ++count_;
+        present_[p] = true;
     }
-    // A slot nobody stored into still holds the default record InitGridDict put there.
-    ++count_;
-    present_[p] = true;
-    slot.x = x;
-    slot.y = y;
-    slot.index = CommonUtil::GetIndex(x, y);
-    slot.isOutside = CommonUtil::CheckIsOutside(x, y);
+    // The slot may hold a record of an earlier map.
+    GridEditorInfo& slot = cells_[p];
+    slot = GridEditorInfo(x, y);
     return &slot;
 }
 

@@ -68,17 +68,19 @@ struct GridEditorInfo {
     bool isOpenSpace = false;
     bool isDrawLandMask = false;
     bool isYiJun = false;
-    std::array<std::int32_t, 4> riverTypes{};  // meaningful while isDrawRiver
+    // The fields every walk over the map reads sit together at the front (the walks are bound by memory);
+    // the rarely set ones follow.
     std::int32_t resType = 0;
-    std::string hillResName;
+    std::int32_t bigAreaIndex = 0, smallAreaIndex = 0;
+    std::int32_t landMaskId = 0;
+    std::array<std::int32_t, 4> riverTypes{};     // meaningful while isDrawRiver
+    std::array<std::int32_t, 4> landMaskTypes{};  // meaningful while isDrawLandMask
     std::optional<RoadResData> roadData;
+    std::string hillResName;
     BornPointData* bornPointData = nullptr;
     BornPointData* secBornPointData = nullptr;
-    std::int32_t bigAreaIndex = 0, smallAreaIndex = 0;
     MapBuildingData* building = nullptr;
     MapDockData* dock = nullptr;
-    std::int32_t landMaskId = 0;
-    std::array<std::int32_t, 4> landMaskTypes{};  // meaningful while isDrawLandMask
 
     GridEditorInfo() = default;
     GridEditorInfo(std::int32_t tx, std::int32_t ty);
@@ -162,6 +164,9 @@ class MapEditorModel {
     void AddCity(GridObjCity* grid);
     GridObjCity* GetCity(std::int32_t x, std::int32_t y) const;
     void RemoveCity(std::int32_t x, std::int32_t y);
+    // The cell storage without its cells, for the next model to reuse (see InitGridDict).
+    std::vector<GridEditorInfo> TakeCellStorage();
+    void ReuseCellStorage(std::vector<GridEditorInfo>&& storage);
     // Bytes held by the cell storage (benchmarks print it per cell).
     std::size_t CellStorageBytes() const;
 
@@ -252,7 +257,9 @@ class MapEditorModel {
 
     std::int32_t maxWidth_ = 1000;
     std::int32_t maxHeight_ = 1000;
+    void DropCells();
     bool hasDict_ = false;
+    // Only slots marked in present_ hold cells; the others may keep records of an earlier map.
     std::vector<GridEditorInfo> cells_;
     std::vector<bool> present_;
     std::int32_t count_ = 0;

@@ -59,6 +59,50 @@ TEST(MapModel, CellsKeyedByIndexIncludingMargin) {
     EXPECT_EQ(m.GetAreaPointByXY(-1, -11), (GridPoint{-1, -2}));
 }
 
+// A restore or load of the same size reuses the old model's cell storage in place: none of the old records
+// may show through, in a looked-up or in a freshly stored cell.
+TEST(MapModel, ASameSizeMapReusesTheCellStorageButNoneOfItsRecords) {
+    MapEditorModel& old = MakeMap(100, 80);
+    GridEditorInfo* g = old.GetGridInfoByXY(3, 2);
+    g->isRes = g->isDrawRiver = g->isRoad = true;
+    g->resType = 7;
+    g->landType = 3;
+    g->hillResName = std::string(40, 'h');  // on the heap
+    g->riverTypes = {1, 2, 3, 4};
+    g->roadData = RoadResData{-1, 1, 5, 6};
+    const std::size_t bytes = old.CellStorageBytes();
+    std::vector<GridEditorInfo> storage = old.TakeCellStorage();
+    EXPECT_EQ(old.GetGridInfoByXY(3, 2), nullptr);
+    MapEditorModel::CleanModel();
+    MapEditorModel& m = MapEditorModel::Instance();
+    m.ReuseCellStorage(std::move(storage));
+    m.SetMaxWidth(100);
+    m.SetMaxHeight(80);
+    m.InitGridDict();
+    EXPECT_EQ(m.CellStorageBytes(), bytes);
+    EXPECT_EQ(m.GridCount(), 0);
+    EXPECT_EQ(m.GetGridInfoByXY(3, 2), nullptr);
+    GridEditorInfo* fresh = m.EmplaceGridInfo(3, 2);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(m.GridCount(), 1);
+    EXPECT_EQ(fresh->index, 203);
+    EXPECT_FALSE(fresh->isOutside);
+    EXPECT_EQ(fresh->landType, 1);
+    EXPECT_FALSE(fresh->isRes || fresh->isDrawRiver || fresh->isRoad);
+    EXPECT_EQ(fresh->resType, 0);
+    EXPECT_TRUE(fresh->hillResName.empty());
+    EXPECT_EQ(fresh->riverTypes, (std::array<std::int32_t, 4>{}));
+    EXPECT_FALSE(fresh->roadData.has_value());
+    // Another size takes storage of its own size.
+    m.SetMaxWidth(50);
+    m.SetMaxHeight(50);
+    m.InitGridDict();
+    EXPECT_EQ(m.GridCount(), 0);
+    EXPECT_LT(m.CellStorageBytes(), bytes);
+    ASSERT_NE(m.EmplaceGridInfo(53, 53), nullptr);
+    EXPECT_EQ(m.EmplaceGridInfo(3, 2)->landType, 1);
+}
+
 TEST(MapModel, RiverQuarterCodes) {
     MapEditorModel& m = MakeMap(20, 20);
     // Even column 4: above (4,4), upper left (3,4).
