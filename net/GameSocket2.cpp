@@ -217,8 +217,10 @@ GameSocket2::CmdPtr GameSocket2::getCmd() {
     if (m_takenHead == m_taken.size()) {
         m_taken.clear();
         m_takenHead = 0;
+        if (!m_recvPending.load(std::memory_order_acquire)) return nullptr;
         std::lock_guard lk(lockobj);
         m_taken.swap(m_recvQueue);
+        m_recvPending.store(false, std::memory_order_relaxed);
     }
     if (m_takenHead == m_taken.size()) return nullptr;
     Queued& q = m_taken[m_takenHead++];
@@ -437,6 +439,7 @@ void GameSocket2::onRecvCmd(std::vector<CmdPtr>& cmds) {
         else
             m_recvQueue.push_back({std::move(cmd), m_recvSizes[i]});
     }
+    if (!m_recvQueue.empty()) m_recvPending.store(true, std::memory_order_release);
 }
 
 bool GameSocket2::writeAll(const uint8_t* data, size_t size) {
@@ -555,6 +558,7 @@ void GameSocket2::Dispose() {
     std::lock_guard take(m_takeLock);
     std::lock_guard lk(lockobj);
     m_recvQueue.clear();
+    m_recvPending = false;
     m_taken.clear();
     m_takenHead = 0;
     size_t first = 0;

@@ -127,6 +127,9 @@ class GameSocket2 {
     mutable std::mutex m_takeLock;  // taken before lockobj when both are held
     std::vector<Queued> m_taken;
     size_t m_takenHead = 0;  // next command of m_taken
+    // Set under lockobj when commands were appended to m_recvQueue, cleared by the swap: an empty poll costs
+    // no lock.
+    std::atomic<bool> m_recvPending{false};
     // Bytes held by the receive queues (both halves), changed under lockobj by the receive thread and
     // without it by the taker; on a line of its own, as the taker writes it for every frame.
     alignas(64) std::atomic<size_t> m_recvBytes{0};
