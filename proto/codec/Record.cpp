@@ -41,15 +41,29 @@ struct SlotCache {
     size_t bytes = 0;
     Kept kept[kKeptTypes];
     size_t keptBytes = 0;
-    ~SlotCache();
+    bool armed = false;  // the reaper below is registered for this thread
+    bool gone = false;   // the reaper ran: records dropped later (statics at exit) free directly
+    void FreeAll() noexcept;
 };
-thread_local bool cacheGone = false;  // records destroyed after the cache (statics at exit) free directly
+// Trivially destructible, so the hot paths read it as plain thread-local data; what it holds is freed by
+// the reaper, registered with the first block kept.
 thread_local SlotCache cache;
+struct CacheReaper {
+    bool used = false;
+    ~CacheReaper() { cache.FreeAll(); }
+};
+thread_local CacheReaper reaper;
+
+inline void Arm() {
+    if (cache.armed) return;
+    reaper.used = true;
+    cache.armed = true;
+}
 
 void DestroyFields(const MessageDesc& d, Slot* slots) noexcept;
 
-SlotCache::~SlotCache() {
-    cacheGone = true;
+void SlotCache::FreeAll() noexcept {
+    gone = true;
     for (Kept& k : kept)
         while (Block* b = k.head) {
             k.head = b->next;
@@ -65,7 +79,7 @@ SlotCache::~SlotCache() {
 
 Slot* Allocate(uint32_t n) {
     if (n == 0) return nullptr;
-    if (n <= SlotCache::kMaxFields && !cacheGone) {
+    if (n <= SlotCache::kMaxFields && !cache.gone) {
         if (Block* b = cache.heads[n]) {
             cache.heads[n] = b->next;
             cache.bytes -= sizeof(Slot) * n;
@@ -77,7 +91,8 @@ Slot* Allocate(uint32_t n) {
 
 void Release(Slot* slots, uint32_t n) {
     Block* b = Block::Of(slots);
-    if (n <= SlotCache::kMaxFields && !cacheGone && cache.bytes + sizeof(Slot) * n <= SlotCache::kMaxBytes) {
+    if (n <= SlotCache::kMaxFields && !cache.gone && cache.bytes + sizeof(Slot) * n <= SlotCache::kMaxBytes) {
+        Arm();
         b->next = cache.heads[n];
         cache.heads[n] = b;
         cache.bytes += sizeof(Slot) * n;
@@ -93,7 +108,7 @@ SlotCache::Kept& KeptOf(const MessageDesc& d) {
 
 // A kept record of `d` in its fresh state, or null.
 Slot* TakeKept(const MessageDesc& d) {
-    if (cacheGone || d.fieldCount == 0) return nullptr;
+    if (cache.gone || d.fieldCount == 0) return nullptr;
     SlotCache::Kept& k = KeptOf(d);
     Block* b = k.head;
     if (!b || k.desc != &d) return nullptr;
@@ -132,7 +147,7 @@ void DestroyFields(const MessageDesc& d, Slot* slots) noexcept {
 // lists, and keeps it for the next record of its type. False when it cannot be kept: its fields are then
 // still whole and the caller destroys them.
 bool Keep(const MessageDesc& d, Slot* slots) noexcept {
-    if (cacheGone) return false;
+    if (cache.gone) return false;
     size_t bytes = sizeof(Slot) * d.fieldCount;
     for (uint32_t i = 0; i < d.fieldCount; ++i) {
         const FieldDesc& f = d.fields[i];
@@ -173,6 +188,7 @@ bool Keep(const MessageDesc& d, Slot* slots) noexcept {
         return false;
     SlotCache::Kept& k = KeptOf(d);
     if (k.head && k.desc != &d) return false;
+    Arm();
     k.desc = &d;
     Block* b = Block::Of(slots);
     b->bytes = bytes;
