@@ -149,9 +149,11 @@ void DestroyFields(const MessageDesc& d, Slot* slots) noexcept {
 bool Keep(const MessageDesc& d, Slot* slots) noexcept {
     if (cache.gone) return false;
     size_t bytes = sizeof(Slot) * d.fieldCount;
-    for (uint32_t i = 0; i < d.fieldCount; ++i) {
-        const FieldDesc& f = d.fields[i];
-        Slot* s = slots + i;
+    // Walked by pointer: the clean-up of sub-records inside would make the compiler reload `d` per field.
+    const FieldDesc* const fieldsEnd = d.fields + d.fieldCount;
+    Slot* s = slots;
+    for (const FieldDesc* fp = d.fields; fp != fieldsEnd; ++fp, ++s) {
+        const FieldDesc& f = *fp;
         // Numbers are nearly all fields; a plain branch for them predicts far better than the jump table.
         if (f.op == FieldOp::Number) {
             s->num = f.defaultNumber;
