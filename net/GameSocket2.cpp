@@ -191,18 +191,17 @@ size_t GameSocket2::sendQueueBytes() const {
     return m_sendBytes;
 }
 
-GameSocket2::CmdPtr GameSocket2::takeLocked(std::deque<Queued>& queue) {
-    if (queue.empty()) return nullptr;
-    CmdPtr cmd = std::move(queue.front().cmd);
-    const size_t bytes = queue.front().bytes;
-    queue.pop_front();
-    // The receive thread wrote the next commands: start moving them into this core's cache now.
-    if (queue.size() > 1) __builtin_prefetch(queue[1].cmd.get(), 1);
-    const size_t before = m_recvBytes;
-    m_recvBytes -= std::min(m_recvBytes, bytes);
+void GameSocket2::releaseRecvBytes(size_t bytes) {
+    size_t before = m_recvBytes.load(std::memory_order_relaxed);
+    while (!m_recvBytes.compare_exchange_weak(before, before - std::min(before, bytes))) {
+    }
+    const size_t after = before - std::min(before, bytes);
     const size_t half = RecvQueueLimit.load() / 2;
-    if (before > half && m_recvBytes <= half) m_recvRoomCv.notify_all();
-    return cmd;
+    if (before > half && after <= half) {
+        // Under the lock, so a receive thread between its test and its wait cannot miss the wake-up.
+        std::lock_guard lk(lockobj);
+        m_recvRoomCv.notify_all();
+    }
 }
 
 void GameSocket2::sendRaw(std::vector<uint8_t> bytes) {
@@ -214,18 +213,40 @@ void GameSocket2::sendRaw(std::vector<uint8_t> bytes) {
 }
 
 GameSocket2::CmdPtr GameSocket2::getCmd() {
-    std::lock_guard lk(lockobj);
-    return takeLocked(m_recvQueue);
+    std::lock_guard take(m_takeLock);
+    if (m_takenHead == m_taken.size()) {
+        m_taken.clear();
+        m_takenHead = 0;
+        if (!m_recvPending.load(std::memory_order_acquire)) return nullptr;
+        std::lock_guard lk(lockobj);
+        m_taken.swap(m_recvQueue);
+        m_recvPending.store(false, std::memory_order_relaxed);
+    }
+    if (m_takenHead == m_taken.size()) return nullptr;
+    Queued& q = m_taken[m_takenHead++];
+    CmdPtr cmd = std::move(q.cmd);
+    // The receive thread wrote the next commands: start moving them into this core's cache now.
+    if (m_takenHead + 1 < m_taken.size()) __builtin_prefetch(m_taken[m_takenHead + 1].cmd.get(), 1);
+    releaseRecvBytes(q.bytes);
+    return cmd;
 }
 
 GameSocket2::CmdPtr GameSocket2::GetFirstCmd() {
-    std::lock_guard lk(lockobj);
-    return takeLocked(m_recvFirstQueue);
+    Queued q{};
+    {
+        std::lock_guard lk(lockobj);
+        if (m_recvFirstQueue.empty()) return nullptr;
+        q = std::move(m_recvFirstQueue.front());
+        m_recvFirstQueue.pop_front();
+    }
+    releaseRecvBytes(q.bytes);
+    return std::move(q.cmd);
 }
 
 int GameSocket2::getCmdCount() const {
+    std::lock_guard take(m_takeLock);
     std::lock_guard lk(lockobj);
-    return static_cast<int>(m_recvQueue.size());
+    return static_cast<int>(m_taken.size() - m_takenHead + m_recvQueue.size());
 }
 
 int GameSocket2::getFirstCmdCount() const {
@@ -418,6 +439,7 @@ void GameSocket2::onRecvCmd(std::vector<CmdPtr>& cmds) {
         else
             m_recvQueue.push_back({std::move(cmd), m_recvSizes[i]});
     }
+    if (!m_recvQueue.empty()) m_recvPending.store(true, std::memory_order_release);
 }
 
 bool GameSocket2::writeAll(const uint8_t* data, size_t size) {
@@ -533,10 +555,15 @@ void GameSocket2::Dispose() {
             t->join();
     }
     if (!selfRunning) closeSocket();
+    std::lock_guard take(m_takeLock);
     std::lock_guard lk(lockobj);
     m_recvQueue.clear();
-    m_recvBytes = 0;
-    for (const Queued& q : m_recvFirstQueue) m_recvBytes += q.bytes;
+    m_recvPending = false;
+    m_taken.clear();
+    m_takenHead = 0;
+    size_t first = 0;
+    for (const Queued& q : m_recvFirstQueue) first += q.bytes;
+    m_recvBytes = first;
 }
 
 }  // namespace Zentho::net

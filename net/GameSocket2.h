@@ -99,8 +99,9 @@ class GameSocket2 {
     void wakeSender();
     bool writeAll(const uint8_t* data, size_t size);
     void closeSocket();
-    // Removes the first command of a receive queue and its bytes from the count (under lockobj).
-    CmdPtr takeLocked(std::deque<Queued>& queue);
+    // Takes `bytes` off the receive count (not under lockobj); wakes a receive thread waiting for room when
+    // it falls to half.
+    void releaseRecvBytes(size_t bytes);
     // The send queue overflowed: log, shut the connection (its threads raise OnClosed), drop the queue.
     void stall();
     // Removes `cmd` from the front of the send queue once written or dropped (under lockobj).
@@ -119,10 +120,21 @@ class GameSocket2 {
     std::deque<Queued> m_sendQueue;
     std::deque<std::vector<uint8_t>> m_sendRawQueue;
     std::deque<Queued> m_recvFirstQueue;
-    std::deque<Queued> m_recvQueue;
-    // Under lockobj: bytes held by the receive queues and the command send queue.
-    size_t m_recvBytes = 0;
-    size_t m_sendBytes = 0;
+    // The normal receive queue in two halves: the receive thread appends to `m_recvQueue` under lockobj;
+    // the taker swaps the whole of it into `m_taken` under one lock when its half runs dry, then takes one
+    // command at a time under `m_takeLock` alone, so the shared lock is not crossed for every frame.
+    std::vector<Queued> m_recvQueue;
+    mutable std::mutex m_takeLock;  // taken before lockobj when both are held
+    std::vector<Queued> m_taken;
+    size_t m_takenHead = 0;  // next command of m_taken
+    // Set under lockobj when commands were appended to m_recvQueue, cleared by the swap: an empty poll costs
+    // no lock.
+    std::atomic<bool> m_recvPending{false};
+    // Bytes held by the receive queues (both halves), changed under lockobj by the receive thread and
+    // without it by the taker; on a line of its own, as the taker writes it for every frame.
+    alignas(64) std::atomic<size_t> m_recvBytes{0};
+    // Under lockobj: bytes held by the command send queue.
+    alignas(64) size_t m_sendBytes = 0;
     std::vector<size_t> m_recvSizes;       // receive thread only: the sizes of the read in hand
     std::condition_variable m_recvRoomCv;  // the main thread took the receive queues below half
     std::atomic<bool> m_stalled{false};    // the send queue overflowed: the connection is being shut

@@ -267,6 +267,20 @@ struct Parser {
             return true;
         }
         uint64_t v = 0;
+        if (end - p >= 10) {
+            // The whole longest form is in the input: no end test per byte.
+            for (int i = 0; i < 10; ++i) {
+                const uint8_t b = p[i];
+                v |= uint64_t{b & 0x7Fu} << (7 * i);
+                if (!(b & 0x80)) {
+                    if (i == 9 && b > 1) return fail(DecodeError::OverlongVarint);
+                    p += i + 1;
+                    out = v;
+                    return true;
+                }
+            }
+            return fail(DecodeError::OverlongVarint);
+        }
         for (int i = 0; i < 10; ++i) {
             if (p >= end) return fail(DecodeError::Truncated);
             const uint8_t b = *p++;
@@ -405,6 +419,20 @@ struct Parser {
             const uint8_t* keyEnd = p;
             const uint64_t tag64 = key >> 3;
             const uint32_t wire = static_cast<uint32_t>(key & 7);
+            // A declared number field in varint form passes every key test below: it goes straight on.
+            if (wire == kVarint && tag64 <= d.maxTag) {
+                const int16_t at = d.fieldByTag[tag64];
+                if (at >= 0 && d.fields[at].op == FieldOp::Number) {
+                    const FieldDesc& nf = d.fields[at];
+                    uint64_t& num = slots[at].num;
+                    const uint8_t* from = p;
+                    if (!varint(p, end, num)) return false;
+                    if (nf.kind == FieldKind::Int32 && !Int32Varint(p - from, num))
+                        return fail(DecodeError::Int32Overflow);
+                    if (!store(nf, num, num)) return false;
+                    continue;
+                }
+            }
             if (tag64 == 0 || tag64 > 0x1FFFFFFFu) return fail(DecodeError::TagZero);
             if (wire == 3 || wire == 4) return fail(DecodeError::GroupWireType);
             if (wire > 5) return fail(DecodeError::BadWireType);

@@ -14,63 +14,205 @@ SlotType TypeOf(const FieldDesc& f) {
     return f.op == FieldOp::PackedNumbers ? FieldOp::Numbers : f.op;
 }
 
-// Decoding makes and drops many small records; each thread keeps freed slot blocks per field count, linked
-// through their first slot, so the common sizes skip the allocator. A cap on the bytes held keeps a burst
-// of large messages from pinning memory.
+// Decoding makes and drops many small records. Each thread keeps freed slot blocks per field count, so the
+// common sizes skip the allocator, and keeps records of a type built and reset to their fresh state (strings
+// and lists keep their room), so a loop of decodes neither builds nor allocates the same sub-records again.
+// Caps on the bytes held keep a burst of large messages from pinning memory.
+struct Block {
+    Block* next;
+    size_t bytes;  // a kept record: its slots plus the room its strings and lists hold
+    Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
+    static Block* Of(Slot* s) { return reinterpret_cast<Block*>(s) - 1; }
+};
+static_assert(sizeof(Block) % alignof(Slot) == 0);
+
 struct SlotCache {
     static constexpr uint32_t kMaxFields = 48;
     static constexpr size_t kMaxBytes = size_t{2} << 20;
-    struct Free {
-        Free* next;
+    // Kept records, direct-mapped by type; a type whose entry another type holds is not kept.
+    static constexpr size_t kKeptTypes = 256;
+    static constexpr size_t kMaxKeptBytes = size_t{4} << 20;
+    static constexpr size_t kMaxRecordBytes = size_t{64} << 10;
+    struct Kept {
+        const MessageDesc* desc = nullptr;
+        Block* head = nullptr;
     };
-    Free* heads[kMaxFields + 1] = {};
+    Block* heads[kMaxFields + 1] = {};
     size_t bytes = 0;
-    ~SlotCache();
+    Kept kept[kKeptTypes];
+    size_t keptBytes = 0;
+    bool armed = false;  // the reaper below is registered for this thread
+    bool gone = false;   // the reaper ran: records dropped later (statics at exit) free directly
+    void FreeAll() noexcept;
 };
-thread_local bool cacheGone = false;  // records destroyed after the cache (statics at exit) free directly
+// Trivially destructible, so the hot paths read it as plain thread-local data; what it holds is freed by
+// the reaper, registered with the first block kept.
 thread_local SlotCache cache;
-SlotCache::~SlotCache() {
-    for (Free*& head : heads)
-        while (head) {
-            Free* f = head;
-            head = f->next;
-            ::operator delete(f);
+struct CacheReaper {
+    bool used = false;
+    ~CacheReaper() { cache.FreeAll(); }
+};
+thread_local CacheReaper reaper;
+
+inline void Arm() {
+    if (cache.armed) return;
+    reaper.used = true;
+    cache.armed = true;
+}
+
+void DestroyFields(const MessageDesc& d, Slot* slots) noexcept;
+
+void SlotCache::FreeAll() noexcept {
+    gone = true;
+    for (Kept& k : kept)
+        while (Block* b = k.head) {
+            k.head = b->next;
+            DestroyFields(*k.desc, b->slots());
+            ::operator delete(b);
         }
-    cacheGone = true;
+    for (Block*& head : heads)
+        while (Block* b = head) {
+            head = b->next;
+            ::operator delete(b);
+        }
 }
 
 Slot* Allocate(uint32_t n) {
     if (n == 0) return nullptr;
-    if (n <= SlotCache::kMaxFields && !cacheGone) {
-        if (SlotCache::Free* f = cache.heads[n]) {
-            cache.heads[n] = f->next;
+    if (n <= SlotCache::kMaxFields && !cache.gone) {
+        if (Block* b = cache.heads[n]) {
+            cache.heads[n] = b->next;
             cache.bytes -= sizeof(Slot) * n;
-            return reinterpret_cast<Slot*>(f);
+            return b->slots();
         }
     }
-    return static_cast<Slot*>(::operator new(sizeof(Slot) * n));
+    return static_cast<Block*>(::operator new(sizeof(Block) + sizeof(Slot) * n))->slots();
 }
 
 void Release(Slot* slots, uint32_t n) {
-    if (n <= SlotCache::kMaxFields && !cacheGone && cache.bytes + sizeof(Slot) * n <= SlotCache::kMaxBytes) {
-        auto* f = new (slots) SlotCache::Free{cache.heads[n]};
-        cache.heads[n] = f;
+    Block* b = Block::Of(slots);
+    if (n <= SlotCache::kMaxFields && !cache.gone && cache.bytes + sizeof(Slot) * n <= SlotCache::kMaxBytes) {
+        Arm();
+        b->next = cache.heads[n];
+        cache.heads[n] = b;
         cache.bytes += sizeof(Slot) * n;
         return;
     }
-    ::operator delete(slots);
+    ::operator delete(b);
+}
+
+SlotCache::Kept& KeptOf(const MessageDesc& d) {
+    const auto at = reinterpret_cast<uintptr_t>(&d);
+    return cache.kept[(at >> 4 ^ at >> 12) % SlotCache::kKeptTypes];
+}
+
+// A kept record of `d` in its fresh state, or null.
+Slot* TakeKept(const MessageDesc& d) {
+    if (cache.gone || d.fieldCount == 0) return nullptr;
+    SlotCache::Kept& k = KeptOf(d);
+    Block* b = k.head;
+    if (!b || k.desc != &d) return nullptr;
+    k.head = b->next;
+    cache.keptBytes -= b->bytes;
+    return b->slots();
+}
+
+void DestroyFields(const MessageDesc& d, Slot* slots) noexcept {
+    for (uint32_t i = 0; i < d.fieldCount; ++i) {
+        Slot* s = slots + i;
+        switch (TypeOf(d.fields[i])) {
+            case SlotType::Number:
+                break;
+            case SlotType::String:
+                s->str.~basic_string();
+                break;
+            case SlotType::Bytes:
+                s->bytes.~unique_ptr();
+                break;
+            case SlotType::Record:
+                s->rec.~unique_ptr();
+                break;
+            case SlotType::PackedNumbers:
+            case SlotType::Numbers:
+                s->nums.~vector();
+                break;
+            case SlotType::Records:
+                s->recs.~vector();
+                break;
+        }
+    }
+}
+
+// Puts every field of a dropped record back to a new record's state, keeping the room of its strings and
+// lists, and keeps it for the next record of its type. False when it cannot be kept: its fields are then
+// still whole and the caller destroys them.
+bool Keep(const MessageDesc& d, Slot* slots) noexcept {
+    if (cache.gone) return false;
+    size_t bytes = sizeof(Slot) * d.fieldCount;
+    // Walked by pointer: the clean-up of sub-records inside would make the compiler reload `d` per field.
+    const FieldDesc* const fieldsEnd = d.fields + d.fieldCount;
+    Slot* s = slots;
+    for (const FieldDesc* fp = d.fields; fp != fieldsEnd; ++fp, ++s) {
+        const FieldDesc& f = *fp;
+        // Numbers are nearly all fields; a plain branch for them predicts far better than the jump table.
+        if (f.op == FieldOp::Number) {
+            s->num = f.defaultNumber;
+            continue;
+        }
+        switch (TypeOf(f)) {
+            case SlotType::Number:
+                s->num = f.defaultNumber;
+                break;
+            case SlotType::String:
+                // Only a default that fits the room already held: resetting never allocates.
+                if (s->str.capacity() < f.defaultStringLength) return false;
+                s->str.assign(f.defaultString, f.defaultStringLength);
+                if (s->str.capacity() > 15) bytes += s->str.capacity();
+                break;
+            case SlotType::Bytes:
+                s->bytes.reset();
+                break;
+            case SlotType::Record:
+                s->rec.reset();
+                break;
+            case SlotType::PackedNumbers:
+            case SlotType::Numbers:
+                s->nums.clear();
+                bytes += s->nums.capacity() * sizeof(uint64_t);
+                break;
+            case SlotType::Records:
+                s->recs.clear();
+                bytes += s->recs.capacity() * sizeof(Record);
+                break;
+        }
+    }
+    if (bytes > SlotCache::kMaxRecordBytes || cache.keptBytes + bytes > SlotCache::kMaxKeptBytes)
+        return false;
+    SlotCache::Kept& k = KeptOf(d);
+    if (k.head && k.desc != &d) return false;
+    Arm();
+    k.desc = &d;
+    Block* b = Block::Of(slots);
+    b->bytes = bytes;
+    b->next = k.head;
+    k.head = b;
+    cache.keptBytes += bytes;
+    return true;
 }
 
 }  // namespace
 
 Record::Record(const MessageDesc& desc) : desc_(&desc) {
+    if (!desc.plainNumbers && (slots_ = TakeKept(desc))) return;
     slots_ = Allocate(desc.fieldCount);
     construct();
 }
 
 Record::Record(const Record& other) : desc_(other.desc_), unknown_(other.unknown_) {
-    slots_ = Allocate(desc_->fieldCount);
-    construct();
+    if (desc_->plainNumbers || !(slots_ = TakeKept(*desc_))) {
+        slots_ = Allocate(desc_->fieldCount);
+        construct();
+    }
     copyFrom(other);
 }
 
@@ -137,35 +279,14 @@ void Record::construct() {
 
 void Record::destroy() noexcept {
     if (!slots_) return;
-    if (desc_->plainNumbers) {
-        Release(slots_, desc_->fieldCount);
-        slots_ = nullptr;
-        return;
-    }
-    for (uint32_t i = 0; i < desc_->fieldCount; ++i) {
-        Slot* s = slots_ + i;
-        switch (TypeOf(desc_->fields[i])) {
-            case SlotType::Number:
-                break;
-            case SlotType::String:
-                s->str.~basic_string();
-                break;
-            case SlotType::Bytes:
-                s->bytes.~unique_ptr();
-                break;
-            case SlotType::Record:
-                s->rec.~unique_ptr();
-                break;
-            case SlotType::PackedNumbers:
-            case SlotType::Numbers:
-                s->nums.~vector();
-                break;
-            case SlotType::Records:
-                s->recs.~vector();
-                break;
+    if (!desc_->plainNumbers) {
+        if (!Keep(*desc_, slots_)) {
+            DestroyFields(*desc_, slots_);
+            Release(slots_, desc_->fieldCount);
         }
+    } else {
+        Release(slots_, desc_->fieldCount);
     }
-    Release(slots_, desc_->fieldCount);
     slots_ = nullptr;
 }
 

@@ -308,6 +308,52 @@ TEST(Record, CopiesAreDeepAndCompareByValue) {
     ASSERT_NE(b.getBytes("blob"), nullptr);
 }
 
+// Dropped records are kept and handed out again: a new record must still hold only the declared defaults,
+// whatever the earlier ones of its type held.
+TEST(Record, ANewRecordHoldsNothingOfEarlierOnes) {
+    for (int round = 0; round < 3; ++round) {
+        {
+            std::vector<Record> dropped;
+            for (int i = 0; i < 4; ++i) {
+                Record& r = dropped.emplace_back(Fx("fxAllKinds"));
+                r.setUInt32("byCmd", 9);
+                r.setUInt32("seven", 0);
+                r.setUInt64("u64", 5);
+                r.setString("text", std::string(300, 't'));
+                r.setString("named", "a name longer than any short-string room");
+                r.setBytes("blob", "");
+                r.mutableRecord("item").setString("name", std::string(100, 'n'));
+                r.mutableNumbers("list32") = {1, 2, 3};
+                for (int k = 0; k < 20; ++k) r.addRecord("items").setUInt32("id", 1 + k);
+                r.mutableUnknownFields() = Hex("f80101");
+            }
+        }
+        Record r = All();
+        EXPECT_EQ(r.getUInt32("byCmd"), 7u);
+        EXPECT_EQ(r.getUInt32("byParam"), 3u);
+        EXPECT_EQ(r.getUInt32("seven"), 7u);
+        EXPECT_EQ(r.getUInt64("u64"), 0u);
+        EXPECT_EQ(r.getString("text"), "");
+        EXPECT_EQ(r.getString("named"), "abc");
+        EXPECT_EQ(r.getBytes("blob"), nullptr);
+        EXPECT_EQ(r.getRecord("item"), nullptr);
+        EXPECT_TRUE(r.getNumbers("list32").empty());
+        EXPECT_TRUE(r.getRecords("items").empty());
+        EXPECT_TRUE(r.unknownFields().empty());
+        EXPECT_EQ(Encode(r), "");
+        Record item(Fx("fxItem"));
+        EXPECT_EQ(item.getUInt32("id"), 0u);
+        EXPECT_EQ(item.getString("name"), "");
+        // a copy built on a kept record holds exactly its source
+        Record source = All();
+        source.addRecord("items").setString("name", "x");
+        Record copy = source;
+        EXPECT_TRUE(copy == source);
+        ASSERT_EQ(copy.getRecords("items").size(), 1u);
+        EXPECT_EQ(copy.getRecords("items")[0].getUInt32("id"), 0u);
+    }
+}
+
 class CodecOracle : public ::testing::Test {
   protected:
     test::Oracle oracle{ZENTHO_FIXTURE_DESC};
