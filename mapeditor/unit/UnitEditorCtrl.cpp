@@ -109,7 +109,13 @@ Engine::Color UnitGridLine::Colour() const {
 }
 
 void UnitGridLine::UpdateView() {
-    if (img && img->sharedMaterial()) img->sharedMaterial()->SetColor(Colour());
+    if (!img) return;
+    // Each marker colours its own copy: the copies of the marker template share one material.
+    if (img->materials.empty()) {
+        if (!img->sharedMaterial()) return;
+        img->materials.push_back(img->sharedMaterial()->Copy());
+    }
+    img->materials[0]->SetColor(Colour());
 }
 
 void UnitEditorCtrl::Start() {

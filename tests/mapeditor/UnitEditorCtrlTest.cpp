@@ -129,6 +129,15 @@ TEST_F(UnitEditor, NewTemplatesHaveTheirDefaults) {
     EXPECT_EQ(Marked(&UnitGridLine::isCenter), (std::vector<GridPoint>{{0, 0}}));
     EXPECT_EQ(Marked(&UnitGridLine::isSelected).size(), 9u);
     EXPECT_EQ(ctrl->GetGridLine(0, 0)->Colour().b, 0.5f);  // centre and footprint
+    // Each marker shows its own colour, though all are copies of one template with one material.
+    auto shown = [&](int x, int y) {
+        Engine::Renderer* r = ctrl->GetGridLine(x, y)->img;
+        return r && !r->materials.empty() ? r->materials[0]->color() : Engine::Color{};
+    };
+    EXPECT_EQ(shown(0, 0), (Engine::Color{1, 1, 0.5f, 1}));
+    EXPECT_EQ(shown(1, 1), (Engine::Color{0, 1, 0, 1}));
+    EXPECT_EQ(ctrl->gridUnitTemplate->GetComponent<Engine::Renderer>()->sharedMaterial()->color(),
+              (Engine::Color{1, 1, 1, 1}));
     ctrl->SaveBuilding(1, false);
     std::string text = Read(CommonUtil::GetBuildingConfigPath("b1"));
     EXPECT_NE(text.find(R"("selectPointsOnMap":[{"x":0,"y":0},{"x":0,"y":1},{"x":0,"y":2},{"x":1,"y":0},)"),
