@@ -192,6 +192,9 @@ void GameLoader::CheckUnZipRes() {
 void GameLoader::OnUnZipResComplete() {
     // Written after the unpack it marks.
     ResUpdateMgr::WriteAtomic(Root() + "/unzip/unzip.txt", insiderDataVerStr);
+    // The wipe left an empty version table prepared, which knows none of the unpacked files: drop it, so
+    // that the screen's bundles are found in the store (as on a later start) until the update reads the list.
+    VerMgr::Dispose();
     if (unZipUI) Engine::Object::Destroy(unZipUI);
     unZipUI = nullptr;
     isUnzipResing = false;

@@ -4,9 +4,10 @@
 #include "StartupTestSupport.h"
 #include "ZipTestSupport.h"
 #include "app/devserver/DevServer.h"
+#include "assets/AssetLoader2.h"
 #include "engine/core/SceneObject.h"
-#include "engine/media/MediaPlayer.h"
 #include "engine/input/Input.h"
+#include "engine/media/MediaPlayer.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
@@ -192,6 +193,25 @@ TEST_F(GameLoaderTest, TheScreenComesFromThePackageThroughTheAssetLoader) {
     ASSERT_TRUE(g->resUpdateUI->bg1->sprite);
     EXPECT_EQ(g->resUpdateUI->bg1->sprite->texture()->width(), 4);
     EXPECT_NE(Engine::SceneObject::Find("qqtip(Clone)"), nullptr);
+}
+
+TEST_F(GameLoaderTest, AfterTheUnpackTheScreenComesFromTheUnpackedStore) {
+    // First start of an unpack build: the wipe leaves an empty version table; the archives then lay the
+    // bundles into the data root, where the screen must be found.
+    // As the client does: the unpack screen is built in code, the rest comes through the asset loader.
+    Zentho::Sys::AssetLoader2::Dispose();
+    GameLoader::screenLoader = [](const std::string& bundle, const std::string& asset) {
+        if (asset == "CheckUnZip") return Engine::SceneObject::Create(asset);
+        return Zentho::Sys::AssetLoader2::Instance()->LoadUI(bundle, asset, "GameObject");
+    };
+    Write(package_ / "ver_data.info", "abc,v-00000002-x");
+    auto* g = Boot("useSDK false\nisUnzipRes true\n");
+    EXPECT_TRUE(g->isUnzipResing);
+    LayOutShippedBundles(root_);
+    g->OnUnZipResComplete();
+    ASSERT_NE(g->versionCheckGo, nullptr);
+    EXPECT_EQ(g->versionCheckGo->name(), "VersionCheck(Clone)");
+    EXPECT_NE(g->resUpdateUI, nullptr);
 }
 
 TEST_F(GameLoaderTest, EscapeDownsAndAudioChangesAreForwarded) {

@@ -123,13 +123,14 @@ class StartupTest : public ::testing::Test {
         ADD_FAILURE() << error;
         return false;
     }
-    // Lays the shipped bundles into the package by resource id, as `zentho-bundle layout` does.
-    void LayOutShippedBundles() {
+    // Lays the shipped bundles into the package (or `into`) by resource id, as `zentho-bundle layout` does.
+    void LayOutShippedBundles(const fs::path& into = {}) {
         const fs::path built = base_ / "built";
         if (!BuildShippedBundles(built)) return;
-        for (const char* name : {"ui", "prefab/versioncheck.vexa3d", "prefab/unzipcheck/qqtip.vexa3d"}) {
+        for (const char* name : {"ui", "prefab/versioncheck.vexa3d", "prefab/unzipcheck/versioncheck.vexa3d",
+                                 "prefab/unzipcheck/qqtip.vexa3d"}) {
             const std::string id = Md5(std::string("ui/") + name);
-            Write(package_ / id.substr(0, 1) / id, Read(built / name));
+            Write((into.empty() ? package_ : into) / id.substr(0, 1) / id, Read(built / name));
         }
     }
     // A copy of the shipped version-check screen, made as the asset loader's LoadUI makes it.
