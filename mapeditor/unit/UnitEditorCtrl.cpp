@@ -943,61 +943,41 @@ void UnitEditorCtrl::RefreshCanLoadHillList() {
     canLoadHillList = ListNames(CommonUtil::GetHillConfigRootPath());
 }
 
-void UnitEditorCtrl::LoadOneBuilding(const std::string& name) {
-    curBuildingData.reset();
+template <class Info, class Read>
+void UnitEditorCtrl::LoadOne(const std::string& name, std::shared_ptr<Info>& cur,
+                             std::string (*pathOf)(std::string_view), Read read, const char* failText,
+                             void (UnitEditorCtrl::*show)()) {
+    cur.reset();
     if (IsSafeName(name)) {
-        auto path = CommonUtil::GetBuildingConfigPath(name);
-        if (auto rec = ReadBuildingJson(Tools::FileManager::ReadFileText(path, true), path))
-            curBuildingData = std::make_shared<BuildingInfoData>(*rec);
+        auto path = pathOf(name);
+        if (auto rec = read(Tools::FileManager::ReadFileText(path, true), path))
+            cur = std::make_shared<Info>(*rec);
     }
-    if (!curBuildingData) {
-        Engine::Log::Error("读取建筑失败:" + name);
-        UpdateCurBuildingShow();
+    if (!cur) {
+        Engine::Log::Error(failText + name);
+        (this->*show)();
         return;
     }
-    createName = curBuildingData->name.value_or("");
-    createIdName = curBuildingData->idName.value_or("");
-    UpdateCurBuildingShow();
-    widthStr = std::to_string(curBuildingData->width);
-    heightStr = std::to_string(curBuildingData->height);
+    createName = cur->name.value_or("");
+    createIdName = cur->idName.value_or("");
+    (this->*show)();
+    widthStr = std::to_string(cur->width);
+    heightStr = std::to_string(cur->height);
+}
+
+void UnitEditorCtrl::LoadOneBuilding(const std::string& name) {
+    LoadOne(name, curBuildingData, &CommonUtil::GetBuildingConfigPath, ReadBuildingJson,
+            "读取建筑失败:", &UnitEditorCtrl::UpdateCurBuildingShow);
 }
 
 void UnitEditorCtrl::LoadOneDock(const std::string& name) {
-    curDockData.reset();
-    if (IsSafeName(name)) {
-        auto path = CommonUtil::GetDockConfigPath(name);
-        if (auto rec = ReadDockJson(Tools::FileManager::ReadFileText(path, true), path))
-            curDockData = std::make_shared<DockInfoData>(*rec);
-    }
-    if (!curDockData) {
-        Engine::Log::Error("读取码头失败:" + name);
-        UpdateCurDockShow();
-        return;
-    }
-    createName = curDockData->name.value_or("");
-    createIdName = curDockData->idName.value_or("");
-    UpdateCurDockShow();
-    widthStr = std::to_string(curDockData->width);
-    heightStr = std::to_string(curDockData->height);
+    LoadOne(name, curDockData, &CommonUtil::GetDockConfigPath, ReadDockJson,
+            "读取码头失败:", &UnitEditorCtrl::UpdateCurDockShow);
 }
 
 void UnitEditorCtrl::LoadOneHill(const std::string& name) {
-    curHillData.reset();
-    if (IsSafeName(name)) {
-        auto path = CommonUtil::GetHillConfigPath(name);
-        if (auto rec = ReadHillJson(Tools::FileManager::ReadFileText(path, true), path))
-            curHillData = std::make_shared<HillInfoData>(*rec);
-    }
-    if (!curHillData) {
-        Engine::Log::Error("读取山脉失败:" + name);
-        UpdateCurHillShow();
-        return;
-    }
-    createName = curHillData->name.value_or("");
-    createIdName = curHillData->idName.value_or("");
-    UpdateCurHillShow();
-    widthStr = std::to_string(curHillData->width);
-    heightStr = std::to_string(curHillData->height);
+    LoadOne(name, curHillData, &CommonUtil::GetHillConfigPath, ReadHillJson,
+            "读取山脉失败:", &UnitEditorCtrl::UpdateCurHillShow);
 }
 
 // ---- pictures ----

@@ -186,6 +186,11 @@ class UnitEditorCtrl : public Engine::Component {
     void ResetTransform();
 
   private:
+    // The one road of the three template loads: read `name`'s file into `cur`, or log `failText` and keep
+    // none.
+    template <class Info, class Read>
+    void LoadOne(const std::string& name, std::shared_ptr<Info>& cur, std::string (*pathOf)(std::string_view),
+                 Read read, const char* failText, void (UnitEditorCtrl::*show)());
     void ShowMenu();
     void ShowEditHead(const char* title, const char* typeName, bool& isShowLoadList,
                       void (UnitEditorCtrl::*refreshLoadList)());
