@@ -480,7 +480,9 @@ void MapLandDecorateEditorCtrl::CheckShowHideWindow() {
         hasCreateWinRect = true;
     }
     Gui::Box(winRect, "");
+    Gui::BeginArea(winRect);
     ShowWindowContents();
+    Gui::EndArea();
 }
 
 void MapLandDecorateEditorCtrl::ShowWindowContents() {

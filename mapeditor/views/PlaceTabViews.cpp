@@ -304,18 +304,21 @@ void ShowDrawBuildingView::ShowUI() {
 void ShowDrawBuildingView::ShowSelectBuilding() {
     MapEditorModel& model = GetModel();
     float sw = static_cast<float>(Engine::Screen::width()), sh = static_cast<float>(Engine::Screen::height());
-    Gui::Box({0, sh - static_cast<float>(selectBuildingPanelHeight), sw,
-              static_cast<float>(selectBuildingPanelHeight)},
-             "");
+    const Engine::Rect box{0, sh - static_cast<float>(selectBuildingPanelHeight), sw,
+                           static_cast<float>(selectBuildingPanelHeight)};
+    Gui::Box(box, "");
+    Gui::BeginArea(box);
     if (Gui::LayoutButton("刷新列表顺序", {120, 40})) model.SortBuildingList();
     if (!model.buildingList || model.buildingList->empty()) {
         Gui::LayoutLabel("没有建筑，请先创建");
+        Gui::EndArea();
         return;
     }
     selectBuildingCcrollPosition = Gui::BeginScrollView(
         selectBuildingCcrollPosition, {sw, static_cast<float>(selectBuildingPanelHeight - 40)});
     int pressed = ListButtons(*model.buildingList, Engine::Screen::width() / selectBuildingListItemWidth);
     Gui::EndScrollView();
+    Gui::EndArea();
     if (pressed < 0) return;
     curSelectBuildingData = (*model.buildingList)[static_cast<std::size_t>(pressed)];
     MapEditorInputCtrl& in = MapEditorInputCtrl::Instance();
@@ -513,18 +516,21 @@ void ShowDrawDockView::ShowUI() {
 void ShowDrawDockView::ShowSelectDock() {
     MapEditorModel& model = GetModel();
     float sw = static_cast<float>(Engine::Screen::width()), sh = static_cast<float>(Engine::Screen::height());
-    Gui::Box(
-        {0, sh - static_cast<float>(selectDockPanelHeight), sw, static_cast<float>(selectDockPanelHeight)},
-        "");
+    const Engine::Rect box{0, sh - static_cast<float>(selectDockPanelHeight), sw,
+                           static_cast<float>(selectDockPanelHeight)};
+    Gui::Box(box, "");
+    Gui::BeginArea(box);
     if (Gui::LayoutButton("刷新列表顺序", {120, 40})) model.SortDockList();
     if (!model.dockList || model.dockList->empty()) {
         Gui::LayoutLabel("没有码头，请先创建");
+        Gui::EndArea();
         return;
     }
     selectDockScrollPosition =
         Gui::BeginScrollView(selectDockScrollPosition, {sw, static_cast<float>(selectDockPanelHeight - 40)});
     int pressed = ListButtons(*model.dockList, Engine::Screen::width() / selectDockListItemWidth);
     Gui::EndScrollView();
+    Gui::EndArea();
     if (pressed < 0) return;
     isEditingDockConfigId = false;
     editConfigIdErrorStr.clear();

@@ -233,7 +233,9 @@ void ShowDrawAreaView::ShowAddBigArea() {
     if (!tempBigAreaData) return;
     float left = static_cast<float>(Engine::Screen::width() / 2 - 150);
     float top = static_cast<float>(Engine::Screen::height() / 2 - 55);
-    Gui::Box({left, top, AddBigAreaPanelWidth, AddBigAreaPanelHeight}, "");
+    const Engine::Rect box{left, top, AddBigAreaPanelWidth, AddBigAreaPanelHeight};
+    Gui::Box(box, "");
+    Gui::BeginArea(box);
     Gui::LayoutLabel("添加大区域");
     Gui::BeginHorizontal();
     Gui::LayoutLabel("大区域id:" + std::to_string(tempBigAreaData->id));
@@ -256,13 +258,16 @@ void ShowDrawAreaView::ShowAddBigArea() {
         ClosePopup();
     }
     Gui::EndHorizontal();
+    Gui::EndArea();
 }
 
 void ShowDrawAreaView::ShowAddSmallArea() {
     if (!tempSmallAreaData || !curBigAreaData) return;
     float left = static_cast<float>(Engine::Screen::width() / 2 - 150);
     float top = static_cast<float>(Engine::Screen::height() / 2 - 55);
-    Gui::Box({left, top, AddSmallAreaPanelWidth, AddSmallAreaPanelHeight}, "");
+    const Engine::Rect box{left, top, AddSmallAreaPanelWidth, AddSmallAreaPanelHeight};
+    Gui::Box(box, "");
+    Gui::BeginArea(box);
     Gui::LayoutLabel("所属区域：" + NameOf(curBigAreaData->name) + "  添加小区域");
     Gui::BeginHorizontal();
     Gui::LayoutLabel("小区域id:" + std::to_string(tempSmallAreaData->id));
@@ -284,6 +289,7 @@ void ShowDrawAreaView::ShowAddSmallArea() {
         ClosePopup();
     }
     Gui::EndHorizontal();
+    Gui::EndArea();
 }
 
 void ShowDrawAreaView::ShowPickColor() {
@@ -316,8 +322,10 @@ void ShowDrawAreaView::PickColor(Engine::Vec2 pointer) {
 void ShowDrawAreaView::ShowAllAreaDesc() {
     float sw = static_cast<float>(Engine::Screen::width()), sh = static_cast<float>(Engine::Screen::height());
     Gui::Box({sw - 210, 5, 210, sh - 10}, "");
+    Gui::BeginArea({sw - 200, 5, 200, sh - 10});
     if (bigAreaDatas.empty()) {
         Gui::LayoutLabel("没有可以显示的区域");
+        Gui::EndArea();
         return;
     }
     for (const auto& big : bigAreaDatas) {
@@ -336,6 +344,7 @@ void ShowDrawAreaView::ShowAllAreaDesc() {
             Gui::EndHorizontal();
         }
     }
+    Gui::EndArea();
 }
 
 std::string ShowDrawAreaView::PrintAreaGridCount() {

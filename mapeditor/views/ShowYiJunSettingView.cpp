@@ -288,9 +288,12 @@ void ShowYiJunSettingView::ShowSelectData() {
 
 void ShowYiJunSettingView::ShowSubPanel() {
     float sw = static_cast<float>(Engine::Screen::width()), sh = static_cast<float>(Engine::Screen::height());
-    Gui::Box({0, sh - subPanelHeight, sw, subPanelHeight}, "");
+    const Engine::Rect box{0, sh - subPanelHeight, sw, subPanelHeight};
+    Gui::Box(box, "");
+    Gui::BeginArea(box);
     if (Gui::LayoutButton("关闭", {60, 0})) {
         CloseSubPanel();
+        Gui::EndArea();
         return;
     }
     switch (subPanelType) {
@@ -312,6 +315,7 @@ void ShowYiJunSettingView::ShowSubPanel() {
         default:
             break;
     }
+    Gui::EndArea();
 }
 
 void ShowYiJunSettingView::ShowOneSelectPoint(const std::shared_ptr<MapYiJunMainData>& camp) {

@@ -17,6 +17,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/resources/EditorAssets.h"
 #include "mapeditor/files/ShowMapMgrView.h"
+#include "mapeditor/model/AreaData.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
@@ -29,6 +30,7 @@
 #include "mapeditor/scene/MapEditorScene.h"
 #include "mapeditor/scene/ToolScenes.h"
 #include "mapeditor/views/PlaceTabViews.h"
+#include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapeditor/views/ShowYiJunSettingView.h"
 #include "tests/mapeditor/EditorSceneSupport.h"
 #include "tests/mapeditor/EditorTestSupport.h"
@@ -99,11 +101,33 @@ TEST_F(ImGuiSmoke, EveryTabOfTheMapEditorDrawsBalancedWithUniqueIds) {
         m.titleIndex = tab;
         Frames(3);
     }
-    // The panels that open over the map: the placed-building list and each rebel-camp sub-panel.
+    // The panels that open over the map, each in an area of its own: the placed-building and dock
+    // lists, the area pop-ups and colour legend, and each rebel-camp sub-panel.
     m.titleIndex = MapEditorMenuTitleType::BUILDING;
     ShowDrawBuildingView::Instance().isShowSelectBuilding = true;
     Frames(2);
     ShowDrawBuildingView::Instance().isShowSelectBuilding = false;
+    m.titleIndex = MapEditorMenuTitleType::DOCK;
+    ShowDrawDockView::Instance().isShowSelectDock = true;
+    Frames(2);
+    ShowDrawDockView::Instance().isShowSelectDock = false;
+    m.titleIndex = MapEditorMenuTitleType::AREA;
+    ShowDrawAreaView& area = ShowDrawAreaView::Instance();
+    area.isShowAllAreas = true;
+    Frames(2);
+    area.tempBigAreaData = std::make_shared<BigAreaData>();
+    area.isShowAddBigArea = true;
+    Frames(2);
+    area.isShowAddBigArea = false;
+    area.curBigAreaData = std::make_shared<BigAreaData>();
+    area.tempSmallAreaData = std::make_shared<SmallAreaData>();
+    area.isShowAddSmallArea = true;
+    Frames(2);
+    area.isShowAddSmallArea = false;
+    area.isShowAllAreas = false;
+    area.curBigAreaData.reset();
+    area.tempBigAreaData.reset();
+    area.tempSmallAreaData.reset();
     m.titleIndex = MapEditorMenuTitleType::YIJUN;
     for (int panel = 1; panel <= 5; ++panel) {
         SCOPED_TRACE(panel);
