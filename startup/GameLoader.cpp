@@ -57,6 +57,8 @@ void GameLoader::StartChannelSdk() {
 
 void GameLoader::RunOnStart() {
     ResUpdateUI::RegisterTypes();
+    IOSUnZipUI::RegisterTypes();
+    QQPCResDownloadUI::RegisterTypes();
     static int filter = -1;
     if (filter < 0) filter = Engine::Application::AddWantsToQuit([] { return WantsToQuit(); });
 }
@@ -162,6 +164,8 @@ void GameLoader::OnDownloadQQPCComplete() {
     if (qqResUIGo) Engine::Object::Destroy(qqResUIGo);
     qqResUIGo = nullptr;
     qqResUI = nullptr;
+    // The pack laid its own "ui" manifest into the package folder: read it again.
+    AssetLoader2::Dispose();
     isDownloadingRes = false;
     CheckEmergencyUpdate();
     CheckSDKInitResult();
@@ -175,6 +179,10 @@ void GameLoader::CheckUnZipRes() {
         return;
     }
     DelLocalFileFolder();
+    // The unpack screen ships in the package: with no table and a fresh loader its bundle and the "ui"
+    // manifest are looked up there, not in the store just wiped.
+    VerMgr::Dispose();
+    AssetLoader2::Dispose();
     isUnzipResing = true;
     InitSDK();
     sdkIsInited = true;
@@ -197,6 +205,8 @@ void GameLoader::OnUnZipResComplete() {
     VerMgr::Dispose();
     if (unZipUI) Engine::Object::Destroy(unZipUI);
     unZipUI = nullptr;
+    // The loader read the package's "ui" manifest; the next screen reads the unpacked one.
+    AssetLoader2::Dispose();
     isUnzipResing = false;
     CheckEmergencyUpdate();
     CheckSDKInitResult();
