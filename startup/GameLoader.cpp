@@ -164,8 +164,6 @@ void GameLoader::OnDownloadQQPCComplete() {
     if (qqResUIGo) Engine::Object::Destroy(qqResUIGo);
     qqResUIGo = nullptr;
     qqResUI = nullptr;
-    // The pack laid its own "ui" manifest into the package folder: read it again.
-    AssetLoader2::Dispose();
     isDownloadingRes = false;
     CheckEmergencyUpdate();
     CheckSDKInitResult();
