@@ -37,8 +37,6 @@
 #include "foundation/SceneUtil.h"
 #include "platform/HomeMgr.h"
 #include "startup/GameLoader.h"
-#include "startup/IOSUnZipUI.h"
-#include "startup/QQPCResDownloadUI.h"
 
 namespace fs = std::filesystem;
 using Zentho::Sys::GameLoader;
@@ -209,12 +207,10 @@ int main(int argc, char** argv) {
     } else {
         LoggerHelper::Warning("the package has no version list: Lua comes from its lua/ folder", false);
     }
-    // The version-check screen comes from the package's bundles through the asset loader; the unpack and
-    // pack screens are built in code until they ship as bundles.
+    // The screens come from the package's bundles through the asset loader; the unpack probe only checks
+    // that its bundle's file is readable.
     GameLoader::screenLoader = [](const std::string& bundle,
                                   const std::string& asset) -> Engine::SceneObject* {
-        if (asset == "CheckUnZip") return Zentho::Sys::IOSUnZipUI::BuildScreen();
-        if (asset == "QQPCResDownloadUI") return Zentho::Sys::QQPCResDownloadUI::BuildScreen();
         if (asset == "NewPlayerSceneRoot") {
             // The unpack probe: the bundle's file must be readable from the local store.
             Zentho::Sys::VerMgr::ResPos pos = Zentho::Sys::VerMgr::ResPos::NULL_;

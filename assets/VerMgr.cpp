@@ -160,6 +160,18 @@ std::string VerMgr::PackageFolder() {
                                    : Zentho::util::FileUtilNew::GetStreamingPath();
 }
 
+std::string VerMgr::PackagePath(const std::string& id) {
+    const std::string rel = "/" + id.substr(0, 1) + "/" + id;
+    std::string path = PackageFolder() + rel;
+    // An unpack build ships its unpack screen beside the archives: before they are unpacked it is found in
+    // the package.
+    if (!LocalConfig::isUnzipRes) return path;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return path;
+    std::string shipped = Zentho::util::FileUtilNew::GetStreamingPath() + rel;
+    return std::filesystem::exists(shipped, ec) ? shipped : path;
+}
+
 void VerMgr::MarkDirty(VerData& e, std::size_t slot) {
     e.dirty = true;
     dirtySlots_.push_back(slot);
@@ -507,7 +519,7 @@ std::string VerMgr::GetRealPath(const std::string& name, bool isForce) const {
 std::string VerMgr::GetAssetUrl(const std::string& sub, const std::string& bundle, ResPos& pos) {
     pos = ResPos::ORIG;
     std::string id = IdFor(sub, bundle);
-    if (!isInit_.load()) return PackageFolder() + "/" + id.substr(0, 1) + "/" + id;
+    if (!isInit_.load()) return PackagePath(id);
     std::string stored;
     {
         std::shared_lock guard(lockobj);
@@ -557,7 +569,7 @@ std::string VerMgr::GetSyncAssetUrl(const std::string& sub, const std::string& b
             return {};
         }
     }
-    return PackageFolder() + "/" + id.substr(0, 1) + "/" + id;
+    return PackagePath(id);
 }
 
 std::vector<VerDataPtr> VerMgr::GetHotDownloadList() const {

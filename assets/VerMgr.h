@@ -106,6 +106,8 @@ class VerMgr {
     std::string IdFor(const std::string& sub, const std::string& bundle);
     VerDataPtr FindLocked(const std::string& id) const;
     static std::string PackageFolder();
+    // A bundle's file in the package folder by id (an unpack build falls back to its streaming folder).
+    static std::string PackagePath(const std::string& id);
 
     std::atomic<bool> isInit_{false};
     bool dirty_ = false;

@@ -57,6 +57,8 @@ void GameLoader::StartChannelSdk() {
 
 void GameLoader::RunOnStart() {
     ResUpdateUI::RegisterTypes();
+    IOSUnZipUI::RegisterTypes();
+    QQPCResDownloadUI::RegisterTypes();
     static int filter = -1;
     if (filter < 0) filter = Engine::Application::AddWantsToQuit([] { return WantsToQuit(); });
 }
@@ -175,6 +177,10 @@ void GameLoader::CheckUnZipRes() {
         return;
     }
     DelLocalFileFolder();
+    // The unpack screen ships in the package: with no table and a fresh loader its bundle and the "ui"
+    // manifest are looked up there, not in the store just wiped.
+    VerMgr::Dispose();
+    AssetLoader2::Dispose();
     isUnzipResing = true;
     InitSDK();
     sdkIsInited = true;
@@ -197,6 +203,8 @@ void GameLoader::OnUnZipResComplete() {
     VerMgr::Dispose();
     if (unZipUI) Engine::Object::Destroy(unZipUI);
     unZipUI = nullptr;
+    // The loader read the package's "ui" manifest; the next screen reads the unpacked one.
+    AssetLoader2::Dispose();
     isUnzipResing = false;
     CheckEmergencyUpdate();
     CheckSDKInitResult();

@@ -5,10 +5,13 @@
 #include <fstream>
 
 #include "assets/PadAssetLoader.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
+#include "engine/resources/Bundle.h"
+#include "engine/ui/ComponentTypes.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -189,6 +192,15 @@ void UnZipThread::isFinish(bool v) {
 }
 
 void IOSUnZipUI::Awake() {
+    Resolve(*this, refPaths, "bg", bg);
+    Resolve(*this, refPaths, "tipsText", tipsText);
+    Resolve(*this, refPaths, "slider", slider);
+    Resolve(*this, refPaths, "alertUI", alertUI);
+    Resolve(*this, refPaths, "alertContent", alertContent);
+    Resolve(*this, refPaths, "okBtn", okBtn);
+    Resolve(*this, refPaths, "cancelBtn", cancelBtn);
+    Resolve(*this, refPaths, "okTxt", okTxt);
+    Resolve(*this, refPaths, "cancelTxt", cancelTxt);
     auto hideAfter = [this](Callback& cb) {
         return [this, &cb] {
             if (cb) cb();
@@ -273,30 +285,21 @@ const std::string& IOSUnZipUI::GetZipUrl() {
     return zipUrl;
 }
 
-Engine::SceneObject* IOSUnZipUI::BuildScreen() {
-    using Engine::SceneObject;
-    SceneObject* root = SceneObject::Create("CheckUnZip");
-    // Built inactive so that Awake sees the wired fields, as when the screen is instantiated.
-    root->SetActive(false);
-    auto child = [](SceneObject* parent, const char* name) {
-        SceneObject* o = SceneObject::Create(name);
-        o->transform()->SetParent(parent->transform());
-        return o;
-    };
-    auto* ui = root->AddComponent<IOSUnZipUI>();
-    ui->bg = child(root, "bg")->AddComponent<Engine::Image>();
-    ui->tipsText = child(root, "tipsText")->AddComponent<Engine::Text>();
-    ui->slider = child(root, "slider")->AddComponent<Engine::Slider>();
-    ui->alertUI = child(root, "alertUI");
-    ui->alertContent = child(ui->alertUI, "alertContent")->AddComponent<Engine::Text>();
-    SceneObject* ok = child(ui->alertUI, "okBtn");
-    ui->okBtn = ok->AddComponent<Engine::Button>();
-    ui->okTxt = child(ok, "okTxt")->AddComponent<Engine::Text>();
-    SceneObject* cancel = child(ui->alertUI, "cancelBtn");
-    ui->cancelBtn = cancel->AddComponent<Engine::Button>();
-    ui->cancelTxt = child(cancel, "cancelTxt")->AddComponent<Engine::Text>();
-    root->SetActive(true);
-    return root;
+void IOSUnZipUI::RegisterTypes() {
+    Engine::RegisterUIComponentTypes();
+    Engine::ComponentRegistry::Register<IOSUnZipUI>("Zentho.Sys.IOSUnZipUI");
+    Engine::Bundle::RegisterFieldSetter(
+        "Zentho.Sys.IOSUnZipUI", [](Engine::Component& c, const std::string& json) {
+            auto& ui = static_cast<IOSUnZipUI&>(c);
+            ReadFields(c, json, ui.refPaths, ManualSize(ui.ManualWidth, ui.ManualHeight));
+        });
+}
+
+std::shared_ptr<Engine::Component> IOSUnZipUI::Clone() const {
+    auto c = WithPaths(*this);
+    c->ManualWidth = ManualWidth;
+    c->ManualHeight = ManualHeight;
+    return c;
 }
 
 void IOSUnZipUI::ChangeBgSize() {

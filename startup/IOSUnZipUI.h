@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "startup/ScreenRefs.h"
 
 namespace Engine {
 class Button;
@@ -132,9 +133,11 @@ class IOSUnZipUI : public Engine::Component {
     // The package's streaming-assets location as a URL for the running platform, cached.
     const std::string& GetZipUrl();
 
-    // The unpack screen object: background, status line, progress bar and the hidden alert with its two
-    // buttons, the component on the root.
-    static Engine::SceneObject* BuildScreen();
+    // Template references (bundle "prefab/unzipcheck/checkunzip.vexa3d"), resolved in Awake.
+    RefPaths refPaths;
+    std::shared_ptr<Engine::Component> Clone() const override;
+    // The screen's component type and its field map, for the screen's bundle.
+    static void RegisterTypes();
 
     // "jar://" names a package asset, "/" an existing file; anything else gives the empty string.
     static std::string readString(const std::string& path);

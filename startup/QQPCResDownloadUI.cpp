@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/media/MediaPlayer.h"
 #include "engine/net/WebRequest.h"
 #include "engine/platform/Log.h"
+#include "engine/resources/Bundle.h"
+#include "engine/ui/ComponentTypes.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "foundation/CommonUtil.h"
@@ -330,24 +333,30 @@ void QQPCResDownloadUI::OnUnzipComplete(const ObjectArray& args) {
     if (OnReady) OnReady();
 }
 
-Engine::SceneObject* QQPCResDownloadUI::BuildScreen() {
-    using Engine::SceneObject;
-    SceneObject* root = SceneObject::Create("QQPCResDownloadUI");
-    auto child = [root](const char* name) {
-        SceneObject* o = SceneObject::Create(name);
-        o->transform()->SetParent(root->transform());
-        return o;
-    };
-    auto* ui = root->AddComponent<QQPCResDownloadUI>();
-    SceneObject* video = child("video");
-    auto* ctrl = video->AddComponent<Zentho::VideoPlayCtrl>();
-    ctrl->mediaPlayer = video->AddComponent<Engine::MediaPlayer>();
-    ui->ctrl = ctrl;
-    ui->subTitle = child("subTitle")->AddComponent<Engine::Text>();
-    ui->slider = child("slider")->AddComponent<Engine::Slider>();
-    ui->rangeTxt = child("rangeTxt")->AddComponent<Engine::Text>();
-    ui->tipTxt = child("tipTxt")->AddComponent<Engine::Text>();
-    return root;
+void QQPCResDownloadUI::RegisterTypes() {
+    Engine::RegisterUIComponentTypes();
+    Engine::ComponentRegistry::Register<Engine::MediaPlayer>("Engine.MediaPlayer");
+    Engine::ComponentRegistry::Register<Zentho::VideoPlayCtrl>("Zentho.VideoPlayCtrl");
+    Engine::ComponentRegistry::Register<QQPCResDownloadUI>("Zentho.Sys.QQPCResDownloadUI");
+    Engine::Bundle::RegisterFieldSetter("Zentho.Sys.QQPCResDownloadUI",
+                                        [](Engine::Component& c, const std::string& json) {
+                                            ReadFields(c, json, static_cast<QQPCResDownloadUI&>(c).refPaths);
+                                        });
+}
+
+std::shared_ptr<Engine::Component> QQPCResDownloadUI::Clone() const {
+    return WithPaths(*this);
+}
+
+void QQPCResDownloadUI::Awake() {
+    Resolve(*this, refPaths, "ctrl", ctrl);
+    Resolve(*this, refPaths, "subTitle", subTitle);
+    Resolve(*this, refPaths, "slider", slider);
+    Resolve(*this, refPaths, "rangeTxt", rangeTxt);
+    Resolve(*this, refPaths, "tipTxt", tipTxt);
+    // The video plane's player sits beside its control.
+    if (auto* player = ctrl.get(); player && !player->mediaPlayer.get())
+        player->mediaPlayer = player->sceneObject()->GetComponent<Engine::MediaPlayer>();
 }
 
 void QQPCResDownloadUI::Update() {

@@ -14,6 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/net/WebRequest.h"
 #include "runtime/ObjectArray.h"
+#include "startup/ScreenRefs.h"
 
 namespace Engine {
 class SceneObject;
@@ -54,6 +55,7 @@ class QQPCResDownloadUI : public Engine::Component {
     std::map<std::string, double> eventDict;
 
     ~QQPCResDownloadUI() override;
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDestroy() override;
@@ -69,9 +71,11 @@ class QQPCResDownloadUI : public Engine::Component {
     const std::string& rangeText() const { return range_; }
     static std::string PackPath();
 
-    // The pack screen object: subtitle, progress bar, percentage and status texts, and a video plane with
-    // its media player and `VideoPlayCtrl`; the component on the root.
-    static Engine::SceneObject* BuildScreen();
+    // Template references (bundle "prefab/unzipcheck/qqpcresdownloadui.vexa3d"), resolved in Awake.
+    RefPaths refPaths;
+    std::shared_ptr<Engine::Component> Clone() const override;
+    // The screen's component types (with the video player's) and its field map, for the screen's bundle.
+    static void RegisterTypes();
 
   private:
     void AddListen();

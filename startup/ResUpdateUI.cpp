@@ -28,6 +28,7 @@
 #include "startup/InitConfig.h"
 #include "startup/ResUpdateMgr.h"
 #include "startup/ResUpdateResultType.h"
+#include "startup/ScreenRefs.h"
 
 namespace Zentho::Sys {
 
@@ -314,61 +315,6 @@ void ResUpdateUI::Update() {
 
 // ---- templates ---------------------------------------------------------------------------------------
 
-namespace {
-
-// The object at `key`'s path below `self`, or null (a path that names nothing is logged).
-Engine::SceneObject* RefObject(const Engine::Component& self, const RefPaths& paths, const char* key) {
-    auto it = paths.find(key);
-    if (it == paths.end()) return nullptr;
-    Engine::Transform* t = it->second.empty() ? self.transform() : self.transform()->Find(it->second);
-    if (!t) {
-        LoggerHelper::Warning(self.typeName() + "." + key + ": nothing at \"" + it->second + "\"", false);
-        return nullptr;
-    }
-    return t->sceneObject();
-}
-
-// Sets `field` from the template's path when it has one; other fields keep what they hold.
-template <class T>
-void Resolve(const Engine::Component& self, const RefPaths& paths, const char* key, T*& field) {
-    Engine::SceneObject* o = RefObject(self, paths, key);
-    if (!o) return;
-    if constexpr (std::is_same_v<T, Engine::SceneObject>) {
-        field = o;
-    } else if (T* c = o->GetComponent<T>()) {
-        field = c;
-    } else {
-        LoggerHelper::Warning(self.typeName() + "." + key + ": \"" + paths.at(key) + "\" lacks the component",
-                              false);
-    }
-}
-
-// A fresh component for a copy: the paths travel, the resolved references do not (they name the original).
-template <class T>
-std::shared_ptr<T> WithPaths(const T& from) {
-    auto c = std::make_shared<T>();
-    c->refPaths = from.refPaths;
-    return c;
-}
-
-// A template's field map: strings are reference paths; numbers go to `number` (false: not a value field).
-void ReadFields(Engine::Component& c, const std::string& json, RefPaths& paths,
-                const std::function<bool(const std::string&, double)>& number = {}) {
-    auto j = nlohmann::json::parse(json, nullptr, false);
-    if (!j.is_object()) {
-        LoggerHelper::Warning(c.typeName() + ": the field map is no JSON object", false);
-        return;
-    }
-    for (const auto& [key, value] : j.items()) {
-        if (value.is_string())
-            paths[key] = value.get<std::string>();
-        else if (!(value.is_number() && number && number(key, value.get<double>())))
-            LoggerHelper::Warning(c.typeName() + ": field " + key + " ignored", false);
-    }
-}
-
-}  // namespace
-
 void ResUpdateUI::RegisterTypes() {
     using Engine::Bundle;
     using Engine::ComponentRegistry;
@@ -378,15 +324,7 @@ void ResUpdateUI::RegisterTypes() {
     ComponentRegistry::Register<RepairAppUI>("Zentho.Sys.RepairAppUI");
     Bundle::RegisterFieldSetter("Zentho.Sys.ResUpdateUI", [](Engine::Component& c, const std::string& json) {
         auto& ui = static_cast<ResUpdateUI&>(c);
-        ReadFields(c, json, ui.refPaths, [&ui](const std::string& key, double v) {
-            if (key == "ManualWidth")
-                ui.ManualWidth = static_cast<float>(v);
-            else if (key == "ManualHeight")
-                ui.ManualHeight = static_cast<float>(v);
-            else
-                return false;
-            return true;
-        });
+        ReadFields(c, json, ui.refPaths, ManualSize(ui.ManualWidth, ui.ManualHeight));
     });
     Bundle::RegisterFieldSetter("Zentho.Sys.ResUpdateTipsUI",
                                 [](Engine::Component& c, const std::string& json) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "runtime/BaseClass.h"
+#include "startup/ScreenRefs.h"
 
 namespace Engine {
 class Button;
@@ -20,11 +21,6 @@ class Text;
 }  // namespace Engine
 
 namespace Zentho::Sys {
-
-// A screen template's references: field name -> path of the object below the component's own object
-// ("" is the object itself). The template's field map fills it; Awake resolves it on each copy, so the
-// references point into that copy.
-using RefPaths = std::map<std::string, std::string>;
 
 class ResUpdateTipsUI : public Engine::Component {
   public:

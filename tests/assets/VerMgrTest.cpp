@@ -267,6 +267,16 @@ TEST_F(VerMgrTest, LookupTableBySubPositionAndPreparation) {
         VerMgr::Dispose();
         ResPos pos;
         EXPECT_EQ(VerMgr::Instance()->GetAssetUrl("ui", "prefab/a.vexa3d", pos), path(data, ui));
+        // ... except a bundle that ships beside the archives (the unpack screen), until an archive lays one.
+        auto lay = [](const std::string& file) {
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+            WriteFile(file, {'x'});
+        };
+        lay(path(pkg, ui));
+        EXPECT_EQ(VerMgr::Instance()->GetAssetUrl("ui", "prefab/a.vexa3d", pos), path(pkg, ui));
+        EXPECT_EQ(VerMgr::Instance()->GetSyncAssetUrl("ui", "prefab/a.vexa3d", pos), path(pkg, ui));
+        lay(path(data, ui));
+        EXPECT_EQ(VerMgr::Instance()->GetAssetUrl("ui", "prefab/a.vexa3d", pos), path(data, ui));
         Zentho::Sys::LocalConfig::isUnzipRes = false;
     }
     EXPECT_THROW(VerMgr::Instance()->GetVerData("lua", "x"), std::out_of_range);

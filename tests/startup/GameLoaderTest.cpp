@@ -55,9 +55,8 @@ class GameLoaderTest : public StartupTest {
             loaded_.push_back(bundle);
             if (asset == "VersionCheck") return ShippedVersionCheck();
             if (asset == "NewPlayerSceneRoot" && probe_) return Engine::SceneObject::Create("probe");
-            if (screens_ && asset == "CheckUnZip") return Zentho::Sys::IOSUnZipUI::BuildScreen();
-            if (screens_ && asset == "QQPCResDownloadUI")
-                return Zentho::Sys::QQPCResDownloadUI::BuildScreen();
+            if (screens_ && (asset == "CheckUnZip" || asset == "QQPCResDownloadUI"))
+                return ShippedScreen(bundle, asset);
             if (asset == "CheckUnZip" || asset == "QQPCResDownloadUI")
                 return Engine::SceneObject::Create(asset);
             return nullptr;
@@ -193,6 +192,45 @@ TEST_F(GameLoaderTest, TheScreenComesFromThePackageThroughTheAssetLoader) {
     ASSERT_TRUE(g->resUpdateUI->bg1->sprite);
     EXPECT_EQ(g->resUpdateUI->bg1->sprite->texture()->width(), 4);
     EXPECT_NE(Engine::SceneObject::Find("qqtip(Clone)"), nullptr);
+}
+
+TEST_F(GameLoaderTest, BranchScreensComeFromTheirBundlesInThePackage) {
+    // Both screens ship in the package folder only, and come through the asset loader. The unpack build's
+    // first start wipes a previous store (leaving an empty table) before its screen loads.
+    GameLoader::screenLoader = nullptr;
+    LayOutShippedBundles(package_);
+    Write(package_ / "ver_data.info", "abc,v-00000002-x");
+    Write(package_ / "resZip.txt", "res0.zip,1\n");
+    zip_test::MakeZip(base_.string(), (package_ / "res0.zip").string(), {"a/abc=unpacked"});
+    Write(root_ / "unzip" / "unzip.txt", "old");
+    Write(root_ / "ver.ini", "x");
+    auto* g = Boot("useSDK false\nisUnzipRes true\n");
+    ASSERT_NE(g->unZipUI, nullptr);
+    EXPECT_EQ(g->unZipUI->name(), "CheckUnZip(Clone)");
+    auto* unzip = g->unZipUI->GetComponent<Zentho::Sys::IOSUnZipUI>();
+    ASSERT_NE(unzip, nullptr);
+    ASSERT_NE(unzip->okTxt, nullptr);
+    ASSERT_NE(unzip->slider, nullptr);
+    EXPECT_EQ(unzip->okTxt->transform()->root(), g->unZipUI->transform());
+    ASSERT_TRUE(StepUntil([&] { return g->unZipUI == nullptr; }, 3000));
+    EXPECT_EQ(Read(root_ / "a" / "abc"), "unpacked");
+    ASSERT_NE(g->versionCheckGo, nullptr);
+    Engine::Object::DestroyImmediate(boot_);
+    boot_ = nullptr;
+    // A new process: no table, no loader.
+    Zentho::Sys::VerMgr::Dispose();
+    Zentho::Sys::AssetLoader2::Dispose();
+
+    g = Boot("useSDK false\ndownloadRes true\n");
+    ASSERT_NE(g->qqResUIGo, nullptr);
+    EXPECT_EQ(g->qqResUIGo->name(), "QQPCResDownloadUI(Clone)");
+    ASSERT_NE(g->qqResUI, nullptr);
+    auto* ctrl = g->qqResUI->ctrl.get();
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_NE(ctrl->mediaPlayer.get(), nullptr);
+    EXPECT_EQ(ctrl->transform()->root(), g->qqResUIGo->transform());
+    ASSERT_NE(g->qqResUI->tipTxt, nullptr);
+    EXPECT_EQ(g->qqResUI->tipTxt->transform()->root(), g->qqResUIGo->transform());
 }
 
 TEST_F(GameLoaderTest, AfterTheUnpackTheScreenComesFromTheUnpackedStore) {

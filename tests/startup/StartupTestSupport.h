@@ -29,6 +29,8 @@
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
 #include "runtime/CSEventTool.h"
+#include "startup/IOSUnZipUI.h"
+#include "startup/QQPCResDownloadUI.h"
 #include "startup/ResUpdateUI.h"
 
 namespace startup_test {
@@ -117,6 +119,8 @@ class StartupTest : public ::testing::Test {
     // The repository's UI bundles (package/bundles/ui.json) built into `dir`; false with a failure added.
     static bool BuildShippedBundles(const fs::path& dir) {
         Zentho::Sys::ResUpdateUI::RegisterTypes();
+        Zentho::Sys::IOSUnZipUI::RegisterTypes();
+        Zentho::Sys::QQPCResDownloadUI::RegisterTypes();
         const std::string desc = Read(fs::path(ZENTHO_SOURCE_DIR) / "package" / "bundles" / "ui.json");
         std::string error;
         if (Engine::BundleBuilder::BuildFromJson(desc, {}, dir, &error)) return true;
@@ -128,23 +132,26 @@ class StartupTest : public ::testing::Test {
         const fs::path built = base_ / "built";
         if (!BuildShippedBundles(built)) return;
         for (const char* name : {"ui", "prefab/versioncheck.vexa3d", "prefab/unzipcheck/versioncheck.vexa3d",
-                                 "prefab/unzipcheck/qqtip.vexa3d"}) {
+                                 "prefab/unzipcheck/qqtip.vexa3d", "prefab/unzipcheck/checkunzip.vexa3d",
+                                 "prefab/unzipcheck/qqpcresdownloadui.vexa3d"}) {
             const std::string id = Md5(std::string("ui/") + name);
             Write((into.empty() ? package_ : into) / id.substr(0, 1) / id, Read(built / name));
         }
     }
-    // A copy of the shipped version-check screen, made as the asset loader's LoadUI makes it.
-    Engine::SceneObject* ShippedVersionCheck() {
+    // A copy of a shipped screen, made as the asset loader's LoadUI makes it.
+    Engine::SceneObject* ShippedScreen(const std::string& bundleName, const std::string& asset) {
         const fs::path built = base_ / "built";
         if (!BuildShippedBundles(built)) return nullptr;
-        auto bundle = Engine::Bundle::Open((built / "prefab/versioncheck.vexa3d").string());
+        auto bundle = Engine::Bundle::Open((built / bundleName).string());
         if (!bundle) return nullptr;
-        auto tmpl =
-            std::dynamic_pointer_cast<Engine::SceneObject>(bundle->LoadAsset("VersionCheck", "GameObject"));
+        auto tmpl = std::dynamic_pointer_cast<Engine::SceneObject>(bundle->LoadAsset(asset, "GameObject"));
         if (!tmpl) return nullptr;
         Engine::SceneObject* copy = Engine::Instantiate(*tmpl);
         bundle->Unload(true);
         return copy;
+    }
+    Engine::SceneObject* ShippedVersionCheck() {
+        return ShippedScreen("prefab/versioncheck.vexa3d", "VersionCheck");
     }
 
     fs::path base_, root_, package_;
