@@ -7,7 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
-#include "tests/runtime/lua/LuaTestSupport.h"
+#include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/CenterOnChild.h"
 #include "ui/lua/UILua.h"
 
@@ -18,20 +18,9 @@ using Engine::SceneObject;
 using Zentho::ui::CenterOnChild;
 using Zentho::ui::NewCenterOnChild;
 
-class CenterOnChildTest : public lua_test::LuaHostTest {
+class CenterOnChildTest : public ui_test::CanvasHostTest {
   protected:
-    void SetUp() override {
-        LuaHostTest::SetUp();
-        Engine::Screen::SetSize(1000, 1000);
-        Zentho::ui::RegisterLuaBindings(lua());
-        auto* canvasObj = SceneObject::Create("Canvas");
-        canvas_ = canvasObj->AddComponent<RectTransform>();
-        canvasObj->AddComponent<Engine::Canvas>()->FitToScreen();
-    }
-    void TearDown() override {
-        Engine::Screen::Reset();
-        LuaHostTest::TearDown();
-    }
+    void SetUp() override { CanvasHostTest::SetUp(); }
     // The scroll view's object, its content holding four cards.
     SceneObject* Carousel(const char* name) {
         auto* view = Engine::CreateUIObject(name, canvas_, {600, 300});
@@ -68,7 +57,6 @@ class CenterOnChildTest : public lua_test::LuaHostTest {
         content_->SetAnchoredPosition({x, 0});
         snap->OnEndDrag(e);
     }
-    RectTransform* canvas_ = nullptr;
     RectTransform* content_ = nullptr;
     RectTransform* snapContent_ = nullptr;
     std::vector<std::string> told_;

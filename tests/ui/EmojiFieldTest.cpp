@@ -7,7 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
-#include "tests/runtime/lua/LuaTestSupport.h"
+#include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/EmojiField.h"
 #include "ui/lua/UILua.h"
 
@@ -17,15 +17,11 @@ using Engine::RectTransform;
 using Engine::SceneObject;
 using Zentho::ui::EmojiField;
 
-class EmojiFieldTest : public lua_test::LuaHostTest {
+class EmojiFieldTest : public ui_test::CanvasHostTest {
   protected:
     void SetUp() override {
-        LuaHostTest::SetUp();
-        Engine::Screen::SetSize(1000, 1000);
-        Zentho::ui::RegisterLuaBindings(lua());
-        auto* canvasObj = SceneObject::Create("Canvas");
-        auto* canvas = canvasObj->AddComponent<RectTransform>();
-        canvasObj->AddComponent<Engine::Canvas>()->FitToScreen();
+        CanvasHostTest::SetUp();
+        auto* canvas = canvas_;
         auto* chat = Engine::CreateUIObject("Chat", canvas, {400, 100});
         text_ = chat->AddComponent<Engine::Text>();
         text_->fontSize = 20;
@@ -34,10 +30,6 @@ class EmojiFieldTest : public lua_test::LuaHostTest {
         ZenthoLua::PushEngineObject(lua().L(), field_);
         lua_setglobal(lua().L(), "chat");
         Run("EmojiChat.Wire(chat)");
-    }
-    void TearDown() override {
-        Engine::Screen::Reset();
-        LuaHostTest::TearDown();
     }
     Engine::Vec3 At(std::size_t i) { return field_->images.at(i).transform->transform()->localPosition(); }
     Engine::Text* text_ = nullptr;

@@ -5,7 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
-#include "tests/runtime/lua/LuaTestSupport.h"
+#include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/LayoutAids.h"
 #include "ui/lua/UILua.h"
 
@@ -16,20 +16,9 @@ using Engine::SceneObject;
 using Zentho::ui::RefLayoutElement;
 using Zentho::ui::TextLayoutElement;
 
-class LayoutAidsTest : public lua_test::LuaHostTest {
+class LayoutAidsTest : public ui_test::CanvasHostTest {
   protected:
-    void SetUp() override {
-        LuaHostTest::SetUp();
-        Engine::Screen::SetSize(1000, 1000);
-        Zentho::ui::RegisterLuaBindings(lua());
-        auto* canvasObj = SceneObject::Create("Canvas");
-        canvas_ = canvasObj->AddComponent<RectTransform>();
-        canvasObj->AddComponent<Engine::Canvas>()->FitToScreen();
-    }
-    void TearDown() override {
-        Engine::Screen::Reset();
-        LuaHostTest::TearDown();
-    }
+    void SetUp() override { CanvasHostTest::SetUp(); }
     // A size-10 text: each ASCII character is 5 wide.
     Engine::Text* Label(int chars, Engine::Vec2 size = {100, 30}) {
         auto* obj = Engine::CreateUIObject("Label", canvas_, size);
@@ -42,7 +31,6 @@ class LayoutAidsTest : public lua_test::LuaHostTest {
         ZenthoLua::PushEngineObject(lua().L(), o);
         lua_setglobal(lua().L(), name);
     }
-    RectTransform* canvas_ = nullptr;
 };
 
 TEST_F(LayoutAidsTest, TextLayoutElementCapsAndCentres) {

@@ -7,7 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
-#include "tests/runtime/lua/LuaTestSupport.h"
+#include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/MeshHelpers.h"
 #include "ui/lua/UILua.h"
 
@@ -18,20 +18,9 @@ using Engine::SceneObject;
 using Engine::Vec2;
 using Zentho::ui::TFTRadarChart;
 
-class MeshHelpersTest : public lua_test::LuaHostTest {
+class MeshHelpersTest : public ui_test::CanvasHostTest {
   protected:
-    void SetUp() override {
-        LuaHostTest::SetUp();
-        Engine::Screen::SetSize(1000, 1000);
-        Zentho::ui::RegisterLuaBindings(lua());
-        auto* canvasObj = SceneObject::Create("Canvas");
-        canvas_ = canvasObj->AddComponent<RectTransform>();
-        canvasObj->AddComponent<Engine::Canvas>()->FitToScreen();
-    }
-    void TearDown() override {
-        Engine::Screen::Reset();
-        LuaHostTest::TearDown();
-    }
+    void SetUp() override { CanvasHostTest::SetUp(); }
     TFTRadarChart* Chart(std::optional<std::vector<float>> values) {
         auto* c = Engine::CreateUIObject("Radar", canvas_, {200, 200})->AddComponent<TFTRadarChart>();
         c->values = std::move(values);
@@ -46,7 +35,6 @@ class MeshHelpersTest : public lua_test::LuaHostTest {
         EXPECT_NEAR(a.x, b.x, 1e-3) << what;
         EXPECT_NEAR(a.y, b.y, 1e-3) << what;
     }
-    RectTransform* canvas_ = nullptr;
 };
 
 TEST_F(MeshHelpersTest, RadarChartDrawsAPentagonOrABandWithItsAxisLines) {

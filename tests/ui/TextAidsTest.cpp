@@ -6,7 +6,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
-#include "tests/runtime/lua/LuaTestSupport.h"
+#include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/TextAids.h"
 #include "ui/lua/UILua.h"
 
@@ -17,21 +17,15 @@ using Engine::SceneObject;
 using Zentho::ui::CustomText;
 using Zentho::ui::TextSymbolWrap;
 
-class TextAidsTest : public lua_test::LuaHostTest {
+class TextAidsTest : public ui_test::CanvasHostTest {
   protected:
     void SetUp() override {
-        LuaHostTest::SetUp();
-        Engine::Screen::SetSize(1000, 1000);
-        Zentho::ui::RegisterLuaBindings(lua());
-        auto* canvasObj = SceneObject::Create("Canvas");
-        canvas_ = canvasObj->AddComponent<RectTransform>();
-        canvasObj->AddComponent<Engine::Canvas>()->FitToScreen();
+        CanvasHostTest::SetUp();
         manager_->Require("ui.HookedText");
     }
     void TearDown() override {
         TextSymbolWrap::strPunctuation.clear();
-        Engine::Screen::Reset();
-        LuaHostTest::TearDown();
+        CanvasHostTest::TearDown();
     }
     void Global(const char* name, Engine::Object* o) {
         ZenthoLua::PushEngineObject(lua().L(), o);
@@ -45,7 +39,6 @@ class TextAidsTest : public lua_test::LuaHostTest {
         t->text = s;
         return t;
     }
-    RectTransform* canvas_ = nullptr;
 };
 
 TEST_F(TextAidsTest, HandleStringChangesWhatIsShownAndMeasured) {

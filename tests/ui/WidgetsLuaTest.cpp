@@ -8,7 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
-#include "tests/runtime/lua/LuaTestSupport.h"
+#include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/PointerRelays.h"
 #include "ui/lua/UILua.h"
 
@@ -17,21 +17,12 @@ namespace {
 using Engine::RectTransform;
 using Engine::SceneObject;
 
-class WidgetsLuaTest : public lua_test::LuaHostTest {
+class WidgetsLuaTest : public ui_test::CanvasHostTest {
   protected:
     void SetUp() override {
-        LuaHostTest::SetUp();
-        Engine::Screen::SetSize(1000, 1000);
-        Zentho::ui::RegisterLuaBindings(lua());
-        auto* canvasObj = SceneObject::Create("Canvas");
-        canvas_ = canvasObj->AddComponent<RectTransform>();
-        canvasObj->AddComponent<Engine::Canvas>()->FitToScreen();
+        CanvasHostTest::SetUp();
         SceneObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
         manager_->Require("ui.PointerScreen");
-    }
-    void TearDown() override {
-        Engine::Screen::Reset();
-        LuaHostTest::TearDown();
     }
     void Global(const char* name, Engine::Object* o) {
         ZenthoLua::PushEngineObject(lua().L(), o);
@@ -57,7 +48,6 @@ class WidgetsLuaTest : public lua_test::LuaHostTest {
         Engine::Input::Queue(f);
         Frame(dt);
     }
-    RectTransform* canvas_ = nullptr;
 };
 
 TEST_F(WidgetsLuaTest, PointerRelaysAnswerTheCallbacksLuaSet) {
