@@ -125,6 +125,7 @@ void QQPCResDownloadUI::StartDownload() {
 }
 
 void QQPCResDownloadUI::RequestUrlList() {
+    awaitingUrls_ = true;
     if (requestUrlList)
         requestUrlList();
     else
@@ -152,6 +153,9 @@ void QQPCResDownloadUI::ShowProgress(float value, const std::string& text) {
 }
 
 void QQPCResDownloadUI::OnGetAllUrl(const ObjectArray& args) {
+    // Answers nobody here asked for are the version check's: by then the pack is under way or in.
+    if (!awaitingUrls_) return;
+    awaitingUrls_ = false;
     const auto* ok = args.empty() ? nullptr : std::any_cast<bool>(&args[0]);
     if (ok && *ok) {
         ShowProgress(0, "");

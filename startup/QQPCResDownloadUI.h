@@ -95,6 +95,7 @@ class QQPCResDownloadUI : public Engine::Component {
     void StopRequests();
 
     Step step_ = Step::Idle;
+    bool awaitingUrls_ = false;
     std::unique_ptr<Engine::WebRequest> request_;
     int64_t totalLength_ = 0;
     int64_t fileLength_ = 0;

@@ -147,6 +147,19 @@ TEST_F(PackTest, FirstStartDownloadsChecksAndUnpacks) {
     EXPECT_EQ(played, package / "openCG.mp4" + std::string(" 1920x1080 loop"));
 }
 
+TEST_F(PackTest, ALaterUrlListAnswerStartsNothingOnceThePackIsIn) {
+    // The version check that follows asks for the URL list too, while this screen may still be alive.
+    ASSERT_EQ(Run(), Step::Ready);
+    played.clear();
+    CSEventTool::Send("GET_ALL_URL_COMPLETE", {true});
+    for (int i = 0; i < 10; ++i) ui.Update();
+    EXPECT_EQ(ui.step(), Step::Ready);
+    EXPECT_EQ(played, "");
+    EXPECT_FALSE(fs::exists(package / "pack.zip"));
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"HEAD ", "GET "}));
+    EXPECT_EQ(ready, 1);
+}
+
 TEST_F(PackTest, ASecondStartAsksForTheRest) {
     const size_t half = pack.size() / 2;
     WriteFile(package / "pack.zip", pack.substr(0, half));
