@@ -55,6 +55,30 @@ struct EditorWindow::Impl {
     bool closed = false;
     std::vector<std::uint8_t> lastFrame;  // RGBA, top row first
     int frameW = 0, frameH = 0;
+    // The pointer as the events processed so far left it; SDL's own state is already at the newest event.
+    bool pointerSeen = false;
+    int pointerX = 0, pointerY = 0;
+    Uint32 pointerButtons = 0;
+
+    // Returns true for a press or a release: the frame then stops taking events.
+    bool TrackPointer(const SDL_Event& e) {
+        if (e.type == SDL_MOUSEMOTION) {
+            pointerSeen = true;
+            pointerX = e.motion.x;
+            pointerY = e.motion.y;
+            pointerButtons = e.motion.state;
+            return false;
+        }
+        if (e.type != SDL_MOUSEBUTTONDOWN && e.type != SDL_MOUSEBUTTONUP) return false;
+        pointerSeen = true;
+        pointerX = e.button.x;
+        pointerY = e.button.y;
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            pointerButtons |= SDL_BUTTON(e.button.button);
+        else
+            pointerButtons &= ~SDL_BUTTON(e.button.button);
+        return true;
+    }
 
     ~Impl() {
         Gui::SetBackend(nullptr);
@@ -200,6 +224,11 @@ struct EditorWindow::Impl {
         InputFrame f;
         int x = 0, y = 0, w = 0, h = 0;
         Uint32 buttons = SDL_GetMouseState(&x, &y);
+        if (pointerSeen) {
+            x = pointerX;
+            y = pointerY;
+            buttons = pointerButtons;
+        }
         SDL_GetWindowSize(window, &w, &h);
         f.mousePosition = {static_cast<float>(x), static_cast<float>(h - y)};
         // A floating ImGui window (a dialog, a tool window) takes the pointer; the screen host does not.
@@ -298,6 +327,9 @@ bool EditorWindow::Frame(Player& player, double dt) {
         if (e.type == SDL_QUIT) w.closed = true;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) w.closed = true;
         if (e.type == SDL_MOUSEWHEEL) wheel += static_cast<float>(e.wheel.y);
+        // One press or release a frame, seen where it happened: a slow frame would otherwise see a quick
+        // click at wherever the pointer had moved on to by then. The rest waits in SDL's queue.
+        if (w.TrackPointer(e)) break;
     }
     if (w.closed) return false;
     int width = 0, height = 0;
@@ -309,6 +341,15 @@ bool EditorWindow::Frame(Player& player, double dt) {
     }
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The backend reads the pointer now, not as the events this frame took left it.
+    if (w.pointerSeen) {
+        ImGuiIO& io = ImGui::GetIO();
+        if (ImGui::IsMousePosValid())
+            io.MousePos = ImVec2(static_cast<float>(w.pointerX), static_cast<float>(w.pointerY));
+        io.MouseDown[0] = (w.pointerButtons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+        io.MouseDown[1] = (w.pointerButtons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+        io.MouseDown[2] = (w.pointerButtons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+    }
     ImGui::NewFrame();
     Input::Queue(w.ReadInput(wheel));
     w.gui.BeginPass();
