@@ -18,24 +18,27 @@ timeout 30 xvfb-run -a -s "-screen 0 1400x1000x24" true >/dev/null 2>&1 || { ech
 cat >"$work/click.sh" <<'INNER'
 #!/bin/sh
 # Inside the X server: open the window, click the tab, wait for the window to finish its frames.
-"$1" --data "$2" --frames 300 --screenshot "$3" &
+"$1" --data "$2" --frames 360 --screenshot "$3" &
 app=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^zentho-mapeditor$' | head -n 1)
 [ -n "$wid" ] || { kill "$app"; exit 3; }
 # The menu's grid: 8 tabs a row after the 80-pixel hide button; "山脉" is the seventh of the first row.
 # SDL takes the pointer as its own after a motion inside the window, so move twice before the click.
 xdotool windowfocus --sync "$wid" 2>/dev/null
-# ImGui sees one pointer state per frame: let the first frames (the font atlas) pass before acting.
-sleep 2
-xdotool mousemove --window "$wid" 499 19
-sleep 0.5
-xdotool mousemove --window "$wid" 500 20
-sleep 0.5
-# Held over a few frames, so the press and the release land in different frames.
-xdotool mousedown 1
-sleep 0.2
-xdotool mouseup 1
-sleep 0.3
+# The first frames (the font atlas) can take seconds on a loaded machine, and a press in the frame that
+# first shows the menu is lost; clicking the selected tab again keeps it, so click a few times.
+sleep 1.5
+for round in 1 2 3 4; do
+  xdotool mousemove --window "$wid" 499 19
+  sleep 0.3
+  xdotool mousemove --window "$wid" 500 20
+  sleep 0.3
+  # Held over a few frames, so the press and the release land in different frames.
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.7
+done
 xdotool mousemove --window "$wid" 900 600  # off the tab, so it shows as selected, not hovered
 wait "$app"
 INNER
