@@ -42,9 +42,11 @@ struct ImGuiSmoke : testing::DataRoot {
     Engine::FakeClock clock;
     std::unique_ptr<Engine::Player> player;
     Engine::ImGuiBackend gui;
+    CommonViewHooks savedHooks;  // the instance's own (the born-point tabs), which the scene replaces
 
     void SetUp() override {
         DataRoot::SetUp();
+        savedHooks = MapEditorCommonView::Instance().hooks;
         std::filesystem::copy(std::filesystem::path(ZENTHO_SOURCE_DIR) / "package/mapeditor", root,
                               std::filesystem::copy_options::recursive);
         Engine::Screen::SetSize(1280, 800);
@@ -67,7 +69,7 @@ struct ImGuiSmoke : testing::DataRoot {
         ImGui::DestroyContext();
         testing::ClearEditorScene();
         MapEditorModel::Instance().hooks = {};
-        MapEditorCommonView::Instance().hooks = {};
+        MapEditorCommonView::Instance().hooks = savedHooks;
         MapEditorInputCtrl::Instance() = MapEditorInputCtrl();
         player.reset();
         Engine::EditorAssets::Clear();

@@ -10,6 +10,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
 #include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/views/ShowCreateBornPointView.h"
 
 namespace VorlinMapEditor {
 namespace {
@@ -27,6 +28,9 @@ struct TabFrame : ::testing::Test {
     void SetUp() override {
         RecordingGui::Reset();
         MapEditorModel::CleanModel();
+        // Their texts are edited by other tests; the menu test reads the defaults.
+        ShowCreateBornPointView::Instance() = ShowCreateBornPointView();
+        ShowCreateSecBornPointView::Instance() = ShowCreateSecBornPointView();
         savedHooks = view.hooks;
         view.isShowMenu = true;
         view.errorCode.clear();

@@ -42,6 +42,8 @@ struct MapFiles : testing::DataRoot {
 
     void SetUp() override {
         DataRoot::SetUp();
+        // A hill brush in an earlier test leaves the recheck pending, and the save set would run it.
+        MapEditorArtObjModel::Instance().isHillChangeDirty = false;
         BuildingInfoData b;
         b.idName = "b1";
         b.name = "b1";
