@@ -1,8 +1,11 @@
 #include "foundation/FileManager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,8 +35,13 @@ std::string Listed(const fs::path& p) {
 }
 
 void WriteAll(const std::string& path, std::string_view bytes, std::ios::openmode mode = std::ios::trunc) {
-    FileManager::CheckFileSavePath(path);
+    // The folder is looked for only when the file cannot be opened: one system call less per file written.
     std::ofstream out(path, std::ios::binary | mode);
+    if (!out) {
+        FileManager::CheckFileSavePath(path);
+        out.clear();
+        out.open(path, std::ios::binary | mode);
+    }
     if (!out) throw std::runtime_error("Could not open file \"" + path + "\" for writing");
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();  // a full disk may refuse only the last buffer
@@ -82,20 +90,35 @@ std::string Decode(std::string bytes, Encoding code) {
 }
 
 std::optional<std::string> ReadRaw(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Could not open file \"" + path + "\"");
+    // One open and one fstat: a path that is no regular file reads as none, and a FIFO never blocks.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) return std::nullopt;
+        throw std::runtime_error("Could not open file \"" + path + "\"");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     // One read of the whole file (a byte-by-byte stream iterator cost more than the disk); a file that
     // grew meanwhile, or one without a size, is read on to its end.
-    std::string out;
-    const auto size = fs::file_size(path, ec);
-    if (!ec && size > 0) {
-        out.resize(static_cast<std::size_t>(size));
-        in.read(out.data(), static_cast<std::streamsize>(size));
-        out.resize(static_cast<std::size_t>(in.gcount()));
+    std::string out(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0), '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(out.size() + 4096);
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw std::runtime_error("Could not read file \"" + path + "\"");
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    if (in && in.peek() != std::char_traits<char>::eof()) out.append(std::istreambuf_iterator<char>(in), {});
+    ::close(fd);
+    out.resize(got);
     return out;
 }
 
@@ -157,7 +180,7 @@ std::string_view StripFinalNewline(std::string_view s) {
 }  // namespace
 
 void FileManager::SaveFile(const std::string& path, std::string_view content, bool needUtf8) {
-    WriteAll(path, Encode(content, needUtf8 ? Encoding::UTF8 : Encoding::Default));
+    WriteAll(path, content);  // UTF-8 and the default encoding write the text's own bytes
 }
 void FileManager::SaveFileUTF8NoBom(const std::string& path, std::string_view content) {
     SaveFile(path, content, true);

@@ -39,7 +39,10 @@ class SceneObject final : public Object {
     void SetActive(bool active);
 
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+    void SetLayer(int layer) {
+        layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+        if (transform_ && transform_->colliderCount()) MarkCollidersMoved(transform_);  // they cache it
+    }
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }

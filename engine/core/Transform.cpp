@@ -79,7 +79,25 @@ bool Transform::IsChildOf(const Transform* other) const {
     return false;
 }
 
+void Transform::AddBelow(int delta) {
+    for (Transform* t = this; t; t = t->parent_) t->collidersBelow_ += delta;
+}
+
+void Transform::ColliderCountChanged(int delta) {
+    colliders_ += delta;
+    AddBelow(delta);
+}
+
+void Transform::Moved() {
+    // Only subtrees holding registered colliders are walked.
+    if (colliders_) MarkCollidersMoved(this);
+    if (collidersBelow_ == colliders_) return;
+    for (Transform* c : children_)
+        if (c->collidersBelow_) c->Moved();
+}
+
 void Transform::DetachFromParent() {
+    if (parent_ && collidersBelow_) parent_->AddBelow(-collidersBelow_);
     if (parent_) {
         auto& v = parent_->children_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -99,6 +117,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent) {
         parent_ = parent;
         parent->children_.push_back(this);
+        if (collidersBelow_) parent->AddBelow(collidersBelow_);
     } else if (World* w = World::Current()) {
         w->AddRoot(sceneObject());
     }
@@ -108,6 +127,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::One();
         localScale_ = {SafeDiv(ws.x, ps.x), SafeDiv(ws.y, ps.y), SafeDiv(ws.z, ps.z)};
     }
+    if (collidersBelow_) Moved();
     if (World* w = World::Current(); w && sceneObject()) w->ActivationChanged(sceneObject());
 }
 
@@ -127,7 +147,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vec3 p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 Quat Transform::rotation() const {
@@ -135,7 +155,7 @@ Quat Transform::rotation() const {
 }
 
 void Transform::SetRotation(Quat q) {
-    localRotation_ = parent_ ? parent_->rotation().Inverse() * q : q;
+    SetLocalRotation(parent_ ? parent_->rotation().Inverse() * q : q);
 }
 
 Vec3 Transform::lossyScale() const {

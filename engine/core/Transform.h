@@ -29,13 +29,22 @@ class Transform final : public Component {
     bool IsChildOf(const Transform* other) const;  // true for itself, as the engine answers
 
     Vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        if (collidersBelow_) Moved();
+    }
     Quat localRotation() const { return localRotation_; }
-    void SetLocalRotation(Quat q) { localRotation_ = q; }
+    void SetLocalRotation(Quat q) {
+        localRotation_ = q;
+        if (collidersBelow_) Moved();
+    }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        if (collidersBelow_) Moved();
+    }
     Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(Vec3 e) { localRotation_ = Quat::Euler(e); }
+    void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
 
     Vec3 position() const;
     void SetPosition(Vec3 p);
@@ -50,10 +59,21 @@ class Transform final : public Component {
 
     const std::vector<Transform*>& children() const { return children_; }
 
+    // Registered colliders (see Physics) on this object and in its subtree, this object included; the
+    // physics code keeps these through ColliderCountChanged.
+    int colliderCount() const { return colliders_; }
+    void ColliderCountChanged(int delta);
+
   private:
     friend class SceneObject;
     friend class World;
     void DetachFromParent();
+    // Placement or layer changed: the colliders at and below this transform take their world shape anew.
+    void Moved();
+    void AddBelow(int delta);
+
+    int colliders_ = 0;
+    int collidersBelow_ = 0;
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -61,5 +81,8 @@ class Transform final : public Component {
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
 };
+
+// Defined beside the colliders: those on `t`'s own object take their world shape anew on the next cast.
+void MarkCollidersMoved(Transform* t);
 
 }  // namespace Engine

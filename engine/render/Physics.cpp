@@ -88,87 +88,48 @@ std::optional<float> SphereCollider::IntersectSphere(Vec3 origin, Vec3 dir, floa
 }
 
 namespace {
-std::optional<RaycastHit> Cast(Vec3 origin, Vec3 direction, float radius, float maxDistance, int layerMask) {
-    Vec3 dir = direction.Normalized();
-    if (dir == Vec3{}) return std::nullopt;
-    std::optional<RaycastHit> best;
-    World* world = World::Current();
-    if (!world) return best;
-    // A walk of the active hierarchy: an inactive object hides its subtree, so nothing is asked twice.
-    static thread_local std::vector<SceneObject*> stack;
-    stack.assign(world->roots().rbegin(), world->roots().rend());
-    while (!stack.empty()) {
-        SceneObject* obj = stack.back();
-        stack.pop_back();
-        if (!obj->activeSelf()) continue;
-        const auto& children = obj->transform()->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back((*it)->sceneObject());
-        if (!(layerMask & (1 << obj->layer()))) continue;
-        for (const auto& component : obj->components()) {
-            if (component.get() == obj->transform()) continue;  // every object has one; it is no collider
-            auto* c = dynamic_cast<Collider*>(component.get());
-            if (!c || !c->enabled()) continue;
-            Vec3 n{};
-            auto t = radius > 0 ? c->IntersectSphere(origin, dir, radius, &n) : c->Intersect(origin, dir, &n);
-            if (!t || *t > maxDistance) continue;
-            if (!best || *t < best->distance) best = RaycastHit{c, origin + dir * *t, n, *t};
-        }
-    }
-    return best;
-}
-}  // namespace
-
-std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask) {
-    return Cast(origin, direction, 0, maxDistance, layerMask);
-}
-
-std::optional<RaycastHit> Physics::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
-                                              int layerMask) {
-    return Cast(origin, direction, radius, maxDistance, layerMask);
-}
-
-std::optional<float> MeshCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNormal) const {
-    if (!sharedMesh) return std::nullopt;
-    const auto& v = sharedMesh->vertices;
-    const auto& tri = sharedMesh->triangles;
-    if (v.empty()) return std::nullopt;
-    const Transform* tr = transform();
-    // The ray first meets the mesh's bounding sphere (its vertices' box centre, grown by the largest
-    // scale), so a miss costs one transformed point instead of every vertex.
+// The bounding sphere of a mesh under a transform: its vertices' box centre, grown by the largest scale of
+// the transform chain (no transform in it stretches more), so a miss costs one point instead of every vertex.
+void MeshSphere(const std::vector<Vec3>& v, const Transform* tr, Vec3& centre, float& reach) {
     Vec3 lo = v[0], hi = v[0];
     for (const Vec3& p : v) {
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
-    float grow = 1;  // no transform in the chain stretches more than its largest scale
+    float grow = 1;
     for (const Transform* t = tr; t; t = t->parent()) {
         Vec3 s = t->localScale();
         grow *= std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
     }
-    float r = (hi - lo).Magnitude() * 0.5f * grow;
-    Vec3 oc = origin - tr->TransformPoint((lo + hi) * 0.5f);
+    reach = (hi - lo).Magnitude() * 0.5f * grow;
+    centre = tr->TransformPoint((lo + hi) * 0.5f);
+}
+
+bool MissesSphere(Vec3 origin, Vec3 dir, Vec3 centre, float r) {
+    Vec3 oc = origin - centre;
     float along = Vec3::Dot(oc, dir), dd = Vec3::Dot(dir, dir);
-    if (dd > 0 && Vec3::Dot(oc, oc) - along * along / dd > r * r * 1.0001f + 1e-6f) return std::nullopt;
-    // Each vertex moved once, then the triangles.
-    static thread_local std::vector<Vec3> world;
-    world.resize(v.size());
-    for (std::size_t k = 0; k < v.size(); ++k) world[k] = tr->TransformPoint(v[k]);
+    return dd > 0 && Vec3::Dot(oc, oc) - along * along / dd > r * r * 1.0001f + 1e-6f;
+}
+
+// Moeller-Trumbore over the triangles, both faces; indices outside the vertices are skipped.
+std::optional<float> HitTriangles(Vec3 origin, Vec3 dir, const std::vector<Vec3>& world,
+                                  const std::vector<int>& tri, Vec3* outNormal) {
     std::optional<float> best;
+    const std::size_t n = world.size();
     for (std::size_t i = 0; i + 2 < tri.size(); i += 3) {
-        auto at = [&](std::size_t k) -> std::optional<Vec3> {
-            int idx = tri[i + k];
-            if (idx < 0 || static_cast<std::size_t>(idx) >= v.size()) return std::nullopt;
-            return world[static_cast<std::size_t>(idx)];
-        };
-        auto a = at(0), b = at(1), c = at(2);
-        if (!a || !b || !c) continue;
-        // Moeller-Trumbore, both faces.
-        Vec3 e1 = *b - *a, e2 = *c - *a;
+        const int ia = tri[i], ib = tri[i + 1], ic = tri[i + 2];
+        if (ia < 0 || ib < 0 || ic < 0) continue;
+        if (static_cast<std::size_t>(ia) >= n || static_cast<std::size_t>(ib) >= n ||
+            static_cast<std::size_t>(ic) >= n)
+            continue;
+        const Vec3 a = world[static_cast<std::size_t>(ia)], b = world[static_cast<std::size_t>(ib)],
+                   c = world[static_cast<std::size_t>(ic)];
+        Vec3 e1 = b - a, e2 = c - a;
         Vec3 p = Vec3::Cross(dir, e2);
         float det = Vec3::Dot(e1, p);
         if (std::fabs(det) < 1e-12f) continue;
         float inv = 1 / det;
-        Vec3 s = origin - *a;
+        Vec3 s = origin - a;
         float u = Vec3::Dot(s, p) * inv;
         if (u < 0 || u > 1) continue;
         Vec3 q = Vec3::Cross(s, e1);
@@ -178,11 +139,159 @@ std::optional<float> MeshCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNor
         if (t < 0 || (best && t >= *best)) continue;
         best = t;
         if (outNormal) {
-            Vec3 n = Vec3::Cross(e1, e2).Normalized();
-            *outNormal = Vec3::Dot(n, dir) > 0 ? -n : n;
+            Vec3 nrm = Vec3::Cross(e1, e2).Normalized();
+            *outNormal = Vec3::Dot(nrm, dir) > 0 ? -nrm : nrm;
         }
     }
     return best;
+}
+
+// Sibling indices from the top level down; an ancestor's path is a prefix of its descendants'.
+std::vector<int> HierarchyPath(const SceneObject* o) {
+    std::vector<int> path;
+    for (Transform* t = o->transform(); t; t = t->parent()) path.push_back(t->GetSiblingIndex());
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// Whether the cast of the scene's hierarchy order (parents before children, then component order) meets
+// `a` before `b`; asked only when two hits lie at the same distance.
+bool HierarchyBefore(const Collider* a, const Collider* b) {
+    const SceneObject* oa = a->sceneObject();
+    const SceneObject* ob = b->sceneObject();
+    if (oa == ob) {
+        for (const auto& c : oa->components()) {
+            if (c.get() == a) return true;
+            if (c.get() == b) return false;
+        }
+        return false;
+    }
+    return HierarchyPath(oa) < HierarchyPath(ob);
+}
+}  // namespace
+
+// The registered colliders, in one array the casts walk.
+struct ColliderList {
+    struct Slot {
+        Collider* collider;
+        MeshCollider* mesh;    // the same collider when it is a mesh collider
+        const Mesh* meshSeen;  // the mesh its world triangles were taken from
+        Vec3 centre;           // bounding sphere of those triangles
+        float reach;
+        int layerBit;
+        bool dirty;
+        bool shape;  // a mesh with vertices
+    };
+    static std::vector<Slot>& slots() {
+        static auto* v = new std::vector<Slot>;
+        return *v;
+    }
+
+    static void Add(Collider* c) {
+        if (c->slot_ >= 0 || !c->transform()) return;
+        auto& v = slots();
+        c->slot_ = static_cast<int>(v.size());
+        v.push_back({c, dynamic_cast<MeshCollider*>(c), nullptr, {}, 0, 0, true, false});
+        c->transform()->ColliderCountChanged(1);
+    }
+
+    static void Remove(Collider* c) {
+        if (c->slot_ < 0) return;
+        auto& v = slots();
+        const auto at = static_cast<std::size_t>(c->slot_);
+        if (at + 1 != v.size()) {
+            v[at] = v.back();
+            v[at].collider->slot_ = c->slot_;
+        }
+        v.pop_back();
+        c->slot_ = -1;
+        if (c->transform()) c->transform()->ColliderCountChanged(-1);
+    }
+
+    static void Moved(const SceneObject* o) {
+        auto& v = slots();
+        for (const auto& comp : o->components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->slot_ >= 0)
+                v[static_cast<std::size_t>(c->slot_)].dirty = true;
+    }
+
+    static void Refresh(Slot& s) {
+        s.dirty = false;
+        s.layerBit = 1 << s.collider->sceneObject()->layer();
+        if (!s.mesh) return;
+        MeshCollider& m = *s.mesh;
+        s.meshSeen = m.sharedMesh.get();
+        s.shape = s.meshSeen && !s.meshSeen->vertices.empty();
+        m.world_.clear();
+        if (!s.shape) return;
+        const Transform* tr = m.transform();
+        const auto& v = s.meshSeen->vertices;
+        MeshSphere(v, tr, s.centre, s.reach);
+        m.world_.resize(v.size());
+        for (std::size_t k = 0; k < v.size(); ++k) m.world_[k] = tr->TransformPoint(v[k]);
+    }
+
+    static std::optional<RaycastHit> Cast(Vec3 origin, Vec3 direction, float radius, float maxDistance,
+                                          int layerMask) {
+        Vec3 dir = direction.Normalized();
+        if (dir == Vec3{}) return std::nullopt;
+        std::optional<RaycastHit> best;
+        if (!World::Current()) return best;
+        for (Slot& s : slots()) {
+            if (s.dirty) Refresh(s);
+            if (!(layerMask & s.layerBit)) continue;
+            Vec3 n{};
+            std::optional<float> t;
+            if (s.mesh) {
+                if (s.mesh->sharedMesh.get() != s.meshSeen) Refresh(s);
+                if (!s.shape || MissesSphere(origin, dir, s.centre, s.reach)) continue;
+                t = HitTriangles(origin, dir, s.mesh->world_, s.meshSeen->triangles, &n);
+            } else {
+                t = radius > 0 ? s.collider->IntersectSphere(origin, dir, radius, &n)
+                               : s.collider->Intersect(origin, dir, &n);
+            }
+            if (!t || *t > maxDistance) continue;
+            if (!best || *t < best->distance ||
+                (*t == best->distance && HierarchyBefore(s.collider, best->collider)))
+                best = RaycastHit{s.collider, origin + dir * *t, n, *t};
+        }
+        return best;
+    }
+};
+
+void Collider::OnEnable() {
+    ColliderList::Add(this);
+}
+
+void Collider::OnDisable() {
+    ColliderList::Remove(this);
+}
+
+void MarkCollidersMoved(Transform* t) {
+    if (t && t->sceneObject()) ColliderList::Moved(t->sceneObject());
+}
+
+std::optional<RaycastHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int layerMask) {
+    return ColliderList::Cast(origin, direction, 0, maxDistance, layerMask);
+}
+
+std::optional<RaycastHit> Physics::SphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance,
+                                              int layerMask) {
+    return ColliderList::Cast(origin, direction, radius, maxDistance, layerMask);
+}
+
+std::optional<float> MeshCollider::Intersect(Vec3 origin, Vec3 dir, Vec3* outNormal) const {
+    if (!sharedMesh || sharedMesh->vertices.empty()) return std::nullopt;
+    const auto& v = sharedMesh->vertices;
+    const Transform* tr = transform();
+    Vec3 centre;
+    float reach;
+    MeshSphere(v, tr, centre, reach);
+    if (MissesSphere(origin, dir, centre, reach)) return std::nullopt;
+    static thread_local std::vector<Vec3> world;
+    world.resize(v.size());
+    for (std::size_t k = 0; k < v.size(); ++k) world[k] = tr->TransformPoint(v[k]);
+    return HitTriangles(origin, dir, world, sharedMesh->triangles, outNormal);
 }
 
 std::optional<RaycastHit> Physics::Linecast(Vec3 a, Vec3 b, int layerMask) {

@@ -2,10 +2,17 @@
 // Simple colliders and ray casts of the headless engine: planes, axis-aligned boxes and spheres on their
 // object's layer, placed at the object's world position (rotation is ignored), and mesh colliders (quads,
 // convex pieces) whose triangles follow the object's full transform. Raycast and Linecast test every active
-// collider whose layer is in the mask and report the nearest hit.
+// collider whose layer is in the mask and report the nearest hit (equal distances: the first in hierarchy
+// order).
+//
+// An enabled collider on an active object is registered in one flat list, which a cast walks instead of the
+// scene. A mesh collider keeps its triangles in world space there; they are taken anew when its object or
+// an ancestor moves, its layer changes, or another mesh is assigned. A mesh edited in place is taken again
+// only on one of those (as with a baked collider).
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -18,6 +25,9 @@ class Mesh;
 
 class Collider : public Component {
   public:
+    // Registration in the cast list; subclasses do not override these.
+    void OnEnable() final;
+    void OnDisable() final;
     // Distance along the unit direction `dir` from `origin` to this collider, or none.
     virtual std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const = 0;
     // The same for a sphere of `radius` swept along the ray; colliders without a swept form answer the ray.
@@ -25,6 +35,10 @@ class Collider : public Component {
                                                  Vec3* normal) const {
         return Intersect(origin, dir, normal);
     }
+
+  private:
+    friend struct ColliderList;
+    int slot_ = -1;  // index in the cast list while registered
 };
 
 // A plane through the object's position with the given normal (default up).
@@ -87,6 +101,10 @@ class MeshCollider : public Collider {
         return c;
     }
     std::optional<float> Intersect(Vec3 origin, Vec3 dir, Vec3* normal) const override;
+
+  private:
+    friend struct ColliderList;
+    std::vector<Vec3> world_;  // the mesh's vertices in world space, kept by the cast list
 };
 
 struct RaycastHit {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace VorlinMapEditor {
 
@@ -16,14 +17,14 @@ void JsonWriter::Separator() {
     }
     if (!hasEntry_.empty()) {
         if (hasEntry_.back()) out_ += ',';
-        hasEntry_.back() = true;
+        hasEntry_.back() = 1;
     }
 }
 
 void JsonWriter::BeginObject() {
     Separator();
     out_ += '{';
-    hasEntry_.push_back(false);
+    hasEntry_.push_back(0);
 }
 
 void JsonWriter::EndObject() {
@@ -34,7 +35,7 @@ void JsonWriter::EndObject() {
 void JsonWriter::BeginArray() {
     Separator();
     out_ += '[';
-    hasEntry_.push_back(false);
+    hasEntry_.push_back(0);
 }
 
 void JsonWriter::EndArray() {
@@ -43,8 +44,14 @@ void JsonWriter::EndArray() {
 }
 
 void JsonWriter::Key(std::string_view name) {
-    String(name);
-    out_ += ':';
+    // Member names are nearly always plain: quote, name, quote and colon in one append.
+    if (NoEscape(name)) {
+        Separator();
+        AppendQuoted(name, ":");
+    } else {
+        String(name);
+        out_ += ':';
+    }
     afterKey_ = true;
 }
 
@@ -139,8 +146,31 @@ void JsonWriter::Null() {
     out_ += "null";
 }
 
+bool JsonWriter::NoEscape(std::string_view s) {
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\' || c < 0x20) return false;
+    }
+    return true;
+}
+
+void JsonWriter::AppendQuoted(std::string_view s, std::string_view after) {
+    const std::size_t at = out_.size();
+    out_.resize(at + s.size() + 2 + after.size());
+    char* p = out_.data() + at;
+    *p++ = '"';
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+    *p++ = '"';
+    if (!after.empty()) std::memcpy(p, after.data(), after.size());
+}
+
 void JsonWriter::String(std::string_view s) {
     Separator();
+    if (NoEscape(s)) {
+        AppendQuoted(s, {});
+        return;
+    }
     out_ += '"';
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -416,6 +446,7 @@ class Parser {
         }
         while (true) {
             SkipWs();
+            if (v.items.empty()) v.items.reserve(8);
             v.items.emplace_back();
             if (!Value(v.items.back(), depth + 1)) return false;
             SkipWs();
@@ -443,6 +474,8 @@ class Parser {
         while (true) {
             SkipWs();
             if (pos_ >= t_.size()) return Fail("text ends inside an object");
+            // Fewer moves while the members come in: a record at the top, a point or so below it.
+            if (v.members.empty()) v.members.reserve(depth == 0 ? 16 : 4);
             v.members.emplace_back();
             JsonValue::Member& m = v.members.back();
             char c = t_[pos_];

@@ -20,6 +20,7 @@ namespace VorlinMapEditor {
 
 class JsonWriter {
   public:
+    JsonWriter() { out_.reserve(512); }  // one template's text without regrowing
     void BeginObject();
     void EndObject();
     void BeginArray();
@@ -44,9 +45,12 @@ class JsonWriter {
 
   private:
     void Separator();
+    static bool NoEscape(std::string_view s);
+    void AppendQuoted(std::string_view s, std::string_view after);
     std::string out_;
-    // One flag per open container: true once it holds an entry (a comma goes before the next).
-    std::vector<bool> hasEntry_;
+    // One flag per open container: 1 once it holds an entry (a comma goes before the next). A short
+    // string holds the usual few levels without allocating.
+    std::string hasEntry_;
     bool afterKey_ = false;
 };
 

@@ -848,14 +848,34 @@ void UnitEditorCtrl::SaveBuilding(std::int32_t land, bool onlyCopy) {
         return;
     }
     if (!onlyCopy) SetParamToCurBuildingData();
-    BuildingInfoData out = *curBuildingData;
-    if (land == 2 || land == 3) out = *MakeLandVariant(*curBuildingData, land);
-    if (!SaveBuildingTemplate(out)) {
-        MapEditorCommonView::Instance().ShowError("程序名称不能用作文件名:" + out.idName.value_or(""));
+    std::optional<BuildingInfoData> variant = MakeLandVariant(*curBuildingData, land);
+    const BuildingInfoData& out = variant ? *variant : *curBuildingData;
+    SaveBuildingText(out.idName.value_or(""), WriteBuildingJson(out));
+}
+
+void UnitEditorCtrl::SaveBuildingText(const std::string& idName, const std::string& text) {
+    if (!VorlinMapEditor::SaveBuildingText(idName, text)) {
+        MapEditorCommonView::Instance().ShowError("程序名称不能用作文件名:" + idName);
         return;
     }
-    std::string path = CommonUtil::GetBuildingConfigPath(out.idName.value_or(""));
-    Engine::Log::Info("保存成功：content:" + WriteBuildingJson(out) + path);
+    // The log line carries the very text written.
+    const std::string path = CommonUtil::GetBuildingConfigPath(idName);
+    static constexpr std::string_view kSaved = "保存成功：content:";
+    std::string line;
+    line.reserve(kSaved.size() + text.size() + path.size());
+    line.append(kSaved).append(text).append(path);
+    Engine::Log::Info(line);
+}
+
+void UnitEditorCtrl::SaveLandVariants() {
+    if (!curBuildingData) {
+        for (int i = 0; i < 2; ++i) Engine::Log::Error("没有数据保存");
+        return;
+    }
+    const auto texts = WriteLandVariantsJson(*curBuildingData);
+    const std::string base = curBuildingData->idName.value_or("");
+    SaveBuildingText(base + "_l2", texts[0]);
+    SaveBuildingText(base + "_l3", texts[1]);
 }
 
 void UnitEditorCtrl::SaveDock() {
@@ -908,9 +928,8 @@ void UnitEditorCtrl::CheckAndCreateLandVariedBuildings() {
         base = base.substr(0, base.rfind('.'));
         if (IsLandTypeVariedBuilding(base)) continue;
         auto rec = ReadBuildingJson(Tools::FileManager::ReadFileText(f, true), f);
-        curBuildingData = rec ? std::make_shared<BuildingInfoData>(*rec) : nullptr;
-        SaveBuilding(2, true);
-        SaveBuilding(3, true);
+        curBuildingData = rec ? std::make_shared<BuildingInfoData>(std::move(*rec)) : nullptr;
+        SaveLandVariants();
     }
     curBuildingData.reset();
 }

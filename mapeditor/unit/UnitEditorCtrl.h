@@ -186,6 +186,10 @@ class UnitEditorCtrl : public Engine::Component {
     void ResetTransform();
 
   private:
+    // The tail of SaveBuilding: the file of `idName`, its log line, or the error for an unsafe name.
+    void SaveBuildingText(const std::string& idName, const std::string& text);
+    // SaveBuilding(2, true) then SaveBuilding(3, true), with one JSON pass for both texts.
+    void SaveLandVariants();
     // The one road of the three template loads: read `name`'s file into `cur`, or log `failText` and keep
     // none.
     template <class Info, class Read>

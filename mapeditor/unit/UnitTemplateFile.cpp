@@ -1,5 +1,7 @@
 #include "mapeditor/unit/UnitTemplateFile.h"
 
+#include <cassert>
+
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/files/EditorJson.h"
@@ -10,7 +12,8 @@ namespace VorlinMapEditor {
 
 namespace {
 
-void WriteBase(JsonWriter& w, const BaseUnitInfoData& d) {
+// `nameEnds`, when given, receives where the name, id name and picture name texts end (after their quote).
+void WriteBase(JsonWriter& w, const BaseUnitInfoData& d, std::size_t* nameEnds = nullptr) {
     w.Key("width");
     w.Int(d.width);
     w.Key("height");
@@ -19,12 +22,15 @@ void WriteBase(JsonWriter& w, const BaseUnitInfoData& d) {
     w.Point(d.center);
     w.Key("name");
     w.String(d.name);
+    if (nameEnds) nameEnds[0] = w.str().size();
     w.Key("unitType");
     w.Int(d.unitType);
     w.Key("idName");
     w.String(d.idName);
+    if (nameEnds) nameEnds[1] = w.str().size();
     w.Key("imgName");
     w.String(d.imgName);
+    if (nameEnds) nameEnds[2] = w.str().size();
     w.Key("selectPoints");
     w.Points(d.selectPoints);
     w.Key("selectPointsOnMap");
@@ -90,15 +96,32 @@ bool SaveChecked(const std::optional<std::string>& idName, const std::string& ro
 
 }  // namespace
 
-std::string WriteBuildingJson(const BuildingInfoData& d) {
+namespace {
+std::string WriteBuilding(const BuildingInfoData& d, std::size_t* nameEnds) {
     JsonWriter w;
     w.BeginObject();
     WritePicture(w, d.offsetX, d.offsetY, d.scaleX, d.scaleY, "");
     w.Key("configId");
     w.String(d.configId);
-    WriteBase(w, d);
+    WriteBase(w, d, nameEnds);
     w.EndObject();
     return w.Take();
+}
+}  // namespace
+
+std::string WriteBuildingJson(const BuildingInfoData& d) {
+    return WriteBuilding(d, nullptr);
+}
+
+std::array<std::string, 2> WriteLandVariantsJson(const BuildingInfoData& base) {
+    // The two texts differ only in the digit ending the three suffixed texts ("_l2" and "_l3" need no
+    // escape), so the second is the first with those bytes changed: one JSON pass instead of two.
+    std::size_t ends[3];
+    std::array<std::string, 2> out{WriteBuilding(*MakeLandVariant(base, 2), ends), {}};
+    out[1] = out[0];
+    for (std::size_t e : ends) out[1][e - 2] = '3';
+    assert(out[1] == WriteBuildingJson(*MakeLandVariant(base, 3)));
+    return out;
 }
 
 std::string WriteHillJson(const HillInfoData& d) {
@@ -205,7 +228,11 @@ std::optional<DockInfoData> ReadDockJson(std::string_view text, std::string_view
 }
 
 bool SaveBuildingTemplate(const BuildingInfoData& d) {
-    return SaveChecked(d.idName, CommonUtil::GetBuildingConfigRootPath(), WriteBuildingJson(d));
+    return SaveBuildingText(d.idName, WriteBuildingJson(d));
+}
+
+bool SaveBuildingText(const std::optional<std::string>& idName, const std::string& text) {
+    return SaveChecked(idName, CommonUtil::GetBuildingConfigRootPath(), text);
 }
 
 bool SaveHillTemplate(const HillInfoData& d) {

@@ -2,6 +2,7 @@
 // and the animation data holders stepped on the player's clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,121 @@ TEST_F(MeshColliders, NearestHitInMaskThroughTransform) {
         EXPECT_NEAR(hit->normal.z, -1, 1e-5);
     }
     EXPECT_FALSE(Physics::Raycast({3, 0, -10}, {0, 0, 1}, 5, 1 << 11));  // too short
+}
+
+// Casts keep each collider's world shape; every change that moves, hides or removes one must reach them.
+TEST_F(MeshColliders, ChangesAfterACastReachTheNextCast) {
+    auto hitAt = [](Vec3 at, int mask = 1 << 11) -> SceneObject* {
+        auto hit = Physics::Raycast(at + Vec3{0, 0, -10}, {0, 0, 1}, 10000, mask);
+        return hit ? hit->collider->sceneObject() : nullptr;
+    };
+    struct Case {
+        const char* change;
+        std::function<void(SceneObject* item, SceneObject* parent)> apply;
+        Vec3 probe;
+        bool hit;
+    } cases[] = {
+        {"moved",
+         [](SceneObject* o, SceneObject*) {
+             o->transform()->SetPosition({20, 0, 0});
+         },
+         {20, 0, 0},
+         true},
+        {"moved away",
+         [](SceneObject* o, SceneObject*) {
+             o->transform()->SetPosition({20, 0, 0});
+         },
+         {0, 0, 0},
+         false},
+        {"parent moved",
+         [](SceneObject*, SceneObject* p) {
+             p->transform()->SetLocalPosition({0, 20, 0});
+         },
+         {0, 20, 0},
+         true},
+        {"parent scaled",
+         [](SceneObject*, SceneObject* p) {
+             p->transform()->SetLocalScale({3, 3, 3});
+         },
+         {2.5f, 0, 0},
+         true},
+        {"rotated",
+         [](SceneObject* o, SceneObject*) {
+             o->transform()->SetLocalEulerAngles({0, 0, 45});
+         },
+         {1.3f, 0, 0},
+         true},
+        {"moved under another parent",
+         [](SceneObject* o, SceneObject*) {
+             SceneObject* q = SceneObject::Create("q2");
+             q->transform()->SetPosition({-20, 0, 0});
+             o->transform()->SetParent(q->transform(), false);
+         },
+         {-20, 0, 0},
+         true},
+        {"collider disabled",
+         [](SceneObject* o, SceneObject*) { o->GetComponent<MeshCollider>()->SetEnabled(false); },
+         {0, 0, 0},
+         false},
+        {"object hidden", [](SceneObject* o, SceneObject*) { o->SetActive(false); }, {0, 0, 0}, false},
+        {"parent hidden", [](SceneObject*, SceneObject* p) { p->SetActive(false); }, {0, 0, 0}, false},
+        {"collider destroyed",
+         [](SceneObject* o, SceneObject*) { Object::DestroyImmediate(o->GetComponent<MeshCollider>()); },
+         {0, 0, 0},
+         false},
+        {"object destroyed",
+         [](SceneObject* o, SceneObject*) { Object::DestroyImmediate(o); },
+         {0, 0, 0},
+         false},
+        {"layer changed", [](SceneObject* o, SceneObject*) { o->SetLayer(12); }, {0, 0, 0}, false},
+        {"mesh replaced",
+         [](SceneObject* o, SceneObject*) {
+             auto big = Quad();
+             for (auto& v : big->vertices) v = v * 4;
+             o->GetComponent<MeshCollider>()->sharedMesh = big;
+         },
+         {3.5f, 0, 0},
+         true},
+    };
+    for (const auto& c : cases) {
+        SceneObject* parent = SceneObject::Create("parent");
+        SceneObject* item = Make(11, {0, 0, 0});
+        item->transform()->SetParent(parent->transform(), false);
+        SceneObject* other = Make(11, {40, 0, 0});  // registered after the item
+        ASSERT_EQ(hitAt({0, 0, 0}), item) << c.change;
+        c.apply(item, parent);
+        EXPECT_EQ(hitAt(c.probe), c.hit ? item : nullptr) << c.change;
+        other->transform()->SetPosition({40, 10, 0});  // its slot may have moved when the item left
+        EXPECT_EQ(hitAt({40, 10, 0}), other) << c.change;
+        Object::DestroyImmediate(parent);
+        Object::DestroyImmediate(other);
+        for (SceneObject* o : SceneObject::Roots()) Object::DestroyImmediate(o);
+    }
+    // A collider found again once shown and enabled again.
+    SceneObject* item = Make(11, {0, 0, 0});
+    item->SetActive(false);
+    EXPECT_FALSE(hitAt({0, 0, 0}));
+    item->SetActive(true);
+    EXPECT_EQ(hitAt({0, 0, 0}), item);
+}
+
+// Equal distances go to the first collider in hierarchy order, whatever order they were enabled in.
+TEST_F(MeshColliders, EqualDistancesFollowTheHierarchyOrder) {
+    SceneObject* a = Make(11, {0, 0, 0});
+    SceneObject* b = Make(11, {0, 0, 0});
+    auto first = [] {
+        return Physics::Raycast({0, 0, -10}, {0, 0, 1}, 10000, 1 << 11)->collider->sceneObject();
+    };
+    EXPECT_EQ(first(), a);
+    a->SetActive(false);
+    a->SetActive(true);  // now enabled after b
+    EXPECT_EQ(first(), a);
+    b->transform()->SetAsFirstSibling();
+    EXPECT_EQ(first(), b);
+    SceneObject* parent = SceneObject::Create("parent");
+    parent->transform()->SetAsFirstSibling();
+    a->transform()->SetParent(parent->transform());
+    EXPECT_EQ(first(), a);  // under the first top-level object
 }
 
 TEST_F(MeshColliders, ScreenRayOfAnOrthographicCamera) {

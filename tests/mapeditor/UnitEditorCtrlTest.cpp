@@ -243,6 +243,11 @@ TEST_F(UnitEditor, VariantCheckWritesOnlyTheMissingVariants) {
         b.name = id;
         ASSERT_TRUE(SaveBuildingTemplate(b));
     }
+    b.idName = "gate";
+    b.name = "Ga\"te\\";  // written escaped: the suffixes still end up in the right place
+    b.imgName = "gate_img";
+    ASSERT_TRUE(SaveBuildingTemplate(b));
+    b.imgName = "";
     b.idName = "tower_l2";
     ASSERT_TRUE(SaveBuildingTemplate(b));  // a variant itself gets no variants
     Create(UnitTitleType::BUINDING, "2", "2", "cur");
@@ -252,11 +257,20 @@ TEST_F(UnitEditor, VariantCheckWritesOnlyTheMissingVariants) {
     std::vector<std::string> names;
     for (auto& f : *files) names.push_back(std::filesystem::path(f).filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"tower.txt", "tower_l2.txt", "tower_l3.txt", "wall.txt",
-                                               "wall_l2.txt", "wall_l3.txt"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"gate.txt", "gate_l2.txt", "gate_l3.txt", "tower.txt", "tower_l2.txt",
+                                        "tower_l3.txt", "wall.txt", "wall_l2.txt", "wall_l3.txt"}));
     auto v = LoadBuildingTemplate("wall_l3");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->name, "wall_l3");
+    for (const char* land : {"_l2", "_l3"}) {
+        auto g = LoadBuildingTemplate(std::string("gate") + land);
+        ASSERT_TRUE(g) << land;
+        EXPECT_EQ(g->name, std::string("Ga\"te\\") + land);
+        EXPECT_EQ(g->idName, std::string("gate") + land);
+        EXPECT_EQ(g->imgName, std::string("gate_img") + land);
+        EXPECT_EQ(g->selectPoints, b.selectPoints);
+    }
     EXPECT_TRUE(UnitEditorCtrl::IsLandTypeVariedBuilding("a_l12"));
     EXPECT_FALSE(UnitEditorCtrl::IsLandTypeVariedBuilding("a_L2"));
 }
