@@ -492,7 +492,11 @@ void MapLandDecorateEditorCtrl::ShowWindowContents() {
     Gui::LayoutLabel("  当前纹理：", W(80));
     for (std::int32_t id = 0; id < 3; ++id) {
         if (id == curSelectLandId) {
-            Gui::LayoutLabel("[" + std::to_string(id) + "]", W(30, 30));
+            // Appended, not `"[" + ... + "]"`: GCC 12 gives a false -Wrestrict on that form in Release.
+            std::string mark = "[";
+            mark += std::to_string(id);
+            mark += ']';
+            Gui::LayoutLabel(mark, W(30, 30));
         } else if (Gui::LayoutButton(std::to_string(id), W(30, 30))) {
             curSelectLandId = id;
             ShowCurLayer();
