@@ -179,7 +179,7 @@ std::string_view StripFinalNewline(std::string_view s) {
 
 }  // namespace
 
-void FileManager::SaveFile(const std::string& path, std::string_view content, bool needUtf8) {
+void FileManager::SaveFile(const std::string& path, std::string_view content, bool /*needUtf8*/) {
     WriteAll(path, content);  // UTF-8 and the default encoding write the text's own bytes
 }
 void FileManager::SaveFileUTF8NoBom(const std::string& path, std::string_view content) {
