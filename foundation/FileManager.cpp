@@ -32,8 +32,14 @@ std::string Listed(const fs::path& p) {
 }
 
 void WriteAll(const std::string& path, std::string_view bytes, std::ios::openmode mode = std::ios::trunc) {
-    FileManager::CheckFileSavePath(path);
+    // The folder is made only when the file cannot be opened: most writes go to folders that exist, and
+    // a map export writes hundreds of files.
     std::ofstream out(path, std::ios::binary | mode);
+    if (!out) {
+        FileManager::CheckFileSavePath(path);
+        out.clear();
+        out.open(path, std::ios::binary | mode);
+    }
     if (!out) throw std::runtime_error("Could not open file \"" + path + "\" for writing");
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();  // a full disk may refuse only the last buffer
