@@ -51,8 +51,8 @@ BornPointData*& BornPointGenerator::Data(GridEditorInfo& g) const {
 void BornPointGenerator::Reset() {
     // Cells point at the points being dropped.
     MapEditorModel& m = GetModel();
-    for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
-        for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y)
+    for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y)
+        for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
             if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
                 Flag(*g) = false;
                 Data(*g) = nullptr;
@@ -95,8 +95,9 @@ void BornPointGenerator::InitBornPointInfo() {
 void BornPointGenerator::InitBornPointData() {
     bornPointDict.emplace();
     MapEditorModel& m = GetModel();
-    for (std::int32_t x = 0; x < m.maxWidth(); ++x)
-        for (std::int32_t y = 0; y < m.maxHeight(); ++y)
+    // Rows outer, as the cells are stored.
+    for (std::int32_t y = 0; y < m.maxHeight(); ++y)
+        for (std::int32_t x = 0; x < m.maxWidth(); ++x)
             if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
                 Flag(*g) = false;
                 Data(*g) = nullptr;
