@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "engine/platform/Log.h"
 #include "mapeditor/grid/CommonUtil.h"
@@ -114,21 +113,6 @@ std::int32_t MapEditorModel::PositionOfIndex(std::int32_t index) const {
 
 bool MapEditorModel::AddGridInfo(const GridEditorInfo& info) {
     return AddGridInfo(GridEditorInfo(info));
-}
-
-GridEditorInfo* MapEditorModel::EmplaceGridInfo(std::int32_t x, std::int32_t y) {
-    if (!hasDict_) return nullptr;
-    std::int32_t p = Position(x, y);
-    if (p < 0) return nullptr;
-    if (!present_[p]) {
-        ++count_;
-        present_[p] = true;
-    }
-    // The slot may hold a record of an earlier map: it is ended and made anew in place, without the
-    // temporary record and member-wise move a plain assignment costs (the loaders store a million cells).
-    GridEditorInfo* slot = &cells_[p];
-    std::destroy_at(slot);
-    return std::construct_at(slot, x, y);
 }
 
 bool MapEditorModel::AddGridInfo(GridEditorInfo&& info) {

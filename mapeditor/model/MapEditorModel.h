@@ -127,8 +127,25 @@ class MapEditorModel {
     // Stores a record under its index (the cell must lie within the stored bounds); false otherwise.
     bool AddGridInfo(const GridEditorInfo& info);
     bool AddGridInfo(GridEditorInfo&& info);
-    // Stores a fresh record for (x, y) and returns it to be filled in place; null outside the stored bounds.
-    GridEditorInfo* EmplaceGridInfo(std::int32_t x, std::int32_t y);
+    // Stores a fresh record for (x, y) and returns it to be filled in place; null outside the stored bounds
+    // and, with keepHeld, where the model already holds a cell. Inline: the loaders store a million cells.
+    GridEditorInfo* EmplaceGridInfo(std::int32_t x, std::int32_t y, bool keepHeld = false) {
+        if (!hasDict_) return nullptr;
+        std::int32_t p = Position(x, y);
+        if (p < 0) return nullptr;
+        auto held = present_[static_cast<std::size_t>(p)];
+        if (held) {
+            if (keepHeld) return nullptr;
+        } else {
+            ++count_;
+            held = true;
+        }
+        // The slot may hold a record of an earlier map: it is ended and made anew in place, without the
+        // temporary record and member-wise move a plain assignment costs.
+        GridEditorInfo* slot = &cells_[static_cast<std::size_t>(p)];
+        std::destroy_at(slot);
+        return std::construct_at(slot, x, y);
+    }
     std::int32_t GridCount() const { return count_; }
     GridEditorInfo* GetGridInfoByIndex(std::int32_t index);
     // Inline: the file writers and readers look up every cell of the map.

@@ -2,7 +2,9 @@
 // from golden/map_files.py (python struct, written from the file layouts) and from the worked examples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -512,6 +514,30 @@ TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {
     EXPECT_FALSE(view.RebuildData("r"));
     EXPECT_NE(view.lastError.find("r_0.bytes"), std::string::npos);
     EXPECT_EQ(M().GridCount(), 0);
+}
+
+// Chunk files that share cells (hand-made, or left by an earlier export): the first file listed gives the
+// shared cells, the other adds only its own.
+TEST_F(MapFiles, OverlappingChunksTheFirstListedFileWins) {
+    BuildFixture(false);
+    ASSERT_TRUE(view.ExportClientFile("o"));
+    fs::path dir = root / "Res/MapConfig/map/o";
+    std::string chunk = Slurp(dir / "o_0.bytes");  // x 0..49, y 0..49; (0, 0) has state 1
+    ASSERT_EQ(static_cast<int>(chunk[16]), 1);
+    chunk[16] = 9;
+    Write("Res/MapConfig/map/o/o_77777.bytes", chunk);
+    auto files = *Tools::FileManager::GetAllFiles(dir.string(), "bytes");
+    auto first = [&](const char* name) {
+        return std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+            return f.size() >= std::strlen(name) &&
+                   f.compare(f.size() - std::strlen(name), std::string::npos, name) == 0;
+        });
+    };
+    int expected = first("/o_0.bytes") < first("/o_77777.bytes") ? 1 : 9;
+    ASSERT_TRUE(view.RebuildData("o")) << view.lastError;
+    EXPECT_EQ(M().GridCount(), 58 * 58);
+    EXPECT_EQ(C(0, 0).bigAreaIndex, expected);
+    EXPECT_EQ(C(1, 0).resType, 5);
 }
 
 TEST_F(MapFiles, CellsTheModelLacksAreWrittenAsFreshOrEmptyRecords) {
