@@ -94,9 +94,13 @@ void BornPointGenerator::InitBornPointInfo() {
 
 void BornPointGenerator::InitBornPointData() {
     bornPointDict.emplace();
+    ClearRows(0, GetModel().maxHeight());
+}
+
+void BornPointGenerator::ClearRows(std::int32_t from, std::int32_t to) {
     MapEditorModel& m = GetModel();
     // Rows outer, as the cells are stored.
-    for (std::int32_t y = 0; y < m.maxHeight(); ++y)
+    for (std::int32_t y = from; y < to; ++y)
         for (std::int32_t x = 0; x < m.maxWidth(); ++x)
             if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
                 Flag(*g) = false;
@@ -105,11 +109,22 @@ void BornPointGenerator::InitBornPointData() {
 }
 
 void BornPointGenerator::Scan() {
-    InitBornPointData();
+    // As InitBornPointData then the scan, in one walk: the flags are cleared a few rows ahead of the scan.
+    // A point marks its footprint, at most `ahead` rows below its own row, and no test of the scan reads
+    // the flags, so each row is still cleared before anything marks it.
+    bornPointDict.emplace();
     MapEditorModel& m = GetModel();
-    for (std::int32_t y = 0; y < m.maxHeight(); ++y)
+    std::int32_t ahead = 2;  // a footprint row, plus one for the column-parity shift
+    if (bornPointInfo && bornPointInfo->selectPointsOnMap)
+        for (GridPoint d : *bornPointInfo->selectPointsOnMap) ahead = std::max(ahead, std::abs(d.y) + 2);
+    std::int32_t cleared = 0;
+    for (std::int32_t y = 0; y < m.maxHeight(); ++y) {
+        std::int32_t upTo = std::min(m.maxHeight(), y + ahead + 1);
+        ClearRows(cleared, upTo);
+        cleared = std::max(cleared, upTo);
         for (std::int32_t x = 0; x < m.maxWidth(); ++x)
             if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) CheckOnePointCanSetBornPoint(*g);
+    }
 }
 
 void BornPointGenerator::CheckOnePointCanSetBornPoint(const GridEditorInfo& cell) {
