@@ -1,7 +1,7 @@
 // In one run on a 1000 x 1000 map: the save set with the client and server exports against fwrite of the
 // same bytes into as many files; the restore against fread of those files; UpdateAllTexColor against a loop
 // writing the same pixels; one 15 x 15 chunk with every slot filled against as many bare scene objects.
-// Ratios (ours / peer time) follow the run.
+// Ratios (ours / peer, wall time and CPU time) follow the run, one line per case.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -264,8 +264,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* peer, double aim) {
         if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;
-        std::printf("%-28s %9.2f ms   %-24s %9.2f ms   ratio %.3f (aim <= %.2f)\n", ours, reporter.time[ours],
-                    peer, reporter.time[peer], reporter.time[ours] / reporter.time[peer], aim);
+        std::printf(
+            "%-28s %9.2f ms (cpu %7.2f)   %-24s %9.2f ms (cpu %7.2f)   ratio %.3f, cpu %.3f (aim <= %.2f)\n",
+            ours, reporter.time[ours], reporter.cpu[ours], peer, reporter.time[peer], reporter.cpu[peer],
+            reporter.time[ours] / reporter.time[peer], reporter.cpu[ours] / reporter.cpu[peer], aim);
     };
     ratio("BM_SaveAndExports1000/iterations:3", "BM_FwriteSameFiles/iterations:3", 1.2);
     ratio("BM_Restore1000/iterations:3", "BM_FreadSameFiles/iterations:3", 1.5);

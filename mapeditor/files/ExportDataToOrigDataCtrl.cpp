@@ -1,6 +1,9 @@
 #include "mapeditor/files/ExportDataToOrigDataCtrl.h"
 
+#include <algorithm>
 #include <charconv>
+#include <span>
+#include <vector>
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
@@ -115,6 +118,10 @@ bool ExportDataToOrigDataCtrl::RebuildBaseData(const std::string& mapName, std::
     m.InitGridDict();
     auto files = Tools::FileManager::GetAllFiles(root, "bytes");
     if (!files || files->empty()) return false;
+    if (FillRowByRow(mapName, head, *files)) return true;
+    // Overlapping or faulty chunks: the files one after the other, as listed, so that the first file
+    // still wins a shared cell and an error names the first faulty file.
+    m.InitGridDict();
     for (const std::string& f : *files) {
         if (f == head) continue;
         if (!ParseOneAreaGrid(mapName, f, error)) return false;
@@ -122,15 +129,81 @@ bool ExportDataToOrigDataCtrl::RebuildBaseData(const std::string& mapName, std::
     return true;
 }
 
-bool ExportDataToOrigDataCtrl::ParseOneAreaGrid(const std::string& mapName, const std::string& path,
-                                                std::string& error) {
+namespace {
+
+// A chunk file is named after the map, "_" and a decimal int32; the other files of the folder are not.
+bool IsChunkFile(const std::string& mapName, const std::string& path) {
     auto stem = Tools::FilePathHelper::GetFileNameRemoveEx(path);
     std::string prefix = mapName + "_";
-    if (!stem || stem->size() <= prefix.size() || stem->compare(0, prefix.size(), prefix) != 0) return true;
+    if (!stem || stem->size() <= prefix.size() || stem->compare(0, prefix.size(), prefix) != 0) return false;
     std::string_view num = std::string_view(*stem).substr(prefix.size());
     std::int32_t v = 0;
     auto res = std::from_chars(num.data(), num.data() + num.size(), v);
-    if (res.ec != std::errc() || res.ptr != num.data() + num.size()) return true;
+    return res.ec == std::errc() && res.ptr == num.data() + num.size();
+}
+
+struct OpenChunk {
+    std::vector<std::uint8_t> bytes;
+    MapFileReader r{std::span<const std::uint8_t>{}};
+    std::int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+}  // namespace
+
+bool ExportDataToOrigDataCtrl::FillRowByRow(const std::string& mapName, const std::string& head,
+                                            const std::vector<std::string>& files) {
+    // Every chunk file is read first; then the cells are stored row by row, the order of the cell store,
+    // each chunk that covers a row giving its next row in turn. Chunk by chunk, the store would be written
+    // in 50-cell pieces of rows far apart, which costs about half as much again. Any overlap or fault
+    // answers false, and the caller reads the files the plain way.
+    MapEditorModel& m = GetModel();
+    std::vector<OpenChunk> chunks;
+    for (const std::string& f : files) {
+        if (f == head || !IsChunkFile(mapName, f)) continue;
+        auto bytes = Tools::FileManager::ReadFileBytes(f);
+        if (!bytes) continue;
+        OpenChunk& c = chunks.emplace_back();
+        c.bytes = std::move(*bytes);
+        c.r = MapFileReader(c.bytes);
+        c.x0 = c.r.ReadInt();
+        c.x1 = c.r.ReadInt();
+        c.y0 = c.r.ReadInt();
+        c.y1 = c.r.ReadInt();
+        if (!c.r.ok() || c.x0 < m.mapMinX || c.x1 > m.mapMaxX || c.y0 < m.mapMinY || c.y1 > m.mapMaxY ||
+            c.x0 > c.x1 || c.y0 > c.y1)
+            return false;
+    }
+    std::vector<std::size_t> byStart(chunks.size());
+    for (std::size_t i = 0; i < chunks.size(); ++i) byStart[i] = i;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [&](std::size_t a, std::size_t b) { return chunks[a].y0 < chunks[b].y0; });
+    std::vector<std::size_t> active;  // the chunks covering the row, left to right
+    std::size_t next = 0;
+    for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y) {
+        std::erase_if(active, [&](std::size_t i) { return chunks[i].y1 <= y; });
+        for (; next < byStart.size() && chunks[byStart[next]].y0 <= y; ++next) {
+            std::size_t i = byStart[next];
+            auto at = std::lower_bound(active.begin(), active.end(), chunks[i].x0,
+                                       [&](std::size_t a, std::int32_t x0) { return chunks[a].x0 < x0; });
+            active.insert(at, i);
+        }
+        for (std::size_t i : active) {
+            OpenChunk& c = chunks[i];
+            if (c.y1 <= y) continue;
+            for (std::int32_t x = c.x0; x < c.x1; ++x) {
+                GridEditorInfo* g = m.EmplaceGridInfo(x, y, true);
+                if (!g || !MapEditorResModel::ReadOneGridInfo(c.r, *g)) return false;
+            }
+        }
+    }
+    for (const OpenChunk& c : chunks)
+        if (!c.r.AtEnd()) return false;
+    return true;
+}
+
+bool ExportDataToOrigDataCtrl::ParseOneAreaGrid(const std::string& mapName, const std::string& path,
+                                                std::string& error) {
+    if (!IsChunkFile(mapName, path)) return true;
     auto bytes = Tools::FileManager::ReadFileBytes(path);
     if (!bytes) return true;
     MapEditorModel& m = GetModel();
@@ -145,7 +218,7 @@ bool ExportDataToOrigDataCtrl::ParseOneAreaGrid(const std::string& mapName, cons
     GridEditorInfo skipped;  // a cell an earlier chunk already gave is read past
     for (std::int32_t y = y0; y < y1; ++y)
         for (std::int32_t x = x0; x < x1; ++x) {
-            GridEditorInfo* g = m.GetGridInfoByXY(x, y) ? nullptr : m.EmplaceGridInfo(x, y);
+            GridEditorInfo* g = m.EmplaceGridInfo(x, y, true);
             if (!g) {
                 skipped = GridEditorInfo(x, y);
                 g = &skipped;

@@ -41,6 +41,9 @@ class ExportDataToOrigDataCtrl {
     bool RebuildLandEdgeData(const std::string& mapName, std::string& error);
     bool RebuildBuildingData(const std::string& mapName, RebuildInfoData& info, std::string& error);
     bool ParseOneAreaGrid(const std::string& mapName, const std::string& path, std::string& error);
+    // All chunk files at once, the cells stored row by row; false on overlapping or faulty chunks.
+    bool FillRowByRow(const std::string& mapName, const std::string& head,
+                      const std::vector<std::string>& files);
     bool AddOneBuilding(const MapObjClientExportData& entry);
     bool AddOneDock(const MapObjClientExportData& entry);
 };

@@ -32,6 +32,13 @@ class MapFileReader {
         pos_ += 2 + n + 1;
         return s;
     }
+    // The next n bytes, advancing past them; null when fewer remain.
+    const std::uint8_t* Take(std::size_t n) {
+        if (!Need(n)) return nullptr;
+        const std::uint8_t* p = b_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
     bool ok() const { return ok_; }
     std::size_t remaining() const { return b_.size() - pos_; }
     bool AtEnd() const { return pos_ == b_.size(); }

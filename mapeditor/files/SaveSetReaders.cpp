@@ -42,10 +42,13 @@ std::optional<GridEditorInfo> MapEditorResModel::ReadOneGridInfo(MapFileReader& 
 }
 
 bool MapEditorResModel::ReadOneGridInfo(MapFileReader& stream, GridEditorInfo& g) {
-    g.bigAreaIndex = stream.ReadByte();
-    g.smallAreaIndex = stream.ReadByte();
-    g.landType = stream.ReadByte();
-    switch (stream.ReadByte()) {
+    // A record shorter than its four leading bytes fails the read; the caller drops what it read.
+    const std::uint8_t* head = stream.Take(4);
+    if (!head) return false;
+    g.bigAreaIndex = head[0];
+    g.smallAreaIndex = head[1];
+    g.landType = head[2];
+    switch (head[3]) {
         case MapGridType::HILL:
             g.isHill = true;
             g.hillResName = stream.ReadString();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -113,29 +115,220 @@ bool OwnsServerName(const std::string&, const std::string& name) {
     return false;
 }
 
-// The cell kind of the save set; the client export adds the road kind.
-void WriteCellRecord(BitStream& s, const GridEditorInfo& g, bool withRoad) {
-    s.WriteByte(static_cast<std::uint8_t>(g.bigAreaIndex));
-    s.WriteByte(static_cast<std::uint8_t>(g.smallAreaIndex));
-    s.WriteByte(static_cast<std::uint8_t>(g.landType));
-    if (g.isHill) {
-        s.WriteByte(MapGridType::HILL);
-        s.WriteString(g.hillResName);
-    } else if (g.isRiver) {
-        s.WriteByte(MapGridType::RIVER);
-    } else if (g.isRes) {
-        s.WriteByte(MapGridType::RES);
-        s.WriteByte(static_cast<std::uint8_t>(g.resType));
-    } else if (withRoad && g.isRoad) {
-        s.WriteByte(MapGridType::ROAD);
-    } else {
-        s.WriteByte(MapGridType::LAND);
+// A byte buffer written through a cursor, for the cell walks that emit millions of small values: room is
+// made once per record, and the bytes are handed to the file writer without a copy.
+class ByteOut {
+  public:
+    explicit ByteOut(std::size_t expect = 0) { buf_.resize(expect); }
+    void Int(std::int32_t v) {
+        Room(4);
+        PutInt(v);
     }
-}
+    void Byte(std::uint8_t v) {
+        Room(1);
+        buf_[len_++] = v;
+    }
+    void Four(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+        Room(4);
+        PutFour(a, b, c, d);
+    }
+    // A text as BitStream writes it: the 16-bit byte count, the bytes, one 0 byte.
+    void Text(std::string_view t) {
+        Room(t.size() + 3);
+        buf_[len_] = static_cast<std::uint8_t>(t.size());
+        buf_[len_ + 1] = static_cast<std::uint8_t>(t.size() >> 8);
+        std::memcpy(buf_.data() + len_ + 2, t.data(), t.size());
+        buf_[len_ + 2 + t.size()] = 0;
+        len_ += t.size() + 3;
+    }
+    // The cell record; the client export adds the road kind.
+    void Cell(const GridEditorInfo& g, bool withRoad) {
+        Room(5);
+        std::uint8_t kind = MapGridType::LAND;
+        if (g.isHill)
+            kind = MapGridType::HILL;
+        else if (g.isRiver)
+            kind = MapGridType::RIVER;
+        else if (g.isRes)
+            kind = MapGridType::RES;
+        else if (withRoad && g.isRoad)
+            kind = MapGridType::ROAD;
+        PutFour(g.bigAreaIndex, g.smallAreaIndex, g.landType, kind);
+        if (kind == MapGridType::HILL)
+            Text(g.hillResName);
+        else if (kind == MapGridType::RES)
+            buf_[len_++] = static_cast<std::uint8_t>(g.resType);
+    }
+    // Overwrites the int32 at a given offset (a count written in front once known).
+    void PatchInt(std::size_t at, std::int32_t v) {
+        auto u = static_cast<std::uint32_t>(v);
+        for (int i = 0; i < 4; ++i) buf_[at + i] = static_cast<std::uint8_t>(u >> (8 * i));
+    }
+    // The written bytes; the buffer is done with.
+    std::vector<std::uint8_t>& Done() {
+        buf_.resize(len_);
+        return buf_;
+    }
+
+  private:
+    void Room(std::size_t n) {
+        if (buf_.size() - len_ < n) buf_.resize(std::max(buf_.size() * 2, len_ + n + 64));
+    }
+    void PutInt(std::int32_t v) {
+        auto u = static_cast<std::uint32_t>(v);
+        PutFour(static_cast<std::int32_t>(u), static_cast<std::int32_t>(u >> 8),
+                static_cast<std::int32_t>(u >> 16), static_cast<std::int32_t>(u >> 24));
+    }
+    void PutFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+        std::uint32_t w = (static_cast<std::uint32_t>(a) & 0xFFu) |
+                          (static_cast<std::uint32_t>(b) & 0xFFu) << 8 |
+                          (static_cast<std::uint32_t>(c) & 0xFFu) << 16 | static_cast<std::uint32_t>(d) << 24;
+        std::uint8_t* p = buf_.data() + len_;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &w, 4);  // one store
+        } else {
+            for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(w >> (8 * i));
+        }
+        len_ += 4;
+    }
+    std::vector<std::uint8_t> buf_;
+    std::size_t len_ = 0;
+};
 
 const std::vector<std::uint8_t>& Take(BitStream& s) {
     return s.bytes();
 }
+
+// The save set's cell file and the shape lists gathered beside it, in the order of the cell walk.
+struct SaveBaseFiles {
+    ByteOut cells, river, road, edge;
+    std::int32_t nRiver = 0, nRoad = 0, nEdge = 0;
+
+    explicit SaveBaseFiles(const MapEditorModel& m)
+        : cells(9 + static_cast<std::size_t>(m.realWidth) * static_cast<std::size_t>(m.realHeight) * 4 + 64),
+          river(4096),
+          road(4096),
+          edge(4096) {
+        river.Int(0);  // the counts go in front once known
+        road.Int(0);
+        edge.Int(0);
+        cells.Int(m.maxWidth());
+        cells.Int(m.maxHeight());
+        cells.Byte(static_cast<std::uint8_t>(CommonUtil::landTexMul));
+    }
+    void Add(const GridEditorInfo& g) {
+        if (g.isDrawRiver) {
+            ++nRiver;
+            river.Int(g.index);
+            river.Four(g.riverTypes[0], g.riverTypes[1], g.riverTypes[2], g.riverTypes[3]);
+        }
+        if (g.isDrawLandMask && g.landMaskId > 0) {
+            ++nEdge;
+            edge.Int(g.index);
+            edge.Byte(static_cast<std::uint8_t>(g.landMaskId));
+            edge.Four(g.landMaskTypes[0], g.landMaskTypes[1], g.landMaskTypes[2], g.landMaskTypes[3]);
+        }
+        if (g.isRoad && g.roadData) {
+            ++nRoad;
+            road.Int(g.index);
+            road.Byte(static_cast<std::uint8_t>(g.roadData->resID));
+            road.Byte(g.roadData->sx != 1 ? 1 : 0);
+            road.Byte(g.roadData->sy != 1 ? 1 : 0);
+        }
+        cells.Cell(g, false);
+    }
+    // A cell the model lacks is written as a fresh record of its position: state 0, county 0, land 1, plain.
+    void AddFresh() { cells.Four(0, 0, 1, MapGridType::LAND); }
+    static const std::vector<std::uint8_t>& Counted(ByteOut& list, std::int32_t n) {
+        list.PatchInt(0, n);
+        return list.Done();
+    }
+};
+
+// The client chunk files of a map whose sizes are multiples of the chunk edge: chunk (cx, cy) for cx from
+// -1 to W / 50 and cy from -1 to H / 50, kept in the order they are written (cx outer, cy inner).
+struct ChunkFiles {
+    std::int32_t maxW, maxH;
+    std::vector<ByteOut> files;
+    std::vector<std::int32_t> colSlot;  // by x - mapMinX: the chunk column's first slot
+    const MapEditorModel& m;
+
+    static std::pair<std::int32_t, std::int32_t> Bounds(std::int32_t c, std::int32_t size, std::int32_t maxC,
+                                                        std::int32_t offset) {
+        if (c == -1) return {-offset, 0};
+        if (c == maxC) return {size, size + offset};
+        return {kClientChunk * c, std::min(size, kClientChunk * c + kClientChunk)};
+    }
+    static std::int32_t ChunkOf(std::int32_t v, std::int32_t size, std::int32_t maxC) {
+        return v < 0 ? -1 : v >= size ? maxC : v / kClientChunk;
+    }
+    explicit ChunkFiles(const MapEditorModel& model)
+        : maxW(model.maxWidth() / kClientChunk), maxH(model.maxHeight() / kClientChunk), m(model) {
+        files.reserve(static_cast<std::size_t>(maxW + 2) * static_cast<std::size_t>(maxH + 2));
+        for (std::int32_t cx = -1; cx <= maxW; ++cx)
+            for (std::int32_t cy = -1; cy <= maxH; ++cy) {
+                auto [x0, x1] = Bounds(cx, m.maxWidth(), maxW, CommonUtil::offsetWidth);
+                auto [y0, y1] = Bounds(cy, m.maxHeight(), maxH, CommonUtil::offsetHeight);
+                ByteOut& f = files.emplace_back(16 + static_cast<std::size_t>(x1 - x0) * (y1 - y0) * 4 + 64);
+                f.Int(x0);
+                f.Int(x1);
+                f.Int(y0);
+                f.Int(y1);
+            }
+        for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
+            colSlot.push_back((ChunkOf(x, m.maxWidth(), maxW) + 1) * (maxH + 2));
+    }
+    // The chunk slot offset of row y.
+    std::int32_t RowSlot(std::int32_t y) const { return ChunkOf(y, m.maxHeight(), maxH) + 1; }
+    ByteOut& At(std::int32_t x, std::int32_t rowSlot) {
+        return files[static_cast<std::size_t>(colSlot[static_cast<std::size_t>(x - m.mapMinX)] + rowSlot)];
+    }
+    static std::int32_t Index(std::size_t slot, std::int32_t maxH) {
+        auto cx = static_cast<std::int32_t>(slot) / (maxH + 2) - 1,
+             cy = static_cast<std::int32_t>(slot) % (maxH + 2) - 1;
+        return CommonUtil::GetIndex(cx, cy);
+    }
+};
+
+// The server base file and the fort list beside it, over the map proper.
+struct ServerBaseFiles {
+    ByteOut base, forts;
+    std::int32_t nFort = 0;
+    std::int32_t fortId;
+
+    ServerBaseFiles(const MapEditorModel& m, std::int32_t fort)
+        : base(8 + static_cast<std::size_t>(m.maxWidth()) * static_cast<std::size_t>(m.maxHeight()) * 4),
+          forts(4096),
+          fortId(fort) {
+        base.Int(m.maxWidth());
+        base.Int(m.maxHeight());
+        forts.Int(0);  // the count goes in front once known
+    }
+    void Add(std::int32_t x, std::int32_t y, const GridEditorInfo& g) {
+        std::uint8_t kind = 0, value = 101;
+        if (g.isHill) {
+            kind = MapGridType::HILL;
+            value = 0;
+        } else if (g.isRiver) {
+            kind = MapGridType::RIVER;
+            value = 0;
+        } else if (g.isRes && g.resType == fortId) {
+            ++nFort;
+            forts.Int(x);
+            forts.Int(y);
+        } else if (g.isRes) {
+            kind = MapGridType::RES;
+            value = static_cast<std::uint8_t>(g.resType);
+        }
+        base.Four(g.bigAreaIndex, g.smallAreaIndex, kind, value);
+    }
+    // The fort file, none when the map has no fort.
+    const std::vector<std::uint8_t>* Forts() {
+        if (nFort == 0) return nullptr;
+        forts.PatchInt(0, nFort);
+        return &forts.Done();
+    }
+};
 
 // Decorations must fall into the whole 100-cell blocks of the client export.
 std::optional<std::string> CheckDecorations(MapEditorModel& m) {
@@ -500,68 +693,68 @@ bool ShowMapMgrView::SaveClientFile(const std::string& m) {
     return SaveSet(m);
 }
 
-bool ShowMapMgrView::SaveSet(const std::string& m) {
+bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
     if (!CheckName(m)) return false;
     MapEditorModel& model = GetModel();
     if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
-    if (auto wide = model.CheckByteFields()) return Refuse(*wide);
-    ShowDrawHillView::Instance().CheckAllHill(false);
-    if (!SaveClientBaseData(m) || !SaveMapSaveData(m) || !SaveLandMap(m) || !SaveAreaFile(m) ||
-        !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
+    // The byte check must come before the hill refit and the land-type refresh change any cell; when both
+    // have nothing to do it rides along the cell walk below instead of walking the cells once more.
+    bool checkInWalk = !GetArtModel().isHillChangeDirty && !model.hooks.getGridEdgeType;
+    if (!checkInWalk) {
+        if (auto wide = model.CheckByteFields()) return Refuse(*wide);
+        ShowDrawHillView::Instance().CheckAllHill(false);
+        model.RefreshGridLandType();
+    }
+    if (!WriteBaseFiles(m, chunks, checkInWalk) || !SaveMapSaveData(m) || !SaveLandMap(m) ||
+        !SaveAreaFile(m) || !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
         return false;
     RemoveStale(Data() + "/MapEditor/MapsConfig/client/" + m, m, OwnsSaveName);
     return true;
 }
 
 bool ShowMapMgrView::SaveClientBaseData(const std::string& m) {
+    GetModel().RefreshGridLandType();
+    return WriteBaseFiles(m, nullptr, false);
+}
+
+bool ShowMapMgrView::WriteBaseFiles(const std::string& m, ChunkBytes* chunkBytes, bool checkBytes) {
     MapEditorModel& model = GetModel();
-    model.RefreshGridLandType();
-    BitStream cells, river, road, edge;
-    std::int32_t nRiver = 0, nRoad = 0, nEdge = 0;
-    cells.WriteInt(model.maxWidth());
-    cells.WriteInt(model.maxHeight());
-    cells.WriteByte(CommonUtil::landTexMul);
-    GridEditorInfo fresh;  // stands in for a cell the model lacks
-    for (std::int32_t y = model.mapMinY; y < model.mapMaxY; ++y)
-        for (std::int32_t x = model.mapMinX; x < model.mapMaxX; ++x) {
-            const GridEditorInfo* g = model.GetGridInfoByXY(x, y);
-            if (!g) {
-                fresh = GridEditorInfo(x, y);
-                g = &fresh;
-            }
-            if (g->isDrawRiver) {
-                ++nRiver;
-                river.WriteInt(g->index);
-                for (std::int32_t t : g->riverTypes) river.WriteByte(static_cast<std::uint8_t>(t));
-            }
-            if (g->isDrawLandMask && g->landMaskId > 0) {
-                ++nEdge;
-                edge.WriteInt(g->index);
-                edge.WriteByte(static_cast<std::uint8_t>(g->landMaskId));
-                for (std::int32_t t : g->landMaskTypes) edge.WriteByte(static_cast<std::uint8_t>(t));
-            }
-            if (g->isRoad && g->roadData) {
-                ++nRoad;
-                road.WriteInt(g->index);
-                road.WriteByte(static_cast<std::uint8_t>(g->roadData->resID));
-                road.WriteByte(g->roadData->sx != 1 ? 1 : 0);
-                road.WriteByte(g->roadData->sy != 1 ? 1 : 0);
-            }
-            WriteCellRecord(cells, *g, false);
+    SaveBaseFiles save(model);
+    std::optional<ChunkFiles> chunks;
+    if (chunkBytes) chunks.emplace(model);
+    // One walk, rows outer: each file takes its cells in its own order, which this walk keeps (a chunk's
+    // rows arrive one after the other, each as one run of its columns).
+    std::optional<std::string> wide;
+    std::int32_t lastY = model.mapMinY - 1, rowSlot = 0;
+    model.ForEachPosition([&](std::int32_t x, std::int32_t y, const GridEditorInfo* g) {
+        if (chunks && y != lastY) {
+            lastY = y;
+            rowSlot = chunks->RowSlot(y);
         }
+        if (!g) {
+            save.AddFresh();
+            if (chunks) chunks->At(x, rowSlot).Four(0, 0, 0, 0);
+            return true;
+        }
+        if (checkBytes && (wide = MapEditorModel::ByteFieldProblem(*g))) return false;
+        save.Add(*g);
+        if (chunks) chunks->At(x, rowSlot).Cell(*g, true);
+        return true;
+    });
+    if (wide) return Refuse(*wide);
     std::string p = GetClientSavePath(m);
-    if (!Put(p + ".bytes", Take(cells))) return false;
-    auto withCount = [](std::int32_t n, BitStream& body) {
-        BitStream s;
-        s.WriteInt(n);
-        std::vector<std::uint8_t> out = s.bytes();
-        const auto& b = body.bytes();
-        out.insert(out.end(), b.begin(), b.end());
-        return out;
-    };
-    if (nRiver > 0 && !Put(p + "_river.bytes", withCount(nRiver, river))) return false;
-    if (nRoad > 0 && !Put(p + "_road.bytes", withCount(nRoad, road))) return false;
-    return Put(p + "_landEdge.bytes", withCount(nEdge, edge));
+    if (!Put(p + ".bytes", save.cells.Done())) return false;
+    if (save.nRiver > 0 && !Put(p + "_river.bytes", SaveBaseFiles::Counted(save.river, save.nRiver)))
+        return false;
+    if (save.nRoad > 0 && !Put(p + "_road.bytes", SaveBaseFiles::Counted(save.road, save.nRoad)))
+        return false;
+    if (!Put(p + "_landEdge.bytes", SaveBaseFiles::Counted(save.edge, save.nEdge))) return false;
+    if (chunks) {
+        chunkBytes->clear();
+        chunkBytes->reserve(chunks->files.size());
+        for (ByteOut& f : chunks->files) chunkBytes->push_back(std::move(f.Done()));
+    }
+    return true;
 }
 
 bool ShowMapMgrView::SaveMapSaveData(const std::string& m) {
@@ -760,9 +953,11 @@ bool ShowMapMgrView::ExportClientFile(const std::string& m) {
         return Refuse("地图尺寸必须是50的正整数倍:" + std::to_string(W) + "x" + std::to_string(H));
     if (auto bad = CheckDecorations(model)) return Refuse(*bad);
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
-    if (!SaveSet(m)) return false;
+    // The chunk files come from the save set's cell walk.
+    ChunkBytes chunks;
+    if (!SaveSet(m, &chunks)) return false;
     std::string save = GetClientSavePath(m), out = GetClientExportPath(m);
-    if (!ExportClientMapBaseSubFile(m) || !Copy(save + "_land.png", GetClientExportLandPath(m)) ||
+    if (!PutChunkFiles(m, chunks) || !Copy(save + "_land.png", GetClientExportLandPath(m)) ||
         !ExportClientBuildingFile(m) || !Copy(save + "_river.bytes", out + "_river.bytes") ||
         !Copy(save + "_road.bytes", out + "_road.bytes") ||
         !Copy(save + "_landEdge.bytes", out + "_landEdge.bytes") || !ExportClientDecorateFile(m))
@@ -790,6 +985,21 @@ bool ShowMapMgrView::ExportClientMapBaseSubFile(const std::string& m) {
     return true;
 }
 
+bool ShowMapMgrView::PutChunkFiles(const std::string& m, ChunkBytes& chunks) {
+    MapEditorModel& model = GetModel();
+    BitStream head;
+    head.WriteInt(model.maxWidth());
+    head.WriteInt(model.maxHeight());
+    head.WriteInt(kClientChunk);
+    std::string prefix = GetClientExportPath(m);
+    if (!Put(prefix + ".bytes", Take(head))) return false;
+    std::int32_t maxH = model.maxHeight() / kClientChunk;
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        if (!Put(prefix + "_" + std::to_string(ChunkFiles::Index(i, maxH)) + ".bytes", chunks[i]))
+            return false;
+    return true;
+}
+
 bool ShowMapMgrView::ExportOneClientMapBaseSubFile(const std::string& m, std::int32_t x, std::int32_t y,
                                                    std::int32_t width, std::int32_t height,
                                                    std::int32_t areaSize, std::int32_t maxW,
@@ -801,21 +1011,22 @@ bool ShowMapMgrView::ExportOneClientMapBaseSubFile(const std::string& m, std::in
     };
     auto [x0, x1] = bounds(x, width, maxW, CommonUtil::offsetWidth);
     auto [y0, y1] = bounds(y, height, maxH, CommonUtil::offsetHeight);
-    BitStream s;
-    s.WriteInt(x0);
-    s.WriteInt(x1);
-    s.WriteInt(y0);
-    s.WriteInt(y1);
+    ByteOut s(16 + static_cast<std::size_t>(std::max(0, x1 - x0)) *
+                       static_cast<std::size_t>(std::max(0, y1 - y0)) * 4);
+    s.Int(x0);
+    s.Int(x1);
+    s.Int(y0);
+    s.Int(y1);
     MapEditorModel& model = GetModel();
     for (std::int32_t ty = y0; ty < y1; ++ty)
         for (std::int32_t tx = x0; tx < x1; ++tx) {
-            if (const GridEditorInfo* g = model.GetGridInfoByXY(tx, ty)) {
-                WriteCellRecord(s, *g, true);
-            } else {
-                for (int i = 0; i < 4; ++i) s.WriteByte(0);
-            }
+            if (const GridEditorInfo* g = model.GetGridInfoByXY(tx, ty))
+                s.Cell(*g, true);
+            else
+                s.Four(0, 0, 0, 0);
         }
-    return Put(GetClientExportPath(m) + "_" + std::to_string(CommonUtil::GetIndex(x, y)) + ".bytes", Take(s));
+    return Put(GetClientExportPath(m) + "_" + std::to_string(CommonUtil::GetIndex(x, y)) + ".bytes",
+               s.Done());
 }
 
 bool ShowMapMgrView::ExportClientBuildingFile(const std::string& m) {
@@ -935,11 +1146,25 @@ bool ShowMapMgrView::ExportServiceData(const std::string& m) {
     if (!CheckName(m)) return false;
     MapEditorModel& model = GetModel();
     if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
-    for (std::int32_t y = 0; y < model.maxHeight(); ++y)
-        for (std::int32_t x = 0; x < model.maxWidth(); ++x)
-            if (!model.GetGridInfoByXY(x, y))
-                return Refuse("缺少格子:(" + std::to_string(x) + "," + std::to_string(y) + ")");
-    if (auto wide = model.CheckByteFields()) return Refuse(*wide);
+    // One walk over every cell: the first missing cell of the map proper, the first value too wide for its
+    // byte (margins included, as CheckByteFields finds it) and the base file of the map proper.
+    ServerBaseFiles base(model, fortId);
+    std::optional<GridPoint> missing;
+    std::optional<std::string> wide;
+    std::int32_t W = model.maxWidth(), H = model.maxHeight();
+    model.ForEachPosition([&](std::int32_t x, std::int32_t y, const GridEditorInfo* g) {
+        bool inMap = x >= 0 && x < W && y >= 0 && y < H;
+        if (!g) {
+            if (inMap) missing = GridPoint{x, y};
+            return !inMap;
+        }
+        if (!wide) wide = MapEditorModel::ByteFieldProblem(*g);
+        if (inMap) base.Add(x, y, *g);
+        return true;
+    });
+    if (missing)
+        return Refuse("缺少格子:(" + std::to_string(missing->x) + "," + std::to_string(missing->y) + ")");
+    if (wide) return Refuse(*wide);
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
     if (model.dockDict)
         for (const auto& [k, d] : *model.dockDict) {
@@ -947,8 +1172,9 @@ bool ShowMapMgrView::ExportServiceData(const std::string& m) {
             if ((d->area && d->area->size() > 255) || (d->river && d->river->size() > 255))
                 return Refuse("码头格子数超出字节范围:configId=" + *d->configId);
         }
-    if (!ExportServerBaseData(m) || !ExportServerBuildingData(m) || !ExportServerDockData(m) ||
-        !ExportServerBornPointFile(m) || !ExportServerSecBornPointFile(m) || !ExportServerYiJun(m))
+    if (!PutServerBase(m, base.base.Done(), base.Forts()) || !ExportServerBuildingData(m) ||
+        !ExportServerDockData(m) || !ExportServerBornPointFile(m) || !ExportServerSecBornPointFile(m) ||
+        !ExportServerYiJun(m))
         return false;
     RemoveStale(GetServerExportFolder(m), m, OwnsServerName);
     return true;
@@ -956,42 +1182,17 @@ bool ShowMapMgrView::ExportServiceData(const std::string& m) {
 
 bool ShowMapMgrView::ExportServerBaseData(const std::string& m) {
     MapEditorModel& model = GetModel();
-    BitStream base, forts;
-    std::int32_t nFort = 0;
-    base.WriteInt(model.maxWidth());
-    base.WriteInt(model.maxHeight());
+    ServerBaseFiles base(model, fortId);
     for (std::int32_t y = 0; y < model.maxHeight(); ++y)
-        for (std::int32_t x = 0; x < model.maxWidth(); ++x) {
-            const GridEditorInfo& g = *model.GetGridInfoByXY(x, y);
-            std::uint8_t kind = 0, value = 101;
-            if (g.isHill) {
-                kind = MapGridType::HILL;
-                value = 0;
-            } else if (g.isRiver) {
-                kind = MapGridType::RIVER;
-                value = 0;
-            } else if (g.isRes && g.resType == fortId) {
-                ++nFort;
-                forts.WriteInt(x);
-                forts.WriteInt(y);
-            } else if (g.isRes) {
-                kind = MapGridType::RES;
-                value = static_cast<std::uint8_t>(g.resType);
-            }
-            base.WriteByte(static_cast<std::uint8_t>(g.bigAreaIndex));
-            base.WriteByte(static_cast<std::uint8_t>(g.smallAreaIndex));
-            base.WriteByte(kind);
-            base.WriteByte(value);
-        }
+        for (std::int32_t x = 0; x < model.maxWidth(); ++x) base.Add(x, y, *model.GetGridInfoByXY(x, y));
+    return PutServerBase(m, base.base.Done(), base.Forts());
+}
+
+bool ShowMapMgrView::PutServerBase(const std::string& m, const std::vector<std::uint8_t>& base,
+                                   const std::vector<std::uint8_t>* forts) {
     std::string dir = GetServerExportFolder(m);
-    if (!Put(dir + "Server.bytes", Take(base))) return false;
-    if (nFort == 0) return true;
-    BitStream f;
-    f.WriteInt(nFort);
-    std::vector<std::uint8_t> out = f.bytes();
-    const auto& body = forts.bytes();
-    out.insert(out.end(), body.begin(), body.end());
-    return Put(dir + "Server_fort.bytes", out);
+    if (!Put(dir + "Server.bytes", base)) return false;
+    return !forts || Put(dir + "Server_fort.bytes", *forts);
 }
 
 bool ShowMapMgrView::ExportServerBuildingData(const std::string& m) {

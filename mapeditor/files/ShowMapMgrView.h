@@ -100,8 +100,17 @@ class ShowMapMgrView : public EditorBaseView {
 
   private:
     void Begin();
-    // The save set without starting a new list of written files (exports and the restore write it first).
-    bool SaveSet(const std::string& m);
+    using ChunkBytes = std::vector<std::vector<std::uint8_t>>;
+    // The save set without starting a new list of written files (exports and the restore write it first);
+    // with chunks, the client chunk files are made by the same cell walk (in their written order).
+    bool SaveSet(const std::string& m, ChunkBytes* chunks = nullptr);
+    // The cell, river, road and land-edge files of the save set from one walk over the cells; with
+    // checkBytes a value too wide for its byte refuses before anything is written.
+    bool WriteBaseFiles(const std::string& m, ChunkBytes* chunks, bool checkBytes);
+    // The client header and the chunk files.
+    bool PutChunkFiles(const std::string& m, ChunkBytes& chunks);
+    bool PutServerBase(const std::string& m, const std::vector<std::uint8_t>& base,
+                       const std::vector<std::uint8_t>* forts);
     bool Refuse(std::string why);
     bool CheckName(const std::string& m);
     bool Put(const std::string& path, const std::vector<std::uint8_t>& bytes);

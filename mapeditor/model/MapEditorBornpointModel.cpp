@@ -51,8 +51,8 @@ BornPointData*& BornPointGenerator::Data(GridEditorInfo& g) const {
 void BornPointGenerator::Reset() {
     // Cells point at the points being dropped.
     MapEditorModel& m = GetModel();
-    for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
-        for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y)
+    for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y)
+        for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
             if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
                 Flag(*g) = false;
                 Data(*g) = nullptr;
@@ -94,9 +94,14 @@ void BornPointGenerator::InitBornPointInfo() {
 
 void BornPointGenerator::InitBornPointData() {
     bornPointDict.emplace();
+    ClearRows(0, GetModel().maxHeight());
+}
+
+void BornPointGenerator::ClearRows(std::int32_t from, std::int32_t to) {
     MapEditorModel& m = GetModel();
-    for (std::int32_t x = 0; x < m.maxWidth(); ++x)
-        for (std::int32_t y = 0; y < m.maxHeight(); ++y)
+    // Rows outer, as the cells are stored.
+    for (std::int32_t y = from; y < to; ++y)
+        for (std::int32_t x = 0; x < m.maxWidth(); ++x)
             if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
                 Flag(*g) = false;
                 Data(*g) = nullptr;
@@ -104,11 +109,22 @@ void BornPointGenerator::InitBornPointData() {
 }
 
 void BornPointGenerator::Scan() {
-    InitBornPointData();
+    // As InitBornPointData then the scan, in one walk: the flags are cleared a few rows ahead of the scan.
+    // A point marks its footprint, at most `ahead` rows below its own row, and no test of the scan reads
+    // the flags, so each row is still cleared before anything marks it.
+    bornPointDict.emplace();
     MapEditorModel& m = GetModel();
-    for (std::int32_t y = 0; y < m.maxHeight(); ++y)
+    std::int32_t ahead = 2;  // a footprint row, plus one for the column-parity shift
+    if (bornPointInfo && bornPointInfo->selectPointsOnMap)
+        for (GridPoint d : *bornPointInfo->selectPointsOnMap) ahead = std::max(ahead, std::abs(d.y) + 2);
+    std::int32_t cleared = 0;
+    for (std::int32_t y = 0; y < m.maxHeight(); ++y) {
+        std::int32_t upTo = std::min(m.maxHeight(), y + ahead + 1);
+        ClearRows(cleared, upTo);
+        cleared = std::max(cleared, upTo);
         for (std::int32_t x = 0; x < m.maxWidth(); ++x)
             if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) CheckOnePointCanSetBornPoint(*g);
+    }
 }
 
 void BornPointGenerator::CheckOnePointCanSetBornPoint(const GridEditorInfo& cell) {

@@ -63,6 +63,8 @@ class BornPointGenerator {
     void InitCanSetBornPointAreas(const std::string& text);
     void InitBornPointInfo();
     void InitBornPointData();
+    // Clears the flag and the point of every cell of the map proper in rows from .. to - 1.
+    void ClearRows(std::int32_t from, std::int32_t to);
     void Scan();
     void CheckOnePointCanSetBornPoint(const GridEditorInfo& cell);
     bool CheckIsBornPointArea(const GridEditorInfo& cell) const;

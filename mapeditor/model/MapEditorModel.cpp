@@ -115,20 +115,6 @@ bool MapEditorModel::AddGridInfo(const GridEditorInfo& info) {
     return AddGridInfo(GridEditorInfo(info));
 }
 
-GridEditorInfo* MapEditorModel::EmplaceGridInfo(std::int32_t x, std::int32_t y) {
-    if (!hasDict_) return nullptr;
-    std::int32_t p = Position(x, y);
-    if (p < 0) return nullptr;
-    if (!present_[p]) {
-        ++count_;
-        present_[p] = true;
-    }
-    // The slot may hold a record of an earlier map.
-    GridEditorInfo& slot = cells_[p];
-    slot = GridEditorInfo(x, y);
-    return &slot;
-}
-
 bool MapEditorModel::AddGridInfo(GridEditorInfo&& info) {
     if (!hasDict_) return false;
     std::int32_t p = Position(info.x, info.y);
@@ -538,35 +524,29 @@ void MapEditorModel::ClearDecorateList() {
 // ---- byte-field check ----
 
 std::optional<std::string> MapEditorModel::CheckByteFields() {
+    if (hasDict_)
+        for (std::size_t p = 0; p < cells_.size(); ++p)
+            if (present_[p])
+                if (auto wide = ByteFieldProblem(cells_[p])) return wide;
+    return std::nullopt;
+}
+
+std::optional<std::string> MapEditorModel::NameByteFieldProblem(const GridEditorInfo& g) {
     auto wide = [](std::int32_t v) { return v < 0 || v > 255; };
-    auto at = [](const GridEditorInfo& g) {
-        return " (" + std::to_string(g.x) + "," + std::to_string(g.y) + ")";
-    };
-    if (hasDict_) {
-        for (std::size_t p = 0; p < cells_.size(); ++p) {
-            if (!present_[p]) continue;
-            const GridEditorInfo& g = cells_[p];
-            // Most cells pass: one test of the fields together before the naming walk below.
-            auto out = [](std::int32_t v) { return static_cast<std::uint32_t>(v) > 255u; };
-            if (!(out(g.bigAreaIndex) | out(g.smallAreaIndex) | out(g.landType) |
-                  (g.isRes && !g.isHill && out(g.resType)) | (g.isDrawLandMask && out(g.landMaskId)) |
-                  (g.isRoad && g.roadData && out(g.roadData->resID))))
-                continue;
-            struct Field {
-                const char* name;
-                std::int32_t value;
-                bool used;
-            } fields[] = {{"bigAreaIndex", g.bigAreaIndex, true},
-                          {"smallAreaIndex", g.smallAreaIndex, true},
-                          {"landType", g.landType, true},
-                          {"resType", g.resType, g.isRes && !g.isHill},
-                          {"landMaskId", g.landMaskId, g.isDrawLandMask && g.landMaskId > 0},
-                          {"roadData.resID", g.roadData ? g.roadData->resID : 0, g.isRoad && g.roadData}};
-            for (const Field& f : fields)
-                if (f.used && wide(f.value))
-                    return std::string("字段超出字节范围:") + f.name + "=" + std::to_string(f.value) + at(g);
-        }
-    }
+    struct Field {
+        const char* name;
+        std::int32_t value;
+        bool used;
+    } fields[] = {{"bigAreaIndex", g.bigAreaIndex, true},
+                  {"smallAreaIndex", g.smallAreaIndex, true},
+                  {"landType", g.landType, true},
+                  {"resType", g.resType, g.isRes && !g.isHill},
+                  {"landMaskId", g.landMaskId, g.isDrawLandMask && g.landMaskId > 0},
+                  {"roadData.resID", g.roadData ? g.roadData->resID : 0, g.isRoad && g.roadData}};
+    for (const Field& f : fields)
+        if (f.used && wide(f.value))
+            return std::string("字段超出字节范围:") + f.name + "=" + std::to_string(f.value) + " (" +
+                   std::to_string(g.x) + "," + std::to_string(g.y) + ")";
     return std::nullopt;
 }
 

@@ -127,8 +127,25 @@ class MapEditorModel {
     // Stores a record under its index (the cell must lie within the stored bounds); false otherwise.
     bool AddGridInfo(const GridEditorInfo& info);
     bool AddGridInfo(GridEditorInfo&& info);
-    // Stores a fresh record for (x, y) and returns it to be filled in place; null outside the stored bounds.
-    GridEditorInfo* EmplaceGridInfo(std::int32_t x, std::int32_t y);
+    // Stores a fresh record for (x, y) and returns it to be filled in place; null outside the stored bounds
+    // and, with keepHeld, where the model already holds a cell. Inline: the loaders store a million cells.
+    GridEditorInfo* EmplaceGridInfo(std::int32_t x, std::int32_t y, bool keepHeld = false) {
+        if (!hasDict_) return nullptr;
+        std::int32_t p = Position(x, y);
+        if (p < 0) return nullptr;
+        auto held = present_[static_cast<std::size_t>(p)];
+        if (held) {
+            if (keepHeld) return nullptr;
+        } else {
+            ++count_;
+            held = true;
+        }
+        // The slot may hold a record of an earlier map: it is ended and made anew in place, without the
+        // temporary record and member-wise move a plain assignment costs.
+        GridEditorInfo* slot = &cells_[static_cast<std::size_t>(p)];
+        std::destroy_at(slot);
+        return std::construct_at(slot, x, y);
+    }
     std::int32_t GridCount() const { return count_; }
     GridEditorInfo* GetGridInfoByIndex(std::int32_t index);
     // Inline: the file writers and readers look up every cell of the map.
@@ -138,6 +155,17 @@ class MapEditorModel {
         std::int32_t p = Position(x, y);
         return (p >= 0 && present_[static_cast<std::size_t>(p)]) ? &cells_[static_cast<std::size_t>(p)]
                                                                  : nullptr;
+    }
+    // Calls f(x, y, cell or null) for every position of the stored bounds in storage order (rows outer, the
+    // order of the file walks) until f returns false; cheaper than a lookup per position.
+    template <class F>
+    void ForEachPosition(F&& f) const {
+        bool any = hasDict_ && count_ > 0;
+        std::size_t p = 0;
+        for (std::int32_t y = mapMinY; y < mapMaxY; ++y)
+            for (std::int32_t x = mapMinX; x < mapMaxX; ++x, ++p)
+                if (!f(x, y, any && present_[p] ? &cells_[p] : static_cast<const GridEditorInfo*>(nullptr)))
+                    return;
     }
     std::int32_t GetAreaIndexByXY(std::int32_t x, std::int32_t y) const;
     std::int32_t GetSaveAreaIndexByXY(std::int32_t x, std::int32_t y) const;
@@ -245,8 +273,19 @@ class MapEditorModel {
     // A value too wide for its byte field in the map files: the message names the field and the cell;
     // none when every value fits. Writers call this before they write anything.
     std::optional<std::string> CheckByteFields();
+    // The same test for one cell; inline, as the file writers run it inside their walks.
+    static std::optional<std::string> ByteFieldProblem(const GridEditorInfo& g) {
+        // Most cells pass: one test of the fields together before the naming below.
+        auto out = [](std::int32_t v) { return static_cast<std::uint32_t>(v) > 255u; };
+        if (!(out(g.bigAreaIndex) | out(g.smallAreaIndex) | out(g.landType) |
+              (g.isRes && !g.isHill && out(g.resType)) | (g.isDrawLandMask && out(g.landMaskId)) |
+              (g.isRoad && g.roadData && out(g.roadData->resID))))
+            return std::nullopt;
+        return NameByteFieldProblem(g);
+    }
 
   private:
+    static std::optional<std::string> NameByteFieldProblem(const GridEditorInfo& g);
     std::int32_t Position(std::int32_t x, std::int32_t y) const {
         if (x < mapMinX || x >= mapMaxX || y < mapMinY || y >= mapMaxY) return -1;
         return (x - mapMinX) + (y - mapMinY) * (mapMaxX - mapMinX);

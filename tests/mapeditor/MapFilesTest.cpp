@@ -2,10 +2,14 @@
 // from golden/map_files.py (python struct, written from the file layouts) and from the worked examples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <random>
 
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
@@ -225,6 +229,93 @@ TEST_F(MapFiles, ClientAndServerExportsMatchTheLayouts) {
     EXPECT_TRUE(fs::exists(root / "Res/rawtexture/maps/m_land.png"));
 }
 
+// Every file under the folder, by name.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = Slurp(e.path());
+    return out;
+}
+
+// Same names, same bytes; a difference names the file without printing its bytes.
+void ExpectSameTree(const std::map<std::string, std::string>& a,
+                    const std::map<std::string, std::string>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a) {
+        auto it = b.find(name);
+        EXPECT_TRUE(it != b.end() && it->second == bytes) << name;
+    }
+}
+
+// The export walks all cells once, filling every file as it goes; the step operations each walk their own
+// file's cells in that file's order. Both must give the same bytes.
+TEST_F(MapFiles, OneWalkExportsEqualTheStepByStepFiles) {
+    auto compare = [&](const std::string& m) {
+        ASSERT_TRUE(view.ExportClientFile(m)) << view.lastError;
+        ASSERT_TRUE(view.ExportServiceData(m)) << view.lastError;
+        auto once = Files(root);
+        ASSERT_TRUE(view.ExportClientMapBaseSubFile(m));
+        ASSERT_TRUE(view.ExportServerBaseData(m));
+        std::size_t chunks = 0;
+        for (const auto& w : view.written) chunks += w.path.find("/Res/MapConfig/map/") != std::string::npos;
+        EXPECT_EQ(chunks, std::size_t(M().maxWidth() / 50 + 2) * (M().maxHeight() / 50 + 2) + 1);
+        ExpectSameTree(Files(root), once);
+    };
+    // The sample map, as written by its script.
+    const char* src = std::getenv("ZENTHO_SOURCE_DIR");
+    fs::copy(fs::path(src ? src : ".") / "package/mapeditor", root,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(view.LoadMap("sample")) << view.lastError;
+    M().ClearDecorateList();  // their blocks depend on the projection, which this test does not set
+    MapEditorArtObjModel::Instance().isHillChangeDirty = false;  // the walk that also checks the bytes
+    compare("sample");
+
+    // A random map, wider than high, with every kind of cell, margins included.
+    view.widthStr = "150";
+    view.heightStr = "100";
+    ASSERT_TRUE(view.CreateMapFun());
+    std::mt19937 rng(25);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int y = M().mapMinY; y < M().mapMaxY; ++y)
+        for (int x = M().mapMinX; x < M().mapMaxX; ++x) {
+            GridEditorInfo& g = C(x, y);
+            g.bigAreaIndex = pick(256);
+            g.smallAreaIndex = pick(256);
+            g.landType = pick(4);
+            g.isHill = pick(6) == 0;
+            if (g.isHill)
+                g.hillResName =
+                    std::string(static_cast<std::size_t>(pick(12)), static_cast<char>('a' + pick(26)));
+            g.isRiver = pick(5) == 0;
+            g.isRes = pick(3) == 0;
+            g.resType = pick(4) == 0 ? 201 : pick(256);
+            g.isRoad = pick(4) == 0;
+            if (pick(2) == 0) g.roadData = RoadResData{pick(2) ? 1 : -1, pick(2) ? 1 : -1, pick(256), 0};
+            g.isDrawRiver = pick(4) == 0;
+            g.riverTypes = {pick(16), pick(16), pick(16), pick(16)};
+            g.isDrawLandMask = pick(4) == 0;
+            g.landMaskId = pick(3);
+            g.landMaskTypes = {pick(16), pick(16), pick(16), pick(16)};
+        }
+    compare("rand");
+
+    // A value too wide for its byte: the walks name the cell the separate check names, and write nothing.
+    C(120, 70).landType = 256;
+    C(-2, 30).bigAreaIndex = -1;
+    std::string named = *M().CheckByteFields();
+    EXPECT_NE(named.find("(-2,30)"), std::string::npos);
+    auto before = Files(root);
+    EXPECT_FALSE(view.ExportClientFile("rand"));
+    EXPECT_EQ(view.lastError, named);
+    EXPECT_FALSE(view.ExportServiceData("rand"));
+    EXPECT_EQ(view.lastError, named);
+    MapEditorArtObjModel::Instance().isHillChangeDirty = true;  // the check then runs before the refit
+    EXPECT_FALSE(view.SaveClientFile("rand"));
+    EXPECT_EQ(view.lastError, named);
+    MapEditorArtObjModel::Instance().isHillChangeDirty = false;
+    ExpectSameTree(Files(root), before);
+}
+
 TEST_F(MapFiles, EmptyTablesAndTheChunkIndexExamples) {
     view.widthStr = view.heightStr = "50";
     ASSERT_TRUE(view.CreateMapFun());
@@ -425,6 +516,30 @@ TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {
     EXPECT_FALSE(view.RebuildData("r"));
     EXPECT_NE(view.lastError.find("r_0.bytes"), std::string::npos);
     EXPECT_EQ(M().GridCount(), 0);
+}
+
+// Chunk files that share cells (hand-made, or left by an earlier export): the first file listed gives the
+// shared cells, the other adds only its own.
+TEST_F(MapFiles, OverlappingChunksTheFirstListedFileWins) {
+    BuildFixture(false);
+    ASSERT_TRUE(view.ExportClientFile("o"));
+    fs::path dir = root / "Res/MapConfig/map/o";
+    std::string chunk = Slurp(dir / "o_0.bytes");  // x 0..49, y 0..49; (0, 0) has state 1
+    ASSERT_EQ(static_cast<int>(chunk[16]), 1);
+    chunk[16] = 9;
+    Write("Res/MapConfig/map/o/o_77777.bytes", chunk);
+    auto files = *Tools::FileManager::GetAllFiles(dir.string(), "bytes");
+    auto first = [&](const char* name) {
+        return std::find_if(files.begin(), files.end(), [&](const std::string& f) {
+            return f.size() >= std::strlen(name) &&
+                   f.compare(f.size() - std::strlen(name), std::string::npos, name) == 0;
+        });
+    };
+    int expected = first("/o_0.bytes") < first("/o_77777.bytes") ? 1 : 9;
+    ASSERT_TRUE(view.RebuildData("o")) << view.lastError;
+    EXPECT_EQ(M().GridCount(), 58 * 58);
+    EXPECT_EQ(C(0, 0).bigAreaIndex, expected);
+    EXPECT_EQ(C(1, 0).resType, 5);
 }
 
 TEST_F(MapFiles, CellsTheModelLacksAreWrittenAsFreshOrEmptyRecords) {
