@@ -16,6 +16,26 @@
 
 namespace Cmd {
 
+// Asks for the cache line at p in exclusive state, so that the next write to it finds it here rather than in
+// the cache of the core that wrote it last (received commands change threads). On x86 processors without the
+// instruction its encoding is a no-op.
+inline void PrefetchForWrite(const void* p) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
+// A received command and its shared count fill one block of this many cache lines (its body lies apart).
+inline constexpr size_t kReceivedLines = (sizeof(ByteCmd) + 63) / 64 + 1;
+
+// Every line of a received command's block, for the thread that takes it next. Only a hint: any other
+// command is fetched in part or not at all, never touched.
+inline void PrefetchReceived(const BaseCmd* cmd) {
+    for (size_t i = 0; i < kReceivedLines; ++i) PrefetchForWrite(reinterpret_cast<const char*>(cmd) + 64 * i);
+}
+
 class CmdFrame {
   public:
     // The whole frame of one outgoing command: a ByteCmd's data as it stands, a Message's encoded body.

@@ -247,10 +247,21 @@ TEST_F(CmdBuilderTest, ReusedCommandsCarryOnlyTheirOwnFrame) {
     EXPECT_EQ(ToHex(*held->data), "aabbcc");
 
     const std::shared_ptr<ByteCmd> one = got[1];
+    // A command dropped while a weak reference to it remains: nothing received later takes its place.
+    std::weak_ptr<ByteCmd> watched = got[2];
     got.clear();
     const auto again = std::static_pointer_cast<ByteCmd>(one->shared_from_this());
     EXPECT_EQ(again, one);
     EXPECT_EQ(one.use_count(), 2);
+    feed({next});
+    ASSERT_EQ(got.size(), 400u);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(watched.lock(), nullptr);
+    watched.reset();
+    got.clear();
+    feed({next});
+    ASSERT_EQ(got.size(), 400u);
+    EXPECT_EQ(ToHex(*got[399]->data), "01");
     ByteCmd::ByteCmdTimestamp = savedStamp;
 }
 
