@@ -317,9 +317,10 @@ void CmdBuilder::SetLuaCmd(uint8_t byCmd, uint8_t byParam, const uint8_t* body, 
     std::shared_ptr<ByteCmd> cmd(c, Recycle{}, CmdAlloc<ByteCmd>());
     cmd->cmdVal = byCmd;
     cmd->paramVal = byParam;
-    if (recvBatchCallback)
+    if (recvBatchCallback) {
         m_batch.push_back(std::move(cmd));
-    else
+        if (m_batch.size() == kMaxBatch) flushBatch();
+    } else
         recvCallback(std::move(cmd));
 }
 

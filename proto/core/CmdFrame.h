@@ -63,18 +63,22 @@ class CmdBuilder {
   public:
     static constexpr int32_t kBufferSize = 131072;
     static constexpr int32_t kMinFreeTail = 65536;
+    // The most frames handed over in one recvBatchCallback call: a read of small frames holds thousands,
+    // and the receiver's pass over a run this long still finds the commands in cache.
+    static constexpr size_t kMaxBatch = 256;
 
     CmdBuilder() : m_buffer(kBufferSize) {}
 
-    // One read from the socket, then every complete buffered frame delivered in order: one call of
-    // recvBatchCallback with all of them when it is set, else one recvCallback per frame. False (nothing
+    // One read from the socket, then every complete buffered frame delivered in order: calls of
+    // recvBatchCallback with runs of up to kMaxBatch of them when it is set (one call for a read's frames
+    // up to that count), else one recvCallback per frame. False (nothing
     // delivered) without a callback or when the peer closed. A read error throws std::system_error; a
     // content length below 2 throws CmdFrameError (frames before it stay delivered).
     bool read(int socketFd);
     bool read(const StreamRead& stream);
 
     OnRecvCmd recvCallback;
-    // Takes the place of recvCallback when set: one hand-over (one lock for the receiver) per read.
+    // Takes the place of recvCallback when set: one hand-over (one lock for the receiver) per run of frames.
     OnRecvCmds recvBatchCallback;
     bool isCompress() const { return m_isCompress; }
     uint32_t pendingContentLength() const { return m_contentLen; }
