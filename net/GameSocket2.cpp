@@ -225,8 +225,10 @@ GameSocket2::CmdPtr GameSocket2::getCmd() {
     if (m_takenHead == m_taken.size()) return nullptr;
     Queued& q = m_taken[m_takenHead++];
     CmdPtr cmd = std::move(q.cmd);
-    // The receive thread wrote the next commands: start moving them into this core's cache now.
-    if (m_takenHead + 1 < m_taken.size()) __builtin_prefetch(m_taken[m_takenHead + 1].cmd.get(), 1);
+    // The receive thread wrote the next commands: start moving them into this core's cache a few takes
+    // ahead, as one fetch from another core takes longer than handing on one command.
+    constexpr size_t kAhead = 4;
+    if (m_takenHead + kAhead < m_taken.size()) Cmd::PrefetchReceived(m_taken[m_takenHead + kAhead].cmd.get());
     releaseRecvBytes(q.bytes);
     return cmd;
 }

@@ -249,13 +249,15 @@ namespace {
 
 struct Parser {
     DecodeError error = DecodeError::None;
+    // The end of the whole body: reading up to it is always safe, whatever sub-record is being parsed.
+    const uint8_t* limit = nullptr;
 
     bool fail(DecodeError e) {
         error = e;
         return false;
     }
 
-    bool varint(const uint8_t*& p, const uint8_t* end, uint64_t& out) {
+    [[gnu::always_inline]] bool varint(const uint8_t*& p, const uint8_t* end, uint64_t& out) {
         if (p < end && *p < 0x80) {
             out = *p++;
             return true;
@@ -266,21 +268,8 @@ struct Parser {
             p += 2;
             return true;
         }
+        if (limit - p >= 10) return wideVarint(p, end, out);
         uint64_t v = 0;
-        if (end - p >= 10) {
-            // The whole longest form is in the input: no end test per byte.
-            for (int i = 0; i < 10; ++i) {
-                const uint8_t b = p[i];
-                v |= uint64_t{b & 0x7Fu} << (7 * i);
-                if (!(b & 0x80)) {
-                    if (i == 9 && b > 1) return fail(DecodeError::OverlongVarint);
-                    p += i + 1;
-                    out = v;
-                    return true;
-                }
-            }
-            return fail(DecodeError::OverlongVarint);
-        }
         for (int i = 0; i < 10; ++i) {
             if (p >= end) return fail(DecodeError::Truncated);
             const uint8_t b = *p++;
@@ -294,6 +283,26 @@ struct Parser {
         return fail(DecodeError::OverlongVarint);
     }
 
+    // The longest form lies before `limit`, so the bytes are read without an end test each; a varint that
+    // runs past `end` is then refused as the byte-by-byte loop would refuse it. Each byte adds its value
+    // less the continuation bit of the byte before it.
+    bool wideVarint(const uint8_t*& p, const uint8_t* end, uint64_t& out) {
+        uint64_t v = p[0];
+#pragma GCC unroll 9
+        for (size_t n = 1; n < 10; ++n) {
+            const uint64_t b = p[n];
+            v += (b - 1) << (7 * n);
+            if (b < 0x80) {
+                if (n >= static_cast<size_t>(end - p)) return fail(DecodeError::Truncated);
+                if (n == 9 && b > 1) return fail(DecodeError::OverlongVarint);
+                p += n + 1;
+                out = v;
+                return true;
+            }
+        }
+        return fail(end - p < 10 ? DecodeError::Truncated : DecodeError::OverlongVarint);
+    }
+
     bool fixed(const uint8_t*& p, const uint8_t* end, int width, uint64_t& out) {
         if (end - p < width) return fail(DecodeError::Truncated);
         uint64_t v = 0;
@@ -303,7 +312,7 @@ struct Parser {
         return true;
     }
 
-    bool length(const uint8_t*& p, const uint8_t* end, size_t& out) {
+    [[gnu::always_inline]] bool length(const uint8_t*& p, const uint8_t* end, size_t& out) {
         uint64_t len;
         if (!varint(p, end, len)) return false;
         if (len > static_cast<uint64_t>(end - p)) return fail(DecodeError::LengthPastEnd);
@@ -344,7 +353,7 @@ struct Parser {
         return store(f, v, out);
     }
 
-    bool store(const FieldDesc& f, uint64_t v, uint64_t& out) {
+    [[gnu::always_inline]] bool store(const FieldDesc& f, uint64_t v, uint64_t& out) {
         if (f.kind == FieldKind::UInt32 && v > 0xFFFFFFFFu) return fail(DecodeError::UInt32Overflow);
         if (f.kind == FieldKind::Int32) v = static_cast<uint64_t>(int64_t{static_cast<int32_t>(v)});
         out = v;
@@ -374,10 +383,13 @@ struct Parser {
     }
 
     bool packed(const FieldDesc& f, const uint8_t* p, const uint8_t* end, std::vector<uint64_t>& out) {
-        // Reserve by the elements actually present, never by a claimed count.
-        size_t count = 0;
-        for (const uint8_t* q = p; q < end; ++q) count += *q < 0x80;
-        out.reserve(out.size() + count);
+        // Reserve by the elements actually present, never by a claimed count; a list that already has a
+        // byte's room per element (a reused one) needs no count.
+        if (out.capacity() - out.size() < static_cast<size_t>(end - p)) {
+            size_t count = 0;
+            for (const uint8_t* q = p; q < end; ++q) count += *q < 0x80;
+            out.reserve(out.size() + count);
+        }
         while (p < end) {
             uint64_t v;
             if (!varint(p, end, v) || !store(f, v, v)) return false;
@@ -408,6 +420,15 @@ struct Parser {
         return count;
     }
 
+    // One element of a sub-record list, its body at p (len bytes) after the key at [key, keyEnd).
+    bool element(std::vector<Record>& recs, const FieldDesc& f, const uint8_t* key, const uint8_t* keyEnd,
+                 const uint8_t* p, size_t len, const uint8_t* end, int depth) {
+        // Growth stays geometric, so lists interleaved with other fields do not grow by one.
+        if (recs.size() == recs.capacity())
+            recs.reserve(std::max(recs.size() * 2, recs.size() + RunLength(key, keyEnd - key, p + len, end)));
+        return parse(recs.emplace_back(*f.message), p, p + len, depth + 1);
+    }
+
     bool parse(Record& r, const uint8_t* p, const uint8_t* end, int depth) {
         if (depth > kMaxDepth) return fail(DecodeError::TooDeep);
         const MessageDesc& d = r.desc();
@@ -419,17 +440,26 @@ struct Parser {
             const uint8_t* keyEnd = p;
             const uint64_t tag64 = key >> 3;
             const uint32_t wire = static_cast<uint32_t>(key & 7);
-            // A declared number field in varint form passes every key test below: it goes straight on.
-            if (wire == kVarint && tag64 <= d.maxTag) {
+            // A declared number field in varint form, and an element of a declared sub-record list, pass
+            // every key test below: they go straight on.
+            if (tag64 <= d.maxTag && d.fieldByTag[tag64] >= 0) {
                 const int16_t at = d.fieldByTag[tag64];
-                if (at >= 0 && d.fields[at].op == FieldOp::Number) {
-                    const FieldDesc& nf = d.fields[at];
+                const FieldDesc& df = d.fields[at];
+                if (wire == kVarint && df.op == FieldOp::Number) {
                     uint64_t& num = slots[at].num;
                     const uint8_t* from = p;
                     if (!varint(p, end, num)) return false;
-                    if (nf.kind == FieldKind::Int32 && !Int32Varint(p - from, num))
+                    if (df.kind == FieldKind::Int32 && !Int32Varint(p - from, num))
                         return fail(DecodeError::Int32Overflow);
-                    if (!store(nf, num, num)) return false;
+                    if (!store(df, num, num)) return false;
+                    continue;
+                }
+                if (wire == kLengthDelimited && df.op == FieldOp::Records) {
+                    size_t len;
+                    if (!length(p, end, len) ||
+                        !element(slots[at].recs, df, start, keyEnd, p, len, end, depth))
+                        return false;
+                    p += len;
                     continue;
                 }
             }
@@ -485,14 +515,8 @@ struct Parser {
                         // A repeated occurrence of a single sub-record merges into it.
                         if (!s.rec) s.rec = std::make_unique<Record>(*f->message);
                         if (!parse(*s.rec, p, p + len, depth + 1)) return false;
-                    } else {
-                        // Growth stays geometric, so lists interleaved with other fields do not grow by one.
-                        if (s.recs.size() == s.recs.capacity())
-                            s.recs.reserve(
-                                std::max(s.recs.size() * 2,
-                                         s.recs.size() + RunLength(start, keyEnd - start, p + len, end)));
-                        Record& e = s.recs.emplace_back(*f->message);
-                        if (!parse(e, p, p + len, depth + 1)) return false;
+                    } else if (!element(s.recs, *f, start, keyEnd, p, len, end, depth)) {
+                        return false;
                     }
                     break;
                 default:
@@ -524,6 +548,7 @@ std::string Encode(const Record& record) {
 
 DecodeError DecodeInto(std::span<const uint8_t> body, Record& into) {
     Parser parser;
+    parser.limit = body.data() + body.size();
     parser.parse(into, body.data(), body.data() + body.size(), 0);
     return parser.error;
 }

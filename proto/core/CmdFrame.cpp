@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "proto/core/Message.h"
 
@@ -18,7 +19,8 @@ namespace {
 // back to the making thread in chains of kChain under one lock, so neither thread takes the general
 // allocator's cross-thread path per object. `Give` returns false when the caller must free the object
 // itself (the parked bytes would pass kMaxBytes, or the thread is ending).
-template <class T, void (*Free)(T*), size_t (*Bytes)(const T*), size_t kChain, size_t kMaxBytes>
+template <class T, void (*Free)(T*), size_t (*Bytes)(const T*), size_t kChain, size_t kMaxBytes,
+          size_t kLines>
 class ChainPool {
   public:
     static T* Take() {
@@ -41,11 +43,13 @@ class ChainPool {
                 } catch (...) {
                 }
             }
+            for (size_t i = 1; i <= kAhead && i <= l.items.size(); ++i) Fetch(l.items[l.items.size() - i]);
         }
         T* p = l.items.back();
         l.items.pop_back();
-        // The next one most likely comes from another thread's cache: start fetching it now.
-        if (!l.items.empty()) __builtin_prefetch(l.items.back(), 1);
+        // The ones taken next most likely sit in another core's cache (the thread that gave them back wrote
+        // them last): start moving them here a few takes ahead, as one fetch takes longer than one frame.
+        if (l.items.size() >= kAhead) Fetch(l.items[l.items.size() - kAhead]);
         return p;
     }
 
@@ -81,6 +85,11 @@ class ChainPool {
     }
 
   private:
+    static constexpr size_t kAhead = 8;
+    static void Fetch(const T* p) {
+        for (size_t i = 0; i < kLines; ++i)
+            PrefetchForWrite(static_cast<const char*>(static_cast<const void*>(p)) + 64 * i);
+    }
     struct Local {
         Local() {
             items.reserve(kChain);
@@ -119,12 +128,16 @@ class ChainPool {
     static inline thread_local bool t_dead = false;
 };
 
-// Each received command and each shared count on its own cache lines: the receive thread fills one while
-// the main thread drops its neighbour.
+// Each received command and its shared count sit in one block of whole cache lines, the command's first:
+// the receive thread fills one block while the main thread drops its neighbour, and whoever takes one next
+// can fetch all of it ahead of use, the count included.
 constexpr std::align_val_t kLine{64};
+constexpr size_t kCountAt = (kReceivedLines - 1) * 64;
+constexpr size_t kCmdBlock = kReceivedLines * 64;
+static_assert(kCountAt >= sizeof(ByteCmd));
 
-// Giving back runs where nothing may throw (a deleter, a deallocation): a pool that cannot grow its list
-// lets the caller free the object instead.
+// Giving back runs where nothing may throw (a deallocation): a pool that cannot grow its list lets the
+// caller free the object instead.
 template <class Pool, class T>
 bool GiveOrFalse(T* p) noexcept {
     try {
@@ -134,11 +147,8 @@ bool GiveOrFalse(T* p) noexcept {
     }
 }
 
-void FreeBlock(void* p) {
-    ::operator delete(p, kLine);
-}
 ByteCmd* NewCmd() {
-    void* p = ::operator new(sizeof(ByteCmd), kLine);
+    void* p = ::operator new(kCmdBlock, kLine);
     return new (p) ByteCmd();
 }
 void FreeCmd(ByteCmd* c) {
@@ -146,34 +156,34 @@ void FreeCmd(ByteCmd* c) {
     ::operator delete(c, kLine);
 }
 
-// The shared counts of received commands.
-constexpr size_t kBlock = 64;
-size_t BlockBytes(const void*) {
-    return kBlock;
+// Received commands are recycled whole, body room included: the last owner (normally the main thread,
+// after dispatch) parks the command and the receive thread refills it for a later frame. Only commands
+// with a small body room are kept, and the parked memory between threads stays below 16 MiB.
+constexpr size_t kKeptBodyRoom = 1024;
+size_t CmdBytes(const ByteCmd* c) {
+    return kCmdBlock + (c->data ? c->data->capacity() : 0);
 }
-static_assert(kBlock >= 64 && sizeof(ByteCmd) >= 64, "the pool's chain list is sized for 64 bytes an object");
-using CountBlocks = ChainPool<void, FreeBlock, BlockBytes, 256, size_t{4} << 20>;
+using ParkedCmds = ChainPool<ByteCmd, FreeCmd, CmdBytes, 128, size_t{16} << 20, kReceivedLines>;
 
+// The count room of the command whose shared_ptr is being made on this thread.
+thread_local void* t_countRoom = nullptr;
+
+// Places a received command's shared count in its own block. The count is the last part of a command to
+// go (after its object was rebuilt, and after any weak reference), so only its release parks the block.
 template <class T>
 struct CmdAlloc {
     using value_type = T;
     CmdAlloc() = default;
     template <class U>
     CmdAlloc(const CmdAlloc<U>&) {}
-    static constexpr bool kPooled = sizeof(T) <= kBlock && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
     T* allocate(size_t n) {
-        if (kPooled && n == 1) {
-            if (void* p = CountBlocks::Take()) return static_cast<T*>(p);
-            return static_cast<T*>(::operator new(kBlock, kLine));
-        }
-        return std::allocator<T>().allocate(n);
+        static_assert(sizeof(T) <= kCmdBlock - kCountAt && alignof(T) <= 64, "the count fits its room");
+        if (n != 1 || !t_countRoom) throw std::bad_alloc();
+        return static_cast<T*>(std::exchange(t_countRoom, nullptr));
     }
-    void deallocate(T* p, size_t n) {
-        if (kPooled && n == 1) {
-            if (!GiveOrFalse<CountBlocks>(static_cast<void*>(p))) FreeBlock(p);
-        } else {
-            std::allocator<T>().deallocate(p, n);
-        }
+    void deallocate(T* p, size_t) noexcept {
+        auto* c = reinterpret_cast<ByteCmd*>(reinterpret_cast<char*>(p) - kCountAt);
+        if (!GiveOrFalse<ParkedCmds>(c)) FreeCmd(c);
     }
     template <class U>
     bool operator==(const CmdAlloc<U>&) const {
@@ -181,25 +191,15 @@ struct CmdAlloc {
     }
 };
 
-// Received commands are recycled whole, body room included: the last owner (normally the main thread,
-// after dispatch) parks the command and the receive thread refills it for a later frame. Only commands
-// with a small body room are kept, and the parked memory between threads stays below 16 MiB.
-constexpr size_t kKeptBodyRoom = 1024;
-size_t CmdBytes(const ByteCmd* c) {
-    return sizeof(ByteCmd) + (c->data ? c->data->capacity() : 0);
-}
-using ParkedCmds = ChainPool<ByteCmd, FreeCmd, CmdBytes, 128, size_t{16} << 20>;
-
 struct Recycle {
-    void operator()(ByteCmd* c) const {
-        // Rebuilt in place around its body room: this also lets go of the old shared count here, where it
-        // is in cache, rather than on the receive thread when the command is refilled.
+    void operator()(ByteCmd* c) const noexcept {
+        // Rebuilt in place around its body room: this also lets go of the weak self-reference here, where
+        // the count is in cache. The block is parked when the count goes, right after.
         std::optional<std::vector<uint8_t>> room;
         if (c->data && c->data->capacity() <= kKeptBodyRoom) room = std::move(c->data);
         c->~ByteCmd();
         new (c) ByteCmd();
         c->data = std::move(room);
-        if (!GiveOrFalse<ParkedCmds>(c)) FreeCmd(c);
     }
 };
 
@@ -296,30 +296,31 @@ bool CmdBuilder::readWith(const std::function<int32_t(uint8_t*, int32_t)>& readO
 }
 
 void CmdBuilder::SetLuaCmd(uint8_t byCmd, uint8_t byParam, const uint8_t* body, size_t size) {
-    std::shared_ptr<ByteCmd> cmd;
-    if (ByteCmd* parked = ParkedCmds::Take()) {
-        // A parked command is refilled as a new one would be built.
-        parked->timestampVal = ByteCmd::ByteCmdTimestamp.load(std::memory_order_relaxed);
-        if (parked->data)
-            parked->data->assign(body, body + size);
-        else
-            parked->data.emplace(body, body + size);
-        cmd = std::shared_ptr<ByteCmd>(parked, Recycle{}, CmdAlloc<ByteCmd>());
-    } else {
-        ByteCmd* fresh = NewCmd();
-        try {
-            fresh->data.emplace(body, body + size);
-        } catch (...) {
-            FreeCmd(fresh);
-            throw;
+    ByteCmd* c = ParkedCmds::Take();
+    try {
+        if (c) {
+            // A parked command is refilled as a new one would be built.
+            c->timestampVal = ByteCmd::ByteCmdTimestamp.load(std::memory_order_relaxed);
+            if (c->data)
+                c->data->assign(body, body + size);
+            else
+                c->data.emplace(body, body + size);
+        } else {
+            c = NewCmd();
+            c->data.emplace(body, body + size);
         }
-        cmd = std::shared_ptr<ByteCmd>(fresh, Recycle{}, CmdAlloc<ByteCmd>());
+    } catch (...) {
+        if (c) FreeCmd(c);
+        throw;
     }
+    t_countRoom = reinterpret_cast<char*>(c) + kCountAt;
+    std::shared_ptr<ByteCmd> cmd(c, Recycle{}, CmdAlloc<ByteCmd>());
     cmd->cmdVal = byCmd;
     cmd->paramVal = byParam;
-    if (recvBatchCallback)
+    if (recvBatchCallback) {
         m_batch.push_back(std::move(cmd));
-    else
+        if (m_batch.size() == kMaxBatch) flushBatch();
+    } else
         recvCallback(std::move(cmd));
 }
 

@@ -16,6 +16,26 @@
 
 namespace Cmd {
 
+// Asks for the cache line at p in exclusive state, so that the next write to it finds it here rather than in
+// the cache of the core that wrote it last (received commands change threads). On x86 processors without the
+// instruction its encoding is a no-op.
+inline void PrefetchForWrite(const void* p) {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
+// A received command and its shared count fill one block of this many cache lines (its body lies apart).
+inline constexpr size_t kReceivedLines = (sizeof(ByteCmd) + 63) / 64 + 1;
+
+// Every line of a received command's block, for the thread that takes it next. Only a hint: any other
+// command is fetched in part or not at all, never touched.
+inline void PrefetchReceived(const BaseCmd* cmd) {
+    for (size_t i = 0; i < kReceivedLines; ++i) PrefetchForWrite(reinterpret_cast<const char*>(cmd) + 64 * i);
+}
+
 class CmdFrame {
   public:
     // The whole frame of one outgoing command: a ByteCmd's data as it stands, a Message's encoded body.
@@ -43,18 +63,22 @@ class CmdBuilder {
   public:
     static constexpr int32_t kBufferSize = 131072;
     static constexpr int32_t kMinFreeTail = 65536;
+    // The most frames handed over in one recvBatchCallback call: a read of small frames holds thousands,
+    // and the receiver's pass over a run this long still finds the commands in cache.
+    static constexpr size_t kMaxBatch = 256;
 
     CmdBuilder() : m_buffer(kBufferSize) {}
 
-    // One read from the socket, then every complete buffered frame delivered in order: one call of
-    // recvBatchCallback with all of them when it is set, else one recvCallback per frame. False (nothing
+    // One read from the socket, then every complete buffered frame delivered in order: calls of
+    // recvBatchCallback with runs of up to kMaxBatch of them when it is set (one call for a read's frames
+    // up to that count), else one recvCallback per frame. False (nothing
     // delivered) without a callback or when the peer closed. A read error throws std::system_error; a
     // content length below 2 throws CmdFrameError (frames before it stay delivered).
     bool read(int socketFd);
     bool read(const StreamRead& stream);
 
     OnRecvCmd recvCallback;
-    // Takes the place of recvCallback when set: one hand-over (one lock for the receiver) per read.
+    // Takes the place of recvCallback when set: one hand-over (one lock for the receiver) per run of frames.
     OnRecvCmds recvBatchCallback;
     bool isCompress() const { return m_isCompress; }
     uint32_t pendingContentLength() const { return m_contentLen; }

@@ -226,6 +226,24 @@ TEST(CodecDecode, FailsCleanlyOnBadInput) {
         {"packed list cut inside a varint", "520180", DecodeError::Truncated},
         {"bad byte inside a sub-record", "4a020880", DecodeError::Truncated},
         {"sub-record longer than its parent", "4a0508", DecodeError::LengthPastEnd},
+        // cut at the end of a sub-record or list while the body goes on for ten bytes and more
+        {"varint cut by its sub-record's end",
+         "4a020880"
+         "20012001200120012001",
+         DecodeError::Truncated},
+        {"overlong varint cut by its sub-record's end",
+         "4a0408ffffff"
+         "ffffffffffffff01"
+         "2001",
+         DecodeError::Truncated},
+        {"packed element cut by its list's end",
+         "52020180"
+         "20012001200120012001",
+         DecodeError::Truncated},
+        {"overlong varint inside a sub-record",
+         "4a0b08ffffffffffffffffffff01"
+         "2001",
+         DecodeError::OverlongVarint},
     };
     for (const auto& c : cases) {
         DecodeError err = DecodeError::None;
@@ -233,6 +251,18 @@ TEST(CodecDecode, FailsCleanlyOnBadInput) {
         EXPECT_FALSE(r.has_value()) << c.what;
         EXPECT_EQ(err, c.error) << c.what << ": got " << ToString(err);
     }
+}
+
+TEST(CodecDecode, LongVarintsEndingAtASubRecordsEndReadWhole) {
+    // item.id = 1000000 (3 bytes, the item's last), then u64 = 2^63 (10 bytes) and u32 = 1
+    auto r = Decode(Fx("fxAllKinds"), Hex("4a0408c0843d"
+                                          "2880808080808080808001"
+                                          "2001"));
+    ASSERT_TRUE(r);
+    ASSERT_NE(r->getRecord("item"), nullptr);
+    EXPECT_EQ(r->getRecord("item")->getUInt32("id"), 1000000u);
+    EXPECT_EQ(r->getUInt64("u64"), uint64_t{1} << 63);
+    EXPECT_EQ(r->getUInt32("u32"), 1u);
 }
 
 TEST(CodecDecode, RefusesNestingDeeperThanTheLimit) {

@@ -191,6 +191,30 @@ TEST_F(CmdBuilderTest, TheBatchReceiverGetsEachReadsFramesInOneCall) {
     EXPECT_EQ(calls[0], (Call{{2, "ff"}, {4, ""}}));
     EXPECT_EQ(calls[1], (Call{{6, "0102"}}));
     EXPECT_EQ(calls[2], (Call{{8, ""}}));
+
+    // A read of more frames than one hand-over takes arrives in runs, every frame once and in order.
+    calls.clear();
+    CmdBuilder many;
+    many.recvBatchCallback = b.recvBatchCallback;
+    Chunks big;
+    big.chunks.emplace_back();
+    const size_t count = 2 * CmdBuilder::kMaxBatch + 88;
+    for (size_t i = 0; i < count; ++i) {
+        const std::vector<uint8_t> f{3, 0, 0, 0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+        big.chunks[0].insert(big.chunks[0].end(), f.begin(), f.end());
+    }
+    EXPECT_TRUE(many.read(std::ref(big)));
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].size(), CmdBuilder::kMaxBatch);
+    EXPECT_EQ(calls[2].size(), 88u);
+    size_t at = 0;
+    for (const auto& call : calls)
+        for (const auto& [cmd, body] : call) {
+            EXPECT_EQ(cmd, at & 0xFF) << at;
+            EXPECT_EQ(body, ToHex(std::vector<uint8_t>{static_cast<uint8_t>(at >> 8)})) << at;
+            ++at;
+        }
+    EXPECT_EQ(at, count);
 }
 
 // Received commands are reused once dropped: a reused one carries only its new frame (ids, timestamp, body,
@@ -247,10 +271,21 @@ TEST_F(CmdBuilderTest, ReusedCommandsCarryOnlyTheirOwnFrame) {
     EXPECT_EQ(ToHex(*held->data), "aabbcc");
 
     const std::shared_ptr<ByteCmd> one = got[1];
+    // A command dropped while a weak reference to it remains: nothing received later takes its place.
+    std::weak_ptr<ByteCmd> watched = got[2];
     got.clear();
     const auto again = std::static_pointer_cast<ByteCmd>(one->shared_from_this());
     EXPECT_EQ(again, one);
     EXPECT_EQ(one.use_count(), 2);
+    feed({next});
+    ASSERT_EQ(got.size(), 400u);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(watched.lock(), nullptr);
+    watched.reset();
+    got.clear();
+    feed({next});
+    ASSERT_EQ(got.size(), 400u);
+    EXPECT_EQ(ToHex(*got[399]->data), "01");
     ByteCmd::ByteCmdTimestamp = savedStamp;
 }
 
