@@ -269,8 +269,9 @@ void MapEditorModel::CheckRiverRows(std::int32_t y0,
     }
     const bool cells = hasDict_ && count_ > 0 && c0 <= c1;
     const std::int32_t w = cells ? c1 - c0 + 1 : 0;
-    std::vector<std::uint8_t> window(3 * static_cast<std::size_t>(w));
-    auto slot = [&](std::int32_t i) { return window.data() + static_cast<std::size_t>(i % 3) * w; };
+    // One spare byte before the rows, so that a neighbour's pointer one column left stays inside.
+    std::vector<std::uint8_t> window(3 * static_cast<std::size_t>(w) + 1);
+    auto slot = [&](std::int32_t i) { return window.data() + 1 + static_cast<std::size_t>(i % 3) * w; };
     // The neighbour tables as (state row 0 … 2, column offset).
     std::array<std::array<std::pair<std::int32_t, std::int32_t>, 6>, 2> nb;
     for (std::size_t i = 0; i < 6; ++i) {
@@ -297,14 +298,18 @@ void MapEditorModel::CheckRiverRows(std::int32_t y0,
         hi = std::min(hi, mapMaxX - 1);
         if (lo > hi || y < mapMinY || y >= mapMaxY) continue;
         const std::uint8_t* rows[3] = {slot(k), slot(k + 1), slot(k + 2)};
+        // Per column parity, the six neighbours' states of column x sit at at[parity][t][x - c0].
+        const std::uint8_t* at[2][6];
+        for (std::size_t par = 0; par < 2; ++par)
+            for (std::size_t t = 0; t < 6; ++t) at[par][t] = rows[nb[par][t].first] + nb[par][t].second;
         auto p = static_cast<std::size_t>(Position(lo, y));
         for (std::int32_t x = lo; x <= hi; ++x, ++p) {
             const std::uint32_t self = rows[1][x - c0];
             if (self == 2) continue;
-            const auto& table = nb[static_cast<std::size_t>(x & 1)];
+            const std::uint8_t* const* n6 = at[static_cast<std::size_t>(x & 1)];
             std::uint32_t key = self;
             for (std::size_t t = 0; t < 6; ++t) {
-                const std::uint32_t v = rows[table[t].first][x - c0 + table[t].second];
+                const std::uint32_t v = n6[t][x - c0];
                 key |= ((v & 1) | ((v >> 1) & self)) << (t + 1);  // no cell: as the cell itself
             }
             const QuarterPick& q = picks[key];
