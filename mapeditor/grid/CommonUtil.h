@@ -148,6 +148,9 @@ class CommonUtil {
     static Engine::Color GetColFromLandPos(const Engine::Texture* tex, std::int32_t x, std::int32_t y);
     // The stored form of a colour written by the setters above (whole-picture repaints write it directly).
     static Engine::Color32 ToPixel(Engine::Color col);
+    // SetColToTexToRealPos of every cell x0 … x1 of row y with one stored colour (wide brushes).
+    static void FillRowToTexToRealPos(Engine::Texture* tex, std::int32_t x0, std::int32_t x1, std::int32_t y,
+                                      Engine::Color32 px);
 
     static std::shared_ptr<Engine::Texture> LoadTextureByPath(const std::string& path);
     // <data>/Res/<path>.<ex>, named after the file, repeating wrap; null when it cannot be read.

@@ -1,6 +1,7 @@
 // Quarter-tile rules, land-splat blending, layer-texture addressing, template paths and quad meshes.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -129,6 +130,17 @@ Color CommonUtil::GetColFromTex(const Engine::Texture* tex, std::int32_t x, std:
 
 void CommonUtil::SetColToTex(Engine::Texture* tex, std::int32_t x, std::int32_t y, Color col, bool isApply) {
     WriteCell(tex, x + offsetWidth, y + offsetHeight, col, isApply);
+}
+
+void CommonUtil::FillRowToTexToRealPos(Engine::Texture* tex, std::int32_t x0, std::int32_t x1, std::int32_t y,
+                                       Engine::Color32 px) {
+    if (!tex || y < 0 || y >= tex->height()) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, tex->width() - 1);
+    if (x0 > x1) return;
+    std::span<Engine::Color32> row =
+        tex->GetPixelData().subspan(static_cast<std::size_t>(tex->height() - 1 - y) * tex->width());
+    std::fill(row.begin() + x0, row.begin() + x1 + 1, px);
 }
 
 void CommonUtil::SetColToTexToRealPos(Engine::Texture* tex, std::int32_t x, std::int32_t y, Color col,

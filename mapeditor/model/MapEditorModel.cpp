@@ -172,43 +172,146 @@ void MapEditorModel::RefreshGridLandType() {
 }
 
 template <class Flag>
-std::optional<std::array<std::int32_t, 5>> MapEditorModel::QuarterCodes(std::int32_t x, std::int32_t y,
-                                                                        Flag flag) {
-    GridEditorInfo* r = GetGridInfoByXY(x, y);
+std::uint32_t MapEditorModel::QuarterKey(std::int32_t x, std::int32_t y, std::size_t p, Flag flag) const {
     const auto& table = CommonUtil::IsEven(x) ? CommonUtil::besideList1 : CommonUtil::besideList2;
-    std::vector<bool> flags(6);
-    bool self = flag(*r);
-    int count = 0;
-    for (int i = 0; i < 6; ++i) {
-        // A missing neighbour continues the cell.
-        GridEditorInfo* n = GetGridInfoByXY(x + table[i].x, y + table[i].y);
-        flags[i] = n ? flag(*n) : self;
-        if (n && flags[i]) ++count;
+    const std::int32_t w = mapMaxX - mapMinX;
+    const bool self = flag(cells_[p]);
+    std::uint32_t key = self;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const GridPoint d = table[i];
+        const std::int32_t nx = x + d.x, ny = y + d.y;
+        bool f = self;
+        if (nx >= mapMinX && nx < mapMaxX && ny >= mapMinY && ny < mapMaxY) {
+            const auto q = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(p) + d.x +
+                                                    static_cast<std::ptrdiff_t>(d.y) * w);
+            if (present_[q]) f = flag(cells_[q]);
+        }
+        key |= static_cast<std::uint32_t>(f) << (i + 1);
     }
-    if (count == 0 && !self) return std::nullopt;
-    auto codes = CommonUtil::GetRiverType(self, flags);
-    if (!codes || (*codes)[0] <= 0) return std::nullopt;
-    return codes;
+    return key;
 }
 
 namespace {
-std::optional<std::array<std::int32_t, 4>> Quarters(const std::optional<std::array<std::int32_t, 5>>& c) {
-    if (!c) return std::nullopt;
-    return std::array<std::int32_t, 4>{(*c)[1], (*c)[2], (*c)[3], (*c)[4]};
+// The river rule of one cell for each of the 128 keys of QuarterKey, worked out once from GetRiverType.
+struct QuarterPick {
+    bool draw = false;
+    std::array<std::int32_t, 4> types{};
+};
+const std::array<QuarterPick, 128>& QuarterPicks() {
+    static const std::array<QuarterPick, 128> picks = [] {
+        std::array<QuarterPick, 128> t{};
+        for (std::uint32_t key = 0; key < t.size(); ++key) {
+            const bool self = key & 1;
+            // No neighbour flag set (missing ones read as the cell) and the cell itself clear: nothing drawn.
+            if (!self && key == 0) continue;
+            std::vector<bool> flags(6);
+            for (std::size_t i = 0; i < 6; ++i) flags[i] = (key >> (i + 1)) & 1;
+            auto codes = CommonUtil::GetRiverType(self, flags);
+            if (!codes || (*codes)[0] <= 0) continue;
+            t[key] = {true, {(*codes)[1], (*codes)[2], (*codes)[3], (*codes)[4]}};
+        }
+        return t;
+    }();
+    return picks;
+}
+bool IsRiver(const GridEditorInfo& g) {
+    return g.isRiver;
+}
+bool HasLandMask(const GridEditorInfo& g) {
+    return g.landMaskId > 0;
 }
 }  // namespace
 
 void MapEditorModel::CheckOneGridRiver(std::int32_t x, std::int32_t y) {
     GridEditorInfo* r = GetGridInfoByXY(x, y);
     if (!r) return;
-    r->SetRiverTypes(Quarters(QuarterCodes(x, y, [](const GridEditorInfo& g) { return g.isRiver; })));
+    const QuarterPick& q =
+        QuarterPicks()[QuarterKey(x, y, static_cast<std::size_t>(Position(x, y)), IsRiver)];
+    r->isDrawRiver = q.draw;
+    r->riverTypes = q.types;
+}
+
+void MapEditorModel::CheckRiverRows(std::int32_t y0,
+                                    const std::vector<std::pair<std::int32_t, std::int32_t>>& spans,
+                                    const std::function<void(std::int32_t row)>& beforeRow) {
+    const auto n = static_cast<std::int32_t>(spans.size());
+    // Each row's river flags are read once, into a window of three rows of states (0 clear, 1 river,
+    // 2 no cell), just after `beforeRow` has set them; each cell then takes its neighbours from the window.
+    // State row i is row y0 - 1 + i; ring row k needs state rows k, k + 1 and k + 2 at its columns ± 1.
+    std::vector<std::pair<std::int32_t, std::int32_t>> need(static_cast<std::size_t>(n) + 2, {1, 0});
+    std::int32_t c0 = mapMaxX, c1 = mapMinX - 1;
+    for (std::int32_t k = 0; k < n; ++k) {
+        auto [lo, hi] = spans[static_cast<std::size_t>(k)];
+        lo = std::max(lo, mapMinX);
+        hi = std::min(hi, mapMaxX - 1);
+        if (lo > hi) continue;
+        for (std::int32_t i = k; i <= k + 2; ++i) {
+            auto& nd = need[static_cast<std::size_t>(i)];
+            nd = nd.first > nd.second ? std::pair{lo - 1, hi + 1}
+                                      : std::pair{std::min(nd.first, lo - 1), std::max(nd.second, hi + 1)};
+        }
+        c0 = std::min(c0, lo - 1);
+        c1 = std::max(c1, hi + 1);
+    }
+    const bool cells = hasDict_ && count_ > 0 && c0 <= c1;
+    const std::int32_t w = cells ? c1 - c0 + 1 : 0;
+    // One spare byte before the rows, so that a neighbour's pointer one column left stays inside.
+    std::vector<std::uint8_t> window(3 * static_cast<std::size_t>(w) + 1);
+    auto slot = [&](std::int32_t i) { return window.data() + 1 + static_cast<std::size_t>(i % 3) * w; };
+    // The neighbour tables as (state row 0 … 2, column offset).
+    std::array<std::array<std::pair<std::int32_t, std::int32_t>, 6>, 2> nb;
+    for (std::size_t i = 0; i < 6; ++i) {
+        nb[0][i] = {CommonUtil::besideList1[i].y + 1, CommonUtil::besideList1[i].x};
+        nb[1][i] = {CommonUtil::besideList2[i].y + 1, CommonUtil::besideList2[i].x};
+    }
+    const auto& picks = QuarterPicks();
+    for (std::int32_t i = 0; i < n + 2; ++i) {
+        const std::int32_t row = y0 - 1 + i;
+        if (beforeRow) beforeRow(row);
+        if (!cells) continue;
+        auto [a, b] = need[static_cast<std::size_t>(i)];
+        std::uint8_t* st = slot(i);
+        for (std::int32_t c = a; c <= b; ++c) {
+            std::int32_t p = Position(c, row);
+            st[c - c0] = p >= 0 && present_[static_cast<std::size_t>(p)]
+                             ? cells_[static_cast<std::size_t>(p)].isRiver
+                             : 2;
+        }
+        if (i < 2) continue;
+        const std::int32_t k = i - 2, y = y0 + k;
+        auto [lo, hi] = spans[static_cast<std::size_t>(k)];
+        lo = std::max(lo, mapMinX);
+        hi = std::min(hi, mapMaxX - 1);
+        if (lo > hi || y < mapMinY || y >= mapMaxY) continue;
+        const std::uint8_t* rows[3] = {slot(k), slot(k + 1), slot(k + 2)};
+        // Per column parity, the six neighbours' states of column x sit at at[parity][t][x - c0].
+        const std::uint8_t* at[2][6];
+        for (std::size_t par = 0; par < 2; ++par)
+            for (std::size_t t = 0; t < 6; ++t) at[par][t] = rows[nb[par][t].first] + nb[par][t].second;
+        auto p = static_cast<std::size_t>(Position(lo, y));
+        for (std::int32_t x = lo; x <= hi; ++x, ++p) {
+            const std::uint32_t self = rows[1][x - c0];
+            if (self == 2) continue;
+            const std::uint8_t* const* n6 = at[static_cast<std::size_t>(x & 1)];
+            std::uint32_t key = self;
+            for (std::size_t t = 0; t < 6; ++t) {
+                const std::uint32_t v = n6[t][x - c0];
+                key |= ((v & 1) | ((v >> 1) & self)) << (t + 1);  // no cell: as the cell itself
+            }
+            const QuarterPick& q = picks[key];
+            cells_[p].isDrawRiver = q.draw;
+            cells_[p].riverTypes = q.types;
+        }
+    }
 }
 
 void MapEditorModel::CheckOneGridLandMask(std::int32_t x, std::int32_t y) {
     GridEditorInfo* r = GetGridInfoByXY(x, y);
     if (!r) return;
-    r->SetLandMaskTypes(
-        Quarters(QuarterCodes(x, y, [](const GridEditorInfo& g) { return g.landMaskId > 0; })));
+    const QuarterPick& q =
+        QuarterPicks()[QuarterKey(x, y, static_cast<std::size_t>(Position(x, y)), HasLandMask)];
+    r->isDrawLandMask = q.draw;
+    r->landMaskTypes = q.types;
 }
 
 void MapEditorModel::CheckOneGridEnv(std::int32_t x, std::int32_t y) {

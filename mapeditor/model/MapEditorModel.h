@@ -4,6 +4,7 @@
 // Cells are kept densely by position with a presence flag; the index of a cell is CommonUtil::GetIndex.
 // Main thread only. Display and later tools are reached through `hooks`, which do nothing while unset.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -204,6 +205,23 @@ class MapEditorModel {
     void UpdateOneGridRiver(std::int32_t x, std::int32_t y);
     void CheckOneGridLandMask(std::int32_t x, std::int32_t y);
     void UpdateOneGridLandMask(std::int32_t x, std::int32_t y);
+    // The wide river brush's re-derive in one pass: CheckOneGridRiver of the cells spans[k].first …
+    // spans[k].second of row y0 + k, for every k. beforeRow(r) runs for each row r from y0 - 1 to
+    // y0 + spans.size(), in order, before that row's river flags are first read (the brush sets them there).
+    void CheckRiverRows(std::int32_t y0, const std::vector<std::pair<std::int32_t, std::int32_t>>& spans,
+                        const std::function<void(std::int32_t row)>& beforeRow);
+    // UpdateOneGridRiver of the cells x0 … x1 of row y, left to right, with one chunk lookup per run.
+    void UpdateRiverRow(std::int32_t y, std::int32_t x0, std::int32_t x1);
+    // fn(x, cell) for every stored cell of row y from x0 to x1, left to right.
+    template <class Fn>
+    void ForRowCells(std::int32_t y, std::int32_t x0, std::int32_t x1, Fn&& fn) {
+        if (!hasDict_ || count_ == 0 || y < mapMinY || y >= mapMaxY) return;
+        x0 = std::max(x0, mapMinX);
+        x1 = std::min(x1, mapMaxX - 1);
+        auto p = static_cast<std::size_t>(x0 <= x1 ? Position(x0, y) : 0);
+        for (std::int32_t x = x0; x <= x1; ++x, ++p)
+            if (present_[p]) fn(x, cells_[p]);
+    }
     // Rebuilds the rebel-camp display at the cell when its chunk is shown.
     void RefreshOneGridYiJun(std::int32_t x, std::int32_t y);
     void CheckOneGridEnv(std::int32_t x, std::int32_t y);
@@ -291,8 +309,10 @@ class MapEditorModel {
         return (x - mapMinX) + (y - mapMinY) * (mapMaxX - mapMinX);
     }
     std::int32_t PositionOfIndex(std::int32_t index) const;
+    // The quarter-tile rule's input at the stored cell (x, y) at position p: bit 0 the cell's own flag,
+    // bits 1 … 6 its six neighbours' in table order (a missing neighbour reads as the cell itself).
     template <class Flag>
-    std::optional<std::array<std::int32_t, 5>> QuarterCodes(std::int32_t x, std::int32_t y, Flag flag);
+    std::uint32_t QuarterKey(std::int32_t x, std::int32_t y, std::size_t p, Flag flag) const;
 
     std::int32_t maxWidth_ = 1000;
     std::int32_t maxHeight_ = 1000;

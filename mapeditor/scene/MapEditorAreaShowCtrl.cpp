@@ -456,13 +456,13 @@ GridObjBase* MapEditorModel::GetLandByXY(std::int32_t x, std::int32_t y) {
 namespace {
 // One cell's quarter-tile object in its shown chunk brought in line with the record: returned to its pool
 // when the cell no longer draws, re-coded when it exists, else taken from the pool and placed.
-template <class Obj>
-void UpdateOneQuarterObj(MapEditorModel& m, std::int32_t x, std::int32_t y, bool draw,
-                         Obj* MapAreaGridData::*slot, SceneObject* MapAreaObj::*root,
-                         Obj* (MapEditorObjPool::*take)(), void (MapEditorObjPool::*give)(SceneObject*),
-                         const std::function<void(Obj&)>& setCodes) {
-    MapAreaObj* area = m.GetGridInfoByXY(x, y) ? m.GetAreaObjByXY(x, y) : nullptr;
-    MapAreaGridData* holder = area ? area->GetGridData(CommonUtil::GetIndex(x, y)) : nullptr;
+// `area` is the shown chunk of the stored cell (x, y).
+template <class Obj, class SetCodes>
+void UpdateQuarterObjIn(MapAreaObj* area, std::int32_t x, std::int32_t y, bool draw,
+                        Obj* MapAreaGridData::*slot, SceneObject* MapAreaObj::*root,
+                        Obj* (MapEditorObjPool::*take)(), void (MapEditorObjPool::*give)(SceneObject*),
+                        const SetCodes& setCodes) {
+    MapAreaGridData* holder = area->GetGridData(CommonUtil::GetIndex(x, y));
     if (!holder) return;
     MapEditorObjPool& pool = MapEditorObjPool::Instance();
     if (!draw) {
@@ -482,6 +482,15 @@ void UpdateOneQuarterObj(MapEditorModel& m, std::int32_t x, std::int32_t y, bool
     o->sceneObject()->transform()->SetLocalPosition(CommonUtil::GetTranslatePosByXY(x, y));
     holder->*slot = o;
 }
+
+template <class Obj, class SetCodes>
+void UpdateOneQuarterObj(MapEditorModel& m, std::int32_t x, std::int32_t y, bool draw,
+                         Obj* MapAreaGridData::*slot, SceneObject* MapAreaObj::*root,
+                         Obj* (MapEditorObjPool::*take)(), void (MapEditorObjPool::*give)(SceneObject*),
+                         const SetCodes& setCodes) {
+    MapAreaObj* area = m.GetGridInfoByXY(x, y) ? m.GetAreaObjByXY(x, y) : nullptr;
+    if (area) UpdateQuarterObjIn<Obj>(area, x, y, draw, slot, root, take, give, setCodes);
+}
 }  // namespace
 
 void MapEditorModel::UpdateOneGridRiver(std::int32_t x, std::int32_t y) {
@@ -490,6 +499,23 @@ void MapEditorModel::UpdateOneGridRiver(std::int32_t x, std::int32_t y) {
                                       &MapAreaObj::riverRoot, &MapEditorObjPool::GetRiverGrid,
                                       &MapEditorObjPool::RecoverRiverGrid,
                                       [g](GridObjRiver& r) { r.SetRiverType(g->riverTypes); });
+}
+
+void MapEditorModel::UpdateRiverRow(std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    if (!mapAreas || mapAreas->empty() || areaSize <= 0) return;
+    // One chunk lookup per run of cells in the same chunk; the runs of chunks not shown are skipped whole.
+    for (std::int32_t x = x0; x <= x1;) {
+        GridPoint c = GetAreaPointByXY(x, y);
+        const std::int32_t end = std::min(x1, (c.x + 1) * areaSize - 1);
+        if (MapAreaObj* area = GetAreaObjByIndex(CommonUtil::GetIndex(c.x, c.y)))
+            for (; x <= end; ++x)
+                if (GridEditorInfo* g = GetGridInfoByXY(x, y))
+                    UpdateQuarterObjIn<GridObjRiver>(area, x, y, g->isDrawRiver, &MapAreaGridData::riverGrid,
+                                                     &MapAreaObj::riverRoot, &MapEditorObjPool::GetRiverGrid,
+                                                     &MapEditorObjPool::RecoverRiverGrid,
+                                                     [g](GridObjRiver& r) { r.SetRiverType(g->riverTypes); });
+        x = end + 1;
+    }
 }
 
 void MapEditorModel::UpdateOneGridLandMask(std::int32_t x, std::int32_t y) {

@@ -181,6 +181,17 @@ void MapEditorArtObjModel::SetRiverColor(std::int32_t x, std::int32_t y, bool is
     isRiverTexDirty = true;
 }
 
+void MapEditorArtObjModel::SetRiverColorRow(std::int32_t y, std::int32_t x0, std::int32_t x1, bool isRiver) {
+    if (x0 > x1) return;
+    GetModel().ForRowCells(y, x0, x1, [isRiver](std::int32_t, GridEditorInfo& g) { g.isRiver = isRiver; });
+    static const Engine::Color32 river = CommonUtil::ToPixel(colorRiver),
+                                 clear = CommonUtil::ToPixel(colorClear);
+    CommonUtil::FillRowToTexToRealPos(riverMapTex.get(), x0 + CommonUtil::offsetWidth,
+                                      x1 + CommonUtil::offsetWidth, y + CommonUtil::offsetHeight,
+                                      isRiver ? river : clear);
+    isRiverTexDirty = true;
+}
+
 void MapEditorArtObjModel::SetRoadColor(std::int32_t x, std::int32_t y, bool isRoad) {
     Margin(roadMapTex.get(), x, y, isRoad ? colorRoad : colorClear);
     isRoadTexDirty = true;

@@ -77,6 +77,8 @@ class MapEditorArtObjModel {
     void UpdateBornPointTex();
     void UpdateSecBornPointTex();
     void SetRiverColor(std::int32_t x, std::int32_t y, bool isRiver);
+    // SetRiverColor of the cells x0 … x1 of row y (wide brushes: one run of pixels).
+    void SetRiverColorRow(std::int32_t y, std::int32_t x0, std::int32_t x1, bool isRiver);
     void SetRoadColor(std::int32_t x, std::int32_t y, bool isRoad);
     void SetHillColorByBrush(std::int32_t x, std::int32_t y, std::int32_t minX, std::int32_t maxX,
                              std::int32_t minY, std::int32_t maxY, float halfSize, bool isHill);

@@ -56,6 +56,17 @@ bool InCircle(std::int32_t i, std::int32_t j, std::int32_t x, std::int32_t y, fl
     float dx = static_cast<float>(i - x), dy = static_cast<float>(j - y);
     return dx * dx + dy * dy <= r * r;
 }
+// The columns lo … hi of row j that lie in the circle and in minX … maxX (lo > hi: none). The circle is
+// symmetric about x and shrinks away from it, so the test settles the two ends.
+std::pair<std::int32_t, std::int32_t> CircleRow(std::int32_t j, std::int32_t x, std::int32_t y, float r,
+                                                std::int32_t minX, std::int32_t maxX) {
+    if (!InCircle(x, j, x, y, r)) return {1, 0};
+    float dy = static_cast<float>(j - y);
+    auto k = static_cast<std::int32_t>(std::sqrt(std::max(r * r - dy * dy, 0.0f)));
+    while (InCircle(x + k + 1, j, x, y, r)) ++k;
+    while (k > 0 && !InCircle(x + k, j, x, y, r)) --k;
+    return {std::max(x - k, minX), std::min(x + k, maxX)};
+}
 // Limited to the stored cell range (the map with its margins).
 Span Stored(Span s, const MapEditorModel& m) {
     return {std::max(s.minX, m.mapMinX), std::min(s.maxX, m.mapMaxX - 1), std::max(s.minY, m.mapMinY),
@@ -427,17 +438,20 @@ void MapEditorInputCtrl::DrawArea(std::int32_t x, std::int32_t y) {
     s.minY = std::max(s.minY, 0);
     std::shared_ptr<SmallAreaData> county = view.curSmallAreaData;
     if (!county && !view.isCancelArea) return;
-    Engine::Color col = view.isCancelArea ? MapEditorArtObjModel::colorClear : county->GetColor();
-    // Row by row: cells and texture rows lie along x, so a wide brush walks memory in order.
-    for (std::int32_t j = s.minY; j <= s.maxY; ++j)
-        for (std::int32_t i = s.minX; i <= s.maxX; ++i) {
-            if (!InCircle(i, j, x, y, r)) continue;
-            if (GridEditorInfo* g = model.GetGridInfoByXY(i, j)) {
-                g->bigAreaIndex = view.isCancelArea ? 0 : county->bigAreaId;
-                g->smallAreaIndex = view.isCancelArea ? 0 : county->id;
-            }
-            CommonUtil::SetColToTexToRealPos(art.areaMapTex.get(), i, j, col, false);
-        }
+    const std::int32_t big = view.isCancelArea ? 0 : county->bigAreaId;
+    const std::int32_t small = view.isCancelArea ? 0 : county->id;
+    const Engine::Color32 px =
+        CommonUtil::ToPixel(view.isCancelArea ? MapEditorArtObjModel::colorClear : county->GetColor());
+    // Row by row, each row's run of the circle at once: cells and texture rows lie along x.
+    for (std::int32_t j = s.minY; j <= s.maxY; ++j) {
+        auto [lo, hi] = CircleRow(j, x, y, r, s.minX, s.maxX);
+        if (lo > hi) continue;
+        model.ForRowCells(j, lo, hi, [big, small](std::int32_t, GridEditorInfo& g) {
+            g.bigAreaIndex = big;
+            g.smallAreaIndex = small;
+        });
+        CommonUtil::FillRowToTexToRealPos(art.areaMapTex.get(), lo, hi, j, px);
+    }
     art.isAreaTexDirty = true;
 }
 
@@ -446,16 +460,19 @@ void MapEditorInputCtrl::DrawRiver(std::int32_t x, std::int32_t y) {
     float r = ShowBrushView::Instance().brushSize / 2;
     Span s = Stored(BrushSpan(x, y, r), model);
     bool on = ShowDrawRiverView::Instance().isRiver;
-    for (std::int32_t j = s.minY; j <= s.maxY; ++j)
-        for (std::int32_t i = s.minX; i <= s.maxX; ++i)
-            if (InCircle(i, j, x, y, r)) GetArtModel().SetRiverColor(i, j, on);
-    // Each cell's pieces come from its neighbours' flags, all set above, so the order is free.
+    MapEditorArtObjModel& art = GetArtModel();
+    // The ring of radius r + 1 is re-derived in the same pass that sets the flags: a cell's pieces read only
+    // the rows next to it, whose flags are set before they are read. The order is otherwise free.
+    std::vector<std::pair<std::int32_t, std::int32_t>> ring;
     for (std::int32_t j = s.minY - 1; j <= s.maxY + 1; ++j)
-        for (std::int32_t i = s.minX - 1; i <= s.maxX + 1; ++i)
-            if (InCircle(i, j, x, y, r + 1)) {
-                model.CheckOneGridRiver(i, j);
-                model.UpdateOneGridRiver(i, j);
-            }
+        ring.push_back(CircleRow(j, x, y, r + 1, s.minX - 1, s.maxX + 1));
+    model.CheckRiverRows(s.minY - 1, ring, [&](std::int32_t j) {
+        if (j < s.minY || j > s.maxY) return;
+        auto [lo, hi] = CircleRow(j, x, y, r, s.minX, s.maxX);
+        art.SetRiverColorRow(j, lo, hi, on);
+    });
+    for (std::size_t k = 0; k < ring.size(); ++k)
+        model.UpdateRiverRow(s.minY - 1 + static_cast<std::int32_t>(k), ring[k].first, ring[k].second);
 }
 
 void MapEditorInputCtrl::DrawLandMask(std::int32_t x, std::int32_t y) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "engine/core/SceneObject.h"
@@ -273,6 +274,195 @@ TEST_F(MapInput, BrushCirclesAndTheAreaBrushStaysInTheStoredCells) {
     in.DrawArea(5, 5);
     EXPECT_EQ(M().GetGridInfoByXY(5, 5)->bigAreaIndex, 0);
     EXPECT_EQ(M().GetGridInfoByXY(5, 5)->smallAreaIndex, 0);
+}
+
+// The two wide strokes against a cell-by-cell reference of their rules, on a random map with missing
+// cells: every cell's ids, river flag and quarter codes, every pixel of the area and river layers, and
+// the river objects of the shown chunks.
+struct StrokeState {
+    struct Cell {
+        bool present = false, isRiver = false, isDrawRiver = false;
+        std::array<std::int32_t, 4> types{};
+        std::int32_t big = 0, small = 0;
+        friend bool operator==(const Cell&, const Cell&) = default;
+    };
+    std::vector<Cell> cells;
+    std::vector<Engine::Color32> area, river;
+    friend bool operator==(const StrokeState&, const StrokeState&) = default;
+};
+
+// Where two states first differ, for the failure message.
+std::string FirstDifference(const StrokeState& a, const StrokeState& b) {
+    const MapEditorModel& m = MapEditorModel::Instance();
+    const int w = m.mapMaxX - m.mapMinX;
+    for (std::size_t k = 0; k < a.cells.size(); ++k)
+        if (!(a.cells[k] == b.cells[k]))
+            return "cell " + std::to_string(static_cast<int>(k) % w + m.mapMinX) + "," +
+                   std::to_string(static_cast<int>(k) / w + m.mapMinY);
+    for (std::size_t k = 0; k < a.area.size(); ++k)
+        if (!(a.area[k] == b.area[k])) return "area pixel " + std::to_string(k);
+    for (std::size_t k = 0; k < a.river.size(); ++k)
+        if (!(a.river[k] == b.river[k])) return "river pixel " + std::to_string(k);
+    return "none";
+}
+
+StrokeState Snapshot() {
+    MapEditorModel& m = MapEditorModel::Instance();
+    auto& art = MapEditorArtObjModel::Instance();
+    StrokeState s;
+    for (int y = m.mapMinY; y < m.mapMaxY; ++y)
+        for (int x = m.mapMinX; x < m.mapMaxX; ++x) {
+            StrokeState::Cell c;
+            if (auto* g = m.GetGridInfoByXY(x, y))
+                c = {true, g->isRiver, g->isDrawRiver, g->riverTypes, g->bigAreaIndex, g->smallAreaIndex};
+            s.cells.push_back(c);
+        }
+    s.area = art.areaMapTex->pixels();
+    s.river = art.riverMapTex->pixels();
+    return s;
+}
+
+void Restore(const StrokeState& s) {
+    MapEditorModel& m = MapEditorModel::Instance();
+    auto& art = MapEditorArtObjModel::Instance();
+    std::size_t k = 0;
+    for (int y = m.mapMinY; y < m.mapMaxY; ++y)
+        for (int x = m.mapMinX; x < m.mapMaxX; ++x, ++k)
+            if (auto* g = m.GetGridInfoByXY(x, y)) {
+                const auto& c = s.cells[k];
+                g->isRiver = c.isRiver;
+                g->isDrawRiver = c.isDrawRiver;
+                g->riverTypes = c.types;
+                g->bigAreaIndex = c.big;
+                g->smallAreaIndex = c.small;
+            }
+    ASSERT_TRUE(art.areaMapTex->SetPixels32(s.area));
+    ASSERT_TRUE(art.riverMapTex->SetPixels32(s.river));
+}
+
+// The area stroke, then the river stroke, written out from their rules one cell at a time.
+void ReferenceStrokes(float size, int x, int y, bool river, SmallAreaData* county) {
+    MapEditorModel& m = MapEditorModel::Instance();
+    auto& art = MapEditorArtObjModel::Instance();
+    const float r = size / 2;
+    auto in = [&](int i, int j, float rr) {
+        float dx = static_cast<float>(i - x), dy = static_cast<float>(j - y);
+        return dx * dx + dy * dy <= rr * rr;
+    };
+    const int x0 = static_cast<int>(std::ceil(x - r)), x1 = static_cast<int>(std::floor(x + r));
+    const int y0 = static_cast<int>(std::ceil(y - r)), y1 = static_cast<int>(std::floor(y + r));
+    Engine::Color col = county ? county->GetColor() : MapEditorArtObjModel::colorClear;
+    for (int i = std::max({x0, m.mapMinX, 0}); i <= std::min(x1, m.mapMaxX - 1); ++i)
+        for (int j = std::max({y0, m.mapMinY, 0}); j <= std::min(y1, m.mapMaxY - 1); ++j) {
+            if (!in(i, j, r)) continue;
+            if (auto* g = m.GetGridInfoByXY(i, j)) {
+                g->bigAreaIndex = county ? county->bigAreaId : 0;
+                g->smallAreaIndex = county ? county->id : 0;
+            }
+            CommonUtil::SetColToTexToRealPos(art.areaMapTex.get(), i, j, col, false);
+        }
+    const int sx0 = std::max(x0, m.mapMinX), sx1 = std::min(x1, m.mapMaxX - 1);
+    const int sy0 = std::max(y0, m.mapMinY), sy1 = std::min(y1, m.mapMaxY - 1);
+    for (int i = sx0; i <= sx1; ++i)
+        for (int j = sy0; j <= sy1; ++j) {
+            if (!in(i, j, r)) continue;
+            if (auto* g = m.GetGridInfoByXY(i, j)) g->isRiver = river;
+            CommonUtil::SetColToTex(
+                art.riverMapTex.get(), i, j,
+                river ? MapEditorArtObjModel::colorRiver : MapEditorArtObjModel::colorClear, false);
+        }
+    for (int i = sx0 - 1; i <= sx1 + 1; ++i)
+        for (int j = sy0 - 1; j <= sy1 + 1; ++j) {
+            auto* g = m.GetGridInfoByXY(i, j);
+            if (!in(i, j, r + 1) || !g) continue;
+            const auto& table = CommonUtil::IsEven(i) ? CommonUtil::besideList1 : CommonUtil::besideList2;
+            std::vector<bool> flags(6);
+            int count = 0;
+            for (int k = 0; k < 6; ++k) {
+                auto* n = m.GetGridInfoByXY(i + table[k].x, j + table[k].y);
+                flags[k] = n ? n->isRiver : g->isRiver;
+                count += n && n->isRiver;
+            }
+            auto codes = CommonUtil::GetRiverType(g->isRiver, flags);
+            g->isDrawRiver = (count > 0 || g->isRiver) && codes && (*codes)[0] > 0;
+            g->riverTypes = g->isDrawRiver ? std::array<std::int32_t, 4>{(*codes)[1], (*codes)[2],
+                                                                         (*codes)[3], (*codes)[4]}
+                                           : std::array<std::int32_t, 4>{};
+        }
+}
+
+// Every shown cell's river object matches its record.
+void ExpectRiverObjectsFollowTheRecords() {
+    MapEditorModel& m = MapEditorModel::Instance();
+    int shown = 0;
+    for (int y = m.mapMinY; y < m.mapMaxY; ++y)
+        for (int x = m.mapMinX; x < m.mapMaxX; ++x) {
+            auto* g = m.GetGridInfoByXY(x, y);
+            MapAreaGridData* d = g ? m.GetAreaGridDataByXY(x, y) : nullptr;
+            if (!d) continue;
+            ++shown;
+            ASSERT_EQ(d->riverGrid != nullptr, g->isDrawRiver) << x << "," << y;
+            if (!d->riverGrid) continue;
+            ASSERT_TRUE(d->riverGrid->riverItems) << x << "," << y;
+            for (int q = 0; q < 4; ++q) {
+                SceneObject* o = (*d->riverGrid->riverItems)[q];
+                ASSERT_NE(o, nullptr) << x << "," << y;
+                EXPECT_EQ(o->name(), "river" + std::to_string(g->riverTypes[q])) << x << "," << y;
+            }
+        }
+    EXPECT_GT(shown, 0);
+}
+
+TEST_F(MapInput, WideAreaAndRiverStrokesMatchACellByCellReference) {
+    auto county = County(2, 5, {0.2f, 0.45f, 0.7f, 1});
+    std::mt19937 rng(26);
+    auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
+    M().InitGridDict();
+    for (int y = M().mapMinY; y < M().mapMaxY; ++y)
+        for (int x = M().mapMinX; x < M().mapMaxX; ++x) {
+            if (!chance(93)) continue;
+            GridEditorInfo* g = M().EmplaceGridInfo(x, y);
+            ASSERT_NE(g, nullptr);
+            g->isRiver = chance(45);
+            g->bigAreaIndex = static_cast<int>(rng() % 3);
+            g->smallAreaIndex = static_cast<int>(rng() % 7);
+        }
+    M().RePrintAllRiver();
+    art.UpdateAllTexColor();
+    Centre();
+    // A couple of shown chunks (each shown cell's river object costs the scene's tear-down).
+    player->StepFrames(3, 0.02);
+    ASSERT_TRUE(M().mapAreas && !M().mapAreas->empty());
+    for (int y = M().mapMinY; y < M().mapMaxY; ++y)
+        for (int x = M().mapMinX; x < M().mapMaxX; ++x) M().UpdateOneGridRiver(x, y);
+    ExpectRiverObjectsFollowTheRecords();
+
+    auto& area = ShowDrawAreaView::Instance();
+    auto& river = ShowDrawRiverView::Instance();
+    area.curSmallAreaData = county;
+    struct Case {
+        float size;
+        int x, y;
+        bool river, cancel;
+    } cases[] = {{1, 10, 10, true, false},   {2, 11, 10, false, false}, {3, 0, 0, true, true},
+                 {7, 13, 9, false, false},   {15, 8, 12, true, false},  {24, 25, 25, true, false},
+                 {61, -3, 20, false, false}, {18, 57, -6, true, false}, {500, 52, 49, true, false},
+                 {500, 10, 10, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.size << " at " << c.x << "," << c.y);
+        StrokeState before = Snapshot();
+        ReferenceStrokes(c.size, c.x, c.y, c.river, c.cancel ? nullptr : county.get());
+        StrokeState want = Snapshot();
+        Restore(before);
+        brush.brushSize = c.size;
+        river.isRiver = c.river;
+        area.isCancelArea = c.cancel;
+        in.DrawArea(c.x, c.y);
+        in.DrawRiver(c.x, c.y);
+        StrokeState got = Snapshot();
+        ASSERT_TRUE(got == want) << FirstDifference(got, want);
+        ExpectRiverObjectsFollowTheRecords();
+    }
 }
 
 TEST_F(MapInput, RightReleaseResetsTheActiveTabsTool) {
