@@ -94,7 +94,10 @@ ZipReader::Entry ZipReader::Stat(int64_t index) const {
 void ZipReader::ExtractTo(int64_t index, const fs::path& target, size_t bufferSize) const {
     std::unique_ptr<zip_file_t, FileCloser> zf(zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
     if (!zf) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + target.string() + ")");
-    const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".unpack");
+    std::string tmpName = ".";  // appended: GCC 12 gives a false -Wrestrict on `"." + name` in Release
+    tmpName += target.filename().string();
+    tmpName += ".unpack";
+    const fs::path tmp = target.parent_path() / tmpName;
     // A planted link at the temporary name is not followed.
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
