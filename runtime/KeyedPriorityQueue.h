@@ -93,6 +93,15 @@ class FlatKeyIndex {
         if (!buckets_.empty()) __builtin_prefetch(&buckets_[HomeOf(code)]);
     }
 
+    // Fetches the code's bucket ahead from a thread that does not hold the callers' lock: it reads only the
+    // hint copies below, and a stale or torn hint just fetches a useless line (a prefetch never faults).
+    void PrefetchUnlocked(std::uint32_t code) const {
+        const auto base = hintBase_.load(std::memory_order_relaxed);
+        if (base == 0) return;
+        const std::size_t i = HomeOf(code, hintShift_.load(std::memory_order_relaxed));
+        __builtin_prefetch(reinterpret_cast<const void*>(base + i * sizeof(Bucket)));
+    }
+
     // Adds key with `handle` unless it is present already; true when added. One probe serves both.
     bool InsertIfAbsent(const K& key, std::uint32_t code, std::uint32_t handle) {
         if ((count_ + 1) * 2 > buckets_.size()) Grow();
@@ -138,6 +147,7 @@ class FlatKeyIndex {
         count_ = 0;
         mask_ = 0;
         shift_ = 64;
+        hintBase_.store(0, std::memory_order_relaxed);
     }
 
   private:
@@ -162,12 +172,13 @@ class FlatKeyIndex {
         --count_;
     }
 
-    std::size_t HomeOf(std::uint32_t code) const {
+    std::size_t HomeOf(std::uint32_t code) const { return HomeOf(code, shift_); }
+    static std::size_t HomeOf(std::uint32_t code, unsigned shift) {
         // Fibonacci hashing spreads identity hashes of small integers over the whole table, eight codes to a
         // cache line: the running timer ids of a heap (1, 2, 3 …) then share lines, strided ones still
         // scatter.
         const auto line = static_cast<std::size_t>(
-            (static_cast<std::uint64_t>(code >> 3) * 0x9E3779B97F4A7C15ULL) >> (shift_ + 3));
+            (static_cast<std::uint64_t>(code >> 3) * 0x9E3779B97F4A7C15ULL) >> (shift + 3));
         return (line << 3) | static_cast<std::size_t>(code & 7);
     }
 
@@ -184,6 +195,8 @@ class FlatKeyIndex {
             while (buckets_[i].handle1 != 0) i = (i + 1) & mask_;
             buckets_[i] = b;
         }
+        hintShift_.store(shift_, std::memory_order_relaxed);
+        hintBase_.store(reinterpret_cast<std::uintptr_t>(buckets_.data()), std::memory_order_relaxed);
     }
 
     std::vector<Bucket, CacheLineAllocator<Bucket>> buckets_;
@@ -191,6 +204,9 @@ class FlatKeyIndex {
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
     unsigned shift_ = 64;
+    // Copies of the bucket array's address and shift for PrefetchUnlocked (0: no array).
+    std::atomic<std::uintptr_t> hintBase_{0};
+    std::atomic<unsigned> hintShift_{64};
     Hash hash_;
 };
 
@@ -213,8 +229,19 @@ class KeyedPriorityQueue {
 
     // An entry already held under key is removed first (with its own notification).
     void Enqueue(const K& key, V value, P priority) {
-        if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
+        Enqueue(key, std::move(value), priority, map_.Code(key));
+    }
+
+    // The key's code for Enqueue, its index bucket fetched ahead; callable without the callers' lock, so an
+    // adder can start the fetch before it builds what it enqueues.
+    std::uint32_t PrepareKey(const K& key) const {
         const std::uint32_t code = map_.Code(key);
+        map_.PrefetchUnlocked(code);
+        return code;
+    }
+    // Enqueue with the code PrepareKey gave for this key.
+    void Enqueue(const K& key, V value, P priority, std::uint32_t code) {
+        if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
         if (!map_.InsertIfAbsent(key, code, NextHandle())) {
             Remove(key);
             map_.InsertIfAbsent(key, code, NextHandle());
