@@ -129,7 +129,12 @@ struct TimerCore {
     }
 };
 
-using HandlerQueue = KeyedPriorityQueue<Engine::CallbackKey, Record, std::uint64_t>;
+// A record carries its handler's key, so the handler-keyed heaps read keys from their records.
+struct RecordKey {
+    const Engine::CallbackKey& operator()(const Record& rec) const { return rec->Action(); }
+};
+using HandlerQueue =
+    KeyedPriorityQueue<Engine::CallbackKey, Record, std::uint64_t, std::hash<Engine::CallbackKey>, RecordKey>;
 using IdQueue = KeyedPriorityQueue<std::uint32_t, Record, std::uint64_t>;
 
 struct Manager2State {
