@@ -18,7 +18,49 @@ namespace {
 using Zentho::detail::InsertionOrderedMap;
 using Zentho::detail::StringHash;
 using EventBack = CSEventTool::EventBack;
-using Inner = InsertionOrderedMap<double, EventBack>;
+
+// One event's listeners: the map in walk order, and beside it the walk itself as a flat list (the slots that
+// hold a listener, with their ids), rebuilt by the first send after a change. The map never changes while a
+// dispatch runs (changes are held back until the outermost one ends), so a walk's list stays put under it.
+class Inner {
+  public:
+    std::size_t Count() const { return map_.Count(); }
+    bool Contains(double id) const { return map_.Contains(id); }
+    void Set(double id, EventBack listener) {
+        map_.Set(id, std::move(listener));
+        stale_ = true;
+    }
+    void Erase(double id) {
+        if (map_.Erase(id)) stale_ = true;
+    }
+
+    struct Walk {
+        const EventBack* const* fns;
+        const double* ids;
+        std::size_t count;
+    };
+    Walk Listeners() {
+        if (stale_) Rebuild();
+        return {fns_.data(), ids_.data(), fns_.size()};
+    }
+
+  private:
+    [[gnu::noinline]] void Rebuild() {
+        fns_.clear();
+        ids_.clear();
+        for (std::size_t i = 0; i < map_.SlotCount(); ++i) {
+            if (!map_.SlotUsed(i) || !map_.ValueAt(i)) continue;
+            fns_.push_back(&map_.ValueAt(i));
+            ids_.push_back(map_.KeyAt(i));
+        }
+        stale_ = false;
+    }
+
+    InsertionOrderedMap<double, EventBack> map_;
+    std::vector<const EventBack*> fns_;
+    std::vector<double> ids_;
+    bool stale_ = false;
+};
 
 // A listener registered while a dispatch was running; pooled.
 struct EventAddData {
@@ -51,6 +93,8 @@ struct BusState {
         bool valid = false;
     };
     std::array<CachedName, 8> nameCache;
+    // The slot of the last name found: a send that repeats it skips placing it.
+    CachedName* lastHit = &nameCache[0];
     double currentIndex = 0;
     bool isDispatching = false;
     // Set whenever something is held back (`retired`, `delayAddList`, `delayRemoveList`), cleared once they
@@ -117,10 +161,17 @@ const ObjectArray& EmptyArgs() {
 
 [[gnu::noinline]] Inner* FindInnerSlow(BusState::CachedName& slot, BusState& s, std::string_view type);
 
-[[gnu::always_inline]] inline Inner* FindInner(BusState& s, std::string_view type) {
+[[gnu::noinline]] Inner* FindInnerCached(BusState& s, std::string_view type) {
     BusState::CachedName& slot = CacheSlot(s, type);
+    s.lastHit = &slot;
     if (slot.valid && SameName(slot.name, type)) return slot.inner;
     return FindInnerSlow(slot, s, type);
+}
+
+[[gnu::always_inline]] inline Inner* FindInner(BusState& s, std::string_view type) {
+    const BusState::CachedName& last = *s.lastHit;
+    if (last.valid && SameName(last.name, type)) return last.inner;
+    return FindInnerCached(s, type);
 }
 
 Inner* FindInnerSlow(BusState::CachedName& slot, BusState& s, std::string_view type) {
@@ -188,7 +239,7 @@ void EndDispatch(BusState& s) {
     if (s.dispatchCount == 0) ApplyHeldBack(s);
 }
 
-void Deliver(BusState& s, std::string_view type, const ObjectArray& args, Inner* inner,
+void Deliver(BusState& s, std::string_view type, const ObjectArray& args, const Inner::Walk& walk,
              const std::vector<double>& heldIds);
 
 [[gnu::noinline, gnu::cold]] void TooDeep(BusState& s, std::string_view type) {
@@ -202,19 +253,19 @@ void Deliver(BusState& s, std::string_view type, const ObjectArray& args, Inner*
                                     true);
 }
 
+[[gnu::noinline]] bool RemovalHeldBack(const BusState& s, double id) {
+    return !s.delayRemoveList.Empty() && s.delayRemoveList.Contains(id);
+}
+
 // The walk shared by both dispatch paths.
 [[gnu::always_inline]] inline void DeliverTable(BusState& s, std::string_view type, const ObjectArray& args,
-                                                Inner* inner) {
-    if (!inner || inner->Empty()) return;
-    // The inner map is not changed while any dispatch runs (changes are held back), so slots stay put.
-    const std::size_t slots = inner->SlotCount();
-    for (std::size_t i = 0; i < slots; ++i) {
-        if (!inner->SlotUsed(i)) continue;
-        const EventBack& fn = inner->ValueAt(i);
-        if (!fn) continue;
-        if (s.heldBack && !s.delayRemoveList.Empty() && s.delayRemoveList.Contains(inner->KeyAt(i))) continue;
+                                                const Inner::Walk& walk) {
+    const EventBack* const* const end = walk.fns + walk.count;
+    for (const EventBack* const* fn = walk.fns; fn != end; ++fn) {
+        // A listener may ask to remove a later one: read again before each call.
+        if (s.heldBack && RemovalHeldBack(s, walk.ids[fn - walk.fns])) continue;
         try {
-            fn(args);
+            (**fn)(args);
         } catch (...) {
             ListenerFailed(type);
         }
@@ -253,7 +304,8 @@ template <class F>
     }
     Inner* inner = FindInner(s, type);
     if (!inner && heldIds.empty()) return;
-    AsDispatch(s, type, [&] { Deliver(s, type, args, inner, heldIds); });
+    const Inner::Walk walk = inner ? inner->Listeners() : Inner::Walk{nullptr, nullptr, 0};
+    AsDispatch(s, type, [&] { Deliver(s, type, args, walk, heldIds); });
 }
 
 // The usual send: nothing held back, so only the table's listeners are heard; kept small, as every frame
@@ -263,12 +315,13 @@ void Dispatch(std::string_view type, const ObjectArray& args) {
     if (s.heldBack && !s.delayAddList.empty()) return DispatchWithHeld(s, type, args);
     Inner* inner = FindInner(s, type);
     if (!inner) return;
-    AsDispatch(s, type, [&] { DeliverTable(s, type, args, inner); });
+    const Inner::Walk walk = inner->Listeners();
+    AsDispatch(s, type, [&] { DeliverTable(s, type, args, walk); });
 }
 
-void Deliver(BusState& s, std::string_view type, const ObjectArray& args, Inner* inner,
+void Deliver(BusState& s, std::string_view type, const ObjectArray& args, const Inner::Walk& walk,
              const std::vector<double>& heldIds) {
-    DeliverTable(s, type, args, inner);
+    DeliverTable(s, type, args, walk);
 
     if (!heldIds.empty() && !s.delayAddList.empty()) {
         for (double id : heldIds) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -64,11 +65,37 @@ struct CacheLineAllocator {
     }
 };
 
+// Where a key index finds the key of a handle. By default it keeps a copy of every key in a table by handle.
+template <class K>
+class OwnKeys {
+  public:
+    const K& At(std::uint32_t handle) const { return keys_[handle]; }
+    void Put(std::uint32_t handle, const K& key) {
+        if (handle >= keys_.size()) keys_.resize(std::max<std::size_t>(handle + 1, keys_.size() * 2));
+        keys_[handle] = key;
+    }
+    void Clear() { keys_.clear(); }
+
+  private:
+    std::vector<K> keys_;  // handle -> key, valid while the handle is in use
+};
+
+// Keys read from the queue's values instead, where each value carries its own key: no second copy to write
+// on every add. The value must be in place whenever its handle is in the index.
+template <class K, class V, class KeyOf>
+class ValueKeys {
+  public:
+    const K& At(std::uint32_t handle) const { return KeyOf{}((*values)[handle]); }
+    void Put(std::uint32_t, const K&) {}
+    void Clear() {}
+    const std::vector<V>* values = nullptr;
+};
+
 // Key to handle, open addressing with backward-shift deletion: no allocation per entry, so adding and
 // dropping a key for every timer run costs a probe, not a node. A bucket holds only the key's code and
 // handle + 1 (0 marking it free), eight bytes whatever the key: the keys themselves sit in a table by handle,
 // read only when a code matches, so a probe over a large index touches few cache lines.
-template <class K, class Hash>
+template <class K, class Hash, class Keys = OwnKeys<K>>
 class FlatKeyIndex {
   public:
     std::uint32_t* Find(const K& key) {
@@ -77,7 +104,7 @@ class FlatKeyIndex {
         for (std::size_t i = HomeOf(code);; i = (i + 1) & mask_) {
             Bucket& b = buckets_[i];
             if (b.handle1 == 0) return nullptr;
-            if (b.code == code && keys_[b.handle1 - 1] == key) return &b.handle1;
+            if (b.code == code && keys_.At(b.handle1 - 1) == key) return &b.handle1;
         }
     }
     const std::uint32_t* Find(const K& key) const { return const_cast<FlatKeyIndex*>(this)->Find(key); }
@@ -89,8 +116,19 @@ class FlatKeyIndex {
         return static_cast<std::uint32_t>(h ^ (h >> 32));
     }
 
+    Keys& KeyStore() { return keys_; }
+
     void Prefetch(std::uint32_t code) const {
         if (!buckets_.empty()) __builtin_prefetch(&buckets_[HomeOf(code)]);
+    }
+
+    // Fetches the code's bucket ahead from a thread that does not hold the callers' lock: it reads only the
+    // hint copies below, and a stale or torn hint just fetches a useless line (a prefetch never faults).
+    void PrefetchUnlocked(std::uint32_t code) const {
+        const auto base = hintBase_.load(std::memory_order_relaxed);
+        if (base == 0) return;
+        const std::size_t i = HomeOf(code, hintShift_.load(std::memory_order_relaxed));
+        __builtin_prefetch(reinterpret_cast<const void*>(base + i * sizeof(Bucket)));
     }
 
     // Adds key with `handle` unless it is present already; true when added. One probe serves both.
@@ -98,9 +136,8 @@ class FlatKeyIndex {
         if ((count_ + 1) * 2 > buckets_.size()) Grow();
         std::size_t i = HomeOf(code);
         for (; buckets_[i].handle1 != 0; i = (i + 1) & mask_)
-            if (buckets_[i].code == code && keys_[buckets_[i].handle1 - 1] == key) return false;
-        if (handle >= keys_.size()) keys_.resize(std::max<std::size_t>(handle + 1, keys_.size() * 2));
-        keys_[handle] = key;
+            if (buckets_[i].code == code && keys_.At(buckets_[i].handle1 - 1) == key) return false;
+        keys_.Put(handle, key);
         buckets_[i].code = code;
         buckets_[i].handle1 = handle + 1;
         ++count_;
@@ -117,7 +154,7 @@ class FlatKeyIndex {
     template <class F>
     void ForEach(F&& f) const {
         for (const Bucket& b : buckets_)
-            if (b.handle1 != 0) f(keys_[b.handle1 - 1], b.handle1 - 1);
+            if (b.handle1 != 0) f(keys_.At(b.handle1 - 1), b.handle1 - 1);
     }
 
     bool Erase(const K& key) { return Erase(key, Code(key)); }
@@ -126,7 +163,7 @@ class FlatKeyIndex {
         std::size_t i = HomeOf(code);
         for (;; i = (i + 1) & mask_) {
             if (buckets_[i].handle1 == 0) return false;
-            if (buckets_[i].code == code && keys_[buckets_[i].handle1 - 1] == key) break;
+            if (buckets_[i].code == code && keys_.At(buckets_[i].handle1 - 1) == key) break;
         }
         EraseAt(i);
         return true;
@@ -134,10 +171,11 @@ class FlatKeyIndex {
 
     void Clear() {
         buckets_.clear();
-        keys_.clear();
+        keys_.Clear();
         count_ = 0;
         mask_ = 0;
         shift_ = 64;
+        hintBase_.store(0, std::memory_order_relaxed);
     }
 
   private:
@@ -162,12 +200,13 @@ class FlatKeyIndex {
         --count_;
     }
 
-    std::size_t HomeOf(std::uint32_t code) const {
+    std::size_t HomeOf(std::uint32_t code) const { return HomeOf(code, shift_); }
+    static std::size_t HomeOf(std::uint32_t code, unsigned shift) {
         // Fibonacci hashing spreads identity hashes of small integers over the whole table, eight codes to a
         // cache line: the running timer ids of a heap (1, 2, 3 …) then share lines, strided ones still
         // scatter.
         const auto line = static_cast<std::size_t>(
-            (static_cast<std::uint64_t>(code >> 3) * 0x9E3779B97F4A7C15ULL) >> (shift_ + 3));
+            (static_cast<std::uint64_t>(code >> 3) * 0x9E3779B97F4A7C15ULL) >> (shift + 3));
         return (line << 3) | static_cast<std::size_t>(code & 7);
     }
 
@@ -184,24 +223,36 @@ class FlatKeyIndex {
             while (buckets_[i].handle1 != 0) i = (i + 1) & mask_;
             buckets_[i] = b;
         }
+        hintShift_.store(shift_, std::memory_order_relaxed);
+        hintBase_.store(reinterpret_cast<std::uintptr_t>(buckets_.data()), std::memory_order_relaxed);
     }
 
     std::vector<Bucket, CacheLineAllocator<Bucket>> buckets_;
-    std::vector<K> keys_;  // handle -> key, valid while the handle is in use
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
     unsigned shift_ = 64;
+    // Copies of the bucket array's address and shift for PrefetchUnlocked (0: no array).
+    std::atomic<std::uintptr_t> hintBase_{0};
+    std::atomic<unsigned> hintShift_{64};
     Hash hash_;
+    Keys keys_;
 };
 
-// V is a nullable reference (a pointer or shared_ptr): a default V is "none", == is identity.
-template <class K, class V, class P, class Hash = std::hash<K>>
+// V is a nullable reference (a pointer or shared_ptr): a default V is "none", == is identity. With a KeyOf
+// (a function object giving a value's key), the key index reads keys from the values instead of keeping a
+// copy; every value enqueued must then be a real one that carries its key.
+template <class K, class V, class P, class Hash = std::hash<K>, class KeyOf = void>
 class KeyedPriorityQueue {
+    using KeySource = std::conditional_t<std::is_void_v<KeyOf>, OwnKeys<K>, ValueKeys<K, V, KeyOf>>;
+
   public:
     using HeadChangedArgs = KeyedPriorityQueueHeadChangedEventArgs<V>;
     using HeadChangedHandler = Engine::Callback<void(KeyedPriorityQueue&, const HeadChangedArgs&)>;
 
-    KeyedPriorityQueue() { heap_.emplace_back(); }
+    KeyedPriorityQueue() {
+        heap_.emplace_back();
+        if constexpr (!std::is_void_v<KeyOf>) map_.KeyStore().values = &values_;
+    }
     KeyedPriorityQueue(const KeyedPriorityQueue&) = delete;
     KeyedPriorityQueue& operator=(const KeyedPriorityQueue&) = delete;
 
@@ -213,8 +264,19 @@ class KeyedPriorityQueue {
 
     // An entry already held under key is removed first (with its own notification).
     void Enqueue(const K& key, V value, P priority) {
-        if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
+        Enqueue(key, std::move(value), priority, map_.Code(key));
+    }
+
+    // The key's code for Enqueue, its index bucket fetched ahead; callable without the callers' lock, so an
+    // adder can start the fetch before it builds what it enqueues.
+    std::uint32_t PrepareKey(const K& key) const {
         const std::uint32_t code = map_.Code(key);
+        map_.PrefetchUnlocked(code);
+        return code;
+    }
+    // Enqueue with the code PrepareKey gave for this key.
+    void Enqueue(const K& key, V value, P priority, std::uint32_t code) {
+        if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
         if (!map_.InsertIfAbsent(key, code, NextHandle())) {
             Remove(key);
             map_.InsertIfAbsent(key, code, NextHandle());
@@ -264,6 +326,10 @@ class KeyedPriorityQueue {
         V oldHead = notify ? ValueOf(1) : V{};
         const std::uint32_t handle = *found - 1;
         const int k = slotOf_[handle];
+        const std::uint32_t code = heap_[k].code;
+        // Out of the index before its value leaves: with keys read from values, the bucket's key is the
+        // value's.
+        map_.EraseHandle(code, handle);
         V result = std::move(values_[handle]);
         // The last entry fills the gap: it sinks, or when it stays in place it may have to rise instead.
         Slot last = std::move(heap_[size_]);
@@ -272,7 +338,6 @@ class KeyedPriorityQueue {
         if (k <= size_) {
             if (SiftDown(k, std::move(last)) == k) SiftUp(k);
         }
-        map_.Erase(key);
         FreeHandle(handle);
         if (notify) {
             V newHead = size_ > 0 ? ValueOf(1) : V{};
@@ -489,7 +554,7 @@ class KeyedPriorityQueue {
     std::vector<V> values_;                             // handle -> value
     std::vector<std::uint32_t> freeHandles_;
     std::uint32_t fresh_ = 0;  // handles from here up have not been handed out since the queue was empty
-    FlatKeyIndex<K, Hash> map_;
+    FlatKeyIndex<K, Hash, KeySource> map_;
     int size_ = 0;
     std::atomic<std::shared_ptr<std::vector<HeadChangedHandler>>> subscribers_;
     std::atomic<std::size_t> subscriberCount_{0};

@@ -129,7 +129,12 @@ struct TimerCore {
     }
 };
 
-using HandlerQueue = KeyedPriorityQueue<Engine::CallbackKey, Record, std::uint64_t>;
+// A record carries its handler's key, so the handler-keyed heaps read keys from their records.
+struct RecordKey {
+    const Engine::CallbackKey& operator()(const Record& rec) const { return rec->Action(); }
+};
+using HandlerQueue =
+    KeyedPriorityQueue<Engine::CallbackKey, Record, std::uint64_t, std::hash<Engine::CallbackKey>, RecordKey>;
 using IdQueue = KeyedPriorityQueue<std::uint32_t, Record, std::uint64_t>;
 
 struct Manager2State {
@@ -143,7 +148,7 @@ struct ManagerState {
     HandlerQueue queue2;
 };
 
-Manager2State& S2() {
+[[gnu::always_inline]] inline Manager2State& S2() {
     static Manager2State* s = new Manager2State;
     return *s;
 }
@@ -204,16 +209,20 @@ std::string TimerListInfo(TimerCore& core, const std::vector<Record>& values) {
 
 // ---- TimerManager2 ----
 
-std::uint32_t TimerManager2::Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
-                                    std::int32_t interval) {
+std::uint32_t TimerManager2::PrepareKey(const Engine::CallbackKey& key) {
+    return S2().queue.PrepareKey(key);
+}
+
+// `key` is the record's own handler key and `code` its PrepareKey code.
+std::uint32_t TimerManager2::Submit(std::shared_ptr<AbsTimerData> rec, const Engine::CallbackKey& key,
+                                    std::uint32_t code, std::uint32_t start, std::int32_t interval) {
     auto& s = S2();
     s.core.Stamp(*rec, start, interval);
-    Engine::CallbackKey key = rec->Action();
     std::uint64_t due = rec->m_unNextTick;
     std::uint32_t id = rec->m_nTimerId;
     {
         std::lock_guard lock(s.core.queueLock);
-        s.queue.Enqueue(key, std::move(rec), due);
+        s.queue.Enqueue(key, std::move(rec), due, code);
     }
     return id;
 }
@@ -339,8 +348,8 @@ std::uint64_t TimerManager2::DueTickOf(const Engine::CallbackKey& key) {
 
 // ---- TimerManager ----
 
-std::uint32_t TimerManager::Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
-                                   std::int32_t interval) {
+std::uint32_t TimerManager::Submit(std::shared_ptr<AbsTimerData> rec, const Engine::CallbackKey&,
+                                   std::uint32_t, std::uint32_t start, std::int32_t interval) {
     auto& s = S1();
     s.core.Stamp(*rec, start, interval);
     std::uint32_t id = rec->m_nTimerId;

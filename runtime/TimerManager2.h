@@ -154,17 +154,18 @@ class TimerData final : public AbsTimerData {
     using Handler = Engine::Callback<void(Ts...)>;
 
     Handler m_action;
-    std::tuple<Ts...> m_args;
+    [[no_unique_address]] std::tuple<Ts...> m_args;
 
     TimerData() = default;
-    // Built in place: a user-provided constructor keeps make_shared from zero-filling the record first.
+    // Built in place: a user-provided constructor keeps make_shared from zero-filling the record first. The
+    // handler is taken by reference all the way from AddTimer's parameter, so it is moved once, into here.
     template <class... Args>
-    explicit TimerData(Handler handler, Args&&... args)
+    explicit TimerData(Handler&& handler, Args&&... args)
         : m_action(std::move(handler)), m_args(std::forward<Args>(args)...) {}
 
     // A record holding the handler and its arguments; the manager that takes it stamps id and due tick.
     template <class... Args>
-    static std::shared_ptr<TimerData> Make(Handler handler, Args&&... args) {
+    static std::shared_ptr<TimerData> Make(Handler&& handler, Args&&... args) {
         return std::allocate_shared<TimerData>(detail::RecordAllocator<TimerData>{}, std::move(handler),
                                                std::forward<Args>(args)...);
     }
@@ -198,20 +199,33 @@ class TimerFront {
   public:
     static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
                                   Engine::Callback<void()> handler) {
-        return AddTimer<>(start, interval, std::move(handler));
+        const std::uint32_t code = Manager::PrepareKey(handler.Key());
+        return Submit(TimerData<>::Make(std::move(handler)), code, start, interval);
     }
     template <class... Ts, class... Args>
     static std::uint32_t AddTimer(std::uint32_t start, std::int32_t interval,
                                   Engine::Callback<void(Ts...)> handler, Args&&... args) {
-        return Manager::Submit(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...), start,
-                               interval);
+        const std::uint32_t code = Manager::PrepareKey(handler.Key());
+        return Submit(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...), code, start,
+                      interval);
     }
 
     // Runs the handler once at the end of the next pass; a handler already waiting keeps its first arguments.
-    static void CallNextFrame(Engine::Callback<void()> handler) { CallNextFrame<>(std::move(handler)); }
+    static void CallNextFrame(Engine::Callback<void()> handler) {
+        Manager::AddNextFrame(TimerData<>::Make(std::move(handler)));
+    }
     template <class... Ts, class... Args>
     static void CallNextFrame(Engine::Callback<void(Ts...)> handler, Args&&... args) {
         Manager::AddNextFrame(TimerData<Ts...>::Make(std::move(handler), std::forward<Args>(args)...));
+    }
+
+  private:
+    // The key is read here, where the record's type is known, rather than through its virtual Action().
+    template <class... Ts>
+    static std::uint32_t Submit(std::shared_ptr<TimerData<Ts...>> rec, std::uint32_t code,
+                                std::uint32_t start, std::int32_t interval) {
+        const Engine::CallbackKey& key = rec->m_action.Key();
+        return Manager::Submit(std::move(rec), key, code, start, interval);
     }
 };
 
@@ -249,8 +263,10 @@ class TimerManager2 : public TimerFront<TimerManager2> {
   private:
     friend class TimerFront<TimerManager2>;
     // Stamps the record with its id and due tick, then queues it.
-    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
-                                std::int32_t interval);
+    // The handler key's code in the queue, its index entry fetched ahead while the record is built.
+    static std::uint32_t PrepareKey(const Engine::CallbackKey& key);
+    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec, const Engine::CallbackKey& key,
+                                std::uint32_t code, std::uint32_t start, std::int32_t interval);
     static void DelTimerByKey(const Engine::CallbackKey& key);
     static void AddNextFrame(std::shared_ptr<AbsTimerData> rec);
 };
@@ -282,8 +298,10 @@ class TimerManager : public TimerFront<TimerManager> {
   private:
     friend class TimerFront<TimerManager>;
     // Stamps the record with its id and due tick, then queues it.
-    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec, std::uint32_t start,
-                                std::int32_t interval);
+    // Timers are queued by id here: nothing to prepare.
+    static std::uint32_t PrepareKey(const Engine::CallbackKey&) { return 0; }
+    static std::uint32_t Submit(std::shared_ptr<AbsTimerData> rec, const Engine::CallbackKey& key,
+                                std::uint32_t code, std::uint32_t start, std::int32_t interval);
     static void AddNextFrame(std::shared_ptr<AbsTimerData> rec);
 };
 

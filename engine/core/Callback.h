@@ -40,14 +40,17 @@ struct CallbackKey {
 };
 
 struct CallbackKeyHash {
+    // Each word times an odd constant, folded together and mixed once more: a handful of instructions, as the
+    // timer heap hashes a key on every add.
     std::size_t operator()(const CallbackKey& k) const noexcept {
-        std::size_t h = std::hash<const void*>{}(k.target);
-        auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-        mix(static_cast<std::size_t>(k.kind));
-        mix(k.method[0]);
-        mix(k.method[1]);
-        mix(std::hash<const void*>{}(k.signature));
-        return h;
+        std::uint64_t h =
+            static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k.target)) * 0x9E3779B97F4A7C15ULL;
+        h ^= (static_cast<std::uint64_t>(k.method[0]) + static_cast<std::uint64_t>(k.kind)) *
+             0xC2B2AE3D27D4EB4FULL;
+        h ^= static_cast<std::uint64_t>(k.method[1]) * 0x165667B19E3779F9ULL;
+        h ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k.signature));
+        h *= 0xFF51AFD7ED558CCDULL;
+        return static_cast<std::size_t>(h ^ (h >> 32));
     }
 };
 

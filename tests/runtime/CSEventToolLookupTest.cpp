@@ -1,5 +1,5 @@
-// The bus remembers the last name it looked up; these cases change the table between two sends of one name
-// and check that the second send sees the change.
+// The bus remembers the last name it looked up, and each name's walk of its listeners; these cases change the
+// table between two sends of one name and check that the second send sees the change.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,7 @@ TEST_F(CSEventToolLookupTest, TableChangesBetweenTwoSendsOfOneName) {
         const char* name;
         void (*change)();
         int newCalls;
+        int oldCalls = 1;  // after both sends
     };
     auto listenAgain = [] { CSEventTool::Add("N", [](const ObjectArray&) { ++g_newCalls; }); };
     static void (*again)() = listenAgain;
@@ -50,18 +51,30 @@ TEST_F(CSEventToolLookupTest, TableChangesBetweenTwoSendsOfOneName) {
              again();
          },
          1},
+        // The first listener's id is 1.
+        {"remove the listener", [] { CSEventTool::Remove("N", 1); }, 0},
+        {"listen again beside it", [] { again(); }, 1, 2},
+        {"remove the listener, then listen again in its place",
+         [] {
+             CSEventTool::Remove("N", 1);
+             again();
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSEventTool::Dispose();
+        log.lines.clear();
         g_oldCalls = g_newCalls = 0;
         CSEventTool::Add("N", [](const ObjectArray&) { ++g_oldCalls; });
         CSEventTool::Send("N");
         ASSERT_EQ(g_oldCalls, 1);
         c.change();
         CSEventTool::Send("N");
-        EXPECT_EQ(g_oldCalls, 1);
+        EXPECT_EQ(g_oldCalls, c.oldCalls);
         EXPECT_EQ(g_newCalls, c.newCalls);
+        // A walk that still held a removed listener would call an emptied one, which fails and is logged.
+        EXPECT_TRUE(log.Errors().empty());
     }
 }
 
