@@ -5,6 +5,12 @@ set(ZENTHO_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 add_library(zentho_options INTERFACE)
 target_include_directories(zentho_options INTERFACE ${ZENTHO_ROOT} ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(zentho_options INTERFACE -Wall -Wextra)
+# GCC 12's optimiser reports `"literal" + std::string` as an overlapping copy inside the standard headers
+# (a known false -Wrestrict); no code of ours is involved.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zentho_options INTERFACE -Wno-restrict)
+endif()
 # Thin archives: a static library points at its objects instead of copying them, which halves the
 # sanitizer trees on disk.
 set(CMAKE_C_ARCHIVE_CREATE "<CMAKE_AR> qcTP <TARGET> <LINK_FLAGS> <OBJECTS>")
