@@ -149,40 +149,53 @@ void DestroyFields(const MessageDesc& d, Slot* slots) noexcept {
 bool Keep(const MessageDesc& d, Slot* slots) noexcept {
     if (cache.gone) return false;
     size_t bytes = sizeof(Slot) * d.fieldCount;
-    // Walked by pointer: the clean-up of sub-records inside would make the compiler reload `d` per field.
-    const FieldDesc* const fieldsEnd = d.fields + d.fieldCount;
-    Slot* s = slots;
-    for (const FieldDesc* fp = d.fields; fp != fieldsEnd; ++fp, ++s) {
-        const FieldDesc& f = *fp;
-        // Numbers are nearly all fields; a plain branch for them predicts far better than the jump table.
-        if (f.op == FieldOp::Number) {
-            s->num = f.defaultNumber;
+    // The type's reset plan: runs of adjacent slots with one clean-up, so numbers with zero defaults (nearly
+    // all fields) are cleared without reading their field descriptors.
+    const ResetStep* const stepsEnd = d.resetPlan + d.resetSteps;
+    for (const ResetStep* st = d.resetPlan; st != stepsEnd; ++st) {
+        Slot* s = slots + st->first;
+        Slot* const e = s + st->count;
+        if (st->zero) {
+            for (; s != e; ++s) s->num = 0;
             continue;
         }
-        switch (TypeOf(f)) {
-            case SlotType::Number:
-                s->num = f.defaultNumber;
-                break;
-            case SlotType::String:
-                // Only a default that fits the room already held: resetting never allocates.
-                if (s->str.capacity() < f.defaultStringLength) return false;
-                s->str.assign(f.defaultString, f.defaultStringLength);
-                if (s->str.capacity() > 15) bytes += s->str.capacity();
-                break;
-            case SlotType::Bytes:
-                s->bytes.reset();
-                break;
-            case SlotType::Record:
-                s->rec.reset();
-                break;
-            case SlotType::PackedNumbers:
-            case SlotType::Numbers:
-                s->nums.clear();
-                bytes += s->nums.capacity() * sizeof(uint64_t);
-                break;
-            case SlotType::Records:
+        // The kinds a catalogue record mostly holds get plain branches: they predict better than a jump.
+        if (st->op == SlotType::Records) {
+            for (; s != e; ++s) {
                 s->recs.clear();
                 bytes += s->recs.capacity() * sizeof(Record);
+            }
+            continue;
+        }
+        if (st->op == SlotType::Numbers) {
+            for (; s != e; ++s) {
+                s->nums.clear();
+                bytes += s->nums.capacity() * sizeof(uint64_t);
+            }
+            continue;
+        }
+        const FieldDesc* f = d.fields + st->first;
+        switch (st->op) {
+            case SlotType::Number:
+                for (; s != e; ++s, ++f) s->num = f->defaultNumber;
+                break;
+            case SlotType::String:
+                for (; s != e; ++s, ++f) {
+                    // Only a default that fits the room already held: resetting never allocates.
+                    if (s->str.capacity() < f->defaultStringLength) return false;
+                    s->str.assign(f->defaultString, f->defaultStringLength);
+                    if (s->str.capacity() > 15) bytes += s->str.capacity();
+                }
+                break;
+            case SlotType::Bytes:
+                for (; s != e; ++s) s->bytes.reset();
+                break;
+            case SlotType::Record:
+                for (; s != e; ++s) s->rec.reset();
+                break;
+            case SlotType::PackedNumbers:  // the plan files packed lists under Numbers
+            case SlotType::Numbers:
+            case SlotType::Records:
                 break;
         }
     }

@@ -38,6 +38,15 @@ struct FieldDesc {
     std::string_view defaultText() const { return {defaultString, defaultStringLength}; }
 };
 
+// One step of putting a dropped record back to a new record's state: `count` adjacent slots from `first`
+// that share one kind of clean-up. `zero` marks a run of numbers whose declared defaults are all 0.
+struct ResetStep {
+    uint16_t first;
+    uint16_t count;
+    FieldOp op;
+    bool zero;
+};
+
 struct MessageDesc {
     const char* name;
     const FieldDesc* fields;  // ascending tag order
@@ -49,6 +58,9 @@ struct MessageDesc {
     const char* file;  // the .proto file relative to proto/
     // Every field is a single number: records of this type need no per-field construction or clean-up.
     bool plainNumbers;
+    // The reset of a dropped record, in slot order; it covers every field.
+    const ResetStep* resetPlan;
+    uint32_t resetSteps;
 
     std::span<const FieldDesc> fieldList() const { return {fields, fieldCount}; }
     bool registered() const { return key != 0; }

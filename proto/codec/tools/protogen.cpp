@@ -206,6 +206,27 @@ bool PlainNumbers(const Msg& m) {
                        [](const Field& f) { return std::string(Op(f)) == "Number"; });
 }
 
+// Adjacent fields with the same clean-up form one step; numbers split where zero and non-zero defaults meet.
+struct Step {
+    size_t first, count;
+    std::string op;
+    bool zero;
+};
+std::vector<Step> ResetPlan(const Msg& m) {
+    std::vector<Step> plan;
+    for (size_t k = 0; k < m.fields.size(); ++k) {
+        const Field& f = m.fields[k];
+        std::string op = Op(f);
+        if (op == "PackedNumbers") op = "Numbers";
+        const bool zero = op == "Number" && f.defaultNumber == 0;
+        if (!plan.empty() && plan.back().op == op && plan.back().zero == zero)
+            ++plan.back().count;
+        else
+            plan.push_back({k, 1, op, zero});
+    }
+    return plan;
+}
+
 struct Value {
     std::string set, name;
     int32_t value;
@@ -382,6 +403,12 @@ int main(int argc, char** argv) {
         o << "const int16_t kT" << i << "[] = {";
         for (size_t t = 0; t < byTag.size(); ++t) o << (t ? "," : "") << byTag[t];
         o << "};\n";
+        o << "const ResetStep kR" << i << "[] = {";
+        const std::vector<Step> plan = ResetPlan(m);
+        for (size_t k = 0; k < plan.size(); ++k)
+            o << (k ? ", " : "") << "{" << plan[k].first << ", " << plan[k].count
+              << ", FieldOp::" << plan[k].op << ", " << (plan[k].zero ? "true" : "false") << "}";
+        o << "};\n";
     }
     o << "[[maybe_unused]] const int16_t kNoTags[] = {-1};\n\n";
     if (!msgs.empty()) {
@@ -390,11 +417,12 @@ int main(int argc, char** argv) {
             const Msg& m = msgs[i];
             if (m.fields.empty())
                 o << "    {" << CString(m.name) << ", nullptr, 0, 0, kNoTags, " << m.key << ", "
-                  << CString(m.file) << ", true},\n";
+                  << CString(m.file) << ", true, nullptr, 0},\n";
             else
                 o << "    {" << CString(m.name) << ", kF" << i << ", " << m.fields.size() << ", "
                   << m.fields.back().tag << ", kT" << i << ", " << m.key << ", " << CString(m.file) << ", "
-                  << (PlainNumbers(m) ? "true" : "false") << "},\n";
+                  << (PlainNumbers(m) ? "true" : "false") << ", kR" << i << ", " << ResetPlan(m).size()
+                  << "},\n";
         }
         o << "};\n";
         std::vector<size_t> order(msgs.size());
