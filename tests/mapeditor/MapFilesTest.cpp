@@ -543,6 +543,7 @@ TEST_F(MapFiles, OverlappingChunksTheFirstListedFileWins) {
 }
 
 TEST_F(MapFiles, CellsTheModelLacksAreWrittenAsFreshOrEmptyRecords) {
+    MapEditorModel::CleanModel();  // no buildings or docks of an earlier test
     MapEditorModel& m = M();
     m.SetMaxWidth(50);
     m.SetMaxHeight(50);

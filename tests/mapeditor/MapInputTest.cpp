@@ -63,9 +63,11 @@ struct MapInput : testing::DataRoot {
     static MapEditorModel& M() { return MapEditorModel::Instance(); }
     MapEditorArtObjModel& art = MapEditorArtObjModel::Instance();
     ShowBrushView& brush = ShowBrushView::Instance();
+    CommonViewHooks savedHooks;  // the instance's own (the born-point tabs), which the scene replaces
 
     void SetUp() override {
         DataRoot::SetUp();
+        savedHooks = MapEditorCommonView::Instance().hooks;
         Engine::Screen::SetSize(1200, 800);
         Input::Reset();
         Engine::RecordingGui::Reset();
@@ -106,7 +108,7 @@ struct MapInput : testing::DataRoot {
     void TearDown() override {
         testing::ClearEditorScene();
         M().hooks = {};
-        MapEditorCommonView::Instance().hooks = {};
+        MapEditorCommonView::Instance().hooks = savedHooks;
         in = MapEditorInputCtrl();
         Input::Reset();
         Engine::RecordingGui::Reset();
