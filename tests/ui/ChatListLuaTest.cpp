@@ -10,7 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "runtime/lua/LuaBehaviour.h"
-#include "tests/runtime/lua/LuaTestSupport.h"
+#include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/UserLoopLayout.h"
 #include "ui/lua/UILua.h"
 
@@ -18,19 +18,14 @@ namespace {
 
 using Engine::RectTransform;
 
-class ChatListLuaTest : public lua_test::LuaHostTest {
+class ChatListLuaTest : public ui_test::CanvasHostTest {
   protected:
     void SetUp() override {
-        LuaHostTest::SetUp();
-        Engine::Screen::SetSize(1000, 1000);
-        Zentho::ui::RegisterLuaBindings(lua());
+        CanvasHostTest::SetUp();
         ZenthoBind::RegisterLuaComponentTypes();
-        auto* canvasObj = Engine::SceneObject::Create("Canvas");
-        auto* canvasRt = canvasObj->AddComponent<RectTransform>();
-        canvasObj->AddComponent<Engine::Canvas>();
         Engine::SceneObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
         // Chat: a 300 × 400 view at screen (100, 100) to (400, 500).
-        auto* chat = Engine::CreateUIObject("Chat", canvasRt, {300, 400});
+        auto* chat = Engine::CreateUIObject("Chat", canvas_, {300, 400});
         view_ = RectTransform::Of(chat);
         view_->transform()->SetLocalPosition({-250, -200, 0});
         chat->AddComponent<Engine::EmptyRaycast>();
@@ -66,10 +61,6 @@ class ChatListLuaTest : public lua_test::LuaHostTest {
         lua_pop(L, 1);
         Run("layout = ChatScreen.s.layout; scroll = "
             "Engine.SceneObject.Find('Canvas/Chat'):GetComponent('User.UserScrollRect')");
-    }
-    void TearDown() override {
-        Engine::Screen::Reset();
-        LuaHostTest::TearDown();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame(1.0 / 60);

@@ -9,7 +9,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
-#include "tests/runtime/lua/LuaTestSupport.h"
+#include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/UIDropdown.h"
 #include "ui/UIListVariants.h"
 #include "ui/lua/UILua.h"
@@ -18,26 +18,16 @@ namespace {
 
 using Engine::RectTransform;
 
-class ListLuaTest : public lua_test::LuaHostTest {
+class ListLuaTest : public ui_test::CanvasHostTest {
   protected:
     void SetUp() override {
-        LuaHostTest::SetUp();
-        Engine::Screen::SetSize(1000, 1000);
-        Zentho::ui::RegisterLuaBindings(lua());
-        auto* canvasObj = Engine::SceneObject::Create("Canvas");
-        canvas_ = canvasObj->AddComponent<RectTransform>();
-        canvasObj->AddComponent<Engine::Canvas>();
+        CanvasHostTest::SetUp();
         manager_->Require("ui.ListScreen");
-    }
-    void TearDown() override {
-        Engine::Screen::Reset();
-        LuaHostTest::TearDown();
     }
     void Global(const char* name, Engine::Object* o) {
         ZenthoLua::PushEngineObject(lua().L(), o);
         lua_setglobal(lua().L(), name);
     }
-    RectTransform* canvas_ = nullptr;
 };
 
 TEST_F(ListLuaTest, ALoopListIsFilledSelectedAndRedrawnFromLua) {
