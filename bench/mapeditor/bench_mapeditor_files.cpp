@@ -58,11 +58,11 @@ void MakeMap() {
             }
             if (x == 500) {
                 g->isRiver = g->isDrawRiver = true;
-                g->riverTypes = {1, 2, 3, 4};
+                g->StoreRiverTypes({1, 2, 3, 4});
             }
             if (y == 500) {
                 g->isRoad = true;
-                g->roadData = RoadResData{};
+                g->StoreRoadData(RoadResData{});
             }
         }
 }
@@ -202,9 +202,10 @@ struct ChunkScene {
                 GridEditorInfo* g = m.GetGridInfoByXY(x, y);
                 g->isRes = g->isHill = g->isDrawRiver = g->isRoad = g->isDrawLandMask = true;
                 g->resType = 1;
-                g->hillResName.assign(1, 'h');
-                g->riverTypes = g->landMaskTypes = {1, 2, 3, 4};
-                g->roadData = RoadResData{};
+                g->StoreHillResName("h");
+                g->StoreRiverTypes({1, 2, 3, 4});
+                g->StoreLandMaskTypes({1, 2, 3, 4});
+                g->StoreRoadData(RoadResData{});
             }
     }
 };

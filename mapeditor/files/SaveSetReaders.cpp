@@ -51,7 +51,7 @@ bool MapEditorResModel::ReadOneGridInfo(MapFileReader& stream, GridEditorInfo& g
     switch (head[3]) {
         case MapGridType::HILL:
             g.isHill = true;
-            g.hillResName = stream.ReadString();
+            g.StoreHillResName(stream.ReadString());
             break;
         case MapGridType::RIVER:
             g.isRiver = true;
@@ -86,7 +86,7 @@ bool MapEditorResModel::LoadRiver(const std::string& path, std::string& error) {
         for (auto& t : types) t = r.ReadByte();
         if (GridEditorInfo* g = GetModel().GetGridInfoByIndex(index)) {
             g->isDrawRiver = true;
-            g->riverTypes = types;
+            g->StoreRiverTypes(types);
         }
     }
     if (!r.AtEnd()) return Corrupt(error, path, "length");
@@ -107,7 +107,7 @@ bool MapEditorResModel::LoadRoad(const std::string& path, std::string& error) {
         d.sy = r.ReadByte() != 0 ? -1 : 1;
         if (GridEditorInfo* g = GetModel().GetGridInfoByIndex(index)) {
             g->isRoad = true;
-            g->roadData = d;
+            g->StoreRoadData(d);
         }
     }
     if (!r.AtEnd()) return Corrupt(error, path, "length");
@@ -129,7 +129,7 @@ bool MapEditorResModel::LoadLandEdge(const std::string& path, std::string& error
         if (maskId != 0 && g) {
             g->isDrawLandMask = true;
             g->landMaskId = maskId;
-            g->landMaskTypes = types;
+            g->StoreLandMaskTypes(types);
         }
     }
     if (!r.AtEnd()) return Corrupt(error, path, "length");
@@ -141,7 +141,7 @@ void MapEditorResModel::UpdateOneBuilding(MapBuildingData& data) {
     if (data.area)
         for (GridPoint c : *data.area)
             if (GridEditorInfo* g = m.GetGridInfoByXY(c.x, c.y)) g->isBuilding = true;
-    if (GridEditorInfo* g = m.GetGridInfoByXY(data.x, data.y)) g->building = &data;
+    if (GridEditorInfo* g = m.GetGridInfoByXY(data.x, data.y)) g->StoreBuilding(&data);
 }
 
 void MapEditorResModel::UpdateOneDock(MapDockData& data) {
@@ -150,7 +150,7 @@ void MapEditorResModel::UpdateOneDock(MapDockData& data) {
         if (*cells)
             for (GridPoint c : **cells)
                 if (GridEditorInfo* g = m.GetGridInfoByXY(c.x, c.y)) g->isDock = true;
-    if (GridEditorInfo* g = m.GetGridInfoByXY(data.x, data.y)) g->dock = &data;
+    if (GridEditorInfo* g = m.GetGridInfoByXY(data.x, data.y)) g->StoreDock(&data);
 }
 
 bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing) {

@@ -155,7 +155,7 @@ class ByteOut {
             kind = MapGridType::ROAD;
         PutFour(g.bigAreaIndex, g.smallAreaIndex, g.landType, kind);
         if (kind == MapGridType::HILL)
-            Text(g.hillResName);
+            Text(g.hillResName());
         else if (kind == MapGridType::RES)
             buf_[len_++] = static_cast<std::uint8_t>(g.resType);
     }
@@ -220,20 +220,20 @@ struct SaveBaseFiles {
         if (g.isDrawRiver) {
             ++nRiver;
             river.Int(g.index);
-            river.Four(g.riverTypes[0], g.riverTypes[1], g.riverTypes[2], g.riverTypes[3]);
+            river.Four(g.riverTypes()[0], g.riverTypes()[1], g.riverTypes()[2], g.riverTypes()[3]);
         }
         if (g.isDrawLandMask && g.landMaskId > 0) {
             ++nEdge;
             edge.Int(g.index);
             edge.Byte(static_cast<std::uint8_t>(g.landMaskId));
-            edge.Four(g.landMaskTypes[0], g.landMaskTypes[1], g.landMaskTypes[2], g.landMaskTypes[3]);
+            edge.Four(g.landMaskTypes()[0], g.landMaskTypes()[1], g.landMaskTypes()[2], g.landMaskTypes()[3]);
         }
-        if (g.isRoad && g.roadData) {
+        if (g.isRoad && g.roadData()) {
             ++nRoad;
             road.Int(g.index);
-            road.Byte(static_cast<std::uint8_t>(g.roadData->resID));
-            road.Byte(g.roadData->sx != 1 ? 1 : 0);
-            road.Byte(g.roadData->sy != 1 ? 1 : 0);
+            road.Byte(static_cast<std::uint8_t>(g.roadData()->resID));
+            road.Byte(g.roadData()->sx != 1 ? 1 : 0);
+            road.Byte(g.roadData()->sy != 1 ? 1 : 0);
         }
         cells.Cell(g, false);
     }

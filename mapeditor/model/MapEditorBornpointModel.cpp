@@ -41,11 +41,17 @@ MapEditorModel& BornPointGenerator::GetModel() {
     return MapEditorModel::Instance();
 }
 
-bool& BornPointGenerator::Flag(GridEditorInfo& g) const {
-    return spare_ ? g.isSecBornPoint : g.isBornPoint;
+void BornPointGenerator::SetFlag(GridEditorInfo& g, bool on) const {
+    if (spare_)
+        g.isSecBornPoint = on;
+    else
+        g.isBornPoint = on;
 }
-BornPointData*& BornPointGenerator::Data(GridEditorInfo& g) const {
-    return spare_ ? g.secBornPointData : g.bornPointData;
+void BornPointGenerator::SetData(GridEditorInfo& g, BornPointData* d) const {
+    if (spare_)
+        g.StoreSecBornPointData(d);
+    else
+        g.StoreBornPointData(d);
 }
 
 void BornPointGenerator::Reset() {
@@ -54,8 +60,8 @@ void BornPointGenerator::Reset() {
     for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y)
         for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
             if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
-                Flag(*g) = false;
-                Data(*g) = nullptr;
+                SetFlag(*g, false);
+                SetData(*g, nullptr);
             }
     bornPointDict.reset();
     canSetBornPointAreas.reset();
@@ -103,8 +109,8 @@ void BornPointGenerator::ClearRows(std::int32_t from, std::int32_t to) {
     for (std::int32_t y = from; y < to; ++y)
         for (std::int32_t x = 0; x < m.maxWidth(); ++x)
             if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
-                Flag(*g) = false;
-                Data(*g) = nullptr;
+                SetFlag(*g, false);
+                SetData(*g, nullptr);
             }
 }
 
@@ -188,13 +194,13 @@ void BornPointGenerator::AddOneBornPoint(std::shared_ptr<BornPointData> data) {
     if (!bornPointDict) bornPointDict.emplace();
     MapEditorModel& m = GetModel();
     if (GridEditorInfo* g = m.GetGridInfoByXY(data->x, data->y)) {
-        Flag(*g) = true;
-        Data(*g) = data.get();
+        SetFlag(*g, true);
+        SetData(*g, data.get());
     }
     // Footprint cells outside the model carry no flag; the point keeps them for the export.
     if (data->selectPoints)
         for (GridPoint c : *data->selectPoints)
-            if (GridEditorInfo* g = m.GetGridInfoByXY(c.x, c.y)) Flag(*g) = true;
+            if (GridEditorInfo* g = m.GetGridInfoByXY(c.x, c.y)) SetFlag(*g, true);
     (*bornPointDict)[data->bigAndSmallAreaId()].push_back(std::move(data));
 }
 
@@ -269,7 +275,7 @@ void MapEditorSecBornpointModel::RemoveRepeatIndex() {
     for (const auto& [x, y] : cleared)
         if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
             g->isSecBornPoint = false;
-            g->secBornPointData = nullptr;
+            g->StoreSecBornPointData(nullptr);
         }
     // Cells that a remaining spare point also covers keep its flags.
     for (std::int32_t area : bornPointDict->areas())
@@ -278,7 +284,7 @@ void MapEditorSecBornpointModel::RemoveRepeatIndex() {
                 if (!cleared.contains({x, y})) return;
                 if (GridEditorInfo* g = m.GetGridInfoByXY(x, y)) {
                     g->isSecBornPoint = true;
-                    if (own) g->secBornPointData = s.get();
+                    if (own) g->StoreSecBornPointData(s.get());
                 }
             };
             restore(s->x, s->y, true);

@@ -88,8 +88,8 @@ class BornPointGenerator {
 
   protected:
     explicit BornPointGenerator(bool spare) : spare_(spare) {}
-    bool& Flag(GridEditorInfo& g) const;
-    BornPointData*& Data(GridEditorInfo& g) const;
+    void SetFlag(GridEditorInfo& g, bool on) const;
+    void SetData(GridEditorInfo& g, BornPointData* d) const;
 
   private:
     bool spare_;

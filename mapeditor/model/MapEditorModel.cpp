@@ -23,14 +23,46 @@ std::int32_t FloorDiv(std::int32_t a, std::int32_t b) {
 GridEditorInfo::GridEditorInfo(std::int32_t tx, std::int32_t ty)
     : x(tx), y(ty), index(CommonUtil::GetIndex(tx, ty)), isOutside(CommonUtil::CheckIsOutside(tx, ty)) {}
 
+const GridColdInfo GridEditorInfo::none_{};
+
+GridEditorInfo::GridEditorInfo(const GridEditorInfo& o)
+    : x(o.x),
+      y(o.y),
+      index(o.index),
+      landType(o.landType),
+      resType(o.resType),
+      bigAreaIndex(o.bigAreaIndex),
+      smallAreaIndex(o.smallAreaIndex),
+      landMaskId(o.landMaskId),
+      isHill(o.isHill),
+      isRiver(o.isRiver),
+      isRes(o.isRes),
+      isDrawRiver(o.isDrawRiver),
+      hasSetHill(o.hasSetHill),
+      isBornPoint(o.isBornPoint),
+      isSecBornPoint(o.isSecBornPoint),
+      isRoad(o.isRoad),
+      isOutside(o.isOutside),
+      isBuilding(o.isBuilding),
+      isDock(o.isDock),
+      isOpenSpace(o.isOpenSpace),
+      isDrawLandMask(o.isDrawLandMask),
+      isYiJun(o.isYiJun),
+      cold_(o.cold_ ? std::make_unique<GridColdInfo>(*o.cold_) : nullptr) {}
+
+GridEditorInfo& GridEditorInfo::operator=(const GridEditorInfo& o) {
+    if (this != &o) *this = GridEditorInfo(o);
+    return *this;
+}
+
 void GridEditorInfo::SetRiverTypes(std::optional<std::array<std::int32_t, 4>> t) {
     isDrawRiver = t.has_value();
-    riverTypes = t.value_or(std::array<std::int32_t, 4>{});
+    StoreRiverTypes(t.value_or(std::array<std::int32_t, 4>{}));
 }
 
 void GridEditorInfo::SetLandMaskTypes(std::optional<std::array<std::int32_t, 4>> t) {
     isDrawLandMask = t.has_value();
-    landMaskTypes = t.value_or(std::array<std::int32_t, 4>{});
+    StoreLandMaskTypes(t.value_or(std::array<std::int32_t, 4>{}));
 }
 
 MapEditorModel& MapEditorModel::Instance() {
@@ -228,7 +260,7 @@ void MapEditorModel::CheckOneGridRiver(std::int32_t x, std::int32_t y) {
     const QuarterPick& q =
         QuarterPicks()[QuarterKey(x, y, static_cast<std::size_t>(Position(x, y)), IsRiver)];
     r->isDrawRiver = q.draw;
-    r->riverTypes = q.types;
+    r->StoreRiverTypes(q.types);
 }
 
 void MapEditorModel::CheckRiverRows(std::int32_t y0,
@@ -300,7 +332,7 @@ void MapEditorModel::CheckRiverRows(std::int32_t y0,
             }
             const QuarterPick& q = picks[key];
             cells_[p].isDrawRiver = q.draw;
-            cells_[p].riverTypes = q.types;
+            cells_[p].StoreRiverTypes(q.types);
         }
     }
 }
@@ -311,7 +343,7 @@ void MapEditorModel::CheckOneGridLandMask(std::int32_t x, std::int32_t y) {
     const QuarterPick& q =
         QuarterPicks()[QuarterKey(x, y, static_cast<std::size_t>(Position(x, y)), HasLandMask)];
     r->isDrawLandMask = q.draw;
-    r->landMaskTypes = q.types;
+    r->StoreLandMaskTypes(q.types);
 }
 
 void MapEditorModel::CheckOneGridEnv(std::int32_t x, std::int32_t y) {
@@ -339,7 +371,7 @@ void MapEditorModel::AddOneLandEdge(std::int32_t index, std::int32_t landMaskId,
 void MapEditorModel::AddOneRoad(std::int32_t index, const RoadResData& data) {
     if (GridEditorInfo* g = GetGridInfoByIndex(index)) {
         g->isRoad = true;
-        g->roadData = data;
+        g->StoreRoadData(data);
     }
 }
 
@@ -529,7 +561,7 @@ void MapEditorModel::RemoveOneMapBuilding(const std::shared_ptr<MapBuildingData>
             if (buildingGridDict) buildingGridDict->erase(CommonUtil::GetIndex(c));
             if (GridEditorInfo* g = GetGridInfoByXY(c.x, c.y)) {
                 g->isBuilding = false;
-                g->building = nullptr;
+                g->StoreBuilding(nullptr);
             }
         }
     if (buildingList) std::erase(*buildingList, data);
@@ -557,8 +589,8 @@ void MapEditorModel::RemoveOneMapDock(const std::shared_ptr<MapDockData>& data) 
                         };
                         if (covers(other->area) || covers(other->river)) {
                             (*dockGridDict)[i] = anchor;
-                            if (GridEditorInfo* g = GetGridInfoByXY(c.x, c.y); g && g->dock == data.get())
-                                g->dock = other.get();
+                            if (GridEditorInfo* g = GetGridInfoByXY(c.x, c.y); g && g->dock() == data.get())
+                                g->StoreDock(other.get());
                             break;
                         }
                     }
@@ -569,7 +601,7 @@ void MapEditorModel::RemoveOneMapDock(const std::shared_ptr<MapDockData>& data) 
             if (dockGridDict) dockGridDict->erase(i);
             if (GridEditorInfo* g = GetGridInfoByXY(c.x, c.y)) {
                 g->isDock = false;
-                g->dock = nullptr;
+                g->StoreDock(nullptr);
             }
         }
     }
@@ -645,7 +677,7 @@ std::optional<std::string> MapEditorModel::NameByteFieldProblem(const GridEditor
                   {"landType", g.landType, true},
                   {"resType", g.resType, g.isRes && !g.isHill},
                   {"landMaskId", g.landMaskId, g.isDrawLandMask && g.landMaskId > 0},
-                  {"roadData.resID", g.roadData ? g.roadData->resID : 0, g.isRoad && g.roadData}};
+                  {"roadData.resID", g.roadData() ? g.roadData()->resID : 0, g.isRoad && g.roadData()}};
     for (const Field& f : fields)
         if (f.used && wide(f.value))
             return std::string("字段超出字节范围:") + f.name + "=" + std::to_string(f.value) + " (" +

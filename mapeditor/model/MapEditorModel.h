@@ -50,30 +50,8 @@ struct RoadResData {
     std::int32_t roadDirId = 0;
 };
 
-// One cell. Buildings, docks and born points are owned by their registries; the cell only points at them.
-struct GridEditorInfo {
-    std::int32_t x = 0, y = 0;
-    std::int32_t index = 0;
-    std::int32_t landType = 1;
-    bool isHill = false;
-    bool isRiver = false;
-    bool isRes = false;
-    bool isDrawRiver = false;
-    bool hasSetHill = false;
-    bool isBornPoint = false;
-    bool isSecBornPoint = false;
-    bool isRoad = false;
-    bool isOutside = false;
-    bool isBuilding = false;
-    bool isDock = false;
-    bool isOpenSpace = false;
-    bool isDrawLandMask = false;
-    bool isYiJun = false;
-    // The fields every walk over the map reads sit together at the front (the walks are bound by memory);
-    // the rarely set ones follow.
-    std::int32_t resType = 0;
-    std::int32_t bigAreaIndex = 0, smallAreaIndex = 0;
-    std::int32_t landMaskId = 0;
+// The rarely set members of a cell, held apart so that the walks over the map touch few bytes a cell.
+struct GridColdInfo {
     std::array<std::int32_t, 4> riverTypes{};     // meaningful while isDrawRiver
     std::array<std::int32_t, 4> landMaskTypes{};  // meaningful while isDrawLandMask
     std::optional<RoadResData> roadData;
@@ -82,13 +60,91 @@ struct GridEditorInfo {
     BornPointData* secBornPointData = nullptr;
     MapBuildingData* building = nullptr;
     MapDockData* dock = nullptr;
+};
+
+// One cell. Buildings, docks and born points are owned by their registries; the cell only points at them.
+// The members every walk reads are kept in a few dozen bytes (the walks are bound by memory); the others
+// live in a block made on the first write through Cold() and read through the accessors below, which give
+// the defaults while there is none.
+struct GridEditorInfo {
+    std::int32_t x = 0, y = 0;
+    std::int32_t index = 0;
+    std::int32_t landType = 1;
+    std::int32_t resType = 0;
+    std::int32_t bigAreaIndex = 0, smallAreaIndex = 0;
+    std::int32_t landMaskId = 0;
+    bool isHill : 1 = false;
+    bool isRiver : 1 = false;
+    bool isRes : 1 = false;
+    bool isDrawRiver : 1 = false;
+    bool hasSetHill : 1 = false;
+    bool isBornPoint : 1 = false;
+    bool isSecBornPoint : 1 = false;
+    bool isRoad : 1 = false;
+    bool isOutside : 1 = false;
+    bool isBuilding : 1 = false;
+    bool isDock : 1 = false;
+    bool isOpenSpace : 1 = false;
+    bool isDrawLandMask : 1 = false;
+    bool isYiJun : 1 = false;
 
     GridEditorInfo() = default;
     GridEditorInfo(std::int32_t tx, std::int32_t ty);
+    GridEditorInfo(const GridEditorInfo& o);
+    GridEditorInfo& operator=(const GridEditorInfo& o);
+    GridEditorInfo(GridEditorInfo&&) noexcept = default;
+    GridEditorInfo& operator=(GridEditorInfo&&) noexcept = default;
+    ~GridEditorInfo() = default;
+
     std::int32_t bigAndSmallAreaId() const { return smallAreaIndex | (bigAreaIndex << 10); }
     void SetRiverTypes(std::optional<std::array<std::int32_t, 4>> t);
     void SetLandMaskTypes(std::optional<std::array<std::int32_t, 4>> t);
+
+    const std::array<std::int32_t, 4>& riverTypes() const { return ColdOrNone().riverTypes; }
+    const std::array<std::int32_t, 4>& landMaskTypes() const { return ColdOrNone().landMaskTypes; }
+    const std::optional<RoadResData>& roadData() const { return ColdOrNone().roadData; }
+    const std::string& hillResName() const { return ColdOrNone().hillResName; }
+    BornPointData* bornPointData() const { return ColdOrNone().bornPointData; }
+    BornPointData* secBornPointData() const { return ColdOrNone().secBornPointData; }
+    MapBuildingData* building() const { return ColdOrNone().building; }
+    MapDockData* dock() const { return ColdOrNone().dock; }
+    // Writes of one cold member: storing the default into a cell without a cold block makes none.
+    void StoreRiverTypes(const std::array<std::int32_t, 4>& t) {
+        if (cold_ || t != std::array<std::int32_t, 4>{}) Cold().riverTypes = t;
+    }
+    void StoreLandMaskTypes(const std::array<std::int32_t, 4>& t) {
+        if (cold_ || t != std::array<std::int32_t, 4>{}) Cold().landMaskTypes = t;
+    }
+    void StoreRoadData(const std::optional<RoadResData>& d) {
+        if (cold_ || d) Cold().roadData = d;
+    }
+    void StoreHillResName(std::string n) {
+        if (cold_ || !n.empty()) Cold().hillResName = std::move(n);
+    }
+    void StoreBornPointData(BornPointData* b) {
+        if (cold_ || b) Cold().bornPointData = b;
+    }
+    void StoreSecBornPointData(BornPointData* b) {
+        if (cold_ || b) Cold().secBornPointData = b;
+    }
+    void StoreBuilding(MapBuildingData* b) {
+        if (cold_ || b) Cold().building = b;
+    }
+    void StoreDock(MapDockData* d) {
+        if (cold_ || d) Cold().dock = d;
+    }
+    // The cold members to write; made on first use.
+    GridColdInfo& Cold() {
+        if (!cold_) cold_ = std::make_unique<GridColdInfo>();
+        return *cold_;
+    }
+
+  private:
+    static const GridColdInfo none_;
+    const GridColdInfo& ColdOrNone() const { return cold_ ? *cold_ : none_; }
+    std::unique_ptr<GridColdInfo> cold_;
 };
+static_assert(sizeof(GridEditorInfo) <= 48, "the walks over a million cells are bound by this size");
 
 // Calls into tools that live outside the model (display chunks, the road tab, the paint tools).
 struct MapEditorHooks {
@@ -297,7 +353,7 @@ class MapEditorModel {
         auto out = [](std::int32_t v) { return static_cast<std::uint32_t>(v) > 255u; };
         if (!(out(g.bigAreaIndex) | out(g.smallAreaIndex) | out(g.landType) |
               (g.isRes && !g.isHill && out(g.resType)) | (g.isDrawLandMask && out(g.landMaskId)) |
-              (g.isRoad && g.roadData && out(g.roadData->resID))))
+              (g.isRoad && g.roadData() && out(g.roadData()->resID))))
             return std::nullopt;
         return NameByteFieldProblem(g);
     }

@@ -134,56 +134,57 @@ void MapAreaObj::CreateAllItem() {
             MapAreaGridData& g = CheckGrid(index);
             auto& pool = MapEditorObjPool::Instance();
             if (info->isRes) g.resGrid = MapEditorObjPool::CreateOneResGrid(resRoot, tx, ty, info->resType);
-            if (info->isHill && !info->hillResName.empty())
-                AddHillGrid(index, MapEditorObjPool::CreateOneHillGrid(hillRoot, tx, ty, info->hillResName));
+            if (info->isHill && !info->hillResName().empty())
+                AddHillGrid(index,
+                            MapEditorObjPool::CreateOneHillGrid(hillRoot, tx, ty, info->hillResName()));
             if (info->isHill) g.hillOrigGrid = MapEditorObjPool::CreateOneHillGrid(hillOrigRoot, tx, ty, "");
             if (info->isBuilding)
                 g.buildingGrid = MapEditorObjPool::CreateOneBuildGrid(buildGridRoot, tx, ty);
-            if (info->isBuilding && info->building)
+            if (info->isBuilding && info->building())
                 if (MapBuildingItem* item = MapEditorObjPool::CreateOneBuildItem(buildItemRoot, tx, ty)) {
-                    item->data = info->building;
+                    item->data = info->building();
                     item->UpdateView();
                     item->UpdatePos();
                     g.buildingItemGrid = item;
                 }
             if (info->isDock) g.dockGrid = MapEditorObjPool::CreateOneBuildGrid(dockGridRoot, tx, ty);
-            if (info->isDock && info->dock)
+            if (info->isDock && info->dock())
                 if (MapDockItem* item = MapEditorObjPool::CreateOneDockItem(dockItemRoot, tx, ty)) {
-                    item->data = info->dock;
+                    item->data = info->dock();
                     item->UpdateView();
                     g.dockItemGrid = item;
                 }
             if (info->isBornPoint) {
                 g.bornPointGrid = MapEditorObjPool::CreateOneBuildGrid(bornPointGridRoot, info->x, info->y);
-                if (info->bornPointData)
+                if (info->bornPointData())
                     g.bornPointItem =
                         MapEditorObjPool::CreateOneBornPointItem(bornPointRoot, info->x, info->y);
             }
             if (info->isSecBornPoint) {
                 g.secBornPointGrid =
                     MapEditorObjPool::CreateOneBuildGrid(secBornPointGridRoot, info->x, info->y);
-                if (info->secBornPointData)
+                if (info->secBornPointData())
                     g.secBornPointItem =
                         MapEditorObjPool::CreateOneBornPointItem(secBornPointRoot, info->x, info->y);
             }
             if (info->isDrawRiver)
                 if (GridObjRiver* r = pool.GetRiverGrid()) {
-                    r->SetRiverType(info->riverTypes);
+                    r->SetRiverType(info->riverTypes());
                     CommonUtil::SetParent(r->sceneObject(), riverRoot);
                     r->SetXY(tx, ty);
                     r->sceneObject()->transform()->SetLocalPosition(CommonUtil::GetTranslatePosByXY(tx, ty));
                     AddRiverGrid(r);
                 }
-            if (info->isRoad && info->roadData)
+            if (info->isRoad && info->roadData())
                 if (GridObjRoad* r = pool.GetRoadGrid()) {
-                    r->SetRoadData(*info->roadData);
+                    r->SetRoadData(*info->roadData());
                     CommonUtil::SetParent(r->sceneObject(), roadRoot);
                     r->SetXY(tx, ty);
                     AddRoadGrid(r);
                 }
             if (info->isDrawLandMask)
                 if (GridObjLandMask* l = pool.GetLandMaskGrid()) {
-                    l->SetLandMaskType(info->landMaskTypes, info->landMaskId);
+                    l->SetLandMaskType(info->landMaskTypes(), info->landMaskId);
                     CommonUtil::SetParent(l->sceneObject(), landMaskRoot);
                     l->SetXY(tx, ty);
                     l->sceneObject()->transform()->SetLocalPosition(CommonUtil::GetTranslatePosByXY(tx, ty));
@@ -222,14 +223,14 @@ void MapAreaObj::CheckAllBornPoint() {
     CheckBorn(
         *this, &MapAreaGridData::bornPointGrid, &MapAreaGridData::bornPointItem, bornPointGridRoot,
         bornPointRoot, [](const GridEditorInfo& i) { return i.isBornPoint; },
-        [](const GridEditorInfo& i) { return i.bornPointData; });
+        [](const GridEditorInfo& i) { return i.bornPointData(); });
 }
 
 void MapAreaObj::CheckAllSecBornPoint() {
     CheckBorn(
         *this, &MapAreaGridData::secBornPointGrid, &MapAreaGridData::secBornPointItem, secBornPointGridRoot,
         secBornPointRoot, [](const GridEditorInfo& i) { return i.isSecBornPoint; },
-        [](const GridEditorInfo& i) { return i.secBornPointData; });
+        [](const GridEditorInfo& i) { return i.secBornPointData(); });
 }
 
 void MapAreaObj::RemoveAllRes() {
@@ -498,7 +499,7 @@ void MapEditorModel::UpdateOneGridRiver(std::int32_t x, std::int32_t y) {
     UpdateOneQuarterObj<GridObjRiver>(*this, x, y, g && g->isDrawRiver, &MapAreaGridData::riverGrid,
                                       &MapAreaObj::riverRoot, &MapEditorObjPool::GetRiverGrid,
                                       &MapEditorObjPool::RecoverRiverGrid,
-                                      [g](GridObjRiver& r) { r.SetRiverType(g->riverTypes); });
+                                      [g](GridObjRiver& r) { r.SetRiverType(g->riverTypes()); });
 }
 
 void MapEditorModel::UpdateRiverRow(std::int32_t y, std::int32_t x0, std::int32_t x1) {
@@ -510,10 +511,10 @@ void MapEditorModel::UpdateRiverRow(std::int32_t y, std::int32_t x0, std::int32_
         if (MapAreaObj* area = GetAreaObjByIndex(CommonUtil::GetIndex(c.x, c.y)))
             for (; x <= end; ++x)
                 if (GridEditorInfo* g = GetGridInfoByXY(x, y))
-                    UpdateQuarterObjIn<GridObjRiver>(area, x, y, g->isDrawRiver, &MapAreaGridData::riverGrid,
-                                                     &MapAreaObj::riverRoot, &MapEditorObjPool::GetRiverGrid,
-                                                     &MapEditorObjPool::RecoverRiverGrid,
-                                                     [g](GridObjRiver& r) { r.SetRiverType(g->riverTypes); });
+                    UpdateQuarterObjIn<GridObjRiver>(
+                        area, x, y, g->isDrawRiver, &MapAreaGridData::riverGrid, &MapAreaObj::riverRoot,
+                        &MapEditorObjPool::GetRiverGrid, &MapEditorObjPool::RecoverRiverGrid,
+                        [g](GridObjRiver& r) { r.SetRiverType(g->riverTypes()); });
         x = end + 1;
     }
 }
@@ -523,7 +524,7 @@ void MapEditorModel::UpdateOneGridLandMask(std::int32_t x, std::int32_t y) {
     UpdateOneQuarterObj<GridObjLandMask>(
         *this, x, y, g && g->isDrawLandMask, &MapAreaGridData::landMaskGrid, &MapAreaObj::landMaskRoot,
         &MapEditorObjPool::GetLandMaskGrid, &MapEditorObjPool::RecoverLandMaskGrid,
-        [g](GridObjLandMask& l) { l.SetLandMaskType(g->landMaskTypes, g->landMaskId); });
+        [g](GridObjLandMask& l) { l.SetLandMaskType(g->landMaskTypes(), g->landMaskId); });
 }
 
 void MapEditorModel::RefreshOneGridYiJun(std::int32_t x, std::int32_t y) {

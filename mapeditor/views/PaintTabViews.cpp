@@ -118,7 +118,7 @@ void ShowDrawRoadView::CheckOneGridRoad(std::int32_t x, std::int32_t y) {
     GridEditorInfo* g = model.GetGridInfoByXY(x, y);
     if (!g) return;
     if (!g->isRoad) {
-        g->roadData.reset();
+        g->StoreRoadData(std::nullopt);
         return;
     }
     std::array<bool, 4> flags{};
@@ -126,7 +126,7 @@ void ShowDrawRoadView::CheckOneGridRoad(std::int32_t x, std::int32_t y) {
         GridEditorInfo* n = model.GetGridInfoByXY(x + roadBesideOffset[i].x, y + roadBesideOffset[i].y);
         flags[i] = n && n->isRoad;
     }
-    g->roadData = GetRoadData(flags);
+    g->StoreRoadData(GetRoadData(flags));
 }
 
 void ShowDrawRoadView::UpdateOneGridRoad(std::int32_t x, std::int32_t y) {
@@ -145,16 +145,16 @@ void ShowDrawRoadView::UpdateOneGridRoad(std::int32_t x, std::int32_t y) {
         }
         return;
     }
-    if (!g->roadData) return;
+    if (!g->roadData()) return;
     if (d->roadGrid) {
-        d->roadGrid->SetRoadData(*g->roadData);
+        d->roadGrid->SetRoadData(*g->roadData());
         return;
     }
     GridObjRoad* r = pool.GetRoadGrid();
     if (!r) return;
     CommonUtil::SetParent(r->sceneObject(), area->roadRoot);
     r->SetXY(x, y);
-    r->SetRoadData(*g->roadData);
+    r->SetRoadData(*g->roadData());
     area->AddRoadGrid(r);
 }
 
@@ -209,7 +209,7 @@ void ShowDrawHillView::CheckAllHill(bool forceCheck) {
         for (std::int32_t y = model.mapMinY; y < model.mapMaxY; ++y)
             if (GridEditorInfo* g = model.GetGridInfoByXY(x, y)) {
                 g->hasSetHill = false;
-                g->hillResName.clear();
+                g->StoreHillResName({});
             }
     for (const HillCreateInfoData& group : GetResModel().GetHillCreateList())
         for (std::int32_t x = model.mapMinX; x < model.mapMaxX; ++x)
@@ -238,7 +238,7 @@ bool ShowDrawHillView::CheckHillOneGrid(std::int32_t x, std::int32_t y, const Hi
     if (!name) return false;
     for (GridEditorInfo* c : cells) {
         c->hasSetHill = true;
-        if (c == self) c->hillResName = *name;
+        if (c == self) c->StoreHillResName(*name);
     }
     return true;
 }
@@ -262,9 +262,9 @@ void ShowDrawHillView::RefreshOneAreaHill(MapAreaObj& area) {
             if (!d->hillOrigGrid)
                 area.AddHillOrigGrid(index,
                                      MapEditorObjPool::CreateOneHillGrid(area.hillOrigRoot, p.x, p.y, ""));
-            if (!g->hillResName.empty()) {
+            if (!g->hillResName().empty()) {
                 area.AddHillGrid(
-                    index, MapEditorObjPool::CreateOneHillGrid(area.hillRoot, p.x, p.y, g->hillResName));
+                    index, MapEditorObjPool::CreateOneHillGrid(area.hillRoot, p.x, p.y, g->hillResName()));
             } else if (d->hillGrid) {
                 pool.RecoverHillGrid(d->hillGrid);
                 d->hillGrid = nullptr;

@@ -128,7 +128,7 @@ void ShowDrawBuildingView::SetDrawBuildingInfo(std::int32_t x, std::int32_t y,
     MapEditorModel& model = GetModel();
     if (GridEditorInfo* g = model.GetGridInfoByXY(x, y)) {
         g->isBuilding = true;
-        g->building = record.get();
+        g->StoreBuilding(record.get());
     }
     for (GridPoint c : cells)
         if (GridEditorInfo* g = model.GetGridInfoByXY(c.x, c.y)) g->isBuilding = true;
@@ -150,10 +150,10 @@ void ShowDrawBuildingView::RefreshCurAreaBuilding(const std::vector<GridPoint>& 
             pool.RecoverBuildGrid(d.buildingGrid);
             d.buildingGrid = nullptr;
         }
-        if (g->building) {
+        if (g->building()) {
             if (!d.buildingItemGrid)
                 d.buildingItemGrid = MapEditorObjPool::CreateOneBuildItem(area->buildItemRoot, c.x, c.y);
-            if (d.buildingItemGrid) d.buildingItemGrid->SetData(g->building);
+            if (d.buildingItemGrid) d.buildingItemGrid->SetData(g->building());
         } else if (d.buildingItemGrid) {
             pool.RecoverBuildItem(d.buildingItemGrid);
             d.buildingItemGrid = nullptr;
@@ -188,7 +188,7 @@ void ShowDrawBuildingView::RedrawBuilding(const std::shared_ptr<MapBuildingData>
     for (GridPoint c : GetBuildingPlacementGrids(*variant, record->x, record->y)) {
         MapAreaGridData* d = model.GetAreaGridDataByXY(c.x, c.y);
         GridEditorInfo* g = model.GetGridInfoByXY(c.x, c.y);
-        if (d && g && g->building && d->buildingItemGrid) d->buildingItemGrid->SetData(g->building);
+        if (d && g && g->building() && d->buildingItemGrid) d->buildingItemGrid->SetData(g->building());
     }
 }
 
@@ -378,7 +378,7 @@ void ShowDrawDockView::SetDrawDockInfo(std::int32_t x, std::int32_t y,
     MapEditorArtObjModel& art = GetArtModel();
     if (GridEditorInfo* g = model.GetGridInfoByXY(x, y)) {
         g->isDock = true;
-        g->dock = record.get();
+        g->StoreDock(record.get());
     }
     for (const auto* list : {&pierCells, &riverCells})
         for (GridPoint c : *list) {
@@ -405,10 +405,10 @@ void ShowDrawDockView::RefreshCurAreaDock(const std::vector<GridPoint>& pierCell
                 pool.RecoverBuildGrid(d.dockGrid);
                 d.dockGrid = nullptr;
             }
-            if (g->dock) {
+            if (g->dock()) {
                 if (!d.dockItemGrid)
                     d.dockItemGrid = MapEditorObjPool::CreateOneDockItem(area->dockItemRoot, c.x, c.y);
-                if (d.dockItemGrid) d.dockItemGrid->SetData(g->dock);
+                if (d.dockItemGrid) d.dockItemGrid->SetData(g->dock());
             } else if (d.dockItemGrid) {
                 pool.RecoverDockItem(d.dockItemGrid);
                 d.dockItemGrid = nullptr;

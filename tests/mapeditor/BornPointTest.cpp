@@ -98,7 +98,7 @@ TEST_F(BornPoints, LatticeAndCounts) {
     EXPECT_TRUE(log.Contains("区域洲1郡1:" + std::to_string(2 * 5)));
     EXPECT_TRUE(log.Contains("区域洲1郡2:" + std::to_string(3 * 5)));
     EXPECT_TRUE(m->GetGridInfoByXY(7, 7)->isBornPoint);
-    EXPECT_EQ(m->GetGridInfoByXY(7, 7)->bornPointData->x, 7);
+    EXPECT_EQ(m->GetGridInfoByXY(7, 7)->bornPointData()->x, 7);
     // Same inputs, same points in the same order.
     auto first = Points(born);
     born.CreateBornPointPointFun();
@@ -177,7 +177,7 @@ TEST_F(BornPoints, FootprintAcrossColumnParity) {
     // x = 14 is even like the centre: no shift.
     EXPECT_EQ(*at(14, 7)->selectPoints, (std::vector<GridPoint>{{14, 7}, {15, 7}, {14, 8}}));
     EXPECT_TRUE(m->GetGridInfoByXY(8, 8)->isBornPoint);
-    EXPECT_EQ(m->GetGridInfoByXY(8, 8)->bornPointData, nullptr);
+    EXPECT_EQ(m->GetGridInfoByXY(8, 8)->bornPointData(), nullptr);
     // An unsafe template name loads nothing: points without footprint.
     born.createBornPointConfigName = "../zhucheng";
     born.CreateBornPointPointFun();
@@ -201,7 +201,7 @@ TEST_F(BornPoints, SpareDropsRegularCellsAndTheirFootprint) {
     EXPECT_EQ(spare.bornPointDict->PointCount(), 0u);
     GridEditorInfo* own = m->GetGridInfoByXY(14, 14);
     EXPECT_FALSE(own->isSecBornPoint);
-    EXPECT_EQ(own->secBornPointData, nullptr);
+    EXPECT_EQ(own->secBornPointData(), nullptr);
     EXPECT_FALSE(m->GetGridInfoByXY(14, 15)->isSecBornPoint);  // the dropped point's footprint
     EXPECT_TRUE(m->GetGridInfoByXY(14, 15)->isBornPoint);
 

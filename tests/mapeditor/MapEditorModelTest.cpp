@@ -67,9 +67,9 @@ TEST(MapModel, ASameSizeMapReusesTheCellStorageButNoneOfItsRecords) {
     g->isRes = g->isDrawRiver = g->isRoad = true;
     g->resType = 7;
     g->landType = 3;
-    g->hillResName = std::string(40, 'h');  // on the heap
-    g->riverTypes = {1, 2, 3, 4};
-    g->roadData = RoadResData{-1, 1, 5, 6};
+    g->StoreHillResName(std::string(40, 'h'));  // on the heap
+    g->StoreRiverTypes({1, 2, 3, 4});
+    g->StoreRoadData(RoadResData{-1, 1, 5, 6});
     const std::size_t bytes = old.CellStorageBytes();
     std::vector<GridEditorInfo> storage = old.TakeCellStorage();
     EXPECT_EQ(old.GetGridInfoByXY(3, 2), nullptr);
@@ -90,9 +90,9 @@ TEST(MapModel, ASameSizeMapReusesTheCellStorageButNoneOfItsRecords) {
     EXPECT_EQ(fresh->landType, 1);
     EXPECT_FALSE(fresh->isRes || fresh->isDrawRiver || fresh->isRoad);
     EXPECT_EQ(fresh->resType, 0);
-    EXPECT_TRUE(fresh->hillResName.empty());
-    EXPECT_EQ(fresh->riverTypes, (std::array<std::int32_t, 4>{}));
-    EXPECT_FALSE(fresh->roadData.has_value());
+    EXPECT_TRUE(fresh->hillResName().empty());
+    EXPECT_EQ(fresh->riverTypes(), (std::array<std::int32_t, 4>{}));
+    EXPECT_FALSE(fresh->roadData().has_value());
     // Another size takes storage of its own size.
     m.SetMaxWidth(50);
     m.SetMaxHeight(50);
@@ -111,7 +111,7 @@ TEST(MapModel, RiverQuarterCodes) {
     m.CheckOneGridRiver(4, 5);
     GridEditorInfo* g = m.GetGridInfoByXY(4, 5);
     EXPECT_TRUE(g->isDrawRiver);
-    EXPECT_EQ(g->riverTypes, (std::array<int, 4>{1, 0, 0, 0}));
+    EXPECT_EQ(g->riverTypes(), (std::array<int, 4>{1, 0, 0, 0}));
     // Only to the right: nothing.
     m.GetGridInfoByXY(11, 10)->isRiver = true;
     m.CheckOneGridRiver(10, 10);
@@ -125,7 +125,7 @@ TEST(MapModel, RiverQuarterCodes) {
     edge->isRiver = true;
     m.CheckOneGridRiver(-4, 6);
     EXPECT_TRUE(edge->isDrawRiver);
-    EXPECT_EQ(edge->riverTypes[0], 8 + 1 + 4);  // quarter 0 with both left-hand flags taken from itself
+    EXPECT_EQ(edge->riverTypes()[0], 8 + 1 + 4);  // quarter 0 with both left-hand flags taken from itself
     m.GetGridInfoByXY(4, 4)->isRiver = false;
     m.CheckOneGridRiver(4, 5);
     EXPECT_FALSE(g->isDrawRiver);
@@ -263,7 +263,7 @@ TEST(MapModel, RemovingABuildingClearsItsCells) {
     auto b = m.AddBuilding(4, 4, {{4, 4}, {5, 4}}, std::make_shared<BuildingInfoData>(), "7");
     for (GridPoint c : *b->area) {
         m.GetGridInfoByXY(c.x, c.y)->isBuilding = true;
-        m.GetGridInfoByXY(c.x, c.y)->building = b.get();
+        m.GetGridInfoByXY(c.x, c.y)->StoreBuilding(b.get());
     }
     EXPECT_EQ(m.GetMapBuildingDataByXY(5, 4), b.get());
     EXPECT_TRUE(m.CheckBuildingConfigIdIsExist("7"));
@@ -283,12 +283,12 @@ TEST(MapModel, DocksSharingRiverCellsKeepTheOthersCells) {
         for (const auto* l : {&d->area, &d->river})
             for (GridPoint c : **l) {
                 m.GetGridInfoByXY(c.x, c.y)->isDock = true;
-                m.GetGridInfoByXY(c.x, c.y)->dock = d;
+                m.GetGridInfoByXY(c.x, c.y)->StoreDock(d);
             }
     m.RemoveOneMapDock(b);
     EXPECT_TRUE(m.GetGridInfoByXY(4, 4)->isDock);  // still a's river cell
     EXPECT_EQ(m.GetMapDockDataByXY(4, 4), a.get());
-    EXPECT_EQ(m.GetGridInfoByXY(4, 4)->dock, a.get());
+    EXPECT_EQ(m.GetGridInfoByXY(4, 4)->dock(), a.get());
     EXPECT_FALSE(m.GetGridInfoByXY(5, 5)->isDock);
     EXPECT_EQ(m.GetMapDockDataByXY(6, 6), nullptr);
     m.RemoveOneMapDock(a);

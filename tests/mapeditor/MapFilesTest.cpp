@@ -79,22 +79,22 @@ struct MapFiles : testing::DataRoot {
         C(1, 0).isRes = true;
         C(1, 0).resType = 5;
         C(2, 0).isHill = true;
-        C(2, 0).hillResName = "h1";
+        C(2, 0).StoreHillResName("h1");
         C(3, 0).isRiver = C(3, 0).isDrawRiver = true;
-        C(3, 0).riverTypes = {1, 2, 3, 4};
+        C(3, 0).StoreRiverTypes({1, 2, 3, 4});
         C(4, 0).isRoad = true;
-        C(4, 0).roadData = RoadResData{-1, 1, 7, 0};
+        C(4, 0).StoreRoadData(RoadResData{-1, 1, 7, 0});
         C(5, 0).landType = 2;
         C(5, 0).isDrawLandMask = true;
         C(5, 0).landMaskId = 2;
-        C(5, 0).landMaskTypes = {5, 6, 7, 8};
+        C(5, 0).StoreLandMaskTypes({5, 6, 7, 8});
         C(6, 0).isRes = true;
         C(6, 0).resType = 201;
         C(7, 0).isHill = C(7, 0).isRes = true;
         C(7, 0).resType = 9;
         C(8, 0).isRoad = C(8, 0).isRes = true;
         C(8, 0).resType = 4;
-        C(8, 0).roadData = RoadResData{1, -1, 3, 0};
+        C(8, 0).StoreRoadData(RoadResData{1, -1, 3, 0});
         C(-1, -1).landType = 3;
         auto area = std::make_shared<BigAreaData>();
         area->id = 1;
@@ -179,20 +179,20 @@ TEST_F(MapFiles, SaveSetMatchesTheLayoutsAndLoadsBackEqual) {
     EXPECT_EQ(C(0, 0).bigAreaIndex, 1);
     EXPECT_EQ(C(0, 0).smallAreaIndex, 2);
     EXPECT_EQ(C(1, 0).resType, 5);
-    EXPECT_EQ(C(2, 0).hillResName, "h1");
+    EXPECT_EQ(C(2, 0).hillResName(), "h1");
     EXPECT_TRUE(C(7, 0).isHill);
     EXPECT_FALSE(C(7, 0).isRes);  // a hill with a resource comes back as a plain hill
-    EXPECT_EQ(C(3, 0).riverTypes, (std::array<std::int32_t, 4>{1, 2, 3, 4}));
-    ASSERT_TRUE(C(4, 0).roadData);
-    EXPECT_EQ(C(4, 0).roadData->sx, -1);
-    EXPECT_EQ(C(4, 0).roadData->sy, 1);
-    EXPECT_EQ(C(4, 0).roadData->resID, 7);
-    EXPECT_EQ(C(5, 0).landMaskTypes, (std::array<std::int32_t, 4>{5, 6, 7, 8}));
+    EXPECT_EQ(C(3, 0).riverTypes(), (std::array<std::int32_t, 4>{1, 2, 3, 4}));
+    ASSERT_TRUE(C(4, 0).roadData());
+    EXPECT_EQ(C(4, 0).roadData()->sx, -1);
+    EXPECT_EQ(C(4, 0).roadData()->sy, 1);
+    EXPECT_EQ(C(4, 0).roadData()->resID, 7);
+    EXPECT_EQ(C(5, 0).landMaskTypes(), (std::array<std::int32_t, 4>{5, 6, 7, 8}));
     EXPECT_EQ(C(-1, -1).landType, 3);
     ASSERT_TRUE(m.buildingDict);
     EXPECT_EQ(m.buildingDict->size(), 2u);
     // The anchor cell and the table hold one record.
-    EXPECT_EQ(C(10, 10).building, m.buildingDict->at(CommonUtil::GetIndex(10, 10)).get());
+    EXPECT_EQ(C(10, 10).building(), m.buildingDict->at(CommonUtil::GetIndex(10, 10)).get());
     EXPECT_TRUE(C(11, 10).isBuilding);
     ASSERT_TRUE(m.dockDict);
     EXPECT_TRUE(C(31, 30).isDock);
@@ -284,18 +284,18 @@ TEST_F(MapFiles, OneWalkExportsEqualTheStepByStepFiles) {
             g.landType = pick(4);
             g.isHill = pick(6) == 0;
             if (g.isHill)
-                g.hillResName =
-                    std::string(static_cast<std::size_t>(pick(12)), static_cast<char>('a' + pick(26)));
+                g.StoreHillResName(
+                    std::string(static_cast<std::size_t>(pick(12)), static_cast<char>('a' + pick(26))));
             g.isRiver = pick(5) == 0;
             g.isRes = pick(3) == 0;
             g.resType = pick(4) == 0 ? 201 : pick(256);
             g.isRoad = pick(4) == 0;
-            if (pick(2) == 0) g.roadData = RoadResData{pick(2) ? 1 : -1, pick(2) ? 1 : -1, pick(256), 0};
+            if (pick(2) == 0) g.StoreRoadData(RoadResData{pick(2) ? 1 : -1, pick(2) ? 1 : -1, pick(256), 0});
             g.isDrawRiver = pick(4) == 0;
-            g.riverTypes = {pick(16), pick(16), pick(16), pick(16)};
+            g.StoreRiverTypes({pick(16), pick(16), pick(16), pick(16)});
             g.isDrawLandMask = pick(4) == 0;
             g.landMaskId = pick(3);
-            g.landMaskTypes = {pick(16), pick(16), pick(16), pick(16)};
+            g.StoreLandMaskTypes({pick(16), pick(16), pick(16), pick(16)});
         }
     compare("rand");
 

@@ -316,7 +316,7 @@ StrokeState Snapshot() {
         for (int x = m.mapMinX; x < m.mapMaxX; ++x) {
             StrokeState::Cell c;
             if (auto* g = m.GetGridInfoByXY(x, y))
-                c = {true, g->isRiver, g->isDrawRiver, g->riverTypes, g->bigAreaIndex, g->smallAreaIndex};
+                c = {true, g->isRiver, g->isDrawRiver, g->riverTypes(), g->bigAreaIndex, g->smallAreaIndex};
             s.cells.push_back(c);
         }
     s.area = art.areaMapTex->pixels();
@@ -334,7 +334,7 @@ void Restore(const StrokeState& s) {
                 const auto& c = s.cells[k];
                 g->isRiver = c.isRiver;
                 g->isDrawRiver = c.isDrawRiver;
-                g->riverTypes = c.types;
+                g->StoreRiverTypes(c.types);
                 g->bigAreaIndex = c.big;
                 g->smallAreaIndex = c.small;
             }
@@ -387,9 +387,9 @@ void ReferenceStrokes(float size, int x, int y, bool river, SmallAreaData* count
             }
             auto codes = CommonUtil::GetRiverType(g->isRiver, flags);
             g->isDrawRiver = (count > 0 || g->isRiver) && codes && (*codes)[0] > 0;
-            g->riverTypes = g->isDrawRiver ? std::array<std::int32_t, 4>{(*codes)[1], (*codes)[2],
-                                                                         (*codes)[3], (*codes)[4]}
-                                           : std::array<std::int32_t, 4>{};
+            g->StoreRiverTypes(g->isDrawRiver ? std::array<std::int32_t, 4>{(*codes)[1], (*codes)[2],
+                                                                            (*codes)[3], (*codes)[4]}
+                                              : std::array<std::int32_t, 4>{});
         }
 }
 
@@ -409,7 +409,7 @@ void ExpectRiverObjectsFollowTheRecords() {
             for (int q = 0; q < 4; ++q) {
                 SceneObject* o = (*d->riverGrid->riverItems)[q];
                 ASSERT_NE(o, nullptr) << x << "," << y;
-                EXPECT_EQ(o->name(), "river" + std::to_string(g->riverTypes[q])) << x << "," << y;
+                EXPECT_EQ(o->name(), "river" + std::to_string(g->riverTypes()[q])) << x << "," << y;
             }
         }
     EXPECT_GT(shown, 0);
@@ -562,18 +562,18 @@ TEST_F(MapInput, RoadCodesFromTheFourNeighbours) {
     // A vertical road of three cells at an odd column; the same pen again changes nothing.
     ShowDrawRoadView::Instance().isRoad = true;
     for (int y = 4; y <= 6; ++y) in.DrawRoad(3, y);
-    EXPECT_EQ(M().GetGridInfoByXY(3, 4)->roadData->roadDirId, 1);
-    EXPECT_EQ(M().GetGridInfoByXY(3, 5)->roadData->roadDirId, 5);
-    EXPECT_EQ(M().GetGridInfoByXY(3, 6)->roadData->roadDirId, 2);
-    M().GetGridInfoByXY(3, 4)->roadData->roadDirId = 99;
+    EXPECT_EQ(M().GetGridInfoByXY(3, 4)->roadData()->roadDirId, 1);
+    EXPECT_EQ(M().GetGridInfoByXY(3, 5)->roadData()->roadDirId, 5);
+    EXPECT_EQ(M().GetGridInfoByXY(3, 6)->roadData()->roadDirId, 2);
+    M().GetGridInfoByXY(3, 4)->Cold().roadData->roadDirId = 99;
     in.DrawRoad(3, 5);
-    EXPECT_EQ(M().GetGridInfoByXY(3, 4)->roadData->roadDirId, 99);
+    EXPECT_EQ(M().GetGridInfoByXY(3, 4)->roadData()->roadDirId, 99);
     // Removing the middle: no piece there, the ends re-derived.
     ShowDrawRoadView::Instance().isRoad = false;
     in.DrawRoad(3, 5);
-    EXPECT_FALSE(M().GetGridInfoByXY(3, 5)->roadData);
-    EXPECT_EQ(M().GetGridInfoByXY(3, 4)->roadData->roadDirId, 0);
-    EXPECT_EQ(M().GetGridInfoByXY(3, 6)->roadData->roadDirId, 0);
+    EXPECT_FALSE(M().GetGridInfoByXY(3, 5)->roadData());
+    EXPECT_EQ(M().GetGridInfoByXY(3, 4)->roadData()->roadDirId, 0);
+    EXPECT_EQ(M().GetGridInfoByXY(3, 6)->roadData()->roadDirId, 0);
 }
 
 TEST_F(MapInput, LandEdgesMarkWhereThePaintedLayerMeetsAnother) {
@@ -674,14 +674,14 @@ TEST_F(MapInput, HillRefitLargestFirstSkipsTopLeftMarginAnchorsAndMissingLandTyp
     auto& hill = ShowDrawHillView::Instance();
     art.isHillChangeDirty = false;
     hill.CheckAllHill(false);
-    EXPECT_EQ(M().GetGridInfoByXY(2, 2)->hillResName, "");  // unforced and nothing changed
+    EXPECT_EQ(M().GetGridInfoByXY(2, 2)->hillResName(), "");  // unforced and nothing changed
     hill.CheckAllHill(true);
-    EXPECT_EQ(M().GetGridInfoByXY(2, 2)->hillResName, "big");
+    EXPECT_EQ(M().GetGridInfoByXY(2, 2)->hillResName(), "big");
     EXPECT_TRUE(M().GetGridInfoByXY(2, 3)->hasSetHill);
-    EXPECT_EQ(M().GetGridInfoByXY(2, 3)->hillResName, "");
-    EXPECT_EQ(M().GetGridInfoByXY(2, 4)->hillResName, "small");
-    EXPECT_EQ(M().GetGridInfoByXY(-1, 8)->hillResName, "");
-    EXPECT_EQ(M().GetGridInfoByXY(51, 8)->hillResName, "small");
+    EXPECT_EQ(M().GetGridInfoByXY(2, 3)->hillResName(), "");
+    EXPECT_EQ(M().GetGridInfoByXY(2, 4)->hillResName(), "small");
+    EXPECT_EQ(M().GetGridInfoByXY(-1, 8)->hillResName(), "");
+    EXPECT_EQ(M().GetGridInfoByXY(51, 8)->hillResName(), "small");
     EXPECT_FALSE(M().GetGridInfoByXY(6, 6)->hasSetHill);
     // A stroke marks the refit as due again.
     M().titleIndex = Tab::HILL;
@@ -723,9 +723,9 @@ TEST_F(MapInput, BuildingsLayAcrossParityRefuseInOrderAndTakeLandVariants) {
     M().GetGridInfoByXY(10, 10)->landType = 2;
     view.curDrawBuildingData = tower;
     view.DrawBuilding(10, 10);
-    ASSERT_TRUE(M().GetGridInfoByXY(10, 10)->building);
-    EXPECT_EQ(M().GetGridInfoByXY(10, 10)->building->idName, "tower_l2");
-    EXPECT_EQ(M().GetGridInfoByXY(10, 10)->building->configId, "0");
+    ASSERT_TRUE(M().GetGridInfoByXY(10, 10)->building());
+    EXPECT_EQ(M().GetGridInfoByXY(10, 10)->building()->idName, "tower_l2");
+    EXPECT_EQ(M().GetGridInfoByXY(10, 10)->building()->configId, "0");
     EXPECT_TRUE(M().GetGridInfoByXY(12, 10)->isBuilding);
     // Refusals name the first failing cell in footprint order; the map is unchanged.
     M().GetGridInfoByXY(21, 5)->isDock = true;
@@ -758,8 +758,8 @@ TEST_F(MapInput, BuildingsLayAcrossParityRefuseInOrderAndTakeLandVariants) {
     M().GetGridInfoByXY(40, 20)->landType = 2;
     Engine::LogCapture capture;
     view.RedrawAllBuilding();
-    EXPECT_EQ(M().GetGridInfoByXY(30, 5)->building->idName, "tower_l2");
-    EXPECT_EQ(M().GetGridInfoByXY(40, 20)->building->idName, "wall_l3");
+    EXPECT_EQ(M().GetGridInfoByXY(30, 5)->building()->idName, "tower_l2");
+    EXPECT_EQ(M().GetGridInfoByXY(40, 20)->building()->idName, "wall_l3");
     EXPECT_TRUE(capture.Contains("wall_l3(40,20)"));
 }
 
@@ -811,7 +811,7 @@ TEST_F(MapInput, DocksCheckPiersThenRiverCellsAndMayShareRiver) {
     view.DrawDock(11, 12);
     EXPECT_EQ(*M().dockList->back()->river, (std::vector<GridPoint>{{12, 13}}));
     EXPECT_TRUE(M().GetGridInfoByXY(11, 12)->isDock);
-    EXPECT_EQ(M().GetGridInfoByXY(11, 12)->dock, M().dockList->back().get());
+    EXPECT_EQ(M().GetGridInfoByXY(11, 12)->dock(), M().dockList->back().get());
 }
 
 TEST_F(MapInput, BatchResourcesCheckInOrderClampToCandidatesAndWriteTheReportUnderTheDataPath) {

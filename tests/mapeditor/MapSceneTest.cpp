@@ -470,23 +470,23 @@ TEST_F(MapScene, DisposeGivesEveryObjectBackAndDestroysAllContainers) {
     cell(1, 1).isRes = true;
     cell(1, 1).resType = 1;
     cell(2, 1).isHill = true;
-    cell(2, 1).hillResName = "h1";
+    cell(2, 1).StoreHillResName("h1");
     cell(3, 1).isDrawRiver = true;
-    cell(3, 1).riverTypes = {1, 1, 1, 1};
+    cell(3, 1).StoreRiverTypes({1, 1, 1, 1});
     cell(4, 1).isRoad = true;
-    cell(4, 1).roadData = RoadResData{};
+    cell(4, 1).StoreRoadData(RoadResData{});
     cell(5, 1).isDrawLandMask = true;
     auto building = m.AddBuilding(6, 1, {{6, 1}}, std::make_shared<BuildingInfoData>(b), "3");
     cell(6, 1).isBuilding = true;
-    cell(6, 1).building = building.get();
+    cell(6, 1).StoreBuilding(building.get());
     auto dock = m.AddDock(7, 2, {{7, 2}}, {}, std::make_shared<DockInfoData>(), "4");
     cell(7, 2).isDock = true;
-    cell(7, 2).dock = dock.get();
+    cell(7, 2).StoreDock(dock.get());
     BornPointData bp;
     cell(8, 2).isBornPoint = true;
-    cell(8, 2).bornPointData = &bp;
+    cell(8, 2).StoreBornPointData(&bp);
     cell(8, 3).isSecBornPoint = true;
-    cell(8, 3).secBornPointData = &bp;
+    cell(8, 3).StoreSecBornPointData(&bp);
     auto camp = MapEditYiJunModel::Instance().AddOneNewYiJunData(CommonUtil::GetIndex(5, 5));
     camp->radius = 1;
     camp->AddNewBuilding(CommonUtil::GetIndex(5, 6), 9, 1);
@@ -529,7 +529,7 @@ TEST_F(MapScene, AWarmPanCreatesNothing) {
             g->isRes = true;
             g->resType = 1;
             g->isDrawRiver = true;
-            g->riverTypes = {1, 1, 1, 1};
+            g->StoreRiverTypes({1, 1, 1, 1});
         }
     auto pan = [&](int x) {
         LookAt(x, 45);
