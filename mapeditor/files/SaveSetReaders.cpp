@@ -41,31 +41,6 @@ std::optional<GridEditorInfo> MapEditorResModel::ReadOneGridInfo(MapFileReader& 
     return g;
 }
 
-bool MapEditorResModel::ReadOneGridInfo(MapFileReader& stream, GridEditorInfo& g) {
-    // A record shorter than its four leading bytes fails the read; the caller drops what it read.
-    const std::uint8_t* head = stream.Take(4);
-    if (!head) return false;
-    g.bigAreaIndex = head[0];
-    g.smallAreaIndex = head[1];
-    g.landType = head[2];
-    switch (head[3]) {
-        case MapGridType::HILL:
-            g.isHill = true;
-            g.StoreHillResName(stream.ReadString());
-            break;
-        case MapGridType::RIVER:
-            g.isRiver = true;
-            break;
-        case MapGridType::RES:
-            g.isRes = true;
-            g.resType = stream.ReadByte();
-            break;
-        default:
-            break;
-    }
-    return stream.ok();
-}
-
 bool MapEditorResModel::LoadAreas(const std::string& path, std::string& error) {
     if (!Tools::FileManager::IsFileExists(path)) return true;
     auto areas = ReadAreaJson(Tools::FileManager::ReadFileText(path, true));

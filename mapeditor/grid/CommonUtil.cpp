@@ -133,15 +133,6 @@ GridPoint CommonUtil::GetPointByPosLand(Vec2 position) {
     return {x, y};
 }
 
-std::int32_t CommonUtil::GetIndex(std::int32_t x, std::int32_t y) {
-    if (x >= 0 && y >= 0 && x < maxWidth_ && y < maxHeight_)
-        return static_cast<std::int32_t>(x + static_cast<std::int64_t>(y) * maxWidth_);
-    std::int64_t i = static_cast<std::int64_t>(x) + offsetWidth +
-                     static_cast<std::int64_t>(realWidth_) * (static_cast<std::int64_t>(y) + offsetHeight) +
-                     maxIndex();
-    return static_cast<std::int32_t>(i);
-}
-
 GridPoint CommonUtil::GetXYByIndex(std::int32_t index) {
     // Integer floor division: a float quotient loses cells once indexes pass 2^24.
     if (maxWidth_ <= 0) return {};
@@ -157,10 +148,6 @@ std::int32_t CommonUtil::GetResIndex(std::int32_t x, std::int32_t y) {
                      static_cast<std::int64_t>(realHeight_) * (static_cast<std::int64_t>(x) + offsetWidth) +
                      maxIndex();
     return static_cast<std::int32_t>(i);
-}
-
-bool CommonUtil::CheckIsOutside(std::int32_t x, std::int32_t y) {
-    return x < 0 || y < 0 || x >= maxWidth_ || y >= maxHeight_;
 }
 
 float CommonUtil::GetSortIndex(std::int32_t x, std::int32_t y) {

@@ -116,11 +116,22 @@ class CommonUtil {
     }
     static GridPoint GetPointByPosLand(Engine::Vec2 position);
 
-    static std::int32_t GetIndex(std::int32_t x, std::int32_t y);
+    // Inline, as are the size fields: the map loaders number a million cells.
+    static std::int32_t GetIndex(std::int32_t x, std::int32_t y) {
+        if (x >= 0 && y >= 0 && x < maxWidth_ && y < maxHeight_)
+            return static_cast<std::int32_t>(x + static_cast<std::int64_t>(y) * maxWidth_);
+        std::int64_t i =
+            static_cast<std::int64_t>(x) + offsetWidth +
+            static_cast<std::int64_t>(realWidth_) * (static_cast<std::int64_t>(y) + offsetHeight) +
+            maxIndex();
+        return static_cast<std::int32_t>(i);
+    }
     static std::int32_t GetIndex(GridPoint p) { return GetIndex(p.x, p.y); }
     static GridPoint GetXYByIndex(std::int32_t index);
     static std::int32_t GetResIndex(std::int32_t x, std::int32_t y);
-    static bool CheckIsOutside(std::int32_t x, std::int32_t y);
+    static bool CheckIsOutside(std::int32_t x, std::int32_t y) {
+        return x < 0 || y < 0 || x >= maxWidth_ || y >= maxHeight_;
+    }
     static float GetSortIndex(std::int32_t x, std::int32_t y);
 
     static std::int32_t getBigArea(std::int32_t bigAndSmallArea) { return (bigAndSmallArea >> 10) & 1023; }

@@ -20,9 +20,6 @@ std::int32_t FloorDiv(std::int32_t a, std::int32_t b) {
 }
 }  // namespace
 
-GridEditorInfo::GridEditorInfo(std::int32_t tx, std::int32_t ty)
-    : x(tx), y(ty), index(CommonUtil::GetIndex(tx, ty)), isOutside(CommonUtil::CheckIsOutside(tx, ty)) {}
-
 const GridColdInfo GridEditorInfo::none_{};
 
 GridEditorInfo::GridEditorInfo(const GridEditorInfo& o)

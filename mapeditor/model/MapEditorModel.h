@@ -16,6 +16,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/model/AreaData.h"
 #include "mapeditor/model/MapBuildingData.h"
@@ -89,7 +90,9 @@ struct GridEditorInfo {
     bool isYiJun : 1 = false;
 
     GridEditorInfo() = default;
-    GridEditorInfo(std::int32_t tx, std::int32_t ty);
+    // Inline: the loaders make a million of them.
+    GridEditorInfo(std::int32_t tx, std::int32_t ty)
+        : x(tx), y(ty), index(CommonUtil::GetIndex(tx, ty)), isOutside(CommonUtil::CheckIsOutside(tx, ty)) {}
     GridEditorInfo(const GridEditorInfo& o);
     GridEditorInfo& operator=(const GridEditorInfo& o);
     GridEditorInfo(GridEditorInfo&&) noexcept = default;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mapeditor/files/MapFileReader.h"
 #include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/unit/UnitInfoData.h"
@@ -23,8 +24,6 @@ class SceneObject;
 }  // namespace Engine
 
 namespace VorlinMapEditor {
-
-class MapFileReader;
 
 struct ResConfigData {
     std::int32_t id = 0;
@@ -150,7 +149,31 @@ class MapEditorResModel {
     static std::optional<GridEditorInfo> ReadOneGridInfo(MapFileReader& stream, std::int32_t x,
                                                          std::int32_t y);
     // The same record read into a fresh cell `g` (the loaders fill the model's own slots); false when short.
-    static bool ReadOneGridInfo(MapFileReader& stream, GridEditorInfo& g);
+    // Inline: the loaders read a million records.
+    static bool ReadOneGridInfo(MapFileReader& stream, GridEditorInfo& g) {
+        // A record shorter than its four leading bytes fails the read; the caller drops what it read.
+        const std::uint8_t* head = stream.Take(4);
+        if (!head) return false;
+        g.bigAreaIndex = head[0];
+        g.smallAreaIndex = head[1];
+        g.landType = head[2];
+        switch (head[3]) {
+            case MapGridType::HILL:
+                g.isHill = true;
+                g.StoreHillResName(stream.ReadString());
+                break;
+            case MapGridType::RIVER:
+                g.isRiver = true;
+                break;
+            case MapGridType::RES:
+                g.isRes = true;
+                g.resType = stream.ReadByte();
+                break;
+            default:
+                break;
+        }
+        return stream.ok();
+    }
     bool LoadAreas(const std::string& path, std::string& error);
     bool LoadRiver(const std::string& path, std::string& error);
     bool LoadRoad(const std::string& path, std::string& error);
