@@ -99,7 +99,7 @@ void MapEditorModel::InitGridDict() {
     CommonUtil::SetMapSize(maxWidth_, maxHeight_, realWidth, realHeight);
     std::size_t n = static_cast<std::size_t>(std::max(0, mapMaxX - mapMinX)) *
                     static_cast<std::size_t>(std::max(0, mapMaxY - mapMinY));
-    // A map of the same size reuses the storage in place: about 180 bytes a cell would otherwise be freed,
+    // A map of the same size reuses the storage in place: about 50 bytes a cell would otherwise be freed,
     // allocated and written again. A slot is reset when a cell is stored into it.
     if (cells_.size() != n) {
         std::vector<GridEditorInfo>().swap(cells_);  // the old storage goes before the new one is taken
