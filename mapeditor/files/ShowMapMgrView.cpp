@@ -205,7 +205,8 @@ struct SaveBaseFiles {
     std::int32_t nRiver = 0, nRoad = 0, nEdge = 0;
 
     explicit SaveBaseFiles(const MapEditorModel& m)
-        : cells(9 + static_cast<std::size_t>(m.realWidth) * static_cast<std::size_t>(m.realHeight) * 4 + 64),
+        // Room for five bytes a cell (a resource record's length): a map without hill names never grows it.
+        : cells(9 + static_cast<std::size_t>(m.realWidth) * static_cast<std::size_t>(m.realHeight) * 5 + 64),
           river(4096),
           road(4096),
           edge(4096) {
@@ -269,7 +270,7 @@ struct ChunkFiles {
             for (std::int32_t cy = -1; cy <= maxH; ++cy) {
                 auto [x0, x1] = Bounds(cx, m.maxWidth(), maxW, CommonUtil::offsetWidth);
                 auto [y0, y1] = Bounds(cy, m.maxHeight(), maxH, CommonUtil::offsetHeight);
-                ByteOut& f = files.emplace_back(16 + static_cast<std::size_t>(x1 - x0) * (y1 - y0) * 4 + 64);
+                ByteOut& f = files.emplace_back(16 + static_cast<std::size_t>(x1 - x0) * (y1 - y0) * 5 + 64);
                 f.Int(x0);
                 f.Int(x1);
                 f.Int(y0);
