@@ -1,6 +1,5 @@
 #include "engine/core/SceneObject.h"
 
-
 #include <cstdlib>
 #include <deque>
 #include <stdexcept>

@@ -116,10 +116,18 @@ class SceneObject final : public Object {
     bool persistent() const;
 
   private:
+    struct Key {
+        explicit Key() = default;
+    };
+
+  public:
+    // Made by the world only (Key is private).
+    explicit SceneObject(Key) {}
+
+  private:
     friend class World;
     friend class Transform;
     friend class Component;
-    SceneObject() = default;
     void Attach(std::shared_ptr<Component> c, const std::type_info& type);
     void DestroyNow() override;
     template <class T>

@@ -21,7 +21,7 @@ Transform* Transform::root() {
 
 Transform* Transform::Child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
-    return children_[static_cast<std::size_t>(index)];
+    return children_[childHead_ + static_cast<std::size_t>(index)];
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -32,7 +32,7 @@ Transform* Transform::Find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         if (seg.empty()) continue;
         const Transform* next = nullptr;
-        for (Transform* c : cur->children_) {
+        for (Transform* c : cur->children()) {
             if (c->sceneObject() && c->sceneObject()->name() == seg) {
                 next = c;
                 break;
@@ -46,8 +46,8 @@ Transform* Transform::Find(std::string_view path) const {
 
 int Transform::GetSiblingIndex() const {
     if (parent_) {
-        auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
-        return static_cast<int>(it - parent_->children_.begin());
+        auto ch = parent_->children();
+        return static_cast<int>(std::find(ch.begin(), ch.end(), this) - ch.begin());
     }
     if (World* w = World::Current()) {
         const auto& roots = w->roots();
@@ -59,10 +59,11 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (parent_) {
-        auto& v = parent_->children_;
-        v.erase(std::find(v.begin(), v.end(), this));
-        index = std::clamp(index, 0, static_cast<int>(v.size()));
-        v.insert(v.begin() + index, this);
+        Transform* p = parent_;
+        p->RemoveChild(this);
+        auto& v = p->children_;
+        index = std::clamp(index, 0, p->childCount());
+        v.insert(v.begin() + static_cast<std::ptrdiff_t>(p->childHead_) + index, this);
     } else if (World* w = World::Current()) {
         w->RemoveRoot(sceneObject());
         w->AddRoot(sceneObject(), index);
@@ -92,15 +93,45 @@ void Transform::Moved() {
     // Only subtrees holding registered colliders are walked.
     if (colliders_) MarkCollidersMoved(this);
     if (collidersBelow_ == colliders_) return;
-    for (Transform* c : children_)
+    for (Transform* c : children())
         if (c->collidersBelow_) c->Moved();
+}
+
+void Transform::RemoveChild(Transform* child) {
+    auto& v = children_;
+    const std::size_t n = v.size() - childHead_;
+    // Searched from both ends at once: pools take near the front, parking and undoing near the back.
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        if (v[childHead_ + i] == child) break;
+        if (v[v.size() - 1 - i] == child) {
+            i = n - 1 - i;
+            break;
+        }
+    }
+    if (i >= n) return;
+    if (i < n / 2) {
+        std::move_backward(v.begin() + static_cast<std::ptrdiff_t>(childHead_),
+                           v.begin() + static_cast<std::ptrdiff_t>(childHead_ + i),
+                           v.begin() + static_cast<std::ptrdiff_t>(childHead_ + i + 1));
+        ++childHead_;
+    } else {
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(childHead_ + i));
+    }
+    // The free front never outgrows the children: the storage stays within twice their count.
+    if (childHead_ == v.size()) {
+        v.clear();
+        childHead_ = 0;
+    } else if (childHead_ > 16 && childHead_ > v.size() - childHead_) {
+        v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(childHead_));
+        childHead_ = 0;
+    }
 }
 
 void Transform::DetachFromParent() {
     if (parent_ && collidersBelow_) parent_->AddBelow(-collidersBelow_);
     if (parent_) {
-        auto& v = parent_->children_;
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        parent_->RemoveChild(this);
         parent_ = nullptr;
     } else if (World* w = World::Current()) {
         w->RemoveRoot(sceneObject());
@@ -110,9 +141,14 @@ void Transform::DetachFromParent() {
 void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent == parent_) return;
     if (parent && parent->IsChildOf(this)) return;  // would make a cycle
-    Vec3 wp = position();
-    Quat wr = rotation();
-    Vec3 ws = lossyScale();
+    // The world placement is read only when it is to be kept.
+    Vec3 wp{}, ws{};
+    Quat wr{};
+    if (keepWorld) {
+        wp = position();
+        wr = rotation();
+        ws = lossyScale();
+    }
     DetachFromParent();
     if (parent) {
         parent_ = parent;

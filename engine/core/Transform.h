@@ -2,6 +2,8 @@
 // Placement of a SceneObject in the hierarchy: parent, ordered children, local and world position,
 // rotation and scale. Every SceneObject has exactly one, created with it.
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +20,7 @@ class Transform final : public Component {
     void SetParent(Transform* parent, bool keepWorld = true);
     Transform* root();
 
-    int childCount() const { return static_cast<int>(children_.size()); }
+    int childCount() const { return static_cast<int>(children_.size() - childHead_); }
     Transform* Child(int index) const;
     // Child by slash path relative to this transform ("a/b/c"); inactive children are found too.
     Transform* Find(std::string_view path) const;
@@ -57,7 +59,10 @@ class Transform final : public Component {
     Vec3 InverseTransformPoint(Vec3 world) const;
     Vec3 TransformDirection(Vec3 dir) const { return rotation() * dir; }
 
-    const std::vector<Transform*>& children() const { return children_; }
+    // In order; a view: copy it before changing the hierarchy while walking it.
+    std::span<Transform* const> children() const {
+        return {children_.data() + childHead_, children_.size() - childHead_};
+    }
 
     // Registered colliders (see Physics) on this object and in its subtree, this object included; the
     // physics code keeps these through ColliderCountChanged.
@@ -68,6 +73,7 @@ class Transform final : public Component {
     friend class SceneObject;
     friend class World;
     void DetachFromParent();
+    void RemoveChild(Transform* child);
     // Placement or layer changed: the colliders at and below this transform take their world shape anew.
     void Moved();
     void AddBelow(int delta);
@@ -76,7 +82,10 @@ class Transform final : public Component {
     int collidersBelow_ = 0;
 
     Transform* parent_ = nullptr;
+    // The children are children_[childHead_ ...]; the slots before childHead_ are free. A child leaving the
+    // front half moves the children before it, so pools that take their oldest child stay cheap.
     std::vector<Transform*> children_;
+    std::size_t childHead_ = 0;
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};

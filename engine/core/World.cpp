@@ -59,19 +59,22 @@ World& World::Require() {
 
 SceneObject* World::NewObject(std::string name) {
     CheckThread();
-    std::shared_ptr<SceneObject> obj(new SceneObject());
-    obj->SetName(std::move(name));
-    objects_.push_back(obj);
-    roots_.push_back(obj.get());
+    // Object and count in one block; room for the Transform and one more component.
+    auto obj = std::make_shared<SceneObject>(SceneObject::Key{});
+    SceneObject* raw = obj.get();
+    raw->SetName(std::move(name));
+    raw->components_.reserve(2);
     auto t = std::make_shared<Transform>();
-    obj->transform_ = t.get();
-    t->owner_ = obj.get();
-    t->SetName(obj->name());
+    raw->transform_ = t.get();
+    t->owner_ = raw;
+    t->SetName(raw->name());
     t->typeName_ = "Transform";
     t->awoken_ = true;
     t->started_ = true;
-    obj->components_.push_back(std::move(t));
-    return obj.get();
+    raw->components_.push_back(std::move(t));
+    objects_.push_back(std::move(obj));
+    roots_.push_back(raw);
+    return raw;
 }
 
 void World::AddRoot(SceneObject* obj, int index) {
@@ -125,8 +128,30 @@ void World::ComponentEnabledChanged(Component* c) {
     }
 }
 
+bool World::ActivationIdle(const SceneObject* obj, bool active) const {
+    if (obj->destroyed()) return true;
+    for (const auto& c : obj->components_) {
+        if (c->destroyed()) continue;
+        if (active ? !c->awoken_ || (c->enabled_ && !c->enabledCalled_)
+                   : c->enabledCalled_ || !routines_.empty())
+            return false;
+    }
+    for (const Transform* child : obj->transform_->children()) {
+        const SceneObject* o = child->sceneObject();
+        if (!ActivationIdle(o, active && o->activeSelf_)) return false;
+    }
+    return true;
+}
+
 void World::ActivationChanged(SceneObject* obj) {
     CheckThread();
+    if (obj->destroyed()) return;
+    // Most moves change nothing (an awake, enabled subtree that stays active): they skip the walk's copies.
+    if (ActivationIdle(obj, obj->activeInHierarchy())) return;
+    ActivationWalk(obj);
+}
+
+void World::ActivationWalk(SceneObject* obj) {
     if (obj->destroyed()) return;
     auto hold = obj->shared_from_this();
     bool active = obj->activeInHierarchy();
@@ -144,8 +169,9 @@ void World::ActivationChanged(SceneObject* obj) {
             StopAllRoutines(c.get());
         }
     }
-    auto children = obj->transform_->children();
-    for (Transform* child : children) ActivationChanged(child->sceneObject());
+    auto ch = obj->transform_->children();
+    std::vector<Transform*> children(ch.begin(), ch.end());  // a hook may move them
+    for (Transform* child : children) ActivationWalk(child->sceneObject());
 }
 
 void World::RunStarts() {
@@ -273,13 +299,15 @@ void World::DestroyTree(SceneObject* obj) {
         o->MarkDestroyed();
     }
     obj->transform_->DetachFromParent();
-    for (auto& p : tree) {
-        auto* o = static_cast<SceneObject*>(p.get());
-        RemoveRoot(o);
-        objects_.erase(
-            std::remove_if(objects_.begin(), objects_.end(), [&](auto& s) { return s.get() == o; }),
-            objects_.end());
-    }
+    // One pass over the lists for the whole tree.
+    std::vector<const Object*> gone;
+    gone.reserve(tree.size());
+    for (auto& p : tree) gone.push_back(p.get());
+    std::sort(gone.begin(), gone.end());
+    auto isGone = [&](const Object* o) { return std::binary_search(gone.begin(), gone.end(), o); };
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), isGone), roots_.end());
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](auto& s) { return isGone(s.get()); }),
+                   objects_.end());
     dirty_ = true;
 }
 

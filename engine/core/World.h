@@ -100,6 +100,9 @@ class World {
     };
 
     void Wake(SceneObject* obj);
+    // True when the activation walk would find nothing to do in obj's subtree (no hook, no routine).
+    bool ActivationIdle(const SceneObject* obj, bool active) const;
+    void ActivationWalk(SceneObject* obj);
     void EnableComponent(Component* c);
     void DisableComponent(Component* c);
     void DestroyTree(SceneObject* obj);

@@ -427,7 +427,8 @@ void Calculate(RectTransform* rect, int axis) {
     if (!o->activeInHierarchy()) return;
     auto elements = ActiveOf<ILayoutElement>(o);
     if (!elements.empty() || HasLayoutElements(o)) {
-        std::vector<Transform*> kids = rect->transform()->children();
+        auto ch = rect->transform()->children();
+        std::vector<Transform*> kids(ch.begin(), ch.end());
         for (Transform* t : kids)
             if (RectTransform* child = RectTransform::Of(t->sceneObject())) Calculate(child, axis);
     }
@@ -445,7 +446,8 @@ void Control(RectTransform* rect, int axis) {
         if (!dynamic_cast<ILayoutGroup*>(c)) axis == 0 ? c->SetLayoutHorizontal() : c->SetLayoutVertical();
     for (ILayoutController* c : controllers)
         if (dynamic_cast<ILayoutGroup*>(c)) axis == 0 ? c->SetLayoutHorizontal() : c->SetLayoutVertical();
-    std::vector<Transform*> kids = rect->transform()->children();
+    auto ch = rect->transform()->children();
+    std::vector<Transform*> kids(ch.begin(), ch.end());
     for (Transform* t : kids)
         if (RectTransform* child = RectTransform::Of(t->sceneObject())) Control(child, axis);
 }

@@ -227,6 +227,34 @@ class MapEditorModel {
                 if (!f(x, y, any && present_[p] ? &cells_[p] : static_cast<const GridEditorInfo*>(nullptr)))
                     return;
     }
+    // The stored cells of one row, read without the model: walks that write pixels between the reads keep
+    // the row in registers (a byte store may alias any model field, so the model's would be read again).
+    class RowCells {
+      public:
+        // GetGridInfoByXY(x, y) for mapMinX <= x < mapMaxX.
+        const GridEditorInfo* At(std::int32_t x) const {
+            auto i = static_cast<std::ptrdiff_t>(x - minX_);
+            return any_ && present_[i] ? cells_ + i : nullptr;
+        }
+
+      private:
+        friend class MapEditorModel;
+        const GridEditorInfo* cells_ = nullptr;
+        std::vector<bool>::const_iterator present_{};
+        std::int32_t minX_ = 0;
+        bool any_ = false;
+    };
+    // Row y of the stored bounds (mapMinY <= y < mapMaxY).
+    RowCells Row(std::int32_t y) const {
+        RowCells r;
+        r.minX_ = mapMinX;
+        if (!hasDict_ || count_ == 0 || y < mapMinY || y >= mapMaxY) return r;
+        auto p = static_cast<std::ptrdiff_t>(y - mapMinY) * (mapMaxX - mapMinX);
+        r.cells_ = cells_.data() + p;
+        r.present_ = present_.cbegin() + p;
+        r.any_ = true;
+        return r;
+    }
     std::int32_t GetAreaIndexByXY(std::int32_t x, std::int32_t y) const;
     std::int32_t GetSaveAreaIndexByXY(std::int32_t x, std::int32_t y) const;
     GridPoint GetAreaPointByXY(std::int32_t x, std::int32_t y) const;

@@ -62,20 +62,23 @@ void MapEditorArtObjModel::CreateAllTex() {
 
 namespace {
 // One layer picture written a cell row at a time: cell (x, y) is pixel (x + offset, height - 1 - y - offset).
-struct LayerRows {
+struct LayerRow {
     Engine::Texture* tex;
     std::int32_t offset;
-    Engine::Color32* row = nullptr;
+    Engine::Color32* row = nullptr;  // null: the row lies outside the picture
+    std::int32_t lo = 0, hi = 0;     // the cells x of the row inside the picture
     void SetRow(std::int32_t y) {
         row = nullptr;
+        lo = hi = 0;
         if (!tex) return;
         std::int32_t py = tex->height() - 1 - (y + offset);
-        if (py >= 0 && py < tex->height())
-            row = tex->GetPixelData().data() + static_cast<std::size_t>(py) * tex->width();
+        if (py < 0 || py >= tex->height()) return;
+        row = tex->GetPixelData().data() + static_cast<std::size_t>(py) * tex->width();
+        lo = -offset;
+        hi = tex->width() - offset;
     }
-    void Put(std::int32_t x, Engine::Color32 c) {
-        std::int32_t px = x + offset;
-        if (row && px >= 0 && px < tex->width()) row[px] = c;
+    void Put(std::int32_t x, Engine::Color32 c) const {
+        if (row && x >= lo && x < hi) row[x + offset] = c;
     }
 };
 }  // namespace
@@ -89,42 +92,83 @@ void MapEditorArtObjModel::UpdateAllTexColor() {
                   res = CommonUtil::ToPixel(colorRes), fort = CommonUtil::ToPixel(colorYaoSai),
                   build = CommonUtil::ToPixel(colorBuilding), born = CommonUtil::ToPixel(colorBornPoint),
                   camp = CommonUtil::ToPixel(colorYiJun), white = CommonUtil::ToPixel({1, 1, 1, 1});
-    const std::int32_t margin = CommonUtil::offsetWidth;
-    LayerRows area{areaMapTex.get(), 0}, riverL{riverMapTex.get(), margin}, roadL{roadMapTex.get(), margin},
-        hillL{hillMapTex.get(), margin}, resL{resMapTex.get(), 0}, buildL{buildMapTex.get(), 0},
-        bornL{bornPointTex.get(), 0}, secL{secBornPointTex.get(), 0}, campL{yijunMapTex.get(), 0};
-    LayerRows* layers[] = {&area, &riverL, &roadL, &hillL, &resL, &buildL, &bornL, &secL, &campL};
+    const std::int32_t margin = CommonUtil::offsetWidth, minX = m.mapMinX, maxX = m.mapMaxX;
+    // Area, river, road, hill, resource, building, born point, spare born point, camp.
+    LayerRow layers[9] = {{areaMapTex.get(), 0},      {riverMapTex.get(), margin}, {roadMapTex.get(), margin},
+                          {hillMapTex.get(), margin}, {resMapTex.get(), 0},        {buildMapTex.get(), 0},
+                          {bornPointTex.get(), 0},    {secBornPointTex.get(), 0},  {yijunMapTex.get(), 0}};
+    // Rows outside a picture are written here in the unchecked run, and never read.
+    std::vector<Color32> sink(static_cast<std::size_t>(std::max(0, maxX - minX)));
     // Neighbouring cells mostly share a county: its colour is looked up once per run of cells.
     std::int32_t lastBig = 0, lastSmall = 0;
     Color32 lastCounty = white;
     bool hasLast = false;
+    auto county = [&](const GridEditorInfo& g) {
+        if (!hasLast || g.bigAreaIndex != lastBig || g.smallAreaIndex != lastSmall) {
+            auto c = m.GetSmallArea(g.bigAreaIndex, g.smallAreaIndex);
+            lastCounty = c ? CommonUtil::ToPixel(c->GetColor()) : white;
+            lastBig = g.bigAreaIndex;
+            lastSmall = g.smallAreaIndex;
+            hasLast = true;
+        }
+        return lastCounty;
+    };
+    // The cells at the row ends that some picture does not cover: every write checked.
+    auto checked = [&](std::int32_t x, const GridEditorInfo* g) {
+        if (!g) {
+            // The area pixel keeps its colour.
+            for (std::size_t k = 1; k < 9; ++k) layers[k].Put(x, clear);
+            return;
+        }
+        layers[0].Put(x, county(*g));
+        layers[1].Put(x, g->isRiver ? river : clear);
+        layers[2].Put(x, g->isRoad ? road : clear);
+        layers[3].Put(x, g->isHill ? hill : clear);
+        layers[4].Put(x, !g->isRes ? clear : g->resType == 201 ? fort : res);
+        layers[5].Put(x, g->isBuilding || g->isDock ? build : clear);
+        layers[6].Put(x, g->isBornPoint ? born : clear);
+        layers[7].Put(x, g->isSecBornPoint ? born : clear);
+        layers[8].Put(x, g->isYiJun ? camp : clear);
+    };
     for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y) {
-        for (LayerRows* l : layers) l->SetRow(y);
-        for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x) {
-            const GridEditorInfo* g = m.GetGridInfoByXY(x, y);
+        const MapEditorModel::RowCells cells = m.Row(y);
+        // The run [xa, xb) lies inside every picture that has this row; it is written without checks.
+        std::int32_t xa = minX, xb = maxX;
+        for (LayerRow& l : layers) {
+            l.SetRow(y);
+            if (!l.row) continue;
+            xa = std::max(xa, l.lo);
+            xb = std::min(xb, l.hi);
+        }
+        if (xa >= xb) xa = xb = maxX;
+        for (std::int32_t x = minX; x < xa; ++x) checked(x, cells.At(x));
+        // Each picture's pixel of cell xa + i is p[i].
+        Color32* p[9];
+        for (std::size_t k = 0; k < 9; ++k)
+            p[k] = layers[k].row ? layers[k].row + (xa + layers[k].offset) : sink.data() + (xa - minX);
+        Color32 *pa = p[0], *pr = p[1], *pd = p[2], *ph = p[3], *ps = p[4], *pb = p[5], *pn = p[6],
+                *pe = p[7], *pc = p[8];
+        for (std::int32_t i = 0, n = xb - xa; i < n; ++i) {
+            const GridEditorInfo* g = cells.At(xa + i);
             if (!g) {
-                // The area pixel keeps its colour.
-                for (LayerRows* l : layers)
-                    if (l != &area) l->Put(x, clear);
+                pr[i] = pd[i] = ph[i] = ps[i] = pb[i] = pn[i] = pe[i] = pc[i] = clear;
                 continue;
             }
-            if (!hasLast || g->bigAreaIndex != lastBig || g->smallAreaIndex != lastSmall) {
-                auto county = m.GetSmallArea(g->bigAreaIndex, g->smallAreaIndex);
-                lastCounty = county ? CommonUtil::ToPixel(county->GetColor()) : white;
-                lastBig = g->bigAreaIndex;
-                lastSmall = g->smallAreaIndex;
-                hasLast = true;
-            }
-            area.Put(x, lastCounty);
-            riverL.Put(x, g->isRiver ? river : clear);
-            roadL.Put(x, g->isRoad ? road : clear);
-            hillL.Put(x, g->isHill ? hill : clear);
-            resL.Put(x, !g->isRes ? clear : g->resType == 201 ? fort : res);
-            buildL.Put(x, g->isBuilding || g->isDock ? build : clear);
-            bornL.Put(x, g->isBornPoint ? born : clear);
-            secL.Put(x, g->isSecBornPoint ? born : clear);
-            campL.Put(x, g->isYiJun ? camp : clear);
+            // Every flag is read before the first pixel store: a byte store may alias the cell.
+            const bool isRiver = g->isRiver, isRoad = g->isRoad, isHill = g->isHill, isRes = g->isRes,
+                       isFort = g->resType == 201, isBuild = g->isBuilding || g->isDock,
+                       isBorn = g->isBornPoint, isSec = g->isSecBornPoint, isCamp = g->isYiJun;
+            pa[i] = county(*g);
+            pr[i] = isRiver ? river : clear;
+            pd[i] = isRoad ? road : clear;
+            ph[i] = isHill ? hill : clear;
+            ps[i] = !isRes ? clear : isFort ? fort : res;
+            pb[i] = isBuild ? build : clear;
+            pn[i] = isBorn ? born : clear;
+            pe[i] = isSec ? born : clear;
+            pc[i] = isCamp ? camp : clear;
         }
+        for (std::int32_t x = xb; x < maxX; ++x) checked(x, cells.At(x));
     }
     for (auto* t : {&areaMapTex, &riverMapTex, &roadMapTex, &hillMapTex, &resMapTex, &buildMapTex,
                     &bornPointTex, &secBornPointTex, &yijunMapTex})

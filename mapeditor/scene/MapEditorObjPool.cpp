@@ -45,11 +45,20 @@ void Park(MapEditorObjPool::List& list, SceneObject* obj) {
 
 // The number left after every `word` is removed from the object's name; -1 when none is left.
 std::int32_t KeyOf(const SceneObject* obj, std::string_view word) {
-    std::string name = obj->name();
+    auto parse = [](std::string_view s) {
+        std::int32_t v = -1;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        return r.ec == std::errc() && r.ptr == s.data() + s.size() ? v : -1;
+    };
+    // Pool names are the word once at the front ("res3"): read in place, without a copy.
+    std::string_view whole = obj->name();
+    std::size_t first = whole.find(word);
+    if (first == std::string_view::npos) return parse(whole);
+    if (first == 0 && whole.find(word, word.size()) == std::string_view::npos)
+        return parse(whole.substr(word.size()));
+    std::string name(whole);
     for (std::size_t p; (p = name.find(word)) != std::string::npos;) name.erase(p, word.size());
-    std::int32_t v = -1;
-    auto r = std::from_chars(name.data(), name.data() + name.size(), v);
-    return r.ec == std::errc() && r.ptr == name.data() + name.size() ? v : -1;
+    return parse(name);
 }
 
 template <class T>
@@ -448,6 +457,21 @@ void MapEditorObjPool::RecoverSelectFx() {
 
 // ---- create helpers ----
 
+namespace {
+// prefix + x + "_" + y, then "_" + tail when given (even an empty one), built in one string.
+std::string CellName(std::string_view prefix, std::int32_t x, std::int32_t y,
+                     std::optional<std::string_view> tail) {
+    char nx[12], ny[12];
+    auto ex = std::to_chars(nx, nx + sizeof nx, x).ptr, ey = std::to_chars(ny, ny + sizeof ny, y).ptr;
+    std::string s;
+    s.reserve(prefix.size() + static_cast<std::size_t>(ex - nx) + static_cast<std::size_t>(ey - ny) + 2 +
+              (tail ? tail->size() : 0));
+    s.append(prefix).append(nx, ex).append(1, '_').append(ny, ey);
+    if (tail) s.append(1, '_').append(*tail);
+    return s;
+}
+}  // namespace
+
 SceneObject* MapEditorObjPool::CreateOneResGrid(SceneObject* root, std::int32_t x, std::int32_t y,
                                                 std::int32_t resType) {
     SceneObject* o = Instance().GetResGrid(resType);
@@ -462,7 +486,7 @@ MapHillItem* MapEditorObjPool::CreateOneHillGrid(SceneObject* root, std::int32_t
                                                  const std::string& hillRes) {
     MapHillItem* item = hillRes.empty() ? Instance().GetHillOrigGrid() : Instance().GetHillGrid();
     if (!item) return nullptr;
-    item->sceneObject()->SetName("hillGrid" + std::to_string(x) + "_" + std::to_string(y) + "_" + hillRes);
+    item->sceneObject()->SetName(CellName("hillGrid", x, y, hillRes));
     item->x = x;
     item->y = y;
     Place(item->sceneObject(), root, CommonUtil::GetTranslatePosByXY(x, y));
@@ -480,7 +504,7 @@ SceneObject* MapEditorObjPool::CreateOneBuildGrid(SceneObject* root, std::int32_
 MapBuildingItem* MapEditorObjPool::CreateOneBuildItem(SceneObject* root, std::int32_t x, std::int32_t y) {
     MapBuildingItem* item = Instance().GetBuildItem();
     if (!item) return nullptr;
-    item->sceneObject()->SetName("mapBuildingItem" + std::to_string(x) + "_" + std::to_string(y));
+    item->sceneObject()->SetName(CellName("mapBuildingItem", x, y, std::nullopt));
     item->x = x;
     item->y = y;
     Place(item->sceneObject(), root, CommonUtil::GetTranslatePosByXY(x, y));
@@ -490,7 +514,7 @@ MapBuildingItem* MapEditorObjPool::CreateOneBuildItem(SceneObject* root, std::in
 MapDockItem* MapEditorObjPool::CreateOneDockItem(SceneObject* root, std::int32_t x, std::int32_t y) {
     MapDockItem* item = Instance().GetDockItem();
     if (!item) return nullptr;
-    item->sceneObject()->SetName("mapDockItem" + std::to_string(x) + "_" + std::to_string(y));
+    item->sceneObject()->SetName(CellName("mapDockItem", x, y, std::nullopt));
     Place(item->sceneObject(), root, CommonUtil::GetTranslatePosByXY(x, y));
     return item;
 }

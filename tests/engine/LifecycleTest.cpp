@@ -250,6 +250,88 @@ TEST_F(EngineTest, SetParentKeepsWorldPlacement) {
     EXPECT_EQ(a->transform()->parent(), nullptr);
 }
 
+TEST_F(EngineTest, LongChildListsKeepTheirOrderWhicheverEndAChildLeaves) {
+    SceneObject* pool = SceneObject::Create("pool");
+    SceneObject* away = SceneObject::Create("away");
+    std::vector<Transform*> model;
+    for (int i = 0; i < 60; ++i) {
+        SceneObject* c = SceneObject::Create("c" + std::to_string(i));
+        c->transform()->SetParent(pool->transform(), false);
+        model.push_back(c->transform());
+    }
+    std::vector<Transform*> out;
+    auto check = [&](int step) {
+        auto ch = pool->transform()->children();
+        ASSERT_EQ(std::vector<Transform*>(ch.begin(), ch.end()), model) << "step " << step;
+        ASSERT_EQ(pool->transform()->childCount(), static_cast<int>(model.size()));
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(model[i]->GetSiblingIndex(), static_cast<int>(i)) << "step " << step;
+            ASSERT_EQ(pool->transform()->Child(static_cast<int>(i)), model[i]);
+        }
+    };
+    // Taken from the front (a pool's oldest), the back, the middle; parked again at the back; reordered.
+    unsigned seed = 7;
+    auto next = [&](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>((seed >> 8) % n);
+    };
+    for (int step = 0; step < 400; ++step) {
+        int op = static_cast<int>(next(5));
+        if (op <= 1 && !model.empty()) {
+            std::size_t i = op == 0 ? next(std::min<std::size_t>(3, model.size())) : next(model.size());
+            model[i]->SetParent(away->transform(), false);
+            out.push_back(model[i]);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (op == 2 && !model.empty()) {
+            std::size_t i = model.size() - 1 - next(std::min<std::size_t>(3, model.size()));
+            model[i]->SetParent(away->transform(), false);
+            out.push_back(model[i]);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (op == 3 && !out.empty()) {
+            std::size_t i = next(out.size());
+            out[i]->SetParent(pool->transform(), false);
+            model.push_back(out[i]);
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (!model.empty()) {
+            std::size_t i = next(model.size()), to = next(model.size());
+            Transform* t = model[i];
+            t->SetSiblingIndex(static_cast<int>(to));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(to), t);
+        }
+        check(step);
+    }
+    for (Transform* t : model)
+        EXPECT_EQ(SceneObject::Find("pool/" + t->sceneObject()->name()), t->sceneObject());
+    Object::DestroyImmediate(pool);
+    for (Transform* t : model) EXPECT_TRUE(t->sceneObject()->destroyed());
+    EXPECT_EQ(away->transform()->childCount(), static_cast<int>(out.size()));
+}
+
+TEST_F(EngineTest, ReparentingRunsTheHooksOfWhatChangesOnly) {
+    SceneObject* on = SceneObject::Create("on");
+    SceneObject* on2 = SceneObject::Create("on2");
+    SceneObject* off = SceneObject::Create("off");
+    off->SetActive(false);
+    SceneObject* item = SceneObject::Create("item");
+    item->AddComponent<Recorder>()->tag = "item";
+    SceneObject* deep = SceneObject::Create("deep");
+    deep->transform()->SetParent(item->transform(), false);
+    Take();
+    item->transform()->SetParent(on->transform(), false);
+    item->transform()->SetParent(on2->transform(), false);
+    EXPECT_TRUE(Take().empty()) << "awake and enabled, staying active";
+    item->transform()->SetParent(off->transform(), false);
+    EXPECT_EQ(Take(), (Events{"item:OnDisable"}));
+    // A component added deep in the subtree while it is parked wakes when the subtree comes back.
+    deep->AddComponent<Recorder>()->tag = "deep";
+    EXPECT_TRUE(Take().empty());
+    item->transform()->SetParent(on->transform(), false);
+    EXPECT_EQ(Take(), (Events{"item:OnEnable", "deep:Awake", "deep:OnEnable"}));
+    item->transform()->SetParent(on2->transform(), false);
+    EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(EngineTest, ComponentsCarryTheirObjectsName) {
     SceneObject* obj = SceneObject::Create("before");
     auto* c = obj->AddComponent<Counter>();

@@ -578,7 +578,8 @@ void BaseScrollList::Clear(bool isDestory) {
     CachedItems.clear();
     ItemModels.clear();
     if (RectTransform* c = Content.get()) {
-        auto kids = c->transform()->children();
+        auto ch = c->transform()->children();
+        std::vector<Engine::Transform*> kids(ch.begin(), ch.end());
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
             ScrollListItem* item = (*it)->sceneObject()->GetComponent<ScrollListItem>();
             if (!item) continue;
