@@ -492,15 +492,21 @@ class KeyedPriorityQueue {
         int* const slotOf = slotOf_.data();
         const int n = size_;
         int hole = i;
-        for (;;) {
-            const int l = 2 * hole;
-            if (l > n) break;
+        // Both children present: the pick is arithmetic, not a branch, as it goes either way about half the
+        // time.
+        for (int l = 2 * hole; l < n; l = 2 * hole) {
             // The four grandchildren share one cache line: fetch it while this level is decided.
             if (2 * l <= n) __builtin_prefetch(heap + 2 * l);
-            const int c = (l < n && IsHigher(heap[l + 1].priority, heap[l].priority)) ? l + 1 : l;
+            const int c = l + static_cast<int>(IsHigher(heap[l + 1].priority, heap[l].priority));
             heap[hole] = std::move(heap[c]);
             slotOf[heap[hole].handle] = hole;
             hole = c;
+        }
+        // A last single child.
+        if (2 * hole == n) {
+            heap[hole] = std::move(heap[n]);
+            slotOf[heap[hole].handle] = hole;
+            hole = n;
         }
         while (hole > i && !IsHigher(heap[hole / 2].priority, moving.priority)) {
             heap[hole] = std::move(heap[hole / 2]);

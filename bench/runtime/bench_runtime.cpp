@@ -413,10 +413,10 @@ void BM_TimerFire_Peer(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TimerAdd_Ours)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_TimerAdd_Peer)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_TimerFire_Ours)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_TimerFire_Peer)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_TimerAdd_Ours)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_TimerAdd_Peer)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_TimerFire_Ours)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_TimerFire_Peer)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 
