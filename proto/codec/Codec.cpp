@@ -446,6 +446,10 @@ struct Parser {
         if (depth > kMaxDepth) return fail(DecodeError::TooDeep);
         const MessageDesc& d = r.desc();
         Slot* slots = CodecAccess::slots(r);
+        // Read once: the stores into the slots below could otherwise be taken to change them.
+        const uint64_t maxTag = d.maxTag;
+        const int16_t* const byTag = d.fieldByTag;
+        const FieldDesc* const fields = d.fields;
         while (p < end) {
             const uint8_t* start = p;
             uint64_t key;
@@ -455,9 +459,9 @@ struct Parser {
             const uint32_t wire = static_cast<uint32_t>(key & 7);
             // The usual forms of a declared field (a number as a varint; a sub-record element, a packed list
             // or a string length-delimited) pass every key test below: they go straight on.
-            if (tag64 <= d.maxTag && d.fieldByTag[tag64] >= 0) {
-                const int16_t at = d.fieldByTag[tag64];
-                const FieldDesc& df = d.fields[at];
+            if (tag64 <= maxTag && byTag[tag64] >= 0) {
+                const int16_t at = byTag[tag64];
+                const FieldDesc& df = fields[at];
                 Slot& s = slots[at];
                 if (wire == kVarint) {
                     if (df.op == FieldOp::Number) {
