@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "proto/codec/RecordReset.h"
+
 namespace Zentho::proto {
 
 // The codec reaches the slots directly; the Record accessors check kinds on every call.
@@ -353,6 +355,16 @@ struct Parser {
         return store(f, v, out);
     }
 
+    // A uint32 or int32 varint just read into `v` (`bytes` long): checked and narrowed as `number` would.
+    [[gnu::always_inline]] bool narrow(const FieldDesc& f, ptrdiff_t bytes, uint64_t& v) {
+        if (f.kind == FieldKind::Int32) {
+            if (!Int32Varint(bytes, v)) return fail(DecodeError::Int32Overflow);
+            v = static_cast<uint64_t>(int64_t{static_cast<int32_t>(v)});
+            return true;
+        }
+        return v <= 0xFFFFFFFFu || fail(DecodeError::UInt32Overflow);
+    }
+
     [[gnu::always_inline]] bool store(const FieldDesc& f, uint64_t v, uint64_t& out) {
         if (f.kind == FieldKind::UInt32 && v > 0xFFFFFFFFu) return fail(DecodeError::UInt32Overflow);
         if (f.kind == FieldKind::Int32) v = static_cast<uint64_t>(int64_t{static_cast<int32_t>(v)});
@@ -382,7 +394,8 @@ struct Parser {
         }
     }
 
-    bool packed(const FieldDesc& f, const uint8_t* p, const uint8_t* end, std::vector<uint64_t>& out) {
+    [[gnu::always_inline]] bool packed(const FieldDesc& f, const uint8_t* p, const uint8_t* end,
+                                       std::vector<uint64_t>& out) {
         // Reserve by the elements actually present, never by a claimed count; a list that already has a
         // byte's room per element (a reused one) needs no count.
         if (out.capacity() - out.size() < static_cast<size_t>(end - p)) {
@@ -421,18 +434,22 @@ struct Parser {
     }
 
     // One element of a sub-record list, its body at p (len bytes) after the key at [key, keyEnd).
-    bool element(std::vector<Record>& recs, const FieldDesc& f, const uint8_t* key, const uint8_t* keyEnd,
+    bool element(RecordList& recs, const FieldDesc& f, const uint8_t* key, const uint8_t* keyEnd,
                  const uint8_t* p, size_t len, const uint8_t* end, int depth) {
         // Growth stays geometric, so lists interleaved with other fields do not grow by one.
         if (recs.size() == recs.capacity())
             recs.reserve(std::max(recs.size() * 2, recs.size() + RunLength(key, keyEnd - key, p + len, end)));
-        return parse(recs.emplace_back(*f.message), p, p + len, depth + 1);
+        return parse(AddReused(recs, *f.message), p, p + len, depth + 1);
     }
 
     bool parse(Record& r, const uint8_t* p, const uint8_t* end, int depth) {
         if (depth > kMaxDepth) return fail(DecodeError::TooDeep);
         const MessageDesc& d = r.desc();
         Slot* slots = CodecAccess::slots(r);
+        // Read once: the stores into the slots below could otherwise be taken to change them.
+        const uint64_t maxTag = d.maxTag;
+        const int16_t* const byTag = d.fieldByTag;
+        const FieldDesc* const fields = d.fields;
         while (p < end) {
             const uint8_t* start = p;
             uint64_t key;
@@ -440,27 +457,40 @@ struct Parser {
             const uint8_t* keyEnd = p;
             const uint64_t tag64 = key >> 3;
             const uint32_t wire = static_cast<uint32_t>(key & 7);
-            // A declared number field in varint form, and an element of a declared sub-record list, pass
-            // every key test below: they go straight on.
-            if (tag64 <= d.maxTag && d.fieldByTag[tag64] >= 0) {
-                const int16_t at = d.fieldByTag[tag64];
-                const FieldDesc& df = d.fields[at];
-                if (wire == kVarint && df.op == FieldOp::Number) {
-                    uint64_t& num = slots[at].num;
-                    const uint8_t* from = p;
-                    if (!varint(p, end, num)) return false;
-                    if (df.kind == FieldKind::Int32 && !Int32Varint(p - from, num))
-                        return fail(DecodeError::Int32Overflow);
-                    if (!store(df, num, num)) return false;
-                    continue;
-                }
-                if (wire == kLengthDelimited && df.op == FieldOp::Records) {
-                    size_t len;
-                    if (!length(p, end, len) ||
-                        !element(slots[at].recs, df, start, keyEnd, p, len, end, depth))
-                        return false;
-                    p += len;
-                    continue;
+            // The usual forms of a declared field (a number as a varint; a sub-record element, a packed list
+            // or a string length-delimited) pass every key test below: they go straight on.
+            if (tag64 <= maxTag && byTag[tag64] >= 0) {
+                const int16_t at = byTag[tag64];
+                const FieldDesc& df = fields[at];
+                Slot& s = slots[at];
+                if (wire == kVarint) {
+                    if (df.op == FieldOp::Number) {
+                        const uint8_t* from = p;
+                        if (!varint(p, end, s.num)) return false;
+                        if (df.kind != FieldKind::UInt64 && !narrow(df, p - from, s.num)) return false;
+                        continue;
+                    }
+                } else if (wire == kLengthDelimited) {
+                    if (df.op == FieldOp::Records) {
+                        size_t len;
+                        if (!length(p, end, len) || !element(s.recs, df, start, keyEnd, p, len, end, depth))
+                            return false;
+                        p += len;
+                        continue;
+                    }
+                    if (df.op == FieldOp::PackedNumbers || df.op == FieldOp::Numbers) {
+                        size_t len;
+                        if (!length(p, end, len) || !packed(df, p, p + len, s.nums)) return false;
+                        p += len;
+                        continue;
+                    }
+                    if (df.op == FieldOp::String) {
+                        size_t len;
+                        if (!length(p, end, len)) return false;
+                        s.str.assign(reinterpret_cast<const char*>(p), len);
+                        p += len;
+                        continue;
+                    }
                 }
             }
             if (tag64 == 0 || tag64 > 0x1FFFFFFFu) return fail(DecodeError::TagZero);

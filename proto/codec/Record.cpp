@@ -1,5 +1,7 @@
 #include "proto/codec/Record.h"
 
+#include "proto/codec/RecordReset.h"
+
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -18,13 +20,7 @@ SlotType TypeOf(const FieldDesc& f) {
 // common sizes skip the allocator, and keeps records of a type built and reset to their fresh state (strings
 // and lists keep their room), so a loop of decodes neither builds nor allocates the same sub-records again.
 // Caps on the bytes held keep a burst of large messages from pinning memory.
-struct Block {
-    Block* next;
-    size_t bytes;  // a kept record: its slots plus the room its strings and lists hold
-    Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
-    static Block* Of(Slot* s) { return reinterpret_cast<Block*>(s) - 1; }
-};
-static_assert(sizeof(Block) % alignof(Slot) == 0);
+using Block = SlotBlock;
 
 struct SlotCache {
     static constexpr uint32_t kMaxFields = 48;
@@ -117,6 +113,18 @@ Slot* TakeKept(const MessageDesc& d) {
     return b->slots();
 }
 
+void DestroyFields(const MessageDesc& d, Slot* slots) noexcept;
+
+// The kept elements of a list of `d` records: each destroyed and its slots freed.
+void FreeSpare(const MessageDesc& d, Slot* spare) noexcept {
+    while (spare) {
+        Block* const next = Block::Of(spare)->next;
+        DestroyFields(d, spare);
+        Release(spare, d.fieldCount);
+        spare = next ? next->slots() : nullptr;
+    }
+}
+
 void DestroyFields(const MessageDesc& d, Slot* slots) noexcept {
     for (uint32_t i = 0; i < d.fieldCount; ++i) {
         Slot* s = slots + i;
@@ -137,18 +145,42 @@ void DestroyFields(const MessageDesc& d, Slot* slots) noexcept {
                 s->nums.~vector();
                 break;
             case SlotType::Records:
-                s->recs.~vector();
+                FreeSpare(*d.fields[i].message, s->recs.spare);
+                s->recs.~RecordList();
                 break;
         }
     }
 }
 
+}  // namespace
+
+// Empties a list, keeping its elements of the list's type, reset, while the record's share allows.
+void RecordPool::KeepElements(RecordList& l, const MessageDesc& ed, size_t& bytes) noexcept {
+    // Each kept element's block records what it and those chained after it hold.
+    size_t spareBytes = SpareBytes(l);
+    const size_t held = bytes + l.capacity() * sizeof(Record);
+    for (Record& r : l) {
+        if (!r.slots_ || r.desc_ != &ed) continue;
+        size_t eb = 0;
+        if (!Reset(ed, r.slots_, eb)) continue;
+        if (held + spareBytes + eb > SlotCache::kMaxRecordBytes) break;
+        Block* const b = Block::Of(r.slots_);
+        b->next = l.spare ? Block::Of(l.spare) : nullptr;
+        b->bytes = spareBytes += eb;
+        l.spare = r.slots_;
+        r.slots_ = nullptr;
+    }
+    l.clear();
+    bytes += l.capacity() * sizeof(Record) + spareBytes;
+}
+
 // Puts every field of a dropped record back to a new record's state, keeping the room of its strings and
-// lists, and keeps it for the next record of its type. False when it cannot be kept: its fields are then
-// still whole and the caller destroys them.
-bool Keep(const MessageDesc& d, Slot* slots) noexcept {
-    if (cache.gone) return false;
-    size_t bytes = sizeof(Slot) * d.fieldCount;
+// lists. A list keeps its elements, reset, for the next decode into it while they fit in one kept record's
+// share; the others go as any dropped record. The catalogue generates each type's reset; its plan of slot
+// runs is the fallback.
+bool RecordPool::Reset(const MessageDesc& d, Slot* slots, size_t& bytes) noexcept {
+    if (d.reset) return d.reset(slots, bytes);
+    bytes += sizeof(Slot) * d.fieldCount;
     // The type's reset plan: runs of adjacent slots with one clean-up, so numbers with zero defaults (nearly
     // all fields) are cleared without reading their field descriptors.
     const ResetStep* const stepsEnd = d.resetPlan + d.resetSteps;
@@ -156,14 +188,18 @@ bool Keep(const MessageDesc& d, Slot* slots) noexcept {
         Slot* s = slots + st->first;
         Slot* const e = s + st->count;
         if (st->zero) {
+#pragma GCC unroll 4
             for (; s != e; ++s) s->num = 0;
             continue;
         }
         // The kinds a catalogue record mostly holds get plain branches: they predict better than a jump.
         if (st->op == SlotType::Records) {
-            for (; s != e; ++s) {
-                s->recs.clear();
-                bytes += s->recs.capacity() * sizeof(Record);
+            for (const FieldDesc* f = d.fields + st->first; s != e; ++s, ++f) {
+                RecordList& l = s->recs;
+                if (!l.empty())
+                    KeepElements(l, *f->message, bytes);
+                else
+                    bytes += l.capacity() * sizeof(Record) + SpareBytes(l);
             }
             continue;
         }
@@ -199,6 +235,17 @@ bool Keep(const MessageDesc& d, Slot* slots) noexcept {
                 break;
         }
     }
+    return true;
+}
+
+namespace {
+
+// Resets a dropped record and keeps it for the next record of its type. False when it cannot be kept: its
+// fields are then still whole and the caller destroys them.
+bool Keep(const MessageDesc& d, Slot* slots) noexcept {
+    if (cache.gone) return false;
+    size_t bytes = 0;
+    if (!RecordPool::Reset(d, slots, bytes)) return false;
     if (bytes > SlotCache::kMaxRecordBytes || cache.keptBytes + bytes > SlotCache::kMaxKeptBytes)
         return false;
     SlotCache::Kept& k = KeptOf(d);
@@ -284,7 +331,7 @@ void Record::construct() {
                 new (&s->nums) std::vector<uint64_t>();
                 break;
             case SlotType::Records:
-                new (&s->recs) std::vector<Record>();
+                new (&s->recs) RecordList();
                 break;
         }
     }

@@ -19,6 +19,11 @@ union Slot;
 class Record {
   public:
     explicit Record(const MessageDesc& desc);
+    // For the codec: a record of `desc` over slots already in a new record's state, which it takes over.
+    struct Adopted {
+        Slot* slots;
+    };
+    Record(const MessageDesc& desc, Adopted adopted) noexcept : desc_(&desc), slots_(adopted.slots) {}
     Record(const Record& other);
     Record(Record&& other) noexcept;
     Record& operator=(const Record& other);
@@ -85,6 +90,7 @@ class Record {
 
   private:
     friend class CodecAccess;
+    friend struct RecordPool;
     const Slot& slotFor(const FieldDesc& f, FieldKind kind, bool repeated) const;
     Slot& slotFor(const FieldDesc& f, FieldKind kind, bool repeated);
     void construct();
@@ -96,6 +102,18 @@ class Record {
     std::string unknown_;
 };
 
+// A list of sub-records, and the dropped elements it keeps reset for the next decode into it (their slots
+// chained through the blocks they live in; see Record.cpp). Copies take the elements only.
+struct RecordList : std::vector<Record> {
+    Slot* spare = nullptr;
+    RecordList() = default;
+    RecordList(const RecordList&) = delete;
+    RecordList& operator=(const RecordList& other) {
+        std::vector<Record>::operator=(other);
+        return *this;
+    }
+};
+
 // Storage of one field; which member is alive follows from the field's kind.
 union Slot {
     uint64_t num;
@@ -103,9 +121,10 @@ union Slot {
     std::unique_ptr<std::string> bytes;
     std::unique_ptr<Record> rec;
     std::vector<uint64_t> nums;
-    std::vector<Record> recs;
+    RecordList recs;
     Slot() : num(0) {}
     ~Slot() {}
 };
+static_assert(sizeof(RecordList) <= sizeof(std::string), "a list slot is no larger than a string slot");
 
 }  // namespace Zentho::proto

@@ -3,6 +3,7 @@
 // here is written by hand except the shapes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -16,6 +17,7 @@ enum class FieldKind : uint8_t { UInt32, UInt64, Int32, String, Bytes, Message }
 enum class FieldOp : uint8_t { Number, String, Bytes, Record, PackedNumbers, Numbers, Records };
 
 struct MessageDesc;
+union Slot;
 
 struct FieldDesc {
     const char* name;
@@ -61,6 +63,9 @@ struct MessageDesc {
     // The reset of a dropped record, in slot order; it covers every field.
     const ResetStep* resetPlan;
     uint32_t resetSteps;
+    // The same reset as straight-line code (RecordReset.h); it adds the room the record keeps to `bytes` and
+    // is false when the record cannot be reset. Null: the plan is walked instead.
+    bool (*reset)(Slot* slots, size_t& bytes) noexcept = nullptr;
 
     std::span<const FieldDesc> fieldList() const { return {fields, fieldCount}; }
     bool registered() const { return key != 0; }

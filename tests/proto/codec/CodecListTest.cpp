@@ -138,5 +138,74 @@ TEST(CodecLists, RecordsMadeFromReusedStorageStartClean) {
     EXPECT_EQ(first->getRecords("items")[299].getUInt32("id"), 300u);
 }
 
+TEST(CodecLists, ElementsKeptByADroppedListStartCleanInTheNextDecode) {
+    // A dropped record's list keeps its elements for the next decode into the same storage: values, long
+    // names and unknown fields of the earlier elements must not show through, whether the next body has
+    // fewer elements, more, or elements of other shapes.
+    auto full = [](uint32_t n) {
+        std::string body;
+        for (uint32_t i = 1; i <= n; ++i) {
+            const std::string name(40, static_cast<char>('a' + i % 26));
+            body += Hex("62") + static_cast<char>(2 + 2 + name.size() + 3) + Hex("08") +
+                    static_cast<char>(i) + Hex("12") + static_cast<char>(name.size()) + name + Hex("f80101");
+        }
+        return body + Hex("2005");
+    };
+    for (int round = 0; round < 3; ++round) {
+        {
+            auto big = Decode(Fx("fxAllKinds"), full(50));
+            ASSERT_TRUE(big);
+            ASSERT_EQ(big->getRecords("items").size(), 50u);
+            EXPECT_EQ(big->getRecords("items")[49].getString("name"), std::string(40, 'a' + 50 % 26));
+            EXPECT_EQ(ToHex(big->getRecords("items")[0].unknownFields()), "f80101");
+        }
+        {
+            // fewer elements, each with only an id or nothing at all
+            auto small = Decode(Fx("fxAllKinds"), Hex("620208096200"));
+            ASSERT_TRUE(small);
+            ASSERT_EQ(small->getRecords("items").size(), 2u);
+            EXPECT_EQ(small->getUInt32("u32"), 0u);
+            for (const Record& e : small->getRecords("items")) {
+                EXPECT_EQ(e.getString("name"), "");
+                EXPECT_TRUE(e.unknownFields().empty());
+            }
+            EXPECT_EQ(small->getRecords("items")[0].getUInt32("id"), 9u);
+            EXPECT_EQ(small->getRecords("items")[1].getUInt32("id"), 0u);
+            EXPECT_EQ(Encode(*small), Hex("620208096200"));
+        }
+        {
+            // more elements than were kept
+            const std::string body = full(70);
+            auto more = Decode(Fx("fxAllKinds"), body);
+            ASSERT_TRUE(more);
+            ASSERT_EQ(more->getRecords("items").size(), 70u);
+            for (uint32_t i = 0; i < 70; ++i) EXPECT_EQ(more->getRecords("items")[i].getUInt32("id"), i + 1);
+            EXPECT_EQ(more->getUInt32("u32"), 5u);
+            // the encoder writes the declared fields first, so compare with a record built by hand
+            Record want(Fx("fxAllKinds"));
+            want.setUInt32("u32", 5);
+            for (uint32_t i = 1; i <= 70; ++i) {
+                Record& e = want.addRecord("items");
+                e.setUInt32("id", i);
+                e.setString("name", std::string(40, static_cast<char>('a' + i % 26)));
+                e.mutableUnknownFields() = Hex("f80101");
+            }
+            EXPECT_TRUE(*more == want);
+        }
+        {
+            // a record that keeps its list's elements can be copied, moved and decoded into again
+            auto a = Decode(Fx("fxAllKinds"), full(10));
+            ASSERT_TRUE(a);
+            Record copy = *a;
+            Record moved = std::move(*a);
+            EXPECT_TRUE(copy == moved);
+            ASSERT_EQ(DecodeInto(Hex("62020801"), moved), DecodeError::None);
+            ASSERT_EQ(moved.getRecords("items").size(), 11u);
+            EXPECT_EQ(moved.getRecords("items")[10].getUInt32("id"), 1u);
+            EXPECT_EQ(moved.getRecords("items")[10].getString("name"), "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Zentho::proto

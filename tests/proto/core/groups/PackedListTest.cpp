@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/proto/GoldenCase.h"
@@ -102,6 +104,45 @@ TEST(CoreGroupPackedLists, StructureListsKeepOrderWhateverTheCountSays) {
     chat.addRecord("msgEquip").setUInt32("id", 1);
     chat.addRecord("msgEquip").setUInt32("id", 2);
     EXPECT_EQ(EncodeHex(chat), ToHex(Hex("d2 01 02 08 01 d2 01 02 08 02")));
+}
+
+TEST(CoreGroupPackedLists, ItemListsDecodedAgainHoldOnlyTheNewBody) {
+    // Items with skills and key-value lists, dropped, then bodies whose items carry fewer fields: nothing
+    // of the earlier items (kept for the next decode) may show through, at either level of nesting.
+    auto items = [](uint32_t n, bool rich) {
+        Record r = NewRecord("s_cSendUserObjectData");
+        r.setUInt32("size", n);
+        for (uint32_t i = 1; i <= n; ++i) {
+            Record& o = r.addRecord("data");
+            o.setUInt32("id", i);
+            if (!rich) continue;
+            o.setUInt64("thisId", 1000 + i);
+            o.setUInt32("strengLimit", 9);
+            o.mutableNumbers("skills") = {i, i + 1};
+            for (uint32_t k = 0; k < 3; ++k) {
+                Record& kv = o.addRecord("prop");
+                kv.setUInt32("key", k + 1);
+                kv.setUInt32("val", i * 10 + k);
+            }
+            o.addRecord("heros").setUInt32("heroId", i);
+        }
+        return r;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [n, rich] : {std::pair{40u, true}, std::pair{10u, false}, std::pair{60u, true},
+                                      std::pair{60u, false}, std::pair{5u, true}}) {
+            SCOPED_TRACE(std::to_string(n) + (rich ? " rich" : " plain"));
+            const Record want = items(n, rich);
+            auto got = DecodeHex("s_cSendUserObjectData", EncodeHex(want));
+            ASSERT_TRUE(got.has_value());
+            EXPECT_TRUE(*got == want);
+            const Record& last = got->getRecords("data").back();
+            EXPECT_EQ(last.getUInt64("thisId"), rich ? 1000u + n : 0u);
+            EXPECT_EQ(last.getNumbers("skills").size(), rich ? 2u : 0u);
+            EXPECT_EQ(last.getRecords("prop").size(), rich ? 3u : 0u);
+            EXPECT_EQ(last.getRecords("heros").size(), rich ? 1u : 0u);
+        }
+    }
 }
 
 }  // namespace
