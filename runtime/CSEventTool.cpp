@@ -96,12 +96,6 @@ struct BusState {
     // The slot of the last name found: a send that repeats it skips placing it.
     CachedName* lastHit = &nameCache[0];
     double currentIndex = 0;
-    bool isDispatching = false;
-    // Set whenever something is held back (`retired`, `delayAddList`, `delayRemoveList`), cleared once they
-    // are all applied: a send reads one flag instead of three lists. It may stay set over lists that were
-    // emptied otherwise; every reader then looks at the lists themselves.
-    bool heldBack = false;
-    int dispatchCount = 0;
     // Guarded by `lockobj`: the queue, the held-back lists and the pool.
     std::deque<EventMainThreadData> mainThreadData;
     std::vector<std::unique_ptr<EventAddData>> delayAddList;
@@ -109,6 +103,45 @@ struct BusState {
     std::vector<std::unique_ptr<EventAddData>> eventAddDataPool;
     std::recursive_mutex lockobj;
 };
+
+// What every send reads, at a fixed address (no first-use test, no pointer to follow): the dispatch state,
+// and the last name sent that the table holds, with its walk. Trivially destructible, so it outlives every
+// caller.
+struct Hot {
+    static constexpr std::size_t kNoName = ~std::size_t{0};
+    static constexpr std::size_t kNameRoom = 48;
+    // The nesting depth; a dispatch is running exactly while it is above 0 (the depth is raised as a dispatch
+    // begins and the outermost one ends at 0).
+    int dispatchCount = 0;
+    // Set whenever something is held back (`retired`, `delayAddList`, `delayRemoveList`), cleared once they
+    // are all applied: a send reads one flag instead of three lists. It may stay set over lists that were
+    // emptied otherwise; every reader then looks at the lists themselves.
+    bool heldBack = false;
+    // The last name's length (kNoName when none is kept) and its letters; its walk stays valid until the
+    // table or any listener list changes, when the entry is dropped. Never kept while something is held back,
+    // so a send that finds it need not look at the held-back flag first.
+    std::size_t lastSize = kNoName;
+    Inner::Walk lastWalk{nullptr, nullptr, 0};
+    char lastName[kNameRoom] = {};
+};
+constinit Hot g_hot;
+
+[[gnu::always_inline]] inline Hot& H() {
+    return g_hot;
+}
+
+void ForgetLastName() {
+    g_hot.lastSize = Hot::kNoName;
+}
+
+[[gnu::always_inline]] inline bool Dispatching() {
+    return g_hot.dispatchCount > 0;
+}
+
+void HoldBack() {
+    g_hot.heldBack = true;
+    ForgetLastName();
+}
 
 [[gnu::always_inline]] inline BusState& S() {
     // Never destroyed: worker threads may still post while the process winds down.
@@ -121,22 +154,19 @@ const ObjectArray& EmptyArgs() {
     return empty;
 }
 
-// Equality of two names without a library call: event names are short, so a few word loads decide it.
-[[gnu::always_inline]] inline bool SameName(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* p = a.data();
-    const char* q = b.data();
+// Equality of two names of `n` letters without a library call: event names are short, so a few word loads
+// decide it.
+[[gnu::always_inline]] inline bool SameLetters(const char* p, const char* q, std::size_t n) {
     auto word = [](const char* at) {
         std::uint64_t w;
         std::memcpy(&w, at, sizeof w);
         return w;
     };
     if (n >= 8) {
-        // Whole words, then the last word again overlapping what came before.
-        for (std::size_t i = 0; i + 8 < n; i += 8)
-            if (word(p + i) != word(q + i)) return false;
-        return word(p + n - 8) == word(q + n - 8);
+        // The last word, overlapping what comes before, then the whole words; one test at the end.
+        std::uint64_t diff = word(p + n - 8) ^ word(q + n - 8);
+        for (std::size_t i = 0; i + 8 < n; i += 8) diff |= word(p + i) ^ word(q + i);
+        return diff == 0;
     }
     if (n >= 4) {
         std::uint32_t x, y, u, v;
@@ -144,11 +174,24 @@ const ObjectArray& EmptyArgs() {
         std::memcpy(&y, q, 4);
         std::memcpy(&u, p + n - 4, 4);
         std::memcpy(&v, q + n - 4, 4);
-        return x == y && u == v;
+        return ((x ^ y) | (u ^ v)) == 0;
     }
     for (std::size_t i = 0; i < n; ++i)
         if (p[i] != q[i]) return false;
     return true;
+}
+
+[[gnu::always_inline]] inline bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && SameLetters(a.data(), b.data(), a.size());
+}
+
+// Keeps `type` and its walk as the last name sent; names too long for the room are not kept.
+void KeepLastName(std::string_view type, const Inner::Walk& walk) {
+    Hot& h = H();
+    if (type.size() > Hot::kNameRoom) return;
+    std::memcpy(h.lastName, type.data(), type.size());
+    h.lastSize = type.size();
+    h.lastWalk = walk;
 }
 
 [[gnu::always_inline]] inline BusState::CachedName& CacheSlot(BusState& s, std::string_view type) {
@@ -187,6 +230,7 @@ void ForgetCachedName(BusState& s) {
         slot.valid = false;
         slot.inner = nullptr;
     }
+    ForgetLastName();
 }
 
 void AddNow(BusState& s, std::string_view type, double id, EventBack listener) {
@@ -195,27 +239,31 @@ void AddNow(BusState& s, std::string_view type, double id, EventBack listener) {
         inner = s.events.Set(std::string(type), std::make_shared<Inner>()).get();
         ForgetCachedName(s);
     }
+    // The kept walk may be this list's.
+    ForgetLastName();
     inner->Set(id, std::move(listener));
 }
 
 void RemoveNow(BusState& s, std::string_view type, double id) {
-    if (Inner* inner = FindInner(s, type)) inner->Erase(id);
+    if (Inner* inner = FindInner(s, type)) {
+        ForgetLastName();
+        inner->Erase(id);
+    }
 }
 
 void ApplyHeldBackSlow(BusState& s);
 
 // Applies what the dispatches held back, once the outermost one has ended.
-[[gnu::always_inline]] inline void ApplyHeldBack(BusState& s) {
-    s.isDispatching = false;
+[[gnu::always_inline]] inline void ApplyHeldBack(Hot& h) {
     // Only the main thread fills the held-back lists, so it may see them empty without the lock.
-    if (!s.heldBack) return;
-    ApplyHeldBackSlow(s);
+    if (!h.heldBack) return;
+    ApplyHeldBackSlow(S());
 }
 
 void ApplyHeldBackSlow(BusState& s) {
     if (!s.retired.empty()) s.retired.clear();
     if (s.delayAddList.empty() && s.delayRemoveList.Empty()) {
-        s.heldBack = false;
+        H().heldBack = false;
         return;
     }
     std::lock_guard lock(s.lockobj);
@@ -231,20 +279,22 @@ void ApplyHeldBackSlow(BusState& s) {
         s.delayRemoveList.Clear();
         removes.ForEach([&](double id, const std::string& type) { RemoveNow(s, type, id); });
     }
-    s.heldBack = false;
+    H().heldBack = false;
 }
 
-void EndDispatch(BusState& s) {
-    s.dispatchCount = std::max(0, s.dispatchCount - 1);
-    if (s.dispatchCount == 0) ApplyHeldBack(s);
+// Puts back the depth a dispatch found (nested dispatches return it as they found it, so this is the depth
+// less one, never below 0) and, at depth 0, applies what was held back.
+[[gnu::always_inline]] inline void EndDispatch(Hot& h, int depthBefore) {
+    h.dispatchCount = depthBefore;
+    if (depthBefore == 0) ApplyHeldBack(h);
 }
 
 void Deliver(BusState& s, std::string_view type, const ObjectArray& args, const Inner::Walk& walk,
              const std::vector<double>& heldIds);
 
-[[gnu::noinline, gnu::cold]] void TooDeep(BusState& s, std::string_view type) {
+[[gnu::noinline, gnu::cold]] void TooDeep(Hot& h, std::string_view type, int depthBefore) {
     Zentho::detail::RuntimeLogError("----------dispatchCount>50-----------:" + std::string(type), true);
-    --s.dispatchCount;
+    h.dispatchCount = depthBefore;
 }
 
 [[gnu::noinline, gnu::cold]] void ListenerFailed(std::string_view type) {
@@ -253,43 +303,55 @@ void Deliver(BusState& s, std::string_view type, const ObjectArray& args, const 
                                     true);
 }
 
-[[gnu::noinline]] bool RemovalHeldBack(const BusState& s, double id) {
+[[gnu::noinline]] bool RemovalHeldBack(double id) {
+    const BusState& s = S();
     return !s.delayRemoveList.Empty() && s.delayRemoveList.Contains(id);
 }
 
-// The walk shared by both dispatch paths.
-[[gnu::always_inline]] inline void DeliverTable(BusState& s, std::string_view type, const ObjectArray& args,
+[[gnu::always_inline]] inline void CallListener(const EventBack& fn, std::string_view type,
+                                                const ObjectArray& args) {
+    try {
+        fn(args);
+    } catch (...) {
+        ListenerFailed(type);
+    }
+}
+
+// The walk shared by every dispatch path. A lone listener, the most common case, skips the loop.
+[[gnu::always_inline]] inline void DeliverTable(Hot& h, std::string_view type, const ObjectArray& args,
                                                 const Inner::Walk& walk) {
+    if (walk.count == 1) {
+        if (h.heldBack && RemovalHeldBack(walk.ids[0])) return;
+        return CallListener(*walk.fns[0], type, args);
+    }
     const EventBack* const* const end = walk.fns + walk.count;
     for (const EventBack* const* fn = walk.fns; fn != end; ++fn) {
         // A listener may ask to remove a later one: read again before each call.
-        if (s.heldBack && RemovalHeldBack(s, walk.ids[fn - walk.fns])) continue;
-        try {
-            (**fn)(args);
-        } catch (...) {
-            ListenerFailed(type);
-        }
+        if (h.heldBack && RemovalHeldBack(walk.ids[fn - walk.fns])) continue;
+        CallListener(**fn, type, args);
     }
 }
 
 // Runs `deliver` as one (possibly nested) dispatch: the depth and its cap, and the held-back changes applied
 // when the outermost one ends.
 template <class F>
-[[gnu::always_inline]] inline void AsDispatch(BusState& s, std::string_view type, F&& deliver) {
-    s.isDispatching = true;
-    if (++s.dispatchCount > CSEventTool::kMaxDispatchDepth) return TooDeep(s, type);
+[[gnu::always_inline]] inline void AsDispatch(Hot& h, std::string_view type, F&& deliver) {
+    const int depthBefore = h.dispatchCount;
+    h.dispatchCount = depthBefore + 1;
+    if (depthBefore >= CSEventTool::kMaxDispatchDepth) [[unlikely]]
+        return TooDeep(h, type, depthBefore);
     // Listener failures never leave the walk; should the bus itself fail, the depth is still put right, as a
     // depth left raised would hold back every later change for good.
     try {
         deliver();
     } catch (...) {
         try {
-            EndDispatch(s);
+            EndDispatch(h, depthBefore);
         } catch (...) {
         }
         throw;
     }
-    EndDispatch(s);
+    EndDispatch(h, depthBefore);
 }
 
 // A send while registrations of some name are held back: those of this name are heard too.
@@ -305,23 +367,47 @@ template <class F>
     Inner* inner = FindInner(s, type);
     if (!inner && heldIds.empty()) return;
     const Inner::Walk walk = inner ? inner->Listeners() : Inner::Walk{nullptr, nullptr, 0};
-    AsDispatch(s, type, [&] { Deliver(s, type, args, walk, heldIds); });
+    AsDispatch(H(), type, [&] { Deliver(s, type, args, walk, heldIds); });
 }
 
-// The usual send: nothing held back, so only the table's listeners are heard; kept small, as every frame
-// sends many.
-void Dispatch(std::string_view type, const ObjectArray& args) {
+// A send of a name other than the last one, or while something is held back: the name is placed in the table
+// and, when found, kept as the last name.
+[[gnu::noinline]] void Dispatch(std::string_view type, const ObjectArray& args) {
     BusState& s = S();
-    if (s.heldBack && !s.delayAddList.empty()) return DispatchWithHeld(s, type, args);
+    Hot& h = H();
+    if (h.heldBack && !s.delayAddList.empty()) return DispatchWithHeld(s, type, args);
     Inner* inner = FindInner(s, type);
     if (!inner) return;
     const Inner::Walk walk = inner->Listeners();
-    AsDispatch(s, type, [&] { DeliverTable(s, type, args, walk); });
+    if (!h.heldBack) KeepLastName(type, walk);
+    AsDispatch(h, type, [&] { DeliverTable(h, type, args, walk); });
+}
+
+// A send of the last name to its lone listener: no walk to set up, and (nothing being held back while a name
+// is kept) no held-back removal to look for. Out of line so that the test in front needs no saved registers.
+[[gnu::noinline]] void DeliverKeptOne(std::string_view type, const ObjectArray& args) {
+    Hot& h = H();
+    const EventBack& fn = *h.lastWalk.fns[0];
+    AsDispatch(h, type, [&] { CallListener(fn, type, args); });
+}
+
+[[gnu::noinline]] void DeliverKept(std::string_view type, const ObjectArray& args) {
+    Hot& h = H();
+    const Inner::Walk walk = h.lastWalk;
+    AsDispatch(h, type, [&] { DeliverTable(h, type, args, walk); });
+}
+
+// Every send: most repeat the last name with nothing held back, and only walk its kept list.
+[[gnu::always_inline]] inline void SendNow(std::string_view type, const ObjectArray& args) {
+    const Hot& h = H();
+    if (h.lastSize == type.size() && SameLetters(h.lastName, type.data(), type.size())) [[likely]]
+        return h.lastWalk.count == 1 ? DeliverKeptOne(type, args) : DeliverKept(type, args);
+    Dispatch(type, args);
 }
 
 void Deliver(BusState& s, std::string_view type, const ObjectArray& args, const Inner::Walk& walk,
              const std::vector<double>& heldIds) {
-    DeliverTable(s, type, args, walk);
+    DeliverTable(H(), type, args, walk);
 
     if (!heldIds.empty() && !s.delayAddList.empty()) {
         for (double id : heldIds) {
@@ -350,7 +436,7 @@ double CSEventTool::Add(std::string_view type, EventBack listener) {
     BusState& s = S();
     s.currentIndex += 1;
     double id = s.currentIndex;
-    if (s.isDispatching) {
+    if (Dispatching()) {
         std::lock_guard lock(s.lockobj);
         std::unique_ptr<EventAddData> rec;
         if (!s.eventAddDataPool.empty()) {
@@ -363,7 +449,7 @@ double CSEventTool::Add(std::string_view type, EventBack listener) {
         rec->id = id;
         rec->func = std::move(listener);
         s.delayAddList.push_back(std::move(rec));
-        s.heldBack = true;
+        HoldBack();
     } else {
         AddNow(s, type, id, std::move(listener));
     }
@@ -372,7 +458,7 @@ double CSEventTool::Add(std::string_view type, EventBack listener) {
 
 void CSEventTool::Remove(std::string_view type, double id) {
     BusState& s = S();
-    if (!s.isDispatching) {
+    if (!Dispatching()) {
         RemoveNow(s, type, id);
         return;
     }
@@ -381,15 +467,15 @@ void CSEventTool::Remove(std::string_view type, double id) {
         if (s.delayAddList[i]->id == id)
             s.delayAddList.erase(s.delayAddList.begin() + static_cast<std::ptrdiff_t>(i));
     if (!s.delayRemoveList.Contains(id)) s.delayRemoveList.Set(id, std::string(type));
-    s.heldBack = true;
+    HoldBack();
 }
 
 void CSEventTool::Send(std::string_view type) {
-    Dispatch(type, EmptyArgs());
+    SendNow(type, EmptyArgs());
 }
 
 void CSEventTool::Send(std::string_view type, const ObjectArray& args) {
-    Dispatch(type, args);
+    SendNow(type, args);
 }
 
 void CSEventTool::SendMain(std::string_view type, ObjectArray args) {
@@ -411,7 +497,7 @@ void CSEventTool::OnUpdate() {
         if (s.mainThreadData.empty()) continue;
         EventMainThreadData rec = std::move(s.mainThreadData.front());
         s.mainThreadData.pop_front();
-        Dispatch(rec.type, rec.param);
+        SendNow(rec.type, rec.param);
         if (Zentho::util::TimeCtrl::Instance().GetNowTimeMs() - start > kQueueBudgetMs) break;
     }
 }
@@ -423,10 +509,10 @@ bool CSEventTool::HasEvent(std::string_view type, double id) {
 
 void CSEventTool::RemoveAllThisType(std::string_view type) {
     BusState& s = S();
-    if (s.isDispatching) {
+    if (Dispatching()) {
         if (auto* inner = s.events.Find(type)) {
             s.retired.push_back(*inner);
-            s.heldBack = true;
+            HoldBack();
         }
     }
     s.events.Erase(type);
@@ -435,10 +521,10 @@ void CSEventTool::RemoveAllThisType(std::string_view type) {
 
 void CSEventTool::Dispose() {
     BusState& s = S();
-    if (s.isDispatching) {
+    if (Dispatching()) {
         s.events.ForEach(
             [&](const std::string&, const std::shared_ptr<Inner>& inner) { s.retired.push_back(inner); });
-        s.heldBack = true;
+        HoldBack();
     }
     s.events.Clear();
     ForgetCachedName(s);
@@ -464,11 +550,11 @@ std::string CSEventTool::Dump() {
 }
 
 int CSEventTool::DispatchDepth() {
-    return S().dispatchCount;
+    return H().dispatchCount;
 }
 
 bool CSEventTool::IsDispatching() {
-    return S().isDispatching;
+    return Dispatching();
 }
 
 std::size_t CSEventTool::QueuedCount() {

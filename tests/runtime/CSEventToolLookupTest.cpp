@@ -128,4 +128,51 @@ TEST_F(CSEventToolLookupTest, SimilarNamesStayApart) {
     EXPECT_EQ(CSEventTool::ListenerCount("ABCDEFGHX"), 0u);
 }
 
+// Changes a dispatch held back are applied when it ends; the very next send of the same name must walk the
+// changed list, whether the name repeats from a literal or from a buffer rewritten in place.
+TEST_F(CSEventToolLookupTest, ChangesHeldBackByADispatchReachTheNextSendOfItsName) {
+    int selfCalls = 0;
+    int addedCalls = 0;
+    double self = 0;
+    self = CSEventTool::Add("ONCE", [&](const ObjectArray&) {
+        ++selfCalls;
+        CSEventTool::Remove("ONCE", self);
+        CSEventTool::Add("ONCE", [&](const ObjectArray&) { ++addedCalls; });
+    });
+    CSEventTool::Send("ONCE");
+    CSEventTool::Send("ONCE");
+    CSEventTool::Send("ONCE");
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_EQ(addedCalls, 2);
+    EXPECT_FALSE(CSEventTool::HasEvent("ONCE", self));
+
+    // One buffer, rewritten between sends: the same address must not stand for the same name.
+    std::vector<std::string> heard;
+    for (const char* n : {"SAME_ADDR_A", "SAME_ADDR_B"})
+        CSEventTool::Add(n, [&heard, n](const ObjectArray&) { heard.push_back(n); });
+    std::string buffer = "SAME_ADDR_A";
+    CSEventTool::Send(buffer);
+    buffer.back() = 'B';
+    CSEventTool::Send(buffer);
+    EXPECT_EQ(heard, (std::vector<std::string>{"SAME_ADDR_A", "SAME_ADDR_B"}));
+}
+
+// Names longer than any short-name room, alike but for their last letter, each reach only their own listener.
+TEST_F(CSEventToolLookupTest, LongNamesDifferingInTheirLastLetterStayApart) {
+    const std::string stem(70, 'x');
+    std::vector<std::string> heard;
+    for (char last : {'a', 'b'}) {
+        const std::string name = stem + last;
+        CSEventTool::Add(name, [&heard, name](const ObjectArray&) { heard.push_back(name); });
+    }
+    for (int round = 0; round < 2; ++round) {
+        CSEventTool::Send(stem + 'a');
+        CSEventTool::Send(stem + 'a');
+        CSEventTool::Send(stem + 'b');
+    }
+    const std::vector<std::string> expected = {stem + 'a', stem + 'a', stem + 'b',
+                                               stem + 'a', stem + 'a', stem + 'b'};
+    EXPECT_EQ(heard, expected);
+}
+
 }  // namespace
