@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "bench/common/PeerReport.h"
 #include "engine/host/HallWebSocket.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
@@ -29,7 +30,14 @@ std::vector<std::string> BossKeyFrames() {
     return frames;
 }
 
-void BM_HallFramesAsBusEvents(benchmark::State& state) {
+// The frames' payload bytes per pass: counted as bytes, so the summary line compares throughput.
+std::int64_t FrameBytes() {
+    std::int64_t n = 0;
+    for (const auto& f : BossKeyFrames()) n += static_cast<std::int64_t>(f.size());
+    return n;
+}
+
+void HallFrames_Ours(benchmark::State& state) {
     Engine::LoopbackHallServer hall;
     hall.Script(BossKeyFrames());
     Engine::SystemClock& clock = Engine::SystemClock::Instance();
@@ -49,10 +57,10 @@ void BM_HallFramesAsBusEvents(benchmark::State& state) {
     }
     CSEventTool::Remove("FORCE_MAX_WINDOW", a);
     CSEventTool::Remove("FORCE_MIN_WINDOW", b);
-    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.SetBytesProcessed(state.iterations() * FrameBytes());
 }
 
-void BM_HallFramesBareBeast(benchmark::State& state) {
+void HallFrames_Peer(benchmark::State& state) {
     namespace beast = boost::beast;
     namespace asio = boost::asio;
     Engine::LoopbackHallServer hall;
@@ -69,7 +77,7 @@ void BM_HallFramesBareBeast(benchmark::State& state) {
             buffer.consume(buffer.size());
         }
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.SetBytesProcessed(state.iterations() * FrameBytes());
 }
 
 std::vector<std::uint8_t> BigPng() {
@@ -84,7 +92,7 @@ std::vector<std::uint8_t> BigPng() {
     return t.EncodeToPNG();
 }
 
-void BM_AvatarCut(benchmark::State& state) {
+void AvatarCut_Ours(benchmark::State& state) {
     auto png = BigPng();
     for (auto _ : state) {
         Engine::Texture picked(2, 2);
@@ -94,7 +102,7 @@ void BM_AvatarCut(benchmark::State& state) {
     }
 }
 
-void BM_AvatarCutFloorStb(benchmark::State& state) {
+void AvatarCut_Peer(benchmark::State& state) {
     auto png = BigPng();
     for (auto _ : state) {
         Engine::Texture picked(2, 2);
@@ -104,11 +112,16 @@ void BM_AvatarCutFloorStb(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_HallFramesAsBusEvents)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HallFramesBareBeast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AvatarCut)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AvatarCutFloorStb)->Unit(benchmark::kMillisecond);
+BENCHMARK(HallFrames_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HallFrames_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AvatarCut_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(AvatarCut_Peer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.Aim("HallFrames", 0.8);
+        r.Aim("AvatarCut", 1.3);
+    });
+}
