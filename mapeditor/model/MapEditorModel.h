@@ -381,10 +381,11 @@ class MapEditorModel {
     // The same test for one cell; inline, as the file writers run it inside their walks.
     static std::optional<std::string> ByteFieldProblem(const GridEditorInfo& g) {
         // Most cells pass: one test of the fields together before the naming below.
-        auto out = [](std::int32_t v) { return static_cast<std::uint32_t>(v) > 255u; };
+        auto out = [](std::int32_t v) { return static_cast<unsigned>(static_cast<std::uint32_t>(v) > 255u); };
+        auto bit = [](bool b) { return static_cast<unsigned>(b); };
         if (!(out(g.bigAreaIndex) | out(g.smallAreaIndex) | out(g.landType) |
-              (g.isRes && !g.isHill && out(g.resType)) | (g.isDrawLandMask && out(g.landMaskId)) |
-              (g.isRoad && g.roadData() && out(g.roadData()->resID))))
+              bit(g.isRes && !g.isHill && out(g.resType)) | bit(g.isDrawLandMask && out(g.landMaskId)) |
+              bit(g.isRoad && g.roadData() && out(g.roadData()->resID))))
             return std::nullopt;
         return NameByteFieldProblem(g);
     }
