@@ -20,6 +20,7 @@
 #include "foundation/AndroidUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
+#include "foundation/LogWriter.h"
 #include "foundation/LoggerHelper.h"
 #include "runtime/CSEventTool.h"
 #include "runtime/TimeCtrl.h"
@@ -70,6 +71,8 @@ class LuaHostTest : public ::testing::Test {
         Zentho::util::LoggerHelper::OnLog = nullptr;
         Engine::PreferenceStore::Reset();
         Engine::HostActivity::SetCurrent(nullptr);
+        // Lines still queued would make the log folders again after the root is gone.
+        if (auto* w = Zentho::util::LoggerHelper::logWriter()) w->Flush();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
