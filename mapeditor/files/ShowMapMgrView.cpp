@@ -240,7 +240,7 @@ struct SaveBaseFiles {
     }
     // A cell the model lacks is written as a fresh record of its position: state 0, county 0, land 1, plain.
     void AddFresh() { cells.Four(0, 0, 1, MapGridType::LAND); }
-    static const std::vector<std::uint8_t>& Counted(ByteOut& list, std::int32_t n) {
+    static std::vector<std::uint8_t>& Counted(ByteOut& list, std::int32_t n) {
         list.PatchInt(0, n);
         return list.Done();
     }
@@ -399,6 +399,7 @@ void ShowMapMgrView::Begin() {
     messages.clear();
     lastError.clear();
     writtenSet_.clear();
+    kept_.clear();
 }
 
 bool ShowMapMgrView::Refuse(std::string why) {
@@ -423,11 +424,19 @@ bool ShowMapMgrView::Put(const std::string& path, const std::vector<std::uint8_t
     return true;
 }
 
+bool ShowMapMgrView::PutKept(const std::string& path, std::vector<std::uint8_t>&& bytes) {
+    if (!Put(path, bytes)) return false;
+    kept_[path] = std::move(bytes);
+    return true;
+}
+
 bool ShowMapMgrView::PutText(const std::string& path, const std::string& text) {
     return Put(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 bool ShowMapMgrView::Copy(const std::string& from, const std::string& to) {
+    // A file this operation wrote is copied from memory rather than read back.
+    if (auto it = kept_.find(from); it != kept_.end()) return Put(to, it->second);
     auto bytes = Tools::FileManager::ReadFileBytes(from);
     if (!bytes) return true;
     return Put(to, *bytes);
@@ -745,11 +754,15 @@ bool ShowMapMgrView::WriteBaseFiles(const std::string& m, ChunkBytes* chunkBytes
     if (wide) return Refuse(*wide);
     std::string p = GetClientSavePath(m);
     if (!Put(p + ".bytes", save.cells.Done())) return false;
-    if (save.nRiver > 0 && !Put(p + "_river.bytes", SaveBaseFiles::Counted(save.river, save.nRiver)))
+    // The client export copies these three.
+    if (save.nRiver > 0 &&
+        !PutKept(p + "_river.bytes", std::move(SaveBaseFiles::Counted(save.river, save.nRiver))))
         return false;
-    if (save.nRoad > 0 && !Put(p + "_road.bytes", SaveBaseFiles::Counted(save.road, save.nRoad)))
+    if (save.nRoad > 0 &&
+        !PutKept(p + "_road.bytes", std::move(SaveBaseFiles::Counted(save.road, save.nRoad))))
         return false;
-    if (!Put(p + "_landEdge.bytes", SaveBaseFiles::Counted(save.edge, save.nEdge))) return false;
+    if (!PutKept(p + "_landEdge.bytes", std::move(SaveBaseFiles::Counted(save.edge, save.nEdge))))
+        return false;
     if (chunks) {
         chunkBytes->clear();
         chunkBytes->reserve(chunks->files.size());
@@ -773,7 +786,7 @@ bool ShowMapMgrView::SaveMapSaveData(const std::string& m) {
 bool ShowMapMgrView::SaveLandMap(const std::string& m) {
     const auto& tex = GetArtModel().landMapTex;
     if (!tex) return true;
-    return Put(GetClientSavePath(m) + "_land.png", tex->EncodeToPNG());
+    return PutKept(GetClientSavePath(m) + "_land.png", tex->EncodeToPNG());
 }
 
 bool ShowMapMgrView::SaveAreaFile(const std::string& m) {

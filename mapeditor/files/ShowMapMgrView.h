@@ -114,12 +114,15 @@ class ShowMapMgrView : public EditorBaseView {
     bool Refuse(std::string why);
     bool CheckName(const std::string& m);
     bool Put(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    // Put, and the bytes kept for a later Copy from that path in the same operation.
+    bool PutKept(const std::string& path, std::vector<std::uint8_t>&& bytes);
     bool PutText(const std::string& path, const std::string& text);
     bool Copy(const std::string& from, const std::string& to);
     void RemoveStale(const std::string& folder, const std::string& m,
                      bool (*owns)(const std::string&, const std::string&));
     bool FailLoad(std::string why);
     std::set<std::string> writtenSet_;
+    std::map<std::string, std::vector<std::uint8_t>> kept_;  // by path, as written
 };
 
 }  // namespace VorlinMapEditor
