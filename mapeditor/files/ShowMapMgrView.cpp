@@ -159,6 +159,13 @@ class ByteOut {
         else if (kind == MapGridType::RES)
             buf_[len_++] = static_cast<std::uint8_t>(g.resType);
     }
+    // A cursor with room for n more bytes, for a run of records written through a local pointer (a byte
+    // store through a member pointer makes the compiler load the members again); Commit takes it back.
+    std::uint8_t* Reserve(std::size_t n) {
+        Room(n);
+        return buf_.data() + len_;
+    }
+    void Commit(const std::uint8_t* p) { len_ = static_cast<std::size_t>(p - buf_.data()); }
     // Overwrites the int32 at a given offset (a count written in front once known).
     void PatchInt(std::size_t at, std::int32_t v) {
         auto u = static_cast<std::uint32_t>(v);
@@ -172,8 +179,9 @@ class ByteOut {
 
   private:
     void Room(std::size_t n) {
-        if (buf_.size() - len_ < n) buf_.resize(std::max(buf_.size() * 2, len_ + n + 64));
+        if (buf_.size() - len_ < n) Grow(n);
     }
+    [[gnu::noinline]] void Grow(std::size_t n) { buf_.resize(std::max(buf_.size() * 2, len_ + n + 64)); }
     void PutInt(std::int32_t v) {
         auto u = static_cast<std::uint32_t>(v);
         PutFour(static_cast<std::int32_t>(u), static_cast<std::int32_t>(u >> 8),
@@ -194,6 +202,19 @@ class ByteOut {
     std::vector<std::uint8_t> buf_;
     std::size_t len_ = 0;
 };
+
+// Four bytes at a cursor (the low bytes of a, b, c and d), as ByteOut::Four writes them.
+inline std::uint8_t* PutFourAt(std::uint8_t* p, std::int32_t a, std::int32_t b, std::int32_t c,
+                               std::int32_t d) {
+    std::uint32_t w = (static_cast<std::uint32_t>(a) & 0xFFu) | (static_cast<std::uint32_t>(b) & 0xFFu) << 8 |
+                      (static_cast<std::uint32_t>(c) & 0xFFu) << 16 | static_cast<std::uint32_t>(d) << 24;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &w, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(w >> (8 * i));
+    }
+    return p + 4;
+}
 
 const std::vector<std::uint8_t>& Take(BitStream& s) {
     return s.bytes();
@@ -218,6 +239,11 @@ struct SaveBaseFiles {
         cells.Byte(static_cast<std::uint8_t>(CommonUtil::landTexMul));
     }
     void Add(const GridEditorInfo& g) {
+        AddShapes(g);
+        cells.Cell(g, false);
+    }
+    // The river, land-edge and road records of a cell.
+    void AddShapes(const GridEditorInfo& g) {
         if (g.isDrawRiver) {
             ++nRiver;
             river.Int(g.index);
@@ -236,7 +262,6 @@ struct SaveBaseFiles {
             road.Byte(g.roadData()->sx != 1 ? 1 : 0);
             road.Byte(g.roadData()->sy != 1 ? 1 : 0);
         }
-        cells.Cell(g, false);
     }
     // A cell the model lacks is written as a fresh record of its position: state 0, county 0, land 1, plain.
     void AddFresh() { cells.Four(0, 0, 1, MapGridType::LAND); }
@@ -279,6 +304,12 @@ struct ChunkFiles {
         for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
             colSlot.push_back((ChunkOf(x, m.maxWidth(), maxW) + 1) * (maxH + 2));
     }
+    // One past the last column of the chunk column holding x.
+    std::int32_t RunEnd(std::int32_t x) const {
+        if (x < 0) return 0;
+        if (x >= m.maxWidth()) return m.mapMaxX;
+        return std::min(m.maxWidth(), (x / kClientChunk + 1) * kClientChunk);
+    }
     // The chunk slot offset of row y.
     std::int32_t RowSlot(std::int32_t y) const { return ChunkOf(y, m.maxHeight(), maxH) + 1; }
     ByteOut& At(std::int32_t x, std::int32_t rowSlot) {
@@ -306,6 +337,10 @@ struct ServerBaseFiles {
         forts.Int(0);  // the count goes in front once known
     }
     void Add(std::int32_t x, std::int32_t y, const GridEditorInfo& g) {
+        base.Commit(AddAt(base.Reserve(4), x, y, g));
+    }
+    // The record of (x, y) at a cursor of the base file.
+    std::uint8_t* AddAt(std::uint8_t* p, std::int32_t x, std::int32_t y, const GridEditorInfo& g) {
         std::uint8_t kind = 0, value = 101;
         if (g.isHill) {
             kind = MapGridType::HILL;
@@ -321,7 +356,7 @@ struct ServerBaseFiles {
             kind = MapGridType::RES;
             value = static_cast<std::uint8_t>(g.resType);
         }
-        base.Four(g.bigAreaIndex, g.smallAreaIndex, kind, value);
+        return PutFourAt(p, g.bigAreaIndex, g.smallAreaIndex, kind, value);
     }
     // The fort file, none when the map has no fort.
     const std::vector<std::uint8_t>* Forts() {
@@ -733,24 +768,60 @@ bool ShowMapMgrView::WriteBaseFiles(const std::string& m, ChunkBytes* chunkBytes
     std::optional<ChunkFiles> chunks;
     if (chunkBytes) chunks.emplace(model);
     // One walk, rows outer: each file takes its cells in its own order, which this walk keeps (a chunk's
-    // rows arrive one after the other, each as one run of its columns).
+    // rows arrive one after the other, each as one run of its columns). A row goes out in runs of one chunk
+    // column each, both records of a cell written through local cursors.
     std::optional<std::string> wide;
-    std::int32_t lastY = model.mapMinY - 1, rowSlot = 0;
-    model.ForEachPosition([&](std::int32_t x, std::int32_t y, const GridEditorInfo* g) {
-        if (chunks && y != lastY) {
-            lastY = y;
-            rowSlot = chunks->RowSlot(y);
+    for (std::int32_t y = model.mapMinY; y < model.mapMaxY && !wide; ++y) {
+        const MapEditorModel::RowCells row = model.Row(y);
+        const std::int32_t rowSlot = chunks ? chunks->RowSlot(y) : 0;
+        for (std::int32_t x = model.mapMinX; x < model.mapMaxX && !wide;) {
+            const std::int32_t end = chunks ? chunks->RunEnd(x) : model.mapMaxX;
+            ByteOut* chunk = chunks ? &chunks->At(x, rowSlot) : nullptr;
+            // Five bytes a record but a hill's, whose name makes room of its own.
+            std::uint8_t* sp = save.cells.Reserve(static_cast<std::size_t>(end - x) * 5);
+            std::uint8_t* cp = chunk ? chunk->Reserve(static_cast<std::size_t>(end - x) * 5) : nullptr;
+            for (; x < end; ++x) {
+                const GridEditorInfo* g = row.At(x);
+                if (!g) {  // a fresh record of its position: state 0, county 0, land 1, plain
+                    sp = PutFourAt(sp, 0, 0, 1, MapGridType::LAND);
+                    if (cp) cp = PutFourAt(cp, 0, 0, 0, 0);
+                    continue;
+                }
+                if (checkBytes && (wide = MapEditorModel::ByteFieldProblem(*g))) break;
+                if (g->isDrawRiver || g->isDrawLandMask || g->isRoad) save.AddShapes(*g);
+                // The save file's kind; the chunk files also tell a plain road.
+                std::uint8_t kind = MapGridType::LAND;
+                if (g->isHill)
+                    kind = MapGridType::HILL;
+                else if (g->isRiver)
+                    kind = MapGridType::RIVER;
+                else if (g->isRes)
+                    kind = MapGridType::RES;
+                const std::uint8_t chunkKind =
+                    kind == MapGridType::LAND && g->isRoad ? MapGridType::ROAD : kind;
+                const std::int32_t big = g->bigAreaIndex, small = g->smallAreaIndex, land = g->landType;
+                const auto res = static_cast<std::uint8_t>(g->resType);
+                sp = PutFourAt(sp, big, small, land, kind);
+                if (cp) cp = PutFourAt(cp, big, small, land, chunkKind);
+                if (kind == MapGridType::RES) {
+                    *sp++ = res;
+                    if (cp) *cp++ = res;
+                } else if (kind == MapGridType::HILL) {
+                    const std::size_t rest = static_cast<std::size_t>(end - x - 1) * 5;
+                    save.cells.Commit(sp);
+                    save.cells.Text(g->hillResName());
+                    sp = save.cells.Reserve(rest);
+                    if (chunk) {
+                        chunk->Commit(cp);
+                        chunk->Text(g->hillResName());
+                        cp = chunk->Reserve(rest);
+                    }
+                }
+            }
+            save.cells.Commit(sp);
+            if (chunk) chunk->Commit(cp);
         }
-        if (!g) {
-            save.AddFresh();
-            if (chunks) chunks->At(x, rowSlot).Four(0, 0, 0, 0);
-            return true;
-        }
-        if (checkBytes && (wide = MapEditorModel::ByteFieldProblem(*g))) return false;
-        save.Add(*g);
-        if (chunks) chunks->At(x, rowSlot).Cell(*g, true);
-        return true;
-    });
+    }
     if (wide) return Refuse(*wide);
     std::string p = GetClientSavePath(m);
     if (!Put(p + ".bytes", save.cells.Done())) return false;
@@ -763,7 +834,7 @@ bool ShowMapMgrView::WriteBaseFiles(const std::string& m, ChunkBytes* chunkBytes
         return false;
     if (!PutKept(p + "_landEdge.bytes", std::move(SaveBaseFiles::Counted(save.edge, save.nEdge))))
         return false;
-    if (chunks) {
+    if (chunkBytes && chunks) {
         chunkBytes->clear();
         chunkBytes->reserve(chunks->files.size());
         for (ByteOut& f : chunks->files) chunkBytes->push_back(std::move(f.Done()));
@@ -1165,17 +1236,24 @@ bool ShowMapMgrView::ExportServiceData(const std::string& m) {
     ServerBaseFiles base(model, fortId);
     std::optional<GridPoint> missing;
     std::optional<std::string> wide;
-    std::int32_t W = model.maxWidth(), H = model.maxHeight();
-    model.ForEachPosition([&](std::int32_t x, std::int32_t y, const GridEditorInfo* g) {
-        bool inMap = x >= 0 && x < W && y >= 0 && y < H;
-        if (!g) {
-            if (inMap) missing = GridPoint{x, y};
-            return !inMap;
+    const std::int32_t W = model.maxWidth(), H = model.maxHeight();
+    for (std::int32_t y = model.mapMinY; y < model.mapMaxY && !missing; ++y) {
+        const MapEditorModel::RowCells row = model.Row(y);
+        const bool rowInMap = y >= 0 && y < H;
+        std::uint8_t* bp = rowInMap ? base.base.Reserve(static_cast<std::size_t>(W) * 4) : nullptr;
+        for (std::int32_t x = model.mapMinX; x < model.mapMaxX; ++x) {
+            const GridEditorInfo* g = row.At(x);
+            const bool inMap = rowInMap && x >= 0 && x < W;
+            if (!g) {
+                if (!inMap) continue;
+                missing = GridPoint{x, y};
+                break;
+            }
+            if (!wide) wide = MapEditorModel::ByteFieldProblem(*g);
+            if (inMap) bp = base.AddAt(bp, x, y, *g);
         }
-        if (!wide) wide = MapEditorModel::ByteFieldProblem(*g);
-        if (inMap) base.Add(x, y, *g);
-        return true;
-    });
+        if (rowInMap) base.base.Commit(bp);
+    }
     if (missing)
         return Refuse("缺少格子:(" + std::to_string(missing->x) + "," + std::to_string(missing->y) + ")");
     if (wide) return Refuse(*wide);
