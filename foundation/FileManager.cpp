@@ -242,6 +242,41 @@ std::optional<std::vector<uint8_t>> FileManager::ReadFileBytes(const std::string
     if (!raw) return std::nullopt;
     return std::vector<uint8_t>(raw->begin(), raw->end());
 }
+std::optional<std::size_t> FileManager::ReadFileBytesAt(const std::string& path, std::vector<uint8_t>& buffer,
+                                                        std::size_t at) {
+    // ReadRaw's rules, without its string and copy: one open, one fstat and, for a file that fits, one read
+    // (a regular file reads short only at its end); one that grew meanwhile is read on to its end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) return std::nullopt;
+        throw std::runtime_error("Could not open file \"" + path + "\"");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    auto room = [&](std::size_t need) {
+        if (buffer.size() < need) buffer.resize(std::max(need, buffer.size() * 2));
+    };
+    room(at + static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
+    std::size_t got = 0;
+    for (;;) {
+        room(at + got + 1);
+        const std::size_t want = buffer.size() - at - got;
+        const ssize_t n = ::read(fd, buffer.data() + at + got, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw std::runtime_error("Could not read file \"" + path + "\"");
+        }
+        got += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < want) break;
+    }
+    ::close(fd);
+    return got;
+}
 int64_t FileManager::GetFileSize(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return 0;

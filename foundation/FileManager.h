@@ -33,6 +33,10 @@ class FileManager {
     static std::string ReadFileTextByEncode(const std::string& path, Encoding encode);
     static std::optional<std::vector<std::string>> ReadAllLines(const std::string& path);
     static std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path);
+    // ReadFileBytes into `buffer` from offset `at` on, for readers of many files that reuse one buffer: the
+    // buffer grows when it lacks room and never shrinks; answers the file's length (none as ReadFileBytes).
+    static std::optional<std::size_t> ReadFileBytesAt(const std::string& path, std::vector<uint8_t>& buffer,
+                                                      std::size_t at);
     static int64_t GetFileSize(const std::string& path);
     static bool IsFileExists(const std::string& path);
     static bool IsDirectoryExists(const std::string& path);

@@ -99,13 +99,14 @@ BENCHMARK(BM_FwriteSameFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 std::vector<std::string> g_restoreFiles;
 
 void BM_Restore1000(benchmark::State& state) {
-    auto& v = ShowMapMgrView::Instance();
+    // The peer reads what the restore reads: every file of the client export but the decoration total,
+    // which the export does not restore.
     g_restoreFiles.clear();
     for (const auto& e : fs::recursive_directory_iterator(Root() / "Res"))
-        if (e.is_regular_file()) g_restoreFiles.push_back(e.path().string());
+        if (e.is_regular_file() && e.path().filename() != "b_decoratetotal.bytes")
+            g_restoreFiles.push_back(e.path().string());
     for (auto _ : state)
         benchmark::DoNotOptimize(ExportDataToOrigDataCtrl::Instance().CheckFile("b").isSuccess);
-    (void)v;
 }
 BENCHMARK(BM_Restore1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 #include "engine/platform/Screen.h"
 
@@ -108,14 +110,14 @@ bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
     if (!data) return false;
     width_ = w;
     height_ = h;
-    pixels_.assign(static_cast<std::size_t>(w) * h, {});
-    // stb gives the top row first; the engine keeps the bottom row first.
-    for (int y = 0; y < h; ++y) {
-        const stbi_uc* row = data + static_cast<std::size_t>(h - 1 - y) * w * 4;
-        for (int x = 0; x < w; ++x)
-            pixels_[static_cast<std::size_t>(y) * w + x] = {row[x * 4], row[x * 4 + 1], row[x * 4 + 2],
-                                                            row[x * 4 + 3]};
-    }
+    pixels_.resize(static_cast<std::size_t>(w) * h);
+    // stb gives the top row first; the engine keeps the bottom row first. A pixel is its four RGBA bytes,
+    // so each row is one copy.
+    static_assert(sizeof(Color32) == 4 && std::is_trivially_copyable_v<Color32>);
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(pixels_.data() + static_cast<std::size_t>(y) * w,
+                    data + static_cast<std::size_t>(h - 1 - y) * rowBytes, rowBytes);
     stbi_image_free(data);
     return true;
 }

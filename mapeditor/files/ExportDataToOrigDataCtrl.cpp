@@ -133,7 +133,20 @@ namespace {
 
 // A chunk file is named after the map, "_" and a decimal int32; the other files of the folder are not.
 bool IsChunkFile(const std::string& mapName, const std::string& path) {
-    auto stem = Tools::FilePathHelper::GetFileNameRemoveEx(path);
+    // A plain name (letters, digits, "_", "-" and one inner dot, after a "/" in a path without "\\") has its
+    // stem before the dot, as GetFileNameRemoveEx finds it; that search costs more than reading the file.
+    std::string_view name = path;
+    bool plain = path.find('\\') == std::string::npos && path.rfind('/') != std::string::npos;
+    if (plain) name.remove_prefix(path.rfind('/') + 1);
+    std::size_t dot = name.find('.');
+    plain = plain && dot != std::string_view::npos && dot > 0 && dot + 1 < name.size() &&
+            name.find('.', dot + 1) == std::string_view::npos &&
+            std::all_of(name.begin(), name.end(), [](char ch) {
+                return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                       ch == '_' || ch == '-' || ch == '.';
+            });
+    std::optional<std::string> stem = plain ? std::optional<std::string>(name.substr(0, dot))
+                                            : Tools::FilePathHelper::GetFileNameRemoveEx(path);
     std::string prefix = mapName + "_";
     if (!stem || stem->size() <= prefix.size() || stem->compare(0, prefix.size(), prefix) != 0) return false;
     std::string_view num = std::string_view(*stem).substr(prefix.size());
@@ -143,10 +156,21 @@ bool IsChunkFile(const std::string& mapName, const std::string& path) {
 }
 
 struct OpenChunk {
-    std::vector<std::uint8_t> bytes;
+    std::size_t at = 0, size = 0;  // the file's bytes in the shared buffer
     MapFileReader r{std::span<const std::uint8_t>{}};
     std::int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
+
+// The records of n fresh cells in turn; false when they fall short. The reader is worked on as a local copy
+// that stays in registers: the chunk's own would be read and written again after every cell store.
+bool ReadRun(MapFileReader& stream, GridEditorInfo* run, std::int32_t n) {
+    MapFileReader r = stream;
+    bool ok = true;
+    for (GridEditorInfo *g = run, *end = run + n; ok && g != end; ++g)
+        ok = MapEditorResModel::ReadOneGridInfo(r, *g);
+    stream = r;
+    return ok;
+}
 
 }  // namespace
 
@@ -155,16 +179,27 @@ bool ExportDataToOrigDataCtrl::FillRowByRow(const std::string& mapName, const st
     // Every chunk file is read first; then the cells are stored row by row, the order of the cell store,
     // each chunk that covers a row giving its next row in turn. Chunk by chunk, the store would be written
     // in 50-cell pieces of rows far apart, which costs about half as much again. Any overlap or fault
-    // answers false, and the caller reads the files the plain way.
+    // answers false, and the caller reads the files the plain way. The files go one after the other into
+    // one buffer kept from the last restore: no allocation or copy per file.
     MapEditorModel& m = GetModel();
     std::vector<OpenChunk> chunks;
+    chunks.reserve(files.size());
+    // Room for five bytes a cell at once (a record takes four or five, rarely more): grown file by file, the
+    // first restore would copy it over and over.
+    const std::size_t cells = static_cast<std::size_t>(m.mapMaxX - m.mapMinX) * (m.mapMaxY - m.mapMinY);
+    if (chunkBytes_.size() < cells * 5) chunkBytes_.resize(cells * 5);
+    std::size_t used = 0;
     for (const std::string& f : files) {
         if (f == head || !IsChunkFile(mapName, f)) continue;
-        auto bytes = Tools::FileManager::ReadFileBytes(f);
-        if (!bytes) continue;
+        auto size = Tools::FileManager::ReadFileBytesAt(f, chunkBytes_, used);
+        if (!size) continue;
         OpenChunk& c = chunks.emplace_back();
-        c.bytes = std::move(*bytes);
-        c.r = MapFileReader(c.bytes);
+        c.at = used;
+        c.size = *size;
+        used += *size;
+    }
+    for (OpenChunk& c : chunks) {
+        c.r = MapFileReader(std::span<const std::uint8_t>(chunkBytes_).subspan(c.at, c.size));
         c.x0 = c.r.ReadInt();
         c.x1 = c.r.ReadInt();
         c.y0 = c.r.ReadInt();
@@ -189,11 +224,9 @@ bool ExportDataToOrigDataCtrl::FillRowByRow(const std::string& mapName, const st
         }
         for (std::size_t i : active) {
             OpenChunk& c = chunks[i];
-            if (c.y1 <= y) continue;
-            for (std::int32_t x = c.x0; x < c.x1; ++x) {
-                GridEditorInfo* g = m.EmplaceGridInfo(x, y, true);
-                if (!g || !MapEditorResModel::ReadOneGridInfo(c.r, *g)) return false;
-            }
+            if (c.y1 <= y || c.x0 == c.x1) continue;
+            GridEditorInfo* run = m.EmplaceRun(y, c.x0, c.x1);
+            if (!run || !ReadRun(c.r, run, c.x1 - c.x0)) return false;
         }
     }
     for (const OpenChunk& c : chunks)

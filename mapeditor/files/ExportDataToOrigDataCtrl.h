@@ -46,6 +46,9 @@ class ExportDataToOrigDataCtrl {
                       const std::vector<std::string>& files);
     bool AddOneBuilding(const MapObjClientExportData& entry);
     bool AddOneDock(const MapObjClientExportData& entry);
+
+  private:
+    std::vector<std::uint8_t> chunkBytes_;  // the chunk files of the last restore, kept for the next one
 };
 
 }  // namespace VorlinMapEditor

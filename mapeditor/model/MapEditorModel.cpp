@@ -154,6 +154,37 @@ bool MapEditorModel::AddGridInfo(GridEditorInfo&& info) {
     return true;
 }
 
+GridEditorInfo* MapEditorModel::EmplaceRun(std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    if (!hasDict_ || x0 >= x1 || Position(x0, y) < 0 || Position(x1 - 1, y) < 0) return nullptr;
+    auto p = static_cast<std::size_t>(Position(x0, y));
+    auto n = static_cast<std::size_t>(x1 - x0);
+    auto held = present_.begin() + static_cast<std::ptrdiff_t>(p);
+    if (std::find(held, held + static_cast<std::ptrdiff_t>(n), true) != held + static_cast<std::ptrdiff_t>(n))
+        return nullptr;
+    std::fill(held, held + static_cast<std::ptrdiff_t>(n), true);
+    count_ += x1 - x0;
+    GridEditorInfo* run = cells_.data() + p;
+    // GridEditorInfo(x, y) with the index worked out here: the sizes are read once, not once a cell.
+    const std::int32_t w = CommonUtil::maxWidth(), h = CommonUtil::maxHeight();
+    const bool rowInside = y >= 0 && y < h;
+    const std::int64_t margin =
+        std::int64_t(CommonUtil::offsetWidth) +
+        std::int64_t(CommonUtil::realWidth()) * (std::int64_t(y) + CommonUtil::offsetHeight) +
+        CommonUtil::maxIndex();
+    for (std::int32_t x = x0; x < x1; ++x) {
+        GridEditorInfo* slot = run + (x - x0);
+        std::destroy_at(slot);
+        GridEditorInfo* g = std::construct_at(slot);
+        g->x = x;
+        g->y = y;
+        bool inside = rowInside && x >= 0 && x < w;
+        g->index = inside ? static_cast<std::int32_t>(x + std::int64_t(y) * w)
+                          : static_cast<std::int32_t>(margin + x);
+        g->isOutside = !inside;
+    }
+    return run;
+}
+
 GridEditorInfo* MapEditorModel::GetGridInfoByIndex(std::int32_t index) {
     if (!hasDict_) return nullptr;
     std::int32_t p = PositionOfIndex(index);

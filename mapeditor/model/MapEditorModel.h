@@ -206,6 +206,10 @@ class MapEditorModel {
         std::destroy_at(slot);
         return std::construct_at(slot, x, y);
     }
+    // EmplaceGridInfo(x, y, true) for x0 <= x < x1 of row y at once, the fresh slots returned in order; null,
+    // and nothing stored, when the run is empty, leaves the stored bounds or holds a cell already. One check
+    // per run instead of per cell: the restore stores a million cells in 50-cell runs.
+    GridEditorInfo* EmplaceRun(std::int32_t y, std::int32_t x0, std::int32_t x1);
     std::int32_t GridCount() const { return count_; }
     GridEditorInfo* GetGridInfoByIndex(std::int32_t index);
     // Inline: the file writers and readers look up every cell of the map.

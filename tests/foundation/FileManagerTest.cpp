@@ -59,6 +59,35 @@ TEST(FileManagerTest, MissingFilesAnswerQuietly) {
     EXPECT_THROW(FileManager::DelDir(dir / "nodir"), std::runtime_error);
 }
 
+// Many files into one buffer: each lands at its offset, the bytes before stay, the buffer only grows.
+TEST(FileManagerTest, ReadFileBytesAtFillsOneBuffer) {
+    utils_test::TempDir dir;
+    FileManager::SaveBytes(dir / "a.bin", {1, 2, 3});
+    std::vector<uint8_t> big(10000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    FileManager::SaveBytes(dir / "b.bin", big);
+    FileManager::SaveBytes(dir / "empty.bin", {});
+    std::vector<uint8_t> buf(2, 9);
+    EXPECT_EQ(FileManager::ReadFileBytesAt(dir / "a.bin", buf, 1), 3u);
+    ASSERT_GE(buf.size(), 4u);
+    EXPECT_EQ((std::vector<uint8_t>(buf.begin(), buf.begin() + 4)), (std::vector<uint8_t>{9, 1, 2, 3}));
+    EXPECT_EQ(FileManager::ReadFileBytesAt(dir / "b.bin", buf, 4), big.size());
+    ASSERT_GE(buf.size(), 4 + big.size());
+    EXPECT_EQ((std::vector<uint8_t>(buf.begin(), buf.begin() + 4)), (std::vector<uint8_t>{9, 1, 2, 3}));
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), buf.begin() + 4));
+    const std::size_t grown = buf.size();
+    EXPECT_EQ(FileManager::ReadFileBytesAt(dir / "a.bin", buf, 0), 3u);
+    EXPECT_EQ(FileManager::ReadFileBytesAt(dir / "empty.bin", buf, 0), 0u);
+    EXPECT_EQ(buf.size(), grown);
+    EXPECT_EQ(buf[0], 1);
+    // No such file, or a folder: none, the buffer untouched.
+    EXPECT_EQ(FileManager::ReadFileBytesAt(dir / "none.bin", buf, 0), std::nullopt);
+    std::filesystem::create_directories(dir.path() / "sub");
+    EXPECT_EQ(FileManager::ReadFileBytesAt(dir / "sub", buf, 0), std::nullopt);
+    EXPECT_EQ(buf.size(), grown);
+    EXPECT_EQ(buf[0], 1);
+}
+
 TEST(FileManagerTest, ListingsFilterByExtension) {
     utils_test::TempDir dir;
     for (const char* f : {"a.txt", "b.TxT", "c.png", "sub/d.txt", "sub/deeper/e.bin", "noext"})

@@ -103,6 +103,57 @@ TEST(MapModel, ASameSizeMapReusesTheCellStorageButNoneOfItsRecords) {
     EXPECT_EQ(m.EmplaceGridInfo(3, 2)->landType, 1);
 }
 
+// A run stores what EmplaceGridInfo stores cell by cell, margin cells included, over old records; a run that
+// leaves the bounds or meets a held cell stores nothing.
+TEST(MapModel, ARunOfCellsIsStoredAsCellByCell) {
+    MapEditorModel& old = MakeMap(100, 80);
+    for (std::int32_t x = -4; x < 104; ++x) {
+        GridEditorInfo* g = old.GetGridInfoByXY(x, 2);
+        g->isRes = g->isRoad = true;
+        g->resType = 9;
+        g->StoreHillResName(std::string(40, 'h'));
+    }
+    std::vector<GridEditorInfo> storage = old.TakeCellStorage();
+    MapEditorModel::CleanModel();
+    MapEditorModel& m = MapEditorModel::Instance();
+    m.ReuseCellStorage(std::move(storage));
+    m.SetMaxWidth(100);
+    m.SetMaxHeight(80);
+    m.InitGridDict();
+    GridEditorInfo* run = m.EmplaceRun(2, -4, 104);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(m.GridCount(), 108);
+    for (std::int32_t x = -4; x < 104; ++x) {
+        const GridEditorInfo& g = run[x + 4];
+        GridEditorInfo want(x, 2);
+        EXPECT_EQ(&g, m.GetGridInfoByXY(x, 2));
+        EXPECT_EQ(g.x, x);
+        EXPECT_EQ(g.y, 2);
+        EXPECT_EQ(g.index, want.index);
+        EXPECT_EQ(g.isOutside, want.isOutside);
+        EXPECT_EQ(g.landType, 1);
+        EXPECT_FALSE(g.isRes || g.isRoad);
+        EXPECT_EQ(g.resType, 0);
+        EXPECT_TRUE(g.hillResName().empty());
+    }
+    EXPECT_EQ(run[0].index, CommonUtil::GetIndex(-4, 2));
+    EXPECT_EQ(run[7].index, 203);
+    // A run in the bottom margin row.
+    ASSERT_NE(m.EmplaceRun(-4, 10, 20), nullptr);
+    EXPECT_EQ(m.GetGridInfoByXY(15, -4)->index, CommonUtil::GetIndex(15, -4));
+    EXPECT_TRUE(m.GetGridInfoByXY(15, -4)->isOutside);
+    EXPECT_EQ(m.GridCount(), 118);
+    // Refused whole: a held cell at the end, a cell past the margin, an empty run.
+    EXPECT_EQ(m.EmplaceRun(-4, 0, 11), nullptr);
+    EXPECT_EQ(m.GetGridInfoByXY(0, -4), nullptr);
+    EXPECT_EQ(m.EmplaceRun(3, 100, 105), nullptr);
+    EXPECT_EQ(m.GetGridInfoByXY(100, 3), nullptr);
+    EXPECT_EQ(m.EmplaceRun(3, -5, 0), nullptr);
+    EXPECT_EQ(m.EmplaceRun(84, 0, 5), nullptr);
+    EXPECT_EQ(m.EmplaceRun(3, 5, 5), nullptr);
+    EXPECT_EQ(m.GridCount(), 118);
+}
+
 TEST(MapModel, RiverQuarterCodes) {
     MapEditorModel& m = MakeMap(20, 20);
     // Even column 4: above (4,4), upper left (3,4).

@@ -542,6 +542,26 @@ TEST_F(MapFiles, OverlappingChunksTheFirstListedFileWins) {
     EXPECT_EQ(C(1, 0).resType, 5);
 }
 
+// A chunk file is told by its stem, the name before the first dot: "o_0.old.bytes" is chunk 0, while
+// "o_0x.bytes" and "o_.bytes" are no chunks (their bytes would break the restore if they were read).
+TEST_F(MapFiles, RestoreTellsChunkFilesByTheirStem) {
+    BuildFixture(false);
+    ASSERT_TRUE(view.ExportClientFile("o"));
+    fs::path dir = root / "Res/MapConfig/map/o";
+    fs::rename(dir / "o_0.bytes", dir / "o_0.old.bytes");
+    Write("Res/MapConfig/map/o/o_0x.bytes", "junk");
+    Write("Res/MapConfig/map/o/o_.bytes", "junk");
+    Write("Res/MapConfig/map/o/sub/q_1.bytes", "junk");
+    ASSERT_TRUE(view.RebuildData("o")) << view.lastError;
+    EXPECT_EQ(M().GridCount(), 58 * 58);
+    EXPECT_EQ(C(1, 0).resType, 5);  // a cell of chunk 0
+    // Without chunk 0 its cells are missing.
+    fs::remove(dir / "o_0.old.bytes");
+    ASSERT_TRUE(view.RebuildData("o")) << view.lastError;
+    EXPECT_LT(M().GridCount(), 58 * 58);
+    EXPECT_EQ(M().GetGridInfoByXY(1, 0), nullptr);
+}
+
 TEST_F(MapFiles, CellsTheModelLacksAreWrittenAsFreshOrEmptyRecords) {
     MapEditorModel::CleanModel();  // no buildings or docks of an earlier test
     MapEditorModel& m = M();
