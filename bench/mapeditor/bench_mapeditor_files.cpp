@@ -72,6 +72,7 @@ std::vector<ShowMapMgrView::WrittenFile> g_files;
 void BM_SaveAndExports1000(benchmark::State& state) {
     MakeMap();
     auto& v = ShowMapMgrView::Instance();
+    ::sync();  // neither case pays for the writeback of files an earlier one left in the page cache
     for (auto _ : state) {
         v.ExportClientFile("b");
         g_files = v.written;
@@ -87,6 +88,7 @@ void BM_FwriteSameFiles(benchmark::State& state) {
     for (const auto& f : g_files) bytes.push_back(*Tools::FileManager::ReadFileBytes(f.path));
     fs::path out = Root() / "peer";
     fs::create_directories(out);
+    ::sync();
     for (auto _ : state)
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             std::FILE* f = std::fopen((out / std::to_string(i)).c_str(), "wb");
