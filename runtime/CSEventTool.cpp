@@ -13,6 +13,9 @@
 #include "runtime/TimeCtrl.h"
 #include "runtime/detail/RuntimeLog.h"
 
+constinit Zentho::detail::BusHot Zentho::detail::g_busHot;
+constinit const ObjectArray Zentho::detail::g_busNoArgs{};
+
 namespace {
 
 using Zentho::detail::InsertionOrderedMap;
@@ -34,11 +37,7 @@ class Inner {
         if (map_.Erase(id)) stale_ = true;
     }
 
-    struct Walk {
-        const EventBack* const* fns;
-        const double* ids;
-        std::size_t count;
-    };
+    using Walk = Zentho::detail::BusHot::Walk;
     Walk Listeners() {
         if (stale_) Rebuild();
         return {fns_.data(), ids_.data(), fns_.size()};
@@ -104,42 +103,23 @@ struct BusState {
     std::recursive_mutex lockobj;
 };
 
-// What every send reads, at a fixed address (no first-use test, no pointer to follow): the dispatch state,
-// and the last name sent that the table holds, with its walk. Trivially destructible, so it outlives every
-// caller.
-struct Hot {
-    static constexpr std::size_t kNoName = ~std::size_t{0};
-    static constexpr std::size_t kNameRoom = 48;
-    // The nesting depth; a dispatch is running exactly while it is above 0 (the depth is raised as a dispatch
-    // begins and the outermost one ends at 0).
-    int dispatchCount = 0;
-    // Set whenever something is held back (`retired`, `delayAddList`, `delayRemoveList`), cleared once they
-    // are all applied: a send reads one flag instead of three lists. It may stay set over lists that were
-    // emptied otherwise; every reader then looks at the lists themselves.
-    bool heldBack = false;
-    // The last name's length (kNoName when none is kept) and its letters; its walk stays valid until the
-    // table or any listener list changes, when the entry is dropped. Never kept while something is held back,
-    // so a send that finds it need not look at the held-back flag first.
-    std::size_t lastSize = kNoName;
-    Inner::Walk lastWalk{nullptr, nullptr, 0};
-    char lastName[kNameRoom] = {};
-};
-constinit Hot g_hot;
+using Hot = Zentho::detail::BusHot;
 
 [[gnu::always_inline]] inline Hot& H() {
-    return g_hot;
+    return Zentho::detail::g_busHot;
 }
 
 void ForgetLastName() {
-    g_hot.lastSize = Hot::kNoName;
+    H().lastSize = Hot::kNoName;
+    H().lastOne = nullptr;
 }
 
 [[gnu::always_inline]] inline bool Dispatching() {
-    return g_hot.dispatchCount > 0;
+    return H().dispatchCount > 0;
 }
 
 void HoldBack() {
-    g_hot.heldBack = true;
+    H().heldBack = true;
     ForgetLastName();
 }
 
@@ -149,40 +129,8 @@ void HoldBack() {
     return *state;
 }
 
-const ObjectArray& EmptyArgs() {
-    static const ObjectArray empty;
-    return empty;
-}
-
-// Equality of two names of `n` letters without a library call: event names are short, so a few word loads
-// decide it.
-[[gnu::always_inline]] inline bool SameLetters(const char* p, const char* q, std::size_t n) {
-    auto word = [](const char* at) {
-        std::uint64_t w;
-        std::memcpy(&w, at, sizeof w);
-        return w;
-    };
-    if (n >= 8) {
-        // The last word, overlapping what comes before, then the whole words; one test at the end.
-        std::uint64_t diff = word(p + n - 8) ^ word(q + n - 8);
-        for (std::size_t i = 0; i + 8 < n; i += 8) diff |= word(p + i) ^ word(q + i);
-        return diff == 0;
-    }
-    if (n >= 4) {
-        std::uint32_t x, y, u, v;
-        std::memcpy(&x, p, 4);
-        std::memcpy(&y, q, 4);
-        std::memcpy(&u, p + n - 4, 4);
-        std::memcpy(&v, q + n - 4, 4);
-        return ((x ^ y) | (u ^ v)) == 0;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != q[i]) return false;
-    return true;
-}
-
 [[gnu::always_inline]] inline bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && SameLetters(a.data(), b.data(), a.size());
+    return a.size() == b.size() && Zentho::detail::BusSameLetters(a.data(), b.data(), a.size());
 }
 
 // Keeps `type` and its walk as the last name sent; names too long for the room are not kept.
@@ -192,6 +140,7 @@ void KeepLastName(std::string_view type, const Inner::Walk& walk) {
     std::memcpy(h.lastName, type.data(), type.size());
     h.lastSize = type.size();
     h.lastWalk = walk;
+    h.lastOne = walk.count == 1 ? walk.fns[0] : nullptr;
 }
 
 [[gnu::always_inline]] inline BusState::CachedName& CacheSlot(BusState& s, std::string_view type) {
@@ -297,7 +246,7 @@ void Deliver(BusState& s, std::string_view type, const ObjectArray& args, const 
     h.dispatchCount = depthBefore;
 }
 
-[[gnu::noinline, gnu::cold]] void ListenerFailed(std::string_view type) {
+[[gnu::noinline, gnu::cold]] void LogListenerFailure(std::string_view type) {
     Zentho::detail::RuntimeLogError("DispatchEvent error,type:" + std::string(type) + "," +
                                         Zentho::detail::CurrentExceptionText(std::current_exception()),
                                     true);
@@ -313,7 +262,7 @@ void Deliver(BusState& s, std::string_view type, const ObjectArray& args, const 
     try {
         fn(args);
     } catch (...) {
-        ListenerFailed(type);
+        LogListenerFailure(type);
     }
 }
 
@@ -400,7 +349,8 @@ template <class F>
 // Every send: most repeat the last name with nothing held back, and only walk its kept list.
 [[gnu::always_inline]] inline void SendNow(std::string_view type, const ObjectArray& args) {
     const Hot& h = H();
-    if (h.lastSize == type.size() && SameLetters(h.lastName, type.data(), type.size())) [[likely]]
+    if (h.lastSize == type.size() && Zentho::detail::BusSameLetters(h.lastName, type.data(), type.size()))
+        [[likely]]
         return h.lastWalk.count == 1 ? DeliverKeptOne(type, args) : DeliverKept(type, args);
     Dispatch(type, args);
 }
@@ -470,12 +420,26 @@ void CSEventTool::Remove(std::string_view type, double id) {
     HoldBack();
 }
 
-void CSEventTool::Send(std::string_view type) {
-    SendNow(type, EmptyArgs());
+void CSEventTool::SendFull(std::string_view type, const ObjectArray& args) {
+    SendNow(type, args);
 }
 
-void CSEventTool::Send(std::string_view type, const ObjectArray& args) {
-    SendNow(type, args);
+// A listener of the inline send failed: logged, and should the log itself fail, the dispatch ends before the
+// failure goes on to the sender.
+void CSEventTool::ListenerFailed(std::string_view type, int depthBefore) {
+    try {
+        LogListenerFailure(type);
+    } catch (...) {
+        try {
+            EndDispatch(H(), depthBefore);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void CSEventTool::ApplyHeldBack() {
+    ApplyHeldBackSlow(S());
 }
 
 void CSEventTool::SendMain(std::string_view type, ObjectArray args) {

@@ -9,12 +9,13 @@
 
 #include "engine/core/Callback.h"
 #include "runtime/ObjectArray.h"
+#include "runtime/detail/BusHot.h"
 
 class CSEventTool {
   public:
     // A listener: receives the sender's array (never none). A listener's exception is logged and the
     // dispatch goes on; Lua delegates report a Lua error by throwing.
-    using EventBack = Engine::Callback<void(const ObjectArray&)>;
+    using EventBack = Zentho::detail::BusListener;
 
     // Returns the new listener id (1, 2, 3 …; doubles so that Lua numbers carry them).
     static double Add(std::string_view type, EventBack listener);
@@ -38,4 +39,31 @@ class CSEventTool {
 
     static constexpr int kMaxDispatchDepth = 50;
     static constexpr double kQueueBudgetMs = 15;
+
+  private:
+    static void SendFull(std::string_view type, const ObjectArray& args);
+    static void ListenerFailed(std::string_view type, int depthBefore);
+    static void ApplyHeldBack();
 };
+
+// Inline: a call into the bus's file costs as much as the usual send (the last name, to its lone listener).
+inline void CSEventTool::Send(std::string_view type, const ObjectArray& args) {
+    Zentho::detail::BusHot& h = Zentho::detail::g_busHot;
+    if (h.lastSize != type.size() || !Zentho::detail::BusSameLetters(h.lastName, type.data(), type.size()) ||
+        !h.lastOne || h.dispatchCount >= kMaxDispatchDepth) [[unlikely]]
+        return SendFull(type, args);
+    const int depth = h.dispatchCount;
+    h.dispatchCount = depth + 1;
+    try {
+        (*h.lastOne)(args);
+    } catch (...) {
+        ListenerFailed(type, depth);
+    }
+    h.dispatchCount = depth;
+    if (depth == 0 && h.heldBack) [[unlikely]]
+        ApplyHeldBack();
+}
+
+inline void CSEventTool::Send(std::string_view type) {
+    Send(type, Zentho::detail::g_busNoArgs);
+}

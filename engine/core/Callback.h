@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -83,7 +84,7 @@ class Callback<R(A...)> {
         key_.kind = CallbackKey::Kind::Function;
         key_.method[0] = reinterpret_cast<std::uintptr_t>(fn);
         stamp();
-        thunk_ = &CallFunction;
+        invoke_ = &CallFunction;
     }
 
     // The same method on the same target compares equal, however often the callback is built.
@@ -99,50 +100,88 @@ class Callback<R(A...)> {
         declaringType_ = &typeid(T);
         methodName_ = methodName;
         // The key already holds target and member pointer, so the call needs no closure (and no allocation:
-        // a member pointer and its target are past std::function's inline room).
-        thunk_ = &CallMethod<T, M>;
+        // a member pointer and its target are past the inline room).
+        invoke_ = &CallMethod<T, M>;
     }
 
     // Any other callable: a handler of its own, shared by its copies.
     template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, Callback> && !std::is_convertible_v<F, R (*)(A...)> &&
-             std::is_invocable_r_v<R, F&, A...>) Callback(F&& f)
-        : fn_(std::forward<F>(f)) {
+             std::is_invocable_r_v<R, F&, A...>) Callback(F&& f) {
         key_.kind = CallbackKey::Kind::Unique;
         key_.method[0] = detail::NextCallbackSerial();
         stamp();
+        hold(std::forward<F>(f));
     }
     // Captureless lambdas also convert to function pointers; they are still one handler per construction.
     template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, Callback> && !std::is_pointer_v<std::decay_t<F>> &&
-             std::is_convertible_v<F, R (*)(A...)>) Callback(F&& f)
-        : fn_(std::forward<F>(f)) {
+             std::is_convertible_v<F, R (*)(A...)>) Callback(F&& f) {
         key_.kind = CallbackKey::Kind::Unique;
         key_.method[0] = detail::NextCallbackSerial();
         stamp();
+        hold(std::forward<F>(f));
     }
 
     // A script function: the binder names it by (owner, identity), e.g. the Lua state and the function's
     // address, so two wrappers of one Lua function are the same handler.
-    static Callback Script(const void* owner, const void* identity, std::function<R(A...)> fn,
-                           const char* name = nullptr) {
+    template <class F>
+    requires std::is_invocable_r_v<R, F&, A...>
+    static Callback Script(const void* owner, const void* identity, F&& fn, const char* name = nullptr) {
         Callback c;
-        if (!fn) return c;
+        if (IsNone(fn)) return c;
         c.key_.kind = CallbackKey::Kind::Script;
         c.key_.target = owner;
         c.key_.method[0] = reinterpret_cast<std::uintptr_t>(identity);
         c.stamp();
         c.methodName_ = name;
-        c.fn_ = std::move(fn);
+        c.hold(std::forward<F>(fn));
         return c;
     }
 
-    R operator()(A... args) const {
-        if (thunk_) return thunk_(*this, std::forward<A>(args)...);
-        return fn_(std::forward<A>(args)...);
+    Callback(const Callback& o) : key_(o.key_), declaringType_(o.declaringType_), methodName_(o.methodName_) {
+        if (o.manage_) {
+            o.manage_(Op::Clone, *this, o);
+            manage_ = o.manage_;
+        } else {
+            std::memcpy(room_, o.room_, sizeof room_);
+        }
+        invoke_ = o.invoke_;
+    }
+    // A moved-from callback keeps its key; one that carried a callable no longer calls it.
+    Callback(Callback&& o) noexcept
+        : invoke_(o.invoke_),
+          key_(o.key_),
+          manage_(o.manage_),
+          declaringType_(o.declaringType_),
+          methodName_(o.methodName_) {
+        std::memcpy(room_, o.room_, sizeof room_);
+        o.release();
+    }
+    Callback& operator=(const Callback& o) {
+        if (this != &o) *this = Callback(o);
+        return *this;
+    }
+    Callback& operator=(Callback&& o) noexcept {
+        if (this == &o) return *this;
+        if (manage_) manage_(Op::Destroy, *this, *this);
+        invoke_ = o.invoke_;
+        manage_ = o.manage_;
+        std::memcpy(room_, o.room_, sizeof room_);
+        key_ = o.key_;
+        declaringType_ = o.declaringType_;
+        methodName_ = o.methodName_;
+        o.release();
+        return *this;
+    }
+    ~Callback() {
+        if (manage_) manage_(Op::Destroy, *this, *this);
     }
 
-    explicit operator bool() const { return thunk_ || static_cast<bool>(fn_); }
+    // One indirect call whatever the handler is: the invoker is always set (to a thrower when there is none).
+    R operator()(A... args) const { return invoke_(*this, std::forward<A>(args)...); }
+
+    explicit operator bool() const { return invoke_ != &CallNone; }
     const CallbackKey& Key() const { return key_; }
     const void* Target() const { return key_.target; }
     // Type that declares the method (member callbacks only), and the method's name when the builder gave one.
@@ -153,23 +192,95 @@ class Callback<R(A...)> {
     friend bool operator==(const Callback& a, std::nullptr_t) { return a.key_.empty(); }
 
   private:
+    using Invoker = R (*)(const Callback&, A&&...);
+    enum class Op { Clone, Destroy };
+    using Manager = void (*)(Op, Callback& self, const Callback& from);
+    static constexpr std::size_t kRoom = 2 * sizeof(void*);
+
+    // Small callables that copy as bytes live in the callback itself; others on the heap.
+    template <class F>
+    static constexpr bool kInRoom = sizeof(F) <= kRoom &&
+                                    alignof(F) <= alignof(void*) && std::is_trivially_copyable_v<F>;
+
     void stamp() { key_.signature = &detail::SignatureTag<R(A...)>::tag; }
 
-    static R CallFunction(const Callback& c, A... args) {
+    // A null function pointer or an empty std::function stays no callable at all.
+    template <class F>
+    static bool IsNone(const F& f) {
+        if constexpr (std::is_pointer_v<F> || std::is_member_pointer_v<F>)
+            return f == nullptr;
+        else
+            return IsNoneFunction(&f);
+    }
+    template <class S>
+    static bool IsNoneFunction(const std::function<S>* f) {
+        return !*f;
+    }
+    static bool IsNoneFunction(const void*) { return false; }
+
+    template <class F>
+    void hold(F&& f) {
+        using D = std::decay_t<F>;
+        if (IsNone(f)) return;
+        if constexpr (kInRoom<D>) {
+            ::new (static_cast<void*>(room_)) D(std::forward<F>(f));
+            invoke_ = &CallInRoom<D>;
+        } else {
+            heap() = new D(std::forward<F>(f));
+            manage_ = &ManageHeap<D>;
+            invoke_ = &CallOnHeap<D>;
+        }
+    }
+    // Leaves a moved-from callback without its callable; free functions and methods are called through the
+    // key and stay callable.
+    void release() {
+        manage_ = nullptr;
+        if (key_.kind == CallbackKey::Kind::Unique || key_.kind == CallbackKey::Kind::Script)
+            invoke_ = &CallNone;
+    }
+    void*& heap() { return *reinterpret_cast<void**>(room_); }
+    void* heap() const { return *reinterpret_cast<void* const*>(room_); }
+
+    template <class F>
+    static R Invoke(F& f, A&&... args) {
+        if constexpr (std::is_void_v<R>)
+            std::invoke(f, std::forward<A>(args)...);
+        else
+            return std::invoke(f, std::forward<A>(args)...);
+    }
+    [[noreturn]] static R CallNone(const Callback&, A&&...) { throw std::bad_function_call(); }
+    static R CallFunction(const Callback& c, A&&... args) {
         return reinterpret_cast<R (*)(A...)>(c.key_.method[0])(std::forward<A>(args)...);
     }
     template <class T, class M>
-    static R CallMethod(const Callback& c, A... args) {
+    static R CallMethod(const Callback& c, A&&... args) {
         M method;
         std::memcpy(&method, c.key_.method.data(), sizeof(M));
         T* target = static_cast<T*>(const_cast<void*>(c.key_.target));
         return (target->*method)(std::forward<A>(args)...);
     }
+    template <class F>
+    static R CallInRoom(const Callback& c, A&&... args) {
+        F& f = *std::launder(reinterpret_cast<F*>(const_cast<unsigned char*>(c.room_)));
+        return Invoke(f, std::forward<A>(args)...);
+    }
+    template <class F>
+    static R CallOnHeap(const Callback& c, A&&... args) {
+        return Invoke(*static_cast<F*>(c.heap()), std::forward<A>(args)...);
+    }
+    template <class F>
+    static void ManageHeap(Op op, Callback& self, const Callback& from) {
+        if (op == Op::Clone)
+            self.heap() = new F(*static_cast<const F*>(from.heap()));
+        else
+            delete static_cast<F*>(self.heap());
+    }
 
+    // The fields a call reads come first.
+    Invoker invoke_ = &CallNone;
+    alignas(void*) unsigned char room_[kRoom] = {};
     CallbackKey key_;
-    // Free functions and methods are called through the key; every other handler through fn_.
-    R (*thunk_)(const Callback&, A...) = nullptr;
-    std::function<R(A...)> fn_;
+    Manager manage_ = nullptr;
     const std::type_info* declaringType_ = nullptr;
     const char* methodName_ = nullptr;
 };

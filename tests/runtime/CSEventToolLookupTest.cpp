@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,37 @@ TEST_F(CSEventToolLookupTest, LongNamesDifferingInTheirLastLetterStayApart) {
     const std::vector<std::string> expected = {stem + 'a', stem + 'a', stem + 'b',
                                                stem + 'a', stem + 'a', stem + 'b'};
     EXPECT_EQ(heard, expected);
+}
+
+// A repeated name with a lone listener takes the shortest road; failures, the depth cap and a listener's own
+// changes behave there as on every other road.
+TEST_F(CSEventToolLookupTest, TheLastNameToALoneListenerKeepsEveryDispatchRule) {
+    CSEventTool::Add("FAIL", [](const ObjectArray&) { throw std::runtime_error("boom"); });
+    for (int i = 0; i < 3; ++i) CSEventTool::Send("FAIL");
+    EXPECT_EQ(log.Errors(), std::vector<std::string>(3, "DispatchEvent error,type:FAIL,boom"));
+    EXPECT_EQ(CSEventTool::DispatchDepth(), 0);
+    log.lines.clear();
+
+    int deliveries = 0;
+    CSEventTool::Add("LOOP", [&](const ObjectArray&) {
+        ++deliveries;
+        CSEventTool::Send("LOOP");
+    });
+    CSEventTool::Send("LOOP");
+    EXPECT_EQ(deliveries, 50);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"----------dispatchCount>50-----------:LOOP"}));
+    EXPECT_EQ(CSEventTool::DispatchDepth(), 0);
+
+    std::vector<int> seen;
+    double self = 0;
+    self = CSEventTool::Add("SELF", [&](const ObjectArray& a) {
+        seen.push_back(std::any_cast<int>(a.at(0)));
+        if (seen.size() == 2) CSEventTool::Remove("SELF", self);
+    });
+    for (int i = 0; i < 4; ++i) CSEventTool::Send("SELF", ObjectArray{i});
+    EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(CSEventTool::HasEvent("SELF", self));
+    EXPECT_FALSE(CSEventTool::IsDispatching());
 }
 
 }  // namespace

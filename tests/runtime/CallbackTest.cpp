@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -87,6 +92,77 @@ TEST(Callback, MemberCallbackCallsItsTarget) {
     EXPECT_EQ(t.n, 1);
     EXPECT_STREQ(cb.MethodName(), "Tick");
     EXPECT_EQ(*cb.DeclaringType(), typeid(Target));
+}
+
+TEST(Callback, EveryKindOfCallableIsCalledAndReturnsItsResult) {
+    Target t;
+    auto big = std::make_shared<std::string>("eleven char");
+    int counter = 0;
+    using CB = Engine::Callback<int(int)>;
+    struct Case {
+        const char* name;
+        CB cb;
+        int arg, result;
+    };
+    Case cases[] = {
+        {"free function", CB(+[](int x) { return x + 1; }), 1, 2},
+        {"captureless lambda", CB([](int x) { return x * 2; }), 3, 6},
+        {"small capture", CB([&counter](int x) { return counter += x; }), 4, 4},
+        {"capture past the inline room",
+         CB([a = 1L, b = 2L, c = 3L](int x) { return static_cast<int>(a + b + c) + x; }), 4, 10},
+        {"capture that must be copied by its type",
+         CB([big](int x) { return static_cast<int>(big->size()) + x; }), 1, 12},
+        {"script", CB::Script(&t, &t, [](int x) { return -x; }), 5, -5},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.cb);
+        EXPECT_EQ(c.cb(c.arg), c.result);
+    }
+}
+
+TEST(Callback, CopiesOwnTheirCallableAndOutliveTheOriginal) {
+    auto text = std::make_shared<std::string>("kept");
+    std::optional<Engine::Callback<std::string()>> original;
+    original.emplace([text, n = 0]() mutable { return *text + std::to_string(++n); });
+    Engine::Callback<std::string()> copy = *original;
+    EXPECT_EQ((*original)(), "kept1");
+    original.reset();
+    text.reset();
+    // Each copy carries its own state, as a copied std::function does.
+    EXPECT_EQ(copy(), "kept1");
+    EXPECT_EQ(copy(), "kept2");
+    Engine::Callback<std::string()> assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned, copy);
+    EXPECT_EQ(assigned(), "kept3");
+}
+
+TEST(Callback, AnEmptyFunctionObjectIsNoCallable) {
+    Engine::Callback<void()> fromEmpty(std::function<void()>{});
+    EXPECT_FALSE(fromEmpty);
+    EXPECT_THROW(fromEmpty(), std::bad_function_call);
+    int state = 0;
+    auto script = Engine::Callback<void()>::Script(&state, &state, std::function<void()>{});
+    EXPECT_FALSE(script);
+    EXPECT_TRUE(script.Key().empty());
+    void (*none)() = nullptr;
+    EXPECT_FALSE(Engine::Callback<void()>(none));
+}
+
+TEST(Callback, MovedCallbacksCallFromTheirNewPlace) {
+    int calls = 0;
+    Target t;
+    std::vector<Engine::Callback<void()>> list;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 2)
+            list.emplace_back([&calls, pad = std::string(32, 'x')] { calls += pad.size() == 32 ? 1 : 0; });
+        else
+            list.emplace_back(&t, &Target::Tick);
+    }
+    for (const auto& cb : list) cb();
+    EXPECT_EQ(calls, 20);
+    EXPECT_EQ(t.n, 20);
 }
 
 }  // namespace
