@@ -70,9 +70,8 @@ class RecordBlocks {
     static constexpr std::size_t kAlign = Align < alignof(void*) ? alignof(void*) : Align;
     static constexpr std::size_t kHead = kAlign;
     static constexpr std::size_t kStep = (kHead + Size + kAlign - 1) / kAlign * kAlign;
-    static constexpr std::size_t kFirstChunk = 4096;
-    static constexpr std::size_t kLastChunk = std::size_t(1) << 18;
-    static_assert(kFirstChunk >= kStep * 4, "record too large for the first chunk");
+    static constexpr std::size_t kFirstChunk = std::max<std::size_t>(4096, kStep * 8);
+    static constexpr std::size_t kLastChunk = std::max<std::size_t>(std::size_t(1) << 18, kFirstChunk);
 
     struct Head {
         void* word;
@@ -156,7 +155,9 @@ class RecordBlocks {
                 p = r.spare.back();
                 r.spare.pop_back();
             } else {
+                // Room for every pool among the spares too: an exiting thread's push cannot throw.
                 r.all.reserve(r.all.size() + 1);
+                r.spare.reserve(r.all.size() + 1);
                 p = new Pool;
                 r.all.push_back(p);
             }
