@@ -49,7 +49,7 @@ using Record = std::shared_ptr<AbsTimerData>;
 // What both heaps share: the lock, the counters, the stopwatch and the next-frame list.
 struct TimerCore {
     std::mutex queueLock;
-    std::atomic<std::uint32_t> nextTimerId{0};
+    std::uint32_t nextTimerId = 0;       // under queueLock
     std::atomic<std::uint64_t> tick{0};  // 64-bit: no wrap after 49.7 days of passes
     std::vector<Record> nextCall;
     // nextCall's length, written under the lock: a pass that finds it 0 skips the lock, and a record another
@@ -70,13 +70,16 @@ struct TimerCore {
 
     void Stamp(AbsTimerData& rec, std::uint32_t start, std::int32_t interval) {
         rec.m_nInterval = interval;
-        rec.m_nTimerId = nextTimerId.fetch_add(1) + 1;
         rec.m_unNextTick = static_cast<std::uint64_t>(start) + tick.load() + 1;
     }
+    // Ids are handed out under the queue lock, which an add takes anyway: a plain increment, not one more
+    // locked instruction.
+    std::uint32_t TakeId() { return ++nextTimerId; }
 
     // Appended unless a record of an equal handler already waits; that one keeps its arguments.
     void AddNextFrame(Record rec) {
         std::lock_guard lock(queueLock);
+        rec->m_nTimerId = TakeId();
         for (auto& r : nextCall)
             if (r->Action() == rec->Action()) return;
         nextCall.push_back(std::move(rec));
@@ -218,10 +221,11 @@ std::uint32_t TimerManager2::Submit(std::shared_ptr<AbsTimerData> rec, const Eng
                                     std::uint32_t code, std::uint32_t start, std::int32_t interval) {
     auto& s = S2();
     s.core.Stamp(*rec, start, interval);
-    std::uint64_t due = rec->m_unNextTick;
-    std::uint32_t id = rec->m_nTimerId;
+    const std::uint64_t due = rec->m_unNextTick;
+    std::uint32_t id;
     {
         std::lock_guard lock(s.core.queueLock);
+        id = rec->m_nTimerId = s.core.TakeId();
         s.queue.Enqueue(key, std::move(rec), due, code);
     }
     return id;
@@ -245,8 +249,8 @@ void TimerManager2::CallNextFrame2(const std::string&, Engine::Callback<void()>)
 void TimerManager2::Reset() {
     auto& s = S2();
     s.core.tick = 0;
-    s.core.nextTimerId = 0;
     std::lock_guard lock(s.core.queueLock);
+    s.core.nextTimerId = 0;
     while (s.queue.Count() > 0) s.queue.Dequeue();
 }
 
@@ -352,9 +356,9 @@ std::uint32_t TimerManager::Submit(std::shared_ptr<AbsTimerData> rec, const Engi
                                    std::uint32_t, std::uint32_t start, std::int32_t interval) {
     auto& s = S1();
     s.core.Stamp(*rec, start, interval);
-    std::uint32_t id = rec->m_nTimerId;
-    std::uint64_t due = rec->m_unNextTick;
+    const std::uint64_t due = rec->m_unNextTick;
     std::lock_guard lock(s.core.queueLock);
+    const std::uint32_t id = rec->m_nTimerId = s.core.TakeId();
     s.queue.Enqueue(id, std::move(rec), due);
     return id;
 }
@@ -366,6 +370,7 @@ void TimerManager::AddTimer2(std::uint32_t start, std::int32_t interval, Engine:
     Engine::CallbackKey key = rec->Action();
     std::uint64_t due = rec->m_unNextTick;
     std::lock_guard lock(s.core.queueLock);
+    rec->m_nTimerId = s.core.TakeId();
     s.queue2.Enqueue(key, std::move(rec), due);
 }
 
@@ -384,8 +389,8 @@ void TimerManager::AddNextFrame(std::shared_ptr<AbsTimerData> rec) {
 void TimerManager::Reset() {
     auto& s = S1();
     s.core.tick = 0;
-    s.core.nextTimerId = 0;
     std::lock_guard lock(s.core.queueLock);
+    s.core.nextTimerId = 0;
     s.queue.Clear();
     s.queue2.Clear();
     s.core.nextCall.clear();

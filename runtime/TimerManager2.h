@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <tuple>
@@ -16,6 +18,10 @@
 #include <vector>
 
 #include "engine/core/Callback.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace Zentho::util {
 
@@ -50,77 +56,190 @@ class AbsTimerData {
 namespace detail {
 std::string DemangleTypeName(const std::type_info* t);
 
-// Free blocks of one size, kept per thread: timer records come and go at the rate timers fire, and taking a
-// block from a short list costs less than the general allocator's bins. A block freed on another thread
-// joins that thread's list.
+// Timer records of one size, cut one after another from chunks that a pool keeps, and reused through its
+// free list: the records of a burst of adds lie side by side, and freeing one costs a push, not the general
+// allocator. Each thread takes from a pool of its own. A record freed on another thread goes back to its
+// pool's return list, which the owning thread takes over when its own list runs dry. A pool with no record
+// out starts again from its first chunk, so a refill after the heap emptied writes consecutive blocks.
+// Pools keep their chunks, as the heap keeps its arrays; a thread's pool passes to the next thread that
+// needs one when it exits.
 template <std::size_t Size, std::size_t Align>
 class RecordBlocks {
+    // Each block is a one-word head and the record. The head names the owning pool while the record is out
+    // (null for a block from the general allocator) and links the free list while it is not.
+    static constexpr std::size_t kAlign = Align < alignof(void*) ? alignof(void*) : Align;
+    static constexpr std::size_t kHead = kAlign;
+    static constexpr std::size_t kStep = (kHead + Size + kAlign - 1) / kAlign * kAlign;
+    static constexpr std::size_t kFirstChunk = std::max<std::size_t>(4096, kStep * 8);
+    static constexpr std::size_t kLastChunk = std::max<std::size_t>(std::size_t(1) << 18, kFirstChunk);
+
+    struct Head {
+        void* word;
+    };
+    struct Pool {
+        std::vector<std::pair<char*, std::size_t>> chunks;
+        std::size_t next = 0;  // first chunk not yet cut from since the last restart
+        char* cur = nullptr;
+        char* end = nullptr;
+        Head* free = nullptr;
+        std::size_t out = 0;  // blocks handed out and not back on this pool's own list
+        std::atomic<Head*> returned{nullptr};
+    };
+    struct Registry {
+        std::mutex lock;
+        std::vector<Pool*> all;    // every pool ever made: they live as long as the process
+        std::vector<Pool*> spare;  // pools of threads that have exited
+    };
+    static Registry& Pools() {
+        static Registry* r = new Registry;
+        return *r;
+    }
+    struct Binding {
+        Pool* pool = nullptr;
+        ~Binding() {
+            mine_ = nullptr;
+            gone_ = true;
+            std::lock_guard lock(Pools().lock);
+            Pools().spare.push_back(pool);
+        }
+    };
+
   public:
     static void* Take() {
-        if (alive_) {
-            auto& l = List();
-            if (!l.blocks.empty()) {
-                void* p = l.blocks.back();
-                l.blocks.pop_back();
-                return p;
-            }
+        Pool* p = mine_;
+        if (!p) {
+            // During this thread's exit, after its pool was handed back.
+            if (gone_) return Plain();
+            p = Adopt();
         }
-        return Allocate();
+        Head* h = p->free;
+        if (h) {
+            p->free = static_cast<Head*>(h->word);
+        } else if (p->cur + kStep <= p->end && !p->returned.load(std::memory_order_relaxed)) {
+            h = reinterpret_cast<Head*>(p->cur);
+            p->cur += kStep;
+        } else {
+            h = Refill(*p);
+        }
+        h->word = p;
+        ++p->out;
+        void* body = reinterpret_cast<char*>(h) + kHead;
+        Unpoison(body);
+        return body;
     }
-    static void Give(void* p) noexcept {
-        if (alive_ || !dead_) {
-            auto& l = List();
-            if (l.blocks.size() < l.blocks.capacity() || l.Grow()) {
-                l.blocks.push_back(p);
-                return;
-            }
+    static void Give(void* body) noexcept {
+        Head* h = reinterpret_cast<Head*>(static_cast<char*>(body) - kHead);
+        Pool* owner = static_cast<Pool*>(h->word);
+        if (!owner) return Release(h);
+        Poison(body);
+        if (owner == mine_) {
+            h->word = owner->free;
+            owner->free = h;
+            if (--owner->out == 0) Restart(*owner);
+            return;
         }
-        Deallocate(p);
+        Head* top = owner->returned.load(std::memory_order_relaxed);
+        do {
+            h->word = top;
+        } while (!owner->returned.compare_exchange_weak(top, h, std::memory_order_release,
+                                                        std::memory_order_relaxed));
     }
 
   private:
-    static constexpr std::size_t kKeep = 4096;
-    // The aligned forms go through the allocator's memalign path, several times dearer than plain malloc;
-    // records need no more than malloc's own alignment.
-    static constexpr bool kPlain = Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-    static void* Allocate() {
-        if constexpr (kPlain)
-            return ::operator new(Size);
-        else
-            return ::operator new (Size, std::align_val_t{Align});
-    }
-    static void Deallocate(void* p) noexcept {
-        if constexpr (kPlain)
-            ::operator delete(p);
-        else
-            ::operator delete (p, std::align_val_t{Align});
-    }
-    struct Blocks {
-        std::vector<void*> blocks;
-        Blocks() { alive_ = true; }
-        ~Blocks() {
-            alive_ = false;
-            dead_ = true;
-            for (void* p : blocks) Deallocate(p);
-        }
-        bool Grow() noexcept {
-            if (blocks.capacity() >= kKeep) return false;
-            try {
-                blocks.reserve(std::max<std::size_t>(64, blocks.capacity() * 2));
-            } catch (...) {
-                return false;
+    static Pool* Adopt() {
+        Pool* p = nullptr;
+        {
+            Registry& r = Pools();
+            std::lock_guard lock(r.lock);
+            if (!r.spare.empty()) {
+                p = r.spare.back();
+                r.spare.pop_back();
+            } else {
+                // Room for every pool among the spares too: an exiting thread's push cannot throw.
+                r.all.reserve(r.all.size() + 1);
+                r.spare.reserve(r.all.size() + 1);
+                p = new Pool;
+                r.all.push_back(p);
             }
-            return true;
         }
-    };
-    static Blocks& List() {
-        thread_local Blocks list;
-        return list;
+        thread_local Binding binding;
+        binding.pool = p;
+        mine_ = p;
+        return p;
     }
-    // Plain flags, readable after the list is gone: a record freed during the thread's exit goes straight
-    // back to the allocator.
-    static inline thread_local bool alive_ = false;
-    static inline thread_local bool dead_ = false;
+
+    // The blocks other threads gave back, else a fresh cut.
+    static Head* Refill(Pool& p) {
+        if (!p.returned.load(std::memory_order_relaxed)) return Cut(p);
+        if (Head* back = p.returned.exchange(nullptr, std::memory_order_acquire)) {
+            std::size_t n = 0;
+            for (Head* h = back; h; h = static_cast<Head*>(h->word)) ++n;
+            p.out -= n;
+            if (p.out != 0) {
+                p.free = static_cast<Head*>(back->word);
+                return back;
+            }
+            Restart(p);
+        }
+        return Cut(p);
+    }
+    static Head* Cut(Pool& p) {
+        if (p.cur + kStep > p.end) {
+            if (p.next == p.chunks.size()) {
+                const std::size_t size =
+                    p.chunks.empty() ? kFirstChunk : std::min(kLastChunk, p.chunks.back().second * 2);
+                p.chunks.reserve(p.chunks.size() + 1);
+                p.chunks.emplace_back(static_cast<char*>(Allocate(size)), size);
+            }
+            p.cur = p.chunks[p.next].first;
+            p.end = p.cur + p.chunks[p.next].second;
+            ++p.next;
+        }
+        Head* h = reinterpret_cast<Head*>(p.cur);
+        p.cur += kStep;
+        return h;
+    }
+    // Every block is free: the free list is dropped and cutting starts again at the first chunk.
+    static void Restart(Pool& p) noexcept {
+        p.free = nullptr;
+        p.next = 0;
+        p.cur = p.end = nullptr;
+    }
+
+    static void* Plain() {
+        Head* h = static_cast<Head*>(Allocate(kStep));
+        h->word = nullptr;
+        return reinterpret_cast<char*>(h) + kHead;
+    }
+    static void Release(Head* h) noexcept {
+        if constexpr (kAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            ::operator delete(h);
+        else
+            ::operator delete (h, std::align_val_t{kAlign});
+    }
+    static void* Allocate(std::size_t bytes) {
+        if constexpr (kAlign <= __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            return ::operator new(bytes);
+        else
+            return ::operator new (bytes, std::align_val_t{kAlign});
+    }
+
+    // Under AddressSanitizer a record's bytes are off limits while its block is free.
+    static void Poison([[maybe_unused]] void* body) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+        __asan_poison_memory_region(body, Size);
+#endif
+    }
+    static void Unpoison([[maybe_unused]] void* body) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+        __asan_unpoison_memory_region(body, Size);
+#endif
+    }
+
+    // Plain, so readable after the binding is gone: a record freed during the thread's exit goes back to
+    // its pool as from any other thread, and one taken then comes from the general allocator.
+    static inline thread_local Pool* mine_ = nullptr;
+    static inline thread_local bool gone_ = false;
 };
 
 template <class T>

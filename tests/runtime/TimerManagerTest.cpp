@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RuntimeTestSupport.h"
@@ -239,6 +241,47 @@ TEST_F(TimerManager2Test, FailingNextFrameCallIsLoggedAndThePassGoesOn) {
 TEST_F(TimerManager2Test, TimerListInfoNamesEachTimer) {
     TimerManager2::AddTimer(0, 25, [] {});
     EXPECT_EQ(TimerManager2::timerlistinfo(), "\n time: 25\n   actionName: Invoke   \nDeclaringType: ");
+}
+
+// Adds from several threads at once, each replacing its first timer, and records freed on threads other than
+// the ones that made them: every add takes its own id, and every timer left fires once.
+TEST_F(TimerManager2Test, TimersAddedFromSeveralThreadsTakeDistinctIdsAndEachFiresOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kEach = 300;
+    std::vector<Counter> counters(kThreads * kEach);
+    std::vector<std::vector<std::uint32_t>> ids(kThreads);
+    auto addAll = [&](std::uint32_t far) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    Counter& c = counters[t * kEach + i];
+                    ids[t].push_back(TimerManager2::AddTimer(far, 0, Callback<void()>(&c, &Counter::Hit)));
+                    ids[t].push_back(TimerManager2::AddTimer(i % 7, 0, Callback<void()>(&c, &Counter::Hit)));
+                }
+            });
+        for (auto& th : threads) th.join();
+    };
+
+    // Made on threads that have exited by the time the pass frees them.
+    addAll(500);
+    std::set<std::uint32_t> all;
+    for (const auto& v : ids) all.insert(v.begin(), v.end());
+    EXPECT_EQ(all.size(), 2u * kThreads * kEach);
+    EXPECT_EQ(*all.rbegin(), 2u * kThreads * kEach);
+    EXPECT_EQ(TimerManager2::Count(), kThreads * kEach);
+    Pass(10);
+    for (const Counter& c : counters) EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(TimerManager2::Count(), 0);
+
+    // Made here, replaced (and so freed) on other threads, then added again here.
+    for (Counter& c : counters) TimerManager2::AddTimer(500, 0, Callback<void()>(&c, &Counter::Hit));
+    addAll(600);
+    for (Counter& c : counters) TimerManager2::AddTimer(3, 0, Callback<void()>(&c, &Counter::Hit));
+    EXPECT_EQ(TimerManager2::Count(), kThreads * kEach);
+    Pass(10);
+    for (const Counter& c : counters) EXPECT_EQ(c.calls, 2);
+    EXPECT_EQ(TimerManager2::Count(), 0);
 }
 
 TEST(TimerFormats, TextsOfSeconds) {
