@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/platform/Application.h"
 #include "foundation/StringTools.h"
@@ -89,8 +90,9 @@ std::string Decode(std::string bytes, Encoding code) {
     return Zentho::util::SanitizeUtf8(bytes);
 }
 
-std::optional<std::string> ReadRaw(const std::string& path) {
-    // One open and one fstat: a path that is no regular file reads as none, and a FIFO never blocks.
+// One open and one fstat: a path that is no regular file reads as none, and a FIFO never blocks. Answers the
+// open descriptor and the file's size.
+std::optional<std::pair<int, std::size_t>> OpenRegular(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         std::error_code ec;
@@ -102,9 +104,16 @@ std::optional<std::string> ReadRaw(const std::string& path) {
         ::close(fd);
         return std::nullopt;
     }
+    return std::pair{fd, static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0)};
+}
+
+std::optional<std::string> ReadRaw(const std::string& path) {
+    const auto file = OpenRegular(path);
+    if (!file) return std::nullopt;
+    const auto [fd, size] = *file;
     // One read of the whole file (a byte-by-byte stream iterator cost more than the disk); a file that
     // grew meanwhile, or one without a size, is read on to its end.
-    std::string out(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0), '\0');
+    std::string out(size, '\0');
     std::size_t got = 0;
     for (;;) {
         if (got == out.size()) out.resize(out.size() + 4096);
@@ -244,23 +253,15 @@ std::optional<std::vector<uint8_t>> FileManager::ReadFileBytes(const std::string
 }
 std::optional<std::size_t> FileManager::ReadFileBytesAt(const std::string& path, std::vector<uint8_t>& buffer,
                                                         std::size_t at) {
-    // ReadRaw's rules, without its string and copy: one open, one fstat and, for a file that fits, one read
-    // (a regular file reads short only at its end); one that grew meanwhile is read on to its end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) return std::nullopt;
-        throw std::runtime_error("Could not open file \"" + path + "\"");
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    // ReadRaw's rules, without its string and copy: for a file that fits, one read (a regular file reads
+    // short only at its end); one that grew meanwhile is read on to its end.
+    const auto file = OpenRegular(path);
+    if (!file) return std::nullopt;
+    const auto [fd, size] = *file;
     auto room = [&](std::size_t need) {
         if (buffer.size() < need) buffer.resize(std::max(need, buffer.size() * 2));
     };
-    room(at + static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
+    room(at + size + 1);
     std::size_t got = 0;
     for (;;) {
         room(at + got + 1);
