@@ -59,6 +59,17 @@ TEST(MapModel, CellsKeyedByIndexIncludingMargin) {
     EXPECT_EQ(m.GetAreaPointByXY(-1, -11), (GridPoint{-1, -2}));
 }
 
+// A fresh model of w x h (the old one is destroyed) that takes over `storage` for its cells.
+MapEditorModel& FreshModelWith(std::vector<GridEditorInfo> storage, std::int32_t w, std::int32_t h) {
+    MapEditorModel::CleanModel();
+    MapEditorModel& m = MapEditorModel::Instance();
+    m.ReuseCellStorage(std::move(storage));
+    m.SetMaxWidth(w);
+    m.SetMaxHeight(h);
+    m.InitGridDict();
+    return m;
+}
+
 // A restore or load of the same size reuses the old model's cell storage in place: none of the old records
 // may show through, in a looked-up or in a freshly stored cell.
 TEST(MapModel, ASameSizeMapReusesTheCellStorageButNoneOfItsRecords) {
@@ -73,12 +84,7 @@ TEST(MapModel, ASameSizeMapReusesTheCellStorageButNoneOfItsRecords) {
     const std::size_t bytes = old.CellStorageBytes();
     std::vector<GridEditorInfo> storage = old.TakeCellStorage();
     EXPECT_EQ(old.GetGridInfoByXY(3, 2), nullptr);
-    MapEditorModel::CleanModel();
-    MapEditorModel& m = MapEditorModel::Instance();
-    m.ReuseCellStorage(std::move(storage));
-    m.SetMaxWidth(100);
-    m.SetMaxHeight(80);
-    m.InitGridDict();
+    MapEditorModel& m = FreshModelWith(std::move(storage), 100, 80);
     EXPECT_EQ(m.CellStorageBytes(), bytes);
     EXPECT_EQ(m.GridCount(), 0);
     EXPECT_EQ(m.GetGridInfoByXY(3, 2), nullptr);
@@ -113,13 +119,7 @@ TEST(MapModel, ARunOfCellsIsStoredAsCellByCell) {
         g->resType = 9;
         g->StoreHillResName(std::string(40, 'h'));
     }
-    std::vector<GridEditorInfo> storage = old.TakeCellStorage();
-    MapEditorModel::CleanModel();
-    MapEditorModel& m = MapEditorModel::Instance();
-    m.ReuseCellStorage(std::move(storage));
-    m.SetMaxWidth(100);
-    m.SetMaxHeight(80);
-    m.InitGridDict();
+    MapEditorModel& m = FreshModelWith(old.TakeCellStorage(), 100, 80);
     GridEditorInfo* run = m.EmplaceRun(2, -4, 104);
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(m.GridCount(), 108);
