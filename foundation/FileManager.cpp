@@ -436,6 +436,22 @@ std::optional<std::string> FilePathHelper::RemoveExName(std::optional<std::strin
 }
 
 std::optional<std::string> FilePathHelper::GetFileNameRemoveEx(std::string_view str) {
+    // A plain name (letters, digits, "_", "-" and one inner dot, after a "/" in a path without "\\") has its
+    // stem before the dot, as the two searches below find it; readers of many files call this per file, and
+    // the searches cost more than reading a small one.
+    if (str.find('\\') == std::string_view::npos) {
+        const size_t slash = str.rfind('/');
+        const std::string_view name =
+            slash == std::string_view::npos ? std::string_view{} : str.substr(slash + 1);
+        const size_t dot = name.find('.');
+        if (dot != std::string_view::npos && dot > 0 && dot + 1 < name.size() &&
+            name.find('.', dot + 1) == std::string_view::npos &&
+            std::all_of(name.begin(), name.end(), [](char ch) {
+                return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                       ch == '_' || ch == '-' || ch == '.';
+            }))
+            return std::string(name.substr(0, dot));
+    }
     auto name = GetFileName(str);
     if (!name) return std::nullopt;
     return RemoveExName(std::string_view(*name));

@@ -133,20 +133,7 @@ namespace {
 
 // A chunk file is named after the map, "_" and a decimal int32; the other files of the folder are not.
 bool IsChunkFile(const std::string& mapName, const std::string& path) {
-    // A plain name (letters, digits, "_", "-" and one inner dot, after a "/" in a path without "\\") has its
-    // stem before the dot, as GetFileNameRemoveEx finds it; that search costs more than reading the file.
-    std::string_view name = path;
-    bool plain = path.find('\\') == std::string::npos && path.rfind('/') != std::string::npos;
-    if (plain) name.remove_prefix(path.rfind('/') + 1);
-    std::size_t dot = name.find('.');
-    plain = plain && dot != std::string_view::npos && dot > 0 && dot + 1 < name.size() &&
-            name.find('.', dot + 1) == std::string_view::npos &&
-            std::all_of(name.begin(), name.end(), [](char ch) {
-                return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                       ch == '_' || ch == '-' || ch == '.';
-            });
-    std::optional<std::string> stem = plain ? std::optional<std::string>(name.substr(0, dot))
-                                            : Tools::FilePathHelper::GetFileNameRemoveEx(path);
+    auto stem = Tools::FilePathHelper::GetFileNameRemoveEx(path);
     std::string prefix = mapName + "_";
     if (!stem || stem->size() <= prefix.size() || stem->compare(0, prefix.size(), prefix) != 0) return false;
     std::string_view num = std::string_view(*stem).substr(prefix.size());

@@ -179,7 +179,27 @@ TEST(FilePathHelperTest, FixedExpressions) {
     }
     EXPECT_EQ(FilePathHelper::RemoveExName("a.b.txt"), Opt("a"));
     EXPECT_EQ(FilePathHelper::RemoveExName("nodot"), Opt("nodot"));
-    EXPECT_EQ(FilePathHelper::GetFileNameRemoveEx("/x/y.tar.gz"), Opt("y"));
+    // Plain names take a short cut; every answer must be the two searches' (the file name, then its stem).
+    const std::vector<std::pair<const char*, Opt>> stems = {
+        {"/x/y.tar.gz", "y"},
+        {"map/m_12099.bytes", "m_12099"},
+        {"/a-b/C_d-9.png", "C_d-9"},
+        {"dir/.hidden", ".hidden"},
+        {"dir/a.", "a"},
+        {"dir/a b.txt", "a b"},
+        {"a.txt", std::nullopt},
+        {"C:\\x\\y.txt", "y"},
+        {"d/x.txt\n", "x"},
+        {"d\\e/f.txt", "e/f"},
+        {"d/", std::nullopt},
+    };
+    for (const auto& [in, stem] : stems) {
+        EXPECT_EQ(FilePathHelper::GetFileNameRemoveEx(in), stem) << in;
+        auto name = FilePathHelper::GetFileName(in);
+        EXPECT_EQ(FilePathHelper::GetFileNameRemoveEx(in),
+                  name ? FilePathHelper::RemoveExName(std::string_view(*name)) : std::nullopt)
+            << in;
+    }
     EXPECT_EQ(FilePathHelper::GetPackName("C:\\res\\pack"), Opt("pack"));
     EXPECT_EQ(FilePathHelper::GetPackName("C:\\res\\pack.x"), std::nullopt);
     EXPECT_EQ(FilePathHelper::GetTableName("C:\\tables\\item.xlsx"), Opt("item"));
