@@ -108,12 +108,18 @@ void UserLoopLayout::ClearList() {
 }
 
 void UserLoopLayout::Draw(int maxCount, int pageCount, int dataIndex, ScrollTo to) {
+    // A hook that draws again wins: this draw stops where the hook's began.
+    const unsigned serial = ++drawSerial_;
     ClearList();
+    if (serial != drawSerial_) return;
     maxDataCount_ = maxCount;
     pageCount_ = pageCount;
     dataIndex_ = dataIndex;
     const auto end = std::min<std::int64_t>(maxCount, std::int64_t{dataIndex} + pageCount);
-    for (std::int64_t i = dataIndex; i < end; ++i) CreateItem(static_cast<int>(i), true);
+    for (std::int64_t i = dataIndex; i < end; ++i) {
+        CreateItem(static_cast<int>(i), true);
+        if (serial != drawSerial_) return;
+    }
     if (sceneObject()->activeInHierarchy()) StartScrolling(to);
 }
 
