@@ -297,7 +297,10 @@ Engine::Routine TextSymbolWrap::ReplaceText(Engine::WeakRef<Engine::Text> ref) {
     try {
         WrapPass(*t);
     } catch (const std::exception& e) {
+        // The text stays as it is until it changes, so a failing pattern is reported once per text.
         Engine::Log::Error(std::string("TextSymbolWrap: ") + e.what());
+        replaceStr.clear();
+        finalReplaceStr = t->text;
     }
     isReplacing = false;
 }
