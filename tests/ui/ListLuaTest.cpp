@@ -290,4 +290,21 @@ TEST_F(ListLuaTest, APoolBeyondTheIntRangeIsRefused) {
     EXPECT_EQ(loop->rendererList.size(), 18u);
 }
 
+TEST_F(ListLuaTest, TheGridTakesOneOrThreeSelectionArgumentsAndAPressOnNoItemSelectsNothing) {
+    User::UILoop* loop = LoopList();
+    Run("list:DrawList(100)");
+    Frames(3);
+    Run("local ok, err = pcall(function() list.loop:SetSelectIndex(4, false) end); "
+        "assert(not ok and tostring(err):find('SetSelectIndex', 1, true), tostring(err))");
+    Run("list.loop:SetSelectIndex(4); list.loop:SetSelectIndex(5, true, false)");
+    Run("assert(list.loop:Index2RealIndex(-1) == -1)");
+    Run("selected = {}; list.OnRendererSelect = function(obj, index, real, on) "
+        "if on then selected[#selected + 1] = real end end; list:Select(4)");
+    EXPECT_EQ(loop->selectedIndex(), 4);
+    Engine::PointerEventData press;
+    press.pointerPress = canvas_->sceneObject();
+    loop->OnPointClick(&press);
+    EXPECT_EQ(loop->selectedIndex(), -1) << "a press on no item clears the selection";
+}
+
 }  // namespace
