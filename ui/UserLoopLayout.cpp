@@ -218,8 +218,8 @@ void UserLoopLayout::BottomCreate() {
         return;
     }
     StopScroll();
-    const int end = std::min(maxDataCount_, e + pageCount_);
-    for (int i = e; i < end; ++i) CreateItem(i, true);
+    const auto end = std::min<std::int64_t>(maxDataCount_, std::int64_t{e} + pageCount_);
+    for (std::int64_t i = e; i < end; ++i) CreateItem(static_cast<int>(i), true);
     TryRemoveOverflowItems();
     if (sceneObject()->activeInHierarchy()) StartRoutine(SetEase(true));
 }
@@ -228,7 +228,8 @@ void UserLoopLayout::TopCreate() {
     const int s = GetStartRealIndex();
     if (s < 2) return;
     StopScroll();
-    for (int i = s - 2; i >= std::max(0, s - pageCount_ - 1); --i) CreateItem(i, false);
+    const auto last = std::max<std::int64_t>(0, std::int64_t{s} - pageCount_ - 1);
+    for (std::int64_t i = s - 2; i >= last; --i) CreateItem(static_cast<int>(i), false);
     if (sceneObject()->activeInHierarchy()) StartRoutine(SetEase(false));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Transform.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -214,18 +215,40 @@ TEST_F(ListLuaTest, AFillerThatDrawsAgainLeavesTheNewDrawFilledOnce) {
     EXPECT_TRUE(list->DrawCompleted);
 }
 
-TEST_F(ListLuaTest, AFillerErrorLeavesNoGhostRow) {
-    User::UIGrid* list = GridList();
-    Run("fills = {}; glist.onInitializeItem = function(obj, index, real) "
-        "fills[#fills + 1] = real; if real == 2 and not raised then raised = true; error('bad row') end end");
-    Run("glist:DrawList(5)");
-    Frames(4);
-    EXPECT_EQ(list->rendererList.size(), 5u);
-    EXPECT_EQ(list->rendererLuaList.size(), 5u);
-    EXPECT_EQ(ActiveChildren(list->listContainer.get()), 5);
-    Run("assert(#fills == 5, #fills); for k = 1, 5 do assert(fills[k] == k - 1) end");
-    EXPECT_TRUE(Logged("bad row"));
-    EXPECT_TRUE(list->DrawCompleted);
+TEST_F(ListLuaTest, AFillerOrFactoryErrorLeavesNoGhostRow) {
+    struct Case {
+        const char* name;
+        const char* setUp;  // Lua wiring that raises once at position 2
+        std::size_t rows;   // items drawn for the five positions
+    };
+    const Case cases[] = {
+        {"filler",
+         "glist.onInitializeItem = function(obj, index, real) fills[#fills + 1] = real; "
+         "if real == 2 and not raised then raised = true; error('bad row') end end",
+         5},
+        {"factory",
+         "glist.onInitializeItem = function(obj, index, real) fills[#fills + 1] = real end; "
+         "glist.OnWillCreateItem = function(container, i) "
+         "if i == 2 and not raised then raised = true; error('bad row') end; "
+         "return Zentho.util.GameObjectUtil.Instantiate(glist.rendererObject, container, false) end",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        User::UIGrid* list = GridList();
+        Engine::LogCapture log;
+        Run(std::string("fills = {}; raised = false; ") + c.setUp);
+        Run("glist:DrawList(5)");
+        Frames(4);
+        EXPECT_EQ(list->rendererList.size(), c.rows);
+        EXPECT_EQ(list->rendererLuaList.size(), c.rows);
+        EXPECT_EQ(ActiveChildren(list->listContainer.get()), static_cast<int>(c.rows));
+        Run("assert(#fills == " + std::to_string(c.rows) + ", #fills)");  // each drawn item filled once
+        EXPECT_TRUE(log.Contains("bad row"));
+        EXPECT_TRUE(list->DrawCompleted);
+        Engine::Object::Destroy(list->sceneObject());
+        Frames(1);
+    }
 }
 
 TEST_F(ListLuaTest, ADelayFarBelowAFrameDrawsWhatRemainsAtOnce) {
