@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Transform.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
@@ -192,11 +193,12 @@ TEST_F(SymbolWrapTest, APatternThatDoesNotCompileIsRefusedBySetters) {
 
 TEST_F(SymbolWrapTest, AFailingPassEndsAndTheNextTextWraps) {
     TextSymbolWrap* w = Make("一二三四五。六");
+    Engine::LogCapture log;
     TextSymbolWrap::strPunctuation = "[，。";  // set behind the setter's back
     Settle();
     EXPECT_FALSE(w->isReplacing);
     EXPECT_EQ(text_->text, "一二三四五。六");
-    EXPECT_TRUE(Logged("invalid pattern"));
+    EXPECT_TRUE(log.Contains("invalid pattern"));
     TextSymbolWrap::strPunctuation = "[，。]";
     text_->text = "一二三四五。七";
     Settle();
