@@ -255,7 +255,11 @@ void EmojiField::SetLayoutVertical() {
 
 void EmojiField::ClearImages() {
     const bool toLua = ZenthoLua::LuaManager::Instance() != nullptr && static_cast<bool>(OnWillDesrtoyItem);
-    for (ImageItem& item : images) {
+    // The hook may set a new text (and make new images): it is handed the images taken out, and the new
+    // ones stay.
+    std::vector<ImageItem> old;
+    old.swap(images);
+    for (ImageItem& item : old) {
         Engine::SceneObject* obj = item.gameObject.get();
         if (!obj) continue;
         if (toLua) {
@@ -268,7 +272,6 @@ void EmojiField::ClearImages() {
             Engine::Object::Destroy(obj);
         }
     }
-    images.clear();
 }
 
 void EmojiField::OnDestroy() {

@@ -1,7 +1,9 @@
 #include "ui/GridAndLoop.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -15,7 +17,15 @@ using Engine::Vec3;
 
 namespace {
 int CeilDiv(int a, int b) {
-    return b <= 0 ? 0 : (a + b - 1) / b;
+    return b <= 0 ? 0 : static_cast<int>((std::int64_t{a} + b - 1) / b);
+}
+// Lua can make any cell count or size: products are taken in 64 bits and saturate at the int range.
+int Saturate(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+float Times(int a, int b) {
+    return static_cast<float>(static_cast<double>(a) * b);
 }
 }  // namespace
 
@@ -63,7 +73,7 @@ Vec2 GridAndLoop::PoolPlace(int i, int cols, int rows) const {
         col = cols > 0 ? i % cols : 0;
         row = cols > 0 ? i / cols : 0;
     }
-    return {startAxis.x + col * cell_x, startAxis.y - row * cell_y};
+    return {startAxis.x + Times(col, cell_x), startAxis.y - Times(row, cell_y)};
 }
 
 void GridAndLoop::CollectPool() {
@@ -82,13 +92,13 @@ void GridAndLoop::CollectPool() {
     startAxis = {cell_x * 0.5f, -cell_y * 0.5f};
     int cols, rows;
     PoolShape(pool, cols, rows);
-    extents = mHorizontal ? cell_x * cols * 0.5f : cell_y * rows * 0.5f;
+    extents = mHorizontal ? Times(cell_x, cols) * 0.5f : Times(cell_y, rows) * 0.5f;
     for (int i = 0; i < pool; ++i)
         if (Transform* t = mChild[static_cast<std::size_t>(i)].get()) {
             Vec2 p = PoolPlace(i, cols, rows);
             t->SetLocalPosition({p.x, p.y, 0});
         }
-    if (pool < cols * rows) Engine::Log::Error("可复用Item数量不足");
+    if (pool < std::int64_t{cols} * rows) Engine::Log::Error("可复用Item数量不足");
     if (RectTransform* v = scrollRt.get()) SR_size = v->size();
 }
 
@@ -107,12 +117,11 @@ void GridAndLoop::DataValues() {
     }
     if (RectTransform* rt = mRTrans.get()) {
         if (arrangeType == ArrangeType::Horizontal) {
-            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, static_cast<float>(cc() * cell_x));
-            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, static_cast<float>(lines * cell_y));
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, Times(cc(), cell_x));
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, Times(lines, cell_y));
         } else {
-            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal,
-                                          static_cast<float>(lines * cell_x));
-            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, static_cast<float>(cc() * cell_y));
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, Times(lines, cell_x));
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, Times(cc(), cell_y));
         }
     }
 }
@@ -129,10 +138,10 @@ void GridAndLoop::RePosition(bool scrollToSelected) {
 }
 
 int GridAndLoop::RealIndexAt(float x, float y) const {
-    const int a = static_cast<int>(std::ceil(-y / cell_y)) - 1;
-    const int b = static_cast<int>(std::ceil(x / cell_x)) - 1;
-    if (arrangeType == ArrangeType::Horizontal) return cc() * a + b;
-    return cc() * b + a;
+    const double a = std::ceil(-static_cast<double>(y) / cell_y) - 1;
+    const double b = std::ceil(static_cast<double>(x) / cell_x) - 1;
+    if (arrangeType == ArrangeType::Horizontal) return Saturate(static_cast<double>(cc()) * a + b);
+    return Saturate(static_cast<double>(cc()) * b + a);
 }
 
 void GridAndLoop::ViewportInGrid(Vec2& topLeft, Vec2& bottomRight) const {
@@ -163,7 +172,8 @@ void GridAndLoop::WarpContentByRange() {
     const float wStart = AlongAxis(tl) - c, wEnd = AlongAxis(br) + c;
     int k = 0;
     for (int i = 0; i < L; ++i) {
-        const float lo = static_cast<float>(i * c - c / 2), hi = static_cast<float>(i * c + c / 2);
+        const float lo = Times(i, c) - static_cast<float>(c / 2),
+                    hi = Times(i, c) + static_cast<float>(c / 2);
         if (hi > wStart && lo < wEnd) {
             k = i;
             break;
@@ -177,11 +187,11 @@ void GridAndLoop::WarpContentByRange() {
         const int line = first + l / cc(), place = l % cc();
         float x, y;
         if (mHorizontal) {
-            x = cell_x * 0.5f + static_cast<float>(cell_x) * line;
-            y = -cell_y * 0.5f - static_cast<float>(cell_y) * place;
+            x = cell_x * 0.5f + Times(cell_x, line);
+            y = -cell_y * 0.5f - Times(cell_y, place);
         } else {
-            x = static_cast<float>(cell_x * place + cell_x / 2);
-            y = static_cast<float>(-(cell_y / 2) - cell_y * line);
+            x = Times(cell_x, place) + static_cast<float>(cell_x / 2);
+            y = -static_cast<float>(cell_y / 2) - Times(cell_y, line);
         }
         t->SetLocalPosition({x, y, t->localPosition().z});
         const int real = RealIndexAt(x, y);
@@ -200,15 +210,15 @@ void GridAndLoop::UpdateSelect() {
         if (!mHorizontal) {
             viewExtent = vs.y;
             cellExtent = static_cast<float>(cell_y);
-            span = datarows * cell_y - vs.y;
+            span = Times(datarows, cell_y) - vs.y;
             if (span == 0) span = vs.y;
-            offset = static_cast<float>((_selectIndex / datacols) * cell_y);
+            offset = Times(_selectIndex / datacols, cell_y);
         } else {
             viewExtent = vs.x;
             cellExtent = static_cast<float>(cell_x);
-            span = datacols * cell_x - vs.x;
+            span = Times(datacols, cell_x) - vs.x;
             if (span == 0) span = vs.x;
-            offset = static_cast<float>((_selectIndex / datarows) * cell_x);
+            offset = Times(_selectIndex / datarows, cell_x);
         }
         if (ScrollToCenterOnSelected) offset -= (viewExtent - cellExtent) / 2;
         easeValue_ = span != 0 ? offset / span : 0;
@@ -248,12 +258,14 @@ void GridAndLoop::Update() {
     const float cur = ScrollPosition();
     const float t = std::clamp(tempTime, 0.0f, 1.0f);
     const float p = cur + (easeValue_ - cur) * t;
-    SetPosition(p);
     if (std::fabs(p - easeValue_) <= 0.005f) {
+        // The move ends on its target exactly, not up to half a percent of the content short of it.
         canEase = false;
         tempTime = 0;
+        SetPosition(easeValue_);
         return;
     }
+    SetPosition(p);
     tempTime += EasySpeed * static_cast<float>(Engine::Time::deltaTime());
     if (tempTime > 1) {
         std::swap(minimum, maximum);
@@ -288,6 +300,8 @@ void GridAndLoop::ResetPosition() {
 }
 
 int GridAndLoop::Index2RealIndex(int index) const {
+    // A negative index is no item (a press that hit none): it shows no data.
+    if (index < 0) return -1;
     if (mChild.empty()) return 0;
     index = std::clamp(index, 0, static_cast<int>(mChild.size()) - 1);
     Transform* t = PoolAt(static_cast<std::size_t>(index));
@@ -304,6 +318,17 @@ void GridAndLoop::WrapContent(Vec2 normalized) {
     const Vec2 centre{(tl.x + br.x) / 2, (tl.y + br.y) / 2};
     const float c = static_cast<float>(mHorizontal ? cell_x : cell_y);
     const float wStart = AlongAxis(tl) - c, wEnd = AlongAxis(br) + c;
+    // One jump per call follows ordinary scrolling. A move beyond the pool span (a jump, the end of an
+    // eased move, a fling) would leave items behind for ever: the pool is laid out afresh instead.
+    for (int l = 0; l < reuse_item_count && l < static_cast<int>(pool_.size()); ++l)
+        if (Transform* t = PoolAt(static_cast<std::size_t>(l))) {
+            const Vec3 p = t->localPosition();
+            const float d = mHorizontal ? p.x - centre.x : p.y - centre.y;
+            if (std::fabs(d) > 3 * extents) {
+                WarpContentByRange();
+                return;
+            }
+        }
     for (int l = 0; l < reuse_item_count && l < static_cast<int>(pool_.size()); ++l) {
         Transform* t = PoolAt(static_cast<std::size_t>(l));
         if (!t) continue;
@@ -350,7 +375,7 @@ void GridAndLoop::AddItem(Transform* item, int imax) {
     startAxis = {cell_x * 0.5f, -cell_y * 0.5f};
     int cols, rows;
     PoolShape(imax, cols, rows);
-    extents = mHorizontal ? cell_x * cols * 0.5f : cell_y * rows * 0.5f;
+    extents = mHorizontal ? Times(cell_x, cols) * 0.5f : Times(cell_y, rows) * 0.5f;
     const int lines = CeilDiv(std::max(_dataNum, 0), cc());
     if (arrangeType == ArrangeType::Horizontal) {
         datacols = cc();
@@ -359,7 +384,7 @@ void GridAndLoop::AddItem(Transform* item, int imax) {
         datarows = cc();
         datacols = lines;
     }
-    if (static_cast<int>(mChild.size()) < cols * rows && imax < cols * rows)
+    if (static_cast<std::int64_t>(mChild.size()) < std::int64_t{cols} * rows)
         Engine::Log::Error("可复用Item数量不足");
     const int index = reuse_item_count - 1;
     Vec2 p = PoolPlace(index, cols, rows);
@@ -372,12 +397,11 @@ void GridAndLoop::AddItem(Transform* item, int imax) {
     }
     if (RectTransform* rt = mRTrans.get()) {
         if (arrangeType == ArrangeType::Horizontal) {
-            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, static_cast<float>(cc() * cell_x));
-            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, static_cast<float>(lines * cell_y));
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, Times(cc(), cell_x));
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, Times(lines, cell_y));
         } else {
-            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal,
-                                          static_cast<float>(lines * cell_x));
-            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, static_cast<float>(cc() * cell_y));
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, Times(lines, cell_x));
+            rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, Times(cc(), cell_y));
         }
     }
 }

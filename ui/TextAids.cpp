@@ -1,10 +1,12 @@
 #include "ui/TextAids.h"
 
 #include <cmath>
+#include <string>
 
 #include "bind/ClassBinder.h"
 #include "bind/LuaState.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -223,9 +225,25 @@ std::shared_ptr<Engine::Component> CustomText::Clone() const {
 // TextSymbolWrap
 
 namespace {
-bool IsPunctuation(char16_t unit) {
-    if (unit >= 0xD800 && unit <= 0xDFFF) return false;
-    std::string one = Engine::Utf16ToUtf8(std::u16string(1, unit));
+bool IsHigh(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLow(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+// The character starting at unit i: a surrogate pair is one character of two units.
+std::size_t CharLength(const std::u16string& b, std::size_t i) {
+    return IsHigh(b[i]) && i + 1 < b.size() && IsLow(b[i + 1]) ? 2 : 1;
+}
+// The start of the character whose last unit is at i.
+std::size_t CharStart(const std::u16string& b, std::size_t i) {
+    return IsLow(b[i]) && i > 0 && IsHigh(b[i - 1]) ? i - 1 : i;
+}
+bool IsPunctuation(const std::u16string& b, std::size_t i) {
+    const std::size_t n = CharLength(b, i);
+    // A lone surrogate is no character the pattern could name.
+    if (n == 1 && (IsHigh(b[i]) || IsLow(b[i]))) return false;
+    std::string one = Engine::Utf16ToUtf8(b.substr(i, n));
     if (one == TextSymbolWrap::Non_breaking_space) return true;
     return util::Regex::IsMatch(one, TextSymbolWrap::strPunctuation);
 }
@@ -275,20 +293,42 @@ Engine::Routine TextSymbolWrap::ReplaceText(Engine::WeakRef<Engine::Text> ref) {
         isReplacing = false;
         co_return;
     }
+    // Whatever stops the pass, it is over: a later text still gets its own pass.
+    try {
+        WrapPass(*t);
+    } catch (const std::exception& e) {
+        // The text stays as it is until it changes, so a failing pattern is reported once per text.
+        Engine::Log::Error(std::string("TextSymbolWrap: ") + e.what());
+        replaceStr.clear();
+        finalReplaceStr = t->text;
+    }
+    isReplacing = false;
+}
+
+void TextSymbolWrap::WrapPass(Engine::Text& text) {
+    Engine::Text* t = &text;
     const std::string taken = t->text;
+    std::u16string b;
+    // Text that does not convert whole (a bad byte from another player's chat) is left exactly as it is.
+    if (!Engine::Utf8ToUtf16(taken, b)) {
+        replaceStr = taken;
+        finalReplaceStr = taken;
+        return;
+    }
     bool addMarker = false;
     if (!taken.ends_with(endString)) {
         origStr = taken;
         addMarker = true;
     }
     std::vector<Engine::UILineInfo> lines = t->cachedTextGenerator().lines();
-    std::u16string b;
-    Engine::Utf8ToUtf16(taken, b);
     for (std::size_t k = 1; k < lines.size(); ++k) {
+        if (lines[k].startCharIdx < 0) continue;
         const auto s = static_cast<std::size_t>(lines[k].startCharIdx);
-        if (s >= b.size() || !IsPunctuation(b[s])) continue;
-        for (std::size_t j = s; j-- > 0;) {
-            if (IsPunctuation(b[j])) continue;
+        if (s >= b.size() || !IsPunctuation(b, s)) continue;
+        for (std::size_t end = s; end-- > 0;) {
+            const std::size_t j = CharStart(b, end);
+            end = j;
+            if (IsPunctuation(b, j)) continue;
             // Nothing is read before the start: an ordinary first character stays where it is.
             if (j > 0 && b[j - 1] != u'\n') b.insert(j, 1, u'\n');
             break;
@@ -301,7 +341,6 @@ Engine::Routine TextSymbolWrap::ReplaceText(Engine::WeakRef<Engine::Text> ref) {
         if (addMarker) replaceStr += endString;
         t->text = replaceStr;
     }
-    isReplacing = false;
 }
 
 }  // namespace Zentho::ui

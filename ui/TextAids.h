@@ -93,6 +93,8 @@ class TextSymbolWrap : public Engine::Component {
   private:
     void StartPass();
     Engine::Routine ReplaceText(Engine::WeakRef<Engine::Text> text);
+    // The work of one pass after its wait; it may throw (a pattern that does not compile).
+    void WrapPass(Engine::Text& text);
 };
 
 }  // namespace Zentho::ui

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/Transform.h"
 #include "engine/loop/Time.h"
+#include "engine/platform/Log.h"
 #include "foundation/LocalConfig.h"
 #include "runtime/CSEventTool.h"
 #include "runtime/lua/LuaBehaviour.h"
@@ -77,14 +79,30 @@ void UIList::Step(float frameTime) {
         return;
     }
     tempTime += frameTime;
-    int n = delay == 0 ? count_ : static_cast<int>(std::floor(tempTime / delay));
-    if (n < 1) return;
+    const int left = count_ - drawIndex;
+    int n = left;
+    if (delay != 0) {
+        // A tiny delay or a long frame asks for more items than remain: the count saturates.
+        const double q = std::floor(static_cast<double>(tempTime) / delay);
+        if (!(q >= 1)) return;
+        n = q >= left ? left : static_cast<int>(q);
+    }
+    // A callback may start a new draw (which clears the lists this pass indexes): the pass stops there.
+    const unsigned serial = drawSerial_;
     for (int k = 0; k < n; ++k) {
         tempTime -= delay;
-        if (Draw()) {
+        const bool drawn = Draw();
+        if (serial != drawSerial_) return;
+        if (drawn) {
             SceneObject* item = rendererList[static_cast<std::size_t>(drawedCount)].get();
-            DrawRenderer(item, drawedCount);
-            if (ShouldPointerClick() && item) {
+            // A filler error is logged and the position counts as drawn, so rows never outnumber positions.
+            try {
+                DrawRenderer(item, drawedCount);
+            } catch (const std::exception& e) {
+                Engine::Log::Error(std::string("UIList fill error: ") + e.what());
+            }
+            if (serial != drawSerial_) return;
+            if (ShouldPointerClick() && Engine::IsAlive(item)) {
                 auto* relay = item->GetOrAddComponent<PointerClick>();
                 if (!relay->OnClick) relay->OnClick = std::make_shared<PointerClick::ClickedEvent>();
                 relay->OnClick->RemoveAllListeners();
@@ -116,7 +134,14 @@ bool UIList::Draw() {
     if (item) {
         item->SetActive(true);
     } else {
-        item = OnWillCreateItem ? OnWillCreateItem(container, drawIndex) : CreateItem(container);
+        const unsigned serial = drawSerial_;
+        try {
+            item = OnWillCreateItem ? OnWillCreateItem(container, drawIndex) : CreateItem(container);
+        } catch (const std::exception& e) {
+            Engine::Log::Error(std::string("UIList create error: ") + e.what());
+            item = nullptr;
+        }
+        if (serial != drawSerial_) return false;
         if (DontDestroyItem) {
             if (pos < rendererCacheList.size())
                 rendererCacheList[pos] = item;
@@ -193,6 +218,7 @@ void UIList::ClearList(int count) {
 }
 
 void UIList::Clear(int count) {
+    ++drawSerial_;
     DrawCompleted = false;
     drawIndex = 0;
     ClearList(count);

@@ -123,6 +123,7 @@ class UIList : public Engine::UIBehaviour {
 
   private:
     bool drawPending_ = false;
+    unsigned drawSerial_ = 0;  // grows with every Clear, so a pass sees a draw begun inside a callback
     Engine::RoutineHandle completion_;
 };
 

@@ -1,6 +1,10 @@
 #include "ui/UIListVariants.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "engine/core/Transform.h"
 #include "foundation/GameObjectUtil.h"
@@ -96,20 +100,30 @@ void UILoop::DrawLoop() {
     GridAndLoop* g = loop.get();
     Engine::RectTransform* view = scrollRt.get();
     if (hasDrawLoop || !g || !view) return;
-    hasDrawLoop = true;
     // A constraint count of 0 or less counts as 1, as the grid itself treats it: the pool is never empty.
-    const int k = g->ConstraintCount <= 0 ? 1 : g->ConstraintCount;
-    int cols = 1, rows = 1;
+    const std::int64_t k = g->ConstraintCount <= 0 ? 1 : g->ConstraintCount;
+    // The view over the cell size, in 64 bits: cells below 1 and pools beyond the int range are refused.
+    auto lines = [](float extent, int cell) -> std::int64_t {
+        if (cell < 1) throw std::invalid_argument("UILoop: cell size " + std::to_string(cell) + " below 1");
+        const double n = std::ceil(static_cast<double>(extent) / cell);
+        return n > INT_MAX || !(n >= 0) ? std::int64_t{INT_MAX} : static_cast<std::int64_t>(n);
+    };
+    std::int64_t cols = 1, rows = 1;
     if (g->arrangeType == GridAndLoop::ArrangeType::Horizontal) {
         cols = k;
-        rows = static_cast<int>(std::ceil(view->size().y / static_cast<float>(g->cell_y))) + 1;
+        rows = lines(view->size().y, g->cell_y) + 1;
     } else if (g->arrangeType == GridAndLoop::ArrangeType::Vertical) {
         rows = k;
-        cols = static_cast<int>(std::ceil(view->size().x / static_cast<float>(g->cell_x))) + 1;
+        cols = lines(view->size().x, g->cell_x) + 1;
     }
+    if (cols * rows > INT_MAX)
+        throw std::length_error("UILoop: a pool of " + std::to_string(cols * rows) +
+                                " items exceeds the int range");
+    hasDrawLoop = true;
     scrollToSelected_ = true;
-    Clear(cols * rows);
-    count_ = cols * rows;
+    const int pool = static_cast<int>(cols * rows);
+    Clear(pool);
+    count_ = pool;
     delay = 0;
 }
 

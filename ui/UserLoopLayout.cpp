@@ -1,6 +1,7 @@
 #include "ui/UserLoopLayout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -99,18 +100,26 @@ void UserLoopLayout::CreateItem(int dataIndex, bool atBottom) {
 void UserLoopLayout::ClearList() {
     const auto life = Zentho::Sys::LocalConfig::gameLife;
     if (life == 4 || life == 6) return;
+    // The hook may draw again: it is handed the items taken out, and what it adds stays.
+    std::vector<TempItem> old;
+    old.swap(itemList);
     if (onWillDestroyItem)
-        for (const auto& item : itemList) onWillDestroyItem(item.luaTable, item.dataIndex);
-    itemList.clear();
+        for (const auto& item : old) onWillDestroyItem(item.luaTable, item.dataIndex);
 }
 
 void UserLoopLayout::Draw(int maxCount, int pageCount, int dataIndex, ScrollTo to) {
+    // A hook that draws again wins: this draw stops where the hook's began.
+    const unsigned serial = ++drawSerial_;
     ClearList();
+    if (serial != drawSerial_) return;
     maxDataCount_ = maxCount;
     pageCount_ = pageCount;
     dataIndex_ = dataIndex;
-    const int end = std::min(maxCount, dataIndex + pageCount);
-    for (int i = dataIndex; i < end; ++i) CreateItem(i, true);
+    const auto end = std::min<std::int64_t>(maxCount, std::int64_t{dataIndex} + pageCount);
+    for (std::int64_t i = dataIndex; i < end; ++i) {
+        CreateItem(static_cast<int>(i), true);
+        if (serial != drawSerial_) return;
+    }
     if (sceneObject()->activeInHierarchy()) StartScrolling(to);
 }
 
@@ -147,12 +156,13 @@ void UserLoopLayout::StopScroll() {
 }
 
 bool UserLoopLayout::TryRemoveOverflowItems() {
-    const int n = std::max(0, static_cast<int>(itemList.size()) - pageCount_);
-    for (int i = n - 1; i >= 0; --i) {
-        const TempItem item = itemList[static_cast<std::size_t>(i)];
-        itemList.erase(itemList.begin() + i);
-        if (onWillDestroyItem) onWillDestroyItem(item.luaTable, item.dataIndex);
-    }
+    // Never more than the items there are; the dropped ones leave the list before the hook sees them.
+    const std::size_t keep = static_cast<std::size_t>(std::max(pageCount_, 0));
+    const std::size_t n = itemList.size() > keep ? itemList.size() - keep : 0;
+    std::vector<TempItem> dropped(itemList.begin(), itemList.begin() + static_cast<std::ptrdiff_t>(n));
+    itemList.erase(itemList.begin(), itemList.begin() + static_cast<std::ptrdiff_t>(n));
+    if (onWillDestroyItem)
+        for (std::size_t i = n; i-- > 0;) onWillDestroyItem(dropped[i].luaTable, dropped[i].dataIndex);
     if (n > 0)
         if (RectTransform* v = viewRectTrans.get()) Engine::LayoutRebuilder::MarkLayoutForRebuild(v);
     return n > 0;
@@ -172,7 +182,7 @@ bool UserLoopLayout::WillSetScrollToEnd() {
 }
 
 void UserLoopLayout::AddItem(int maxCount, int pageCount, int createCount) {
-    const int k = std::min(createCount, maxCount - maxDataCount_);
+    const std::int64_t k = std::min<std::int64_t>(createCount, std::int64_t{maxCount} - maxDataCount_);
     if (k < 1) return;
     const int e = GetEndRealIndex();
     const int gap = std::max(maxDataCount_ - e, 0);
@@ -184,7 +194,10 @@ void UserLoopLayout::AddItem(int maxCount, int pageCount, int createCount) {
         return;
     }
     StopScroll();
-    for (int i = e; i < e + gap + k; ++i) CreateItem(i, true);
+    // Only the entries that survive the trim to one page are created.
+    const std::int64_t end = std::int64_t{e} + gap + k;
+    const std::int64_t from = std::max<std::int64_t>(e, end - std::max(pageCount_, 0));
+    for (std::int64_t i = from; i < end; ++i) CreateItem(static_cast<int>(i), true);
     TryRemoveOverflowItems();
 }
 
@@ -205,8 +218,8 @@ void UserLoopLayout::BottomCreate() {
         return;
     }
     StopScroll();
-    const int end = std::min(maxDataCount_, e + pageCount_);
-    for (int i = e; i < end; ++i) CreateItem(i, true);
+    const auto end = std::min<std::int64_t>(maxDataCount_, std::int64_t{e} + pageCount_);
+    for (std::int64_t i = e; i < end; ++i) CreateItem(static_cast<int>(i), true);
     TryRemoveOverflowItems();
     if (sceneObject()->activeInHierarchy()) StartRoutine(SetEase(true));
 }
@@ -215,7 +228,8 @@ void UserLoopLayout::TopCreate() {
     const int s = GetStartRealIndex();
     if (s < 2) return;
     StopScroll();
-    for (int i = s - 2; i >= std::max(0, s - pageCount_ - 1); --i) CreateItem(i, false);
+    const auto last = std::max<std::int64_t>(0, std::int64_t{s} - pageCount_ - 1);
+    for (std::int64_t i = s - 2; i >= last; --i) CreateItem(static_cast<int>(i), false);
     if (sceneObject()->activeInHierarchy()) StartRoutine(SetEase(false));
 }
 

@@ -91,6 +91,7 @@ class UserLoopLayout : public Engine::UIBehaviour {
     Engine::Routine SetEase(bool isBottom);
     void OnDestroyAllNode(const ObjectArray& args);
     void Draw(int maxCount, int pageCount, int dataIndex, ScrollTo to);
+    unsigned drawSerial_ = 0;  // grows with every draw, so a draw sees another begun inside a hook
 };
 
 }  // namespace User

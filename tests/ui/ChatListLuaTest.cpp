@@ -189,4 +189,64 @@ TEST_F(ChatListLuaTest, AfterDestroyAllNodeNothingIsHandedBackToLua) {
     Run("layout:ClearList(); assert(#ChatScreen.s.dropped == 0 and layout:GetEndRealIndex() == 0)");
 }
 
+TEST_F(ChatListLuaTest, NegativeCountsFromLuaAreRefusedNamingTheArgument) {
+    Run("layout:DrawList(100, 20, 80)");
+    Run("ChatScreen.Reset()");
+    struct Case {
+        const char* call;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"layout:DrawList(100, -5, 0)", "pageCount"},
+        {"layout:DrawList(100, 20, -50)", "dataIndex"},
+        {"layout:DrawList(-1, 20, 0)", "maxCount"},
+        {"layout:DrawListAndScrollToBegin(100, -1, 0)", "pageCount"},
+        {"layout:AddItem(-2147483648, 20, 5)", "maxCount"},
+        {"layout:AddItem(120, -3, 5)", "pageCount"},
+    };
+    for (const Case& c : cases) {
+        Run(std::string("local ok, err = pcall(function() ") + c.call + " end); " +
+            "assert(not ok and tostring(err):find('" + c.name + "', 1, true), tostring(err))");
+        EXPECT_EQ(Window(), "80..99") << c.call;
+    }
+    Run("assert(#ChatScreen.s.inited == 0 and #ChatScreen.s.dropped == 0 and layout.maxDataCount == 100)");
+}
+
+TEST_F(ChatListLuaTest, ATrimNeverDropsMoreItemsThanThereAre) {
+    // A negative page reaching the layout from C++ trims everything there is and nothing more.
+    layout_->DrawList(100, -5, 0);
+    layout_->BottomCreate();
+    EXPECT_EQ(Window(), "empty");
+    Run("layout:DrawList(100, 20, 80)");
+    layout_->pageCount_ = -7;
+    layout_->ScrollBottom();
+    EXPECT_EQ(Window(), "empty");
+    Run("assert(#ChatScreen.s.dropped == 20)");
+}
+
+TEST_F(ChatListLuaTest, HugeCountsAreSummedWithoutOverflowAndCreateOnlyWhatSurvivesTheTrim) {
+    Run("layout:DrawList(100, 2147483647, 5)");
+    EXPECT_EQ(Window(), "5..99");
+    Run("layout:DrawList(100, 20, 80); layout.alwaysScrollToEndForNew = true; ChatScreen.Reset()");
+    Run("layout:AddItem(2147483647, 20, 2147483647)");  // returns at once: only the last page is made
+    EXPECT_EQ(Window(), "2147483627..2147483646");
+    Run("local i = ChatScreen.s.inited; assert(#i == 20 and i[1] == 2147483627, #i)");
+    Run("assert(#ChatScreen.s.dropped == 20 and layout.maxDataCount == 2147483647)");
+    Run("layout:AddItem(100, 20, -2147483648)");  // fewer entries than shown: nothing new
+    EXPECT_EQ(Window(), "2147483627..2147483646");
+}
+
+TEST_F(ChatListLuaTest, AHookThatDrawsAgainLeavesTheNewDrawAndDropsEachOldItemOnce) {
+    Run("layout:DrawList(100, 20, 0)");
+    Run("ChatScreen.Reset(); local s = ChatScreen.s; local hook = layout.onWillDestroyItem; "
+        "layout.onWillDestroyItem = function(item, index) "
+        "  hook(item, index); if not s.redrawn then s.redrawn = true; layout:DrawList(50, 5, 10) end end");
+    Run("layout:DrawList(100, 20, 40)");
+    EXPECT_EQ(Window(), "10..14");
+    Run("local d = ChatScreen.s.dropped; assert(#d == 20, #d); "
+        "for k = 1, 20 do assert(d[k] == k - 1, d[k]) end");
+    Run("local i = ChatScreen.s.inited; assert(#i == 5 and i[1] == 10 and i[5] == 14, #i)");
+    Run("assert(layout.maxDataCount == 50)");
+}
+
 }  // namespace

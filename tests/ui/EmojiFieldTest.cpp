@@ -147,4 +147,16 @@ TEST_F(EmojiFieldTest, EmojiInputTurnsSymbolsIntoTheCodeAndRefusesSurrogates) {
     EXPECT_EQ(input->text(), "□001x□001y");
 }
 
+TEST_F(EmojiFieldTest, AHandBackHookThatShowsAnotherLineGetsEachImageOnce) {
+    Run("EmojiChat.Pair(chat)");
+    Frame(0);
+    ASSERT_EQ(field_->images.size(), 2u);
+    Run("local hand = chat.OnWillDesrtoyItem; chat.OnWillDesrtoyItem = function(obj) "
+        "hand(obj); if not again then again = true; EmojiChat.Show(chat, 'inner') end end");
+    Run("EmojiChat.returned = {}; EmojiChat.Show(chat, 'plain')");
+    Run("local r = EmojiChat.returned; assert(#r == 2 and r[1] == 'Emoji1' and r[2] == 'Emoji2', #r)");
+    EXPECT_TRUE(field_->images.empty());
+    EXPECT_EQ(text_->text, "plain");
+}
+
 }  // namespace

@@ -185,4 +185,50 @@ TEST_F(GridAndLoopTest, AnUndersizedPoolIsReported) {
     EXPECT_TRUE(log.Contains("可复用Item数量不足"));
 }
 
+TEST_F(GridAndLoopTest, AConstraintCountOfZeroOrLessLaysOneItemALine) {
+    for (int constraint : {0, -3}) {
+        SCOPED_TRACE(constraint);
+        GridAndLoop* g = Build({200, 450}, 6, constraint, GridAndLoop::ArrangeType::Horizontal);
+        g->SetDataNum(10);
+        g->RePosition();
+        EXPECT_EQ(g->ConstraintCount, 1);
+        EXPECT_EQ(g->CurrentRTrans()->size(), (Engine::Vec2{100, 1000}));
+        EXPECT_EQ(g->datacols, 1);
+        EXPECT_EQ(g->datarows, 10);
+        for (int l = 0; l < 6; ++l) {
+            const Engine::Vec3 p = g->mChild[static_cast<std::size_t>(l)]->localPosition();
+            EXPECT_EQ(p.x, 50) << l;
+            EXPECT_EQ(p.y, -50 - 100 * l) << l;
+            EXPECT_EQ(g->Index2RealIndex(l), l);
+        }
+        Engine::Object::Destroy(g->sceneObject()->transform()->parent()->sceneObject());
+        Frame();
+    }
+}
+
+TEST_F(GridAndLoopTest, ANegativePoolIndexIsNoItem) {
+    GridAndLoop* g = Build({200, 450}, 12, 2, GridAndLoop::ArrangeType::Horizontal);
+    g->SetDataNum(100);
+    g->RePosition();
+    EXPECT_EQ(g->Index2RealIndex(-1), -1);
+    EXPECT_EQ(g->Index2RealIndex(-50), -1);
+    EXPECT_EQ(g->Index2RealIndex(0), 0);
+    EXPECT_EQ(g->Index2RealIndex(40), 11) << "beyond the pool: its last item";
+}
+
+TEST_F(GridAndLoopTest, AShortPoolIsReportedOnEveryAddUntilItIsWhole) {
+    GridAndLoop* g = Build({200, 450}, 0, 2, GridAndLoop::ArrangeType::Horizontal);
+    g->SetDataNum(100);
+    g->RePosition();
+    auto* grid = g->CurrentRTrans();
+    // A pool of four: two lines of two. Each add before the fourth leaves the pool short.
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        Engine::LogCapture log;
+        auto* item = Engine::CreateUIObject("added" + std::to_string(k), grid, {100, 100});
+        g->AddItem(item->transform(), 4);
+        EXPECT_EQ(log.Contains("可复用Item数量不足"), k < 4);
+    }
+}
+
 }  // namespace

@@ -149,6 +149,58 @@ TEST_F(InHouseTest, APooledItemThatShowedTheSameDataAtTheSameIndexIsNotRefilled)
     EXPECT_TRUE(sawPoolHit);
 }
 
+// Run a second time by CTest with ASan's quarantine off, so that the freed model's memory is handed
+// straight back to the next one as a plain allocator does.
+TEST_F(InHouseTest, AModelInsertedWhereOneWasRemovedShowsItsOwnData) {
+    for (bool recycle : {false, true}) {
+        SCOPED_TRACE(recycle ? "recycling" : "caching");
+        BaseScrollList* list = Build(BaseScrollList::LayoutType::VERTICAL, {100, 500});
+        list->IsDeleteAndRecycleItem = recycle;
+        Fill(list, 5);
+        Frame();
+        list->RemoveAt(1);
+        list->Insert(1, Data(99));
+        renders_.clear();
+        Frame();
+        EXPECT_EQ(ShowingIds(list), (std::vector<int>{0, 99, 2, 3, 4}));
+        bool rendered = false;
+        for (auto& r : renders_)
+            if (r.index == 1) {
+                EXPECT_EQ(r.id, 99);
+                EXPECT_TRUE(r.refresh);
+                rendered = true;
+            }
+        EXPECT_TRUE(rendered);
+        RectTransform* shown = list->GetItemTransformByIndex(1);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(IdOf(shown->sceneObject()->GetComponent<InHouse::ScrollListItem>()->Data), 99);
+        Engine::Object::Destroy(list->sceneObject());
+        Frame();
+    }
+}
+
+TEST_F(InHouseTest, ARemovedModelLeavesNoEntryBehind) {
+    for (bool recycle : {false, true}) {
+        SCOPED_TRACE(recycle ? "recycling" : "caching");
+        BaseScrollList* list = Build(BaseScrollList::LayoutType::VERTICAL, {100, 500});
+        list->IsDeleteAndRecycleItem = recycle;
+        Fill(list, 5);
+        Frame();
+        std::weak_ptr<InHouse::ScrollListItemModel> watch = list->ItemModelsList()[1];
+        list->RemoveAt(1);
+        Frame();
+        EXPECT_TRUE(watch.expired()) << "no entry holds the removed model";
+        EXPECT_EQ(list->cachedCount(), recycle ? 0u : 4u);
+        int active = 0;
+        for (Engine::Transform* c : content_->transform()->children())
+            if (c->sceneObject()->activeSelf() && !c->sceneObject()->destroyed()) ++active;
+        EXPECT_EQ(active, 4);
+        EXPECT_EQ(ShowingIds(list), (std::vector<int>{0, 2, 3, 4}));
+        Engine::Object::Destroy(list->sceneObject());
+        Frame();
+    }
+}
+
 TEST_F(InHouseTest, RefreshItemsRendersEveryVisibleItemAsChangedUntilClear) {
     BaseScrollList* list = Build(BaseScrollList::LayoutType::VERTICAL, {100, 250});
     Fill(list, 10);

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "engine/core/Transform.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/UIDropdown.h"
@@ -28,6 +35,72 @@ class ListLuaTest : public ui_test::CanvasHostTest {
         ZenthoLua::PushEngineObject(lua().L(), o);
         lua_setglobal(lua().L(), name);
     }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame(1.0 / 60);
+    }
+    // A grid list "glist" of 100 × 100 copies of its renderer.
+    User::UIGrid* GridList() {
+        auto* gl = RectTransform::Of(Engine::CreateUIObject("GridList", canvas_, {300, 200}));
+        gl->sceneObject()->AddComponent<Engine::ScrollRect>();
+        Engine::CreateUIObject("Renderer", gl, {100, 100});
+        Engine::CreateUIObject("Grid", gl, {300, 200})->AddComponent<Engine::GridLayoutGroup>();
+        auto* list = gl->sceneObject()->AddComponent<User::UIGrid>();
+        Global("glist", list);
+        return list;
+    }
+    static int ActiveChildren(Engine::RectTransform* container) {
+        int n = 0;
+        for (Engine::Transform* c : container->transform()->children())
+            if (c->sceneObject()->activeSelf() && !c->sceneObject()->destroyed()) ++n;
+        return n;
+    }
+    // A loop list "list" 300 × 450 over 100 × 100 cells, 3 a line: a pool of 18. The filler names each pool
+    // item after the data index it shows.
+    User::UILoop* LoopList() {
+        auto* list = RectTransform::Of(Engine::CreateUIObject("List", canvas_, {300, 450}));
+        scroll_ = list->sceneObject()->AddComponent<Engine::ScrollRect>();
+        scroll_->inertia = false;
+        scroll_->movementType = Engine::ScrollRect::MovementType::Clamped;
+        Engine::CreateUIObject("Renderer", list, {100, 100});
+        grid_ = RectTransform::Of(Engine::CreateUIObject("Grid", list, {300, 1000}));
+        grid_->SetAnchorMin({0, 1});
+        grid_->SetAnchorMax({0, 1});
+        grid_->SetPivot({0, 1});
+        grid_->SetAnchoredPosition({0, 0});
+        scroll_->content = grid_;
+        grid_->sceneObject()->AddComponent<GridAndLoop>()->ConstraintCount = 3;
+        auto* loop = list->sceneObject()->AddComponent<User::UILoop>();
+        Global("list", loop);
+        Run("list.onInitializeItem = function(obj, index, real) obj.name = 'item' .. real end");
+        return loop;
+    }
+    // Every cell the view shows (lines overlapping the 450 px view) is an active pool item filled for its
+    // data index, placed on its cell; answers the indexes that are not.
+    std::vector<int> Holes(User::UILoop* loop, int count) {
+        GridAndLoop* g = loop->loop.get();
+        const float top = grid_->anchoredPosition().y;
+        std::vector<int> holes;
+        const int first = static_cast<int>(std::floor(top / 100)),
+                  last = static_cast<int>(std::ceil((top + 450) / 100));
+        for (int line = std::max(first, 0); line < last; ++line)
+            for (int place = 0; place < 3; ++place) {
+                const int idx = line * 3 + place;
+                if (idx >= count) continue;
+                bool shown = false;
+                int l = 0;
+                for (Engine::Transform* c : grid_->transform()->children()) {
+                    if (c->sceneObject()->activeSelf() &&
+                        c->sceneObject()->name() == "item" + std::to_string(idx) &&
+                        g->Index2RealIndex(l) == idx)
+                        shown = true;
+                    ++l;
+                }
+                if (!shown) holes.push_back(idx);
+            }
+        return holes;
+    }
+    Engine::ScrollRect* scroll_ = nullptr;
+    RectTransform* grid_ = nullptr;
 };
 
 TEST_F(ListLuaTest, ALoopListIsFilledSelectedAndRedrawnFromLua) {
@@ -127,6 +200,134 @@ TEST_F(ListLuaTest, TheRemainingBoundMembersWorkFromLua) {
     Run("ListScreen.CheckMore(gridList, drop)");
     EXPECT_TRUE(mask->sceneObject()->activeSelf());
     EXPECT_EQ(drop->count, 2);
+}
+
+TEST_F(ListLuaTest, AFillerThatDrawsAgainLeavesTheNewDrawFilledOnce) {
+    User::UIGrid* list = GridList();
+    Run("fills = {}; glist.onInitializeItem = function(obj, index, real) "
+        "fills[#fills + 1] = real; if not redrawn then redrawn = true; glist:DrawList(3) end end");
+    Run("glist:DrawList(6)");
+    Frames(4);
+    ASSERT_EQ(list->rendererList.size(), 3u);
+    EXPECT_EQ(ActiveChildren(list->listContainer.get()), 3);
+    // The first fill (of the old draw) and then each item of the new draw once.
+    Run("assert(#fills == 4 and fills[2] == 0 and fills[3] == 1 and fills[4] == 2, #fills)");
+    EXPECT_TRUE(list->DrawCompleted);
+}
+
+TEST_F(ListLuaTest, AFillerOrFactoryErrorLeavesNoGhostRow) {
+    struct Case {
+        const char* name;
+        const char* setUp;  // Lua wiring that raises once at position 2
+        std::size_t rows;   // items drawn for the five positions
+    };
+    const Case cases[] = {
+        {"filler",
+         "glist.onInitializeItem = function(obj, index, real) fills[#fills + 1] = real; "
+         "if real == 2 and not raised then raised = true; error('bad row') end end",
+         5},
+        {"factory",
+         "glist.onInitializeItem = function(obj, index, real) fills[#fills + 1] = real end; "
+         "glist.OnWillCreateItem = function(container, i) "
+         "if i == 2 and not raised then raised = true; error('bad row') end; "
+         "return Zentho.util.GameObjectUtil.Instantiate(glist.rendererObject, container, false) end",
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        User::UIGrid* list = GridList();
+        Engine::LogCapture log;
+        Run(std::string("fills = {}; raised = false; ") + c.setUp);
+        Run("glist:DrawList(5)");
+        Frames(4);
+        EXPECT_EQ(list->rendererList.size(), c.rows);
+        EXPECT_EQ(list->rendererLuaList.size(), c.rows);
+        EXPECT_EQ(ActiveChildren(list->listContainer.get()), static_cast<int>(c.rows));
+        Run("assert(#fills == " + std::to_string(c.rows) + ", #fills)");  // each drawn item filled once
+        EXPECT_TRUE(log.Contains("bad row"));
+        EXPECT_TRUE(list->DrawCompleted);
+        Engine::Object::Destroy(list->sceneObject());
+        Frames(1);
+    }
+}
+
+TEST_F(ListLuaTest, ADelayFarBelowAFrameDrawsWhatRemainsAtOnce) {
+    User::UIGrid* list = GridList();
+    Run("glist:DrawListDelay(4, 1e-30)");
+    Frames(1);
+    EXPECT_EQ(list->rendererList.size(), 4u);
+    EXPECT_EQ(list->drawIndex, 4);
+}
+
+TEST_F(ListLuaTest, ALoopListIsNeverBlankAfterAJumpAnEasedSelectOrAFling) {
+    User::UILoop* loop = LoopList();
+    Run("list:DrawList(10000)");
+    Frames(3);
+    ASSERT_EQ(loop->rendererList.size(), 18u);
+    EXPECT_EQ(Holes(loop, 10000), std::vector<int>{});
+
+    Run("list.scroll.verticalNormalizedPosition = 0.5");
+    Frames(2);
+    EXPECT_GT(grid_->anchoredPosition().y, 100000);
+    EXPECT_EQ(Holes(loop, 10000), std::vector<int>{}) << "after a jump";
+
+    // An eased selection ends with the selected line exactly at the top.
+    Run("list.loop.EasyAnimation = true; list:Select(5000)");
+    Frames(400);
+    EXPECT_FALSE(loop->loop.get()->canEase);
+    EXPECT_NEAR(grid_->anchoredPosition().y, 1666 * 100, 1);
+    EXPECT_EQ(Holes(loop, 10000), std::vector<int>{}) << "after an eased select";
+
+    // A fling of 700 px a frame, more than the pool's 600 px span.
+    int framesWithHoles = 0;
+    for (int f = 0; f < 200; ++f) {
+        grid_->SetAnchoredPosition({0, grid_->anchoredPosition().y + 700});
+        Frames(1);
+        if (!Holes(loop, 10000).empty()) ++framesWithHoles;
+    }
+    EXPECT_EQ(framesWithHoles, 0);
+}
+
+TEST_F(ListLuaTest, OrdinaryScrollingStillMovesItemsOnePoolSpanAtATime) {
+    User::UILoop* loop = LoopList();
+    Run("list:DrawList(100)");
+    Frames(3);
+    Run("moved = {}; list.onInitializeItem = function(obj, index, real) "
+        "moved[obj.name .. '>' .. real] = true; moved.n = (moved.n or 0) + 1; obj.name = 'item' .. real end");
+    // 150 px down: the top line (data 0 .. 2) has left the widened view and jumps one span, to line 6;
+    // the pool is not laid out afresh.
+    grid_->SetAnchoredPosition({0, 150});
+    Frames(1);
+    Run("assert(moved['item0>18'] and moved['item1>19'] and moved['item2>20'] and moved.n < 18, moved.n)");
+    EXPECT_EQ(Holes(loop, 100), std::vector<int>{});
+}
+
+TEST_F(ListLuaTest, APoolBeyondTheIntRangeIsRefused) {
+    User::UILoop* loop = LoopList();
+    Run("list.loop.ConstraintCount = 2147483647; "
+        "local ok, err = pcall(function() list:DrawList(100) end); "
+        "assert(not ok and tostring(err):find('int range', 1, true), tostring(err))");
+    EXPECT_FALSE(loop->hasDrawLoop);
+    Run("list.loop.ConstraintCount = 3; list:DrawList(100)");
+    Frames(3);
+    EXPECT_EQ(loop->rendererList.size(), 18u);
+}
+
+TEST_F(ListLuaTest, TheGridTakesOneOrThreeSelectionArgumentsAndAPressOnNoItemSelectsNothing) {
+    User::UILoop* loop = LoopList();
+    Run("list:DrawList(100)");
+    Frames(3);
+    Run("local ok, err = pcall(function() list.loop:SetSelectIndex(4, false) end); "
+        "assert(not ok and tostring(err):find('SetSelectIndex', 1, true), tostring(err))");
+    Run("list.loop:SetSelectIndex(4); list.loop:SetSelectIndex(5, true, false)");
+    Run("assert(list.loop:Index2RealIndex(-1) == -1)");
+    Run("selected = {}; list.OnRendererSelect = function(obj, index, real, on) "
+        "if on then selected[#selected + 1] = real end end; list:Select(4)");
+    EXPECT_EQ(loop->selectedIndex(), 4);
+    Engine::PointerEventData press;
+    press.pointerPress = canvas_->sceneObject();
+    loop->OnPointClick(&press);
+    EXPECT_EQ(loop->selectedIndex(), -1) << "a press on no item clears the selection";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Transform.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
@@ -150,6 +151,58 @@ TEST_F(SymbolWrapTest, APassStoppedByDeactivationDoesNotBlockTheNext) {
     w->sceneObject()->SetActive(true);
     Settle();
     EXPECT_EQ(text_->text, "一二三四\n五。六\u3000");
+}
+
+TEST_F(SymbolWrapTest, ATextWithABadByteIsLeftByteForByte) {
+    struct Case {
+        std::string text;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"一二三\xE4\xB8四五。六", "[，。]"},
+        {"hello \xE4\xB8 world", ""},
+        {"\xFF一二三四五。六", "[，。]"},
+    };
+    for (const Case& c : cases) {
+        TextSymbolWrap* w = Make(c.text);
+        TextSymbolWrap::strPunctuation = c.pattern;
+        Settle();
+        EXPECT_EQ(text_->text, c.text);
+        EXPECT_EQ(w->finalReplaceStr, c.text) << "marked stable";
+        EXPECT_FALSE(w->isReplacing);
+        Engine::Object::Destroy(w->sceneObject());
+        Frame(0);
+    }
+}
+
+TEST_F(SymbolWrapTest, ASurrogatePairMovesDownAsOneCharacter) {
+    Make("abcdefgh\xF0\x9F\x98\x80。z");
+    Settle();
+    EXPECT_EQ(text_->text, "abcdefgh\n\xF0\x9F\x98\x80。z\u3000");
+}
+
+TEST_F(SymbolWrapTest, APatternThatDoesNotCompileIsRefusedBySetters) {
+    Make("一二三四五。六");
+    for (const char* set : {"TextSymbolWrap.strPunctuation = '[，。'", "w.strPunctuation = '(['"})
+        Run(std::string("local ok, err = pcall(function() ") + set + " end); " +
+            "assert(not ok and tostring(err):find('strPunctuation', 1, true), tostring(err)); " +
+            "assert(TextSymbolWrap.strPunctuation == '[，。]')");
+    Settle();
+    EXPECT_EQ(text_->text, "一二三四\n五。六\u3000");
+}
+
+TEST_F(SymbolWrapTest, AFailingPassEndsAndTheNextTextWraps) {
+    TextSymbolWrap* w = Make("一二三四五。六");
+    Engine::LogCapture log;
+    TextSymbolWrap::strPunctuation = "[，。";  // set behind the setter's back
+    Settle();
+    EXPECT_FALSE(w->isReplacing);
+    EXPECT_EQ(text_->text, "一二三四五。六");
+    EXPECT_TRUE(log.Contains("invalid pattern"));
+    TextSymbolWrap::strPunctuation = "[，。]";
+    text_->text = "一二三四五。七";
+    Settle();
+    EXPECT_EQ(text_->text, "一二三四\n五。七\u3000");
 }
 
 }  // namespace

@@ -79,4 +79,45 @@ TEST_F(WidgetsLuaTest, PointerRelaysAnswerTheCallbacksLuaSet) {
     EXPECT_TRUE(panel->activeSelf()) << "Lua's close replaces the deactivation";
 }
 
+TEST_F(WidgetsLuaTest, EveryFloatSetterRefusesANumberBeyondFloatNamingTheField) {
+    manager_->Require("ui.NumberChecks");
+    Run("local setters = NumberChecks.FloatSetters(); assert(#setters == 21, #setters); "
+        "for _, s in ipairs(setters) do NumberChecks.Expect(s[2], 1e39, s[1]); "
+        "NumberChecks.Expect(s[2], -1e39, s[1]); NumberChecks.Accept(s[2], 0.5, s[1]) end");
+}
+
+TEST_F(WidgetsLuaTest, NumbersThatWouldMisbehaveAreRefusedWithANamedError) {
+    manager_->Require("ui.NumberChecks");
+    struct Case {
+        const char* setter;  // a Lua function of v
+        const char* value;
+        const char* name;  // in the error
+    };
+    const Case cases[] = {
+        {"function(v) radar.values = v end", "{1, 'x'}", "element 2"},
+        {"function(v) radar.values = v end", "{1, 0/0}", "element 2"},
+        {"function(v) radar.values = v end", "{1e39}", "values"},
+        {"function(v) radar.angleOffset = v end", "0/0", "angleOffset"},
+        {"function(v) radar.angleOffset = v end", "1/0", "angleOffset"},
+        {"function(v) snap.centerSpeed = v end", "-1", "centerSpeed"},
+        {"function(v) centre.centerSpeed = v end", "-0.5", "centerSpeed"},
+        {"function(v) centre.centerSpeed = v end", "0/0", "centerSpeed"},
+        {"function(v) list:DrawListDelay(3, v) end", "0/0", "delay"},
+        {"function(v) list:DrawListDelay(3, v) end", "-0.1", "delay"},
+        {"function(v) grid.cell_x = v end", "0", "cell_x"},
+        {"function(v) grid.cell_y = v end", "0.5", "cell_y"},
+        {"function(v) grid.cell_y = v end", "-100", "cell_y"},
+    };
+    Run("radar = Engine.SceneObject.New('Radar'):AddComponent('TFTRadarChart'); "
+        "snap = Engine.SceneObject.New('Snap'):AddComponent('NewCenterOnChild'); "
+        "centre = Engine.SceneObject.New('Centre'):AddComponent('CenterOnChild'); "
+        "list = Engine.SceneObject.New('List'):AddComponent('User.UIGrid'); "
+        "grid = Engine.SceneObject.New('Grid'):AddComponent('GridAndLoop')");
+    for (const Case& c : cases)
+        Run(std::string("NumberChecks.Expect(") + c.setter + ", " + c.value + ", '" + c.name + "')");
+    Run("radar.values = {1, 0.5}; assert(#radar.values == 2); centre.centerSpeed = 0; grid.cell_x = 1; "
+        "list:DrawListDelay(3, 0)");
+    Run("assert(radar.angleOffset == 0 and grid.cell_y == 100)");  // a refused value leaves the field
+}
+
 }  // namespace

@@ -236,7 +236,7 @@ void BaseScrollList::Refresh(UpdateData& cfg, int& lastStartIndex) {
     const bool hasView = ScrollRect.get() && Viewport.get();
     const Vec2 vs = ViewportSize;
     auto take = [&](int i, float ox, float oy) {
-        ScrollListItemModel* m = ItemModels[static_cast<std::size_t>(i)].get();
+        const std::shared_ptr<ScrollListItemModel>& m = ItemModels[static_cast<std::size_t>(i)];
         ScrollListItem* item = Acquire(m, i, old);
         if (!item) return;
         Place(item, ox, oy);
@@ -346,7 +346,7 @@ void BaseScrollList::Refresh(UpdateData& cfg, int& lastStartIndex) {
 
 ScrollListItem* BaseScrollList::CachedFor(const ScrollListItemModel* m) const {
     for (auto& [model, w] : CachedItems)
-        if (model == m) return w.get();
+        if (model.get() == m) return w.get();
     return nullptr;
 }
 
@@ -354,9 +354,8 @@ void BaseScrollList::Render(ScrollListItem* item, bool isRefresh) {
     OnRenderItem.Invoke(item, item->Data, isRefresh || updateData_.IsForceRefreshItem);
 }
 
-ScrollListItem* BaseScrollList::Acquire(
-    ScrollListItemModel* m, int i,
-    std::vector<std::pair<ScrollListItemModel*, Engine::WeakRef<ScrollListItem>>>& old) {
+ScrollListItem* BaseScrollList::Acquire(const std::shared_ptr<ScrollListItemModel>& m, int i,
+                                        ModelItems& old) {
     ScrollListItem* item = nullptr;
     for (auto it = old.begin(); it != old.end(); ++it)
         if (it->first == m) {
@@ -368,7 +367,7 @@ ScrollListItem* BaseScrollList::Acquire(
         const bool moved = item->Index != i;
         item->Index = i;
         Render(item, moved);
-    } else if (IsDeleteAndRecycleItem || !CachedFor(m)) {
+    } else if (IsDeleteAndRecycleItem || !CachedFor(m.get())) {
         if (recycledItems.empty()) {
             Engine::SceneObject* tmpl = ItemPrefab.get();
             RectTransform* content = Content.get();
@@ -406,12 +405,12 @@ ScrollListItem* BaseScrollList::Acquire(
         item->sceneObject()->SetActive(true);
         Render(item, true);
     } else {
-        item = CachedFor(m);
+        item = CachedFor(m.get());
         item->sceneObject()->SetActive(true);
         Render(item, false);
     }
     item->Index = i;
-    if (!IsDeleteAndRecycleItem && !CachedFor(m)) CachedItems.emplace_back(m, item);
+    if (!IsDeleteAndRecycleItem && !CachedFor(m.get())) CachedItems.emplace_back(m, item);
     return item;
 }
 
@@ -566,9 +565,30 @@ bool BaseScrollList::Remove(const ListData& data) {
 
 void BaseScrollList::RemoveAt(int index) {
     if (index < 0 || index >= ItemCount()) return;
+    DropModel(ItemModels[static_cast<std::size_t>(index)].get());
     ItemModels.erase(ItemModels.begin() + index);
     updateData_.IsResizeContent = updateData_.IsRefresh = true;
     if (index <= LastStartIndex) updateData_.KeepPaddingType = EKeepPaddingType::END;
+}
+
+void BaseScrollList::DropModel(const ScrollListItemModel* m) {
+    ScrollListItem* item = nullptr;
+    auto take = [&](ModelItems& list) {
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->first.get() == m) {
+                if (ScrollListItem* i = it->second.get()) item = i;
+                list.erase(it);
+                return;
+            }
+    };
+    take(ShowingItems);
+    take(CachedItems);
+    if (!item) return;
+    // With recycling off nothing would ever reuse an item kept for a model that is gone.
+    if (IsDeleteAndRecycleItem)
+        Release(item);
+    else
+        Engine::Object::Destroy(item->sceneObject());
 }
 
 void BaseScrollList::Clear(bool isDestory) {

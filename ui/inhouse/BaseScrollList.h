@@ -174,6 +174,7 @@ class BaseScrollList : public Engine::UIBehaviour {
     const UpdateData& updateData() const { return updateData_; }
     const std::vector<std::shared_ptr<ScrollListItemModel>>& ItemModelsList() const { return ItemModels; }
     std::size_t recycledCount() const { return recycledItems.size(); }
+    std::size_t cachedCount() const { return CachedItems.size(); }
     bool isLerpAnim() const { return IsLerpAnim; }
 
     void Awake() override;
@@ -188,8 +189,12 @@ class BaseScrollList : public Engine::UIBehaviour {
     virtual bool AdjustmentItemSize(ScrollListItem* item);
 
     std::vector<std::shared_ptr<ScrollListItemModel>> ItemModels;
-    std::vector<std::pair<ScrollListItemModel*, Engine::WeakRef<ScrollListItem>>> ShowingItems;
-    std::vector<std::pair<ScrollListItemModel*, Engine::WeakRef<ScrollListItem>>> CachedItems;
+    // Keyed by the model itself: an entry holds its model, so a new model never takes a removed one's
+    // place (and its item).
+    using ModelItems =
+        std::vector<std::pair<std::shared_ptr<ScrollListItemModel>, Engine::WeakRef<ScrollListItem>>>;
+    ModelItems ShowingItems;
+    ModelItems CachedItems;
     std::vector<Engine::WeakRef<ScrollListItem>> recycledItems;
     Engine::Vec2 itemDefaultfSize{0, 0}, ViewportSize{0, 0};
     int RowCount = 0, ColCount = 0;
@@ -201,9 +206,9 @@ class BaseScrollList : public Engine::UIBehaviour {
 
   private:
     UpdateData updateData_;
-    ScrollListItem* Acquire(
-        ScrollListItemModel* m, int index,
-        std::vector<std::pair<ScrollListItemModel*, Engine::WeakRef<ScrollListItem>>>& old);
+    ScrollListItem* Acquire(const std::shared_ptr<ScrollListItemModel>& m, int index, ModelItems& old);
+    // Takes a removed model's entries out of both lists and lets its item go.
+    void DropModel(const ScrollListItemModel* m);
     void Place(ScrollListItem* item, float ox, float oy);
     void Render(ScrollListItem* item, bool isRefresh);
     void Release(ScrollListItem* item);

@@ -141,6 +141,27 @@ std::shared_ptr<T> CheckEvent(lua_State* L, int idx) {
     return *static_cast<std::shared_ptr<T>*>(b->holder);
 }
 
+// A per-item delay: NaN and negative delays are refused.
+float CheckDelay(lua_State* L, int idx) {
+    const float d = CheckFloat(L, idx, "delay");
+    if (!(d >= 0)) luaL_error(L, "bad value for 'delay' (a number >= 0 expected)");
+    return d;
+}
+
+// A cell size divides every position: below 1 it is refused.
+int CheckCell(lua_State* L, const char* field) {
+    const int v = CheckInt(L, 2, field);
+    if (v < 1) luaL_error(L, "bad value for '%s' (%d, at least 1 expected)", field, v);
+    return v;
+}
+
+// A count or index of the chat list that must not be negative.
+int CheckCount(lua_State* L, int idx, const char* name) {
+    const int v = CheckInt(L, idx, name);
+    if (v < 0) luaL_error(L, "bad argument '%s' (%d, not negative expected)", name, v);
+    return v;
+}
+
 void PushVec2(lua_State* L, Engine::Vec2 v) {
     d::PushVec2(L, v);
 }
@@ -170,19 +191,19 @@ void BindEngineUI(lua_State* L0) {
                 ZFN(int axis = CheckInt(L, 2);
                     if (axis != 0 && axis != 1) return luaL_argerror(L, 2, "axis is 0 or 1");
                     Check<RectTransform>(L, 1)->SetSizeWithCurrentAnchors(
-                        static_cast<RectTransform::Axis>(axis), static_cast<float>(CheckNumber(L, 3)));
+                        static_cast<RectTransform::Axis>(axis), CheckFloat(L, 3, "size"));
                     return 0;));
     BindClass<ScrollRect, Engine::Component>(L0, "Engine.ScrollRect")
         .Property("horizontalNormalizedPosition",
                   ZFN(Push(L, Check<ScrollRect>(L, 1)->horizontalNormalizedPosition()); return 1;),
                   ZFN(Check<ScrollRect>(L, 1)->SetHorizontalNormalizedPosition(
-                      static_cast<float>(CheckNumber(L, 2)));
+                      CheckFloat(L, 2, "horizontalNormalizedPosition"));
                       return 0;))
-        .Property(
-            "verticalNormalizedPosition",
-            ZFN(Push(L, Check<ScrollRect>(L, 1)->verticalNormalizedPosition()); return 1;),
-            ZFN(Check<ScrollRect>(L, 1)->SetVerticalNormalizedPosition(static_cast<float>(CheckNumber(L, 2)));
-                return 0;))
+        .Property("verticalNormalizedPosition",
+                  ZFN(Push(L, Check<ScrollRect>(L, 1)->verticalNormalizedPosition()); return 1;),
+                  ZFN(Check<ScrollRect>(L, 1)->SetVerticalNormalizedPosition(
+                      CheckFloat(L, 2, "verticalNormalizedPosition"));
+                      return 0;))
         .Property("content", ZFN(PushObject(L, Check<ScrollRect>(L, 1)->content.get()); return 1;))
         .Method("StopMovement", ZFN(Check<ScrollRect>(L, 1)->StopMovement(); return 0;));
     BindClass<User::UserScrollRect, ScrollRect>(L0, "User.UserScrollRect")
@@ -209,8 +230,7 @@ void BindEngineUI(lua_State* L0) {
 template <class List>
 void BindListMembers(ClassBuilder& b) {
     b.Method("DrawListDelay",
-             ZFN(Check<List>(L, 1)->DrawListDelay(CheckInt(L, 2), static_cast<float>(CheckNumber(L, 3)));
-                 return 0;))
+             ZFN(Check<List>(L, 1)->DrawListDelay(CheckInt(L, 2), CheckDelay(L, 3)); return 0;))
         .Method("DrawListAndSelect",
                 ZFN(Check<List>(L, 1)->DrawListAndSelect(CheckInt(L, 2), CheckInt(L, 3)); return 0;))
         .Method("Redraw", ZFN(Check<List>(L, 1)->Redraw(); return 0;))
@@ -281,11 +301,14 @@ void BindGrid(lua_State* L0) {
         .Method("RePosition",
                 ZFN(Check<G>(L, 1)->RePosition(lua_isnoneornil(L, 2) || ToBool(L, 2)); return 0;))
         .Method("ResetPosition", ZFN(Check<G>(L, 1)->ResetPosition(); return 0;))
-        .Method("SetSelectIndex", ZFN(auto* g = Check<G>(L, 1); if (lua_gettop(L) >= 4) g->SetSelectIndex(
-                                      CheckInt(L, 2), ToBool(L, 3), ToBool(L, 4));
-                                      else g->SetSelectIndex(CheckInt(L, 2)); return 0;))
+        .Method("SetSelectIndex",
+                ZFN(auto* g = Check<G>(L, 1); const int n = lua_gettop(L) - 1;
+                    if (n == 3) g->SetSelectIndex(CheckInt(L, 2, "index"), ToBool(L, 3), ToBool(L, 4));
+                    else if (n == 1) g->SetSelectIndex(CheckInt(L, 2, "index")); else return luaL_error(
+                        L, "SetSelectIndex takes (index) or (index, update, scrollToSelected)");
+                    return 0;))
         .Method("SetScrollRectPos",
-                ZFN(Check<G>(L, 1)->SetScrollRectPos(static_cast<float>(CheckNumber(L, 2))); return 0;))
+                ZFN(Check<G>(L, 1)->SetScrollRectPos(CheckFloat(L, 2, "ease")); return 0;))
         .Method("Index2RealIndex", ZFN(Push(L, Check<G>(L, 1)->Index2RealIndex(CheckInt(L, 2))); return 1;))
         .Method("SetArrangeType", ZFN(Check<G>(L, 1)->SetArrangeType(ToBool(L, 2)); return 0;))
         .Method("OnBeginDrag",
@@ -299,11 +322,11 @@ void BindGrid(lua_State* L0) {
         .ZFIELD(isInitOnStart, , ToBool(L, 2))
         .ZFIELD(ScrollToCenterOnSelected, , ToBool(L, 2))
         .ZFIELD(EasyAnimation, , ToBool(L, 2))
-        .ZFIELD(EasySpeed, , static_cast<float>(CheckNumber(L, 2)))
-        .ZFIELD(minimum, , static_cast<float>(CheckNumber(L, 2)))
-        .ZFIELD(maximum, , static_cast<float>(CheckNumber(L, 2)))
-        .ZFIELD(cell_x, , CheckInt(L, 2))
-        .ZFIELD(cell_y, , CheckInt(L, 2))
+        .ZFIELD(EasySpeed, , CheckFloat(L, 2, "EasySpeed"))
+        .ZFIELD(minimum, , CheckFloat(L, 2, "minimum"))
+        .ZFIELD(maximum, , CheckFloat(L, 2, "maximum"))
+        .ZFIELD(cell_x, , CheckCell(L, "cell_x"))
+        .ZFIELD(cell_y, , CheckCell(L, "cell_y"))
         .ZFIELD(ConstraintCount, , CheckInt(L, 2))
 #undef ZFIELD
         .Property("arrangeType", ZFN(Push(L, static_cast<int>(Check<G>(L, 1)->arrangeType)); return 1;),
@@ -388,16 +411,18 @@ void BindChatList(lua_State* L0) {
     using User::UserLoopLayout;
     using Hook = void(LuaRef, int);
     BindClass<UserLoopLayout, Engine::Component>(L0, "User.UserLoopLayout")
-        .Method("DrawList",
-                ZFN(Check<UserLoopLayout>(L, 1)->DrawList(CheckInt(L, 2), CheckInt(L, 3), CheckInt(L, 4));
-                    return 0;))
+        .Method("DrawList", ZFN(Check<UserLoopLayout>(L, 1)->DrawList(CheckCount(L, 2, "maxCount"),
+                                                                      CheckCount(L, 3, "pageCount"),
+                                                                      CheckCount(L, 4, "dataIndex"));
+                                return 0;))
         .Method("DrawListAndScrollToBegin", ZFN(Check<UserLoopLayout>(L, 1)->DrawListAndScrollToBegin(
-                                                CheckInt(L, 2), CheckInt(L, 3), CheckInt(L, 4));
+                                                CheckCount(L, 2, "maxCount"), CheckCount(L, 3, "pageCount"),
+                                                CheckCount(L, 4, "dataIndex"));
                                                 return 0;))
         .Method("ClearList", ZFN(Check<UserLoopLayout>(L, 1)->ClearList(); return 0;))
-        .Method("AddItem",
-                ZFN(Check<UserLoopLayout>(L, 1)->AddItem(CheckInt(L, 2), CheckInt(L, 3), CheckInt(L, 4));
-                    return 0;))
+        .Method("AddItem", ZFN(Check<UserLoopLayout>(L, 1)->AddItem(
+                               CheckCount(L, 2, "maxCount"), CheckCount(L, 3, "pageCount"), CheckInt(L, 4));
+                               return 0;))
         .Method("ScrollBottom", ZFN(Check<UserLoopLayout>(L, 1)->ScrollBottom(); return 0;))
         .Method("GetEndRealIndex", ZFN(Push(L, Check<UserLoopLayout>(L, 1)->GetEndRealIndex()); return 1;))
         .Method("GetStartRealIndex",

@@ -1,7 +1,13 @@
 #include "ui/lua/WidgetsLua.h"
 
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/Renderer.h"
+#include "foundation/Regex.h"
 #include "runtime/lua/BindingHelpers.h"
 #include "runtime/lua/DelegateFields.h"
 #include "runtime/lua/LuaValues.h"
@@ -46,6 +52,32 @@ namespace {
 
 using namespace ZenthoBind;
 
+// A pattern is checked when it is set: one that does not compile would stop every wrap pass.
+std::string CheckPattern(lua_State* L, int idx) {
+    std::string p = CheckString(L, idx);
+    try {
+        (void)util::Regex::IsMatch("", p);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("bad value for 'strPunctuation' (") + e.what() + ")");
+    }
+    return p;
+}
+
+// A float that reaches a mesh: NaN and infinities are refused too.
+float CheckFinite(lua_State* L, int idx, const char* field) {
+    const float v = CheckFloat(L, idx, field);
+    if (!std::isfinite(v)) luaL_error(L, "bad value for '%s' (a finite number expected)", field);
+    return v;
+}
+
+// A finite float that must not be negative (a speed).
+float CheckSpeed(lua_State* L, int idx, const char* field) {
+    const float v = CheckFloat(L, idx, field);
+    if (!(v >= 0) || std::isinf(v))
+        luaL_error(L, "bad value for '%s' (a finite number >= 0 expected)", field);
+    return v;
+}
+
 #define ZHANDLER(T, method) \
     Method(#method, ZFN(Check<T>(L, 1)->method(*Check<Engine::PointerEventData>(L, 2)); return 0;))
 
@@ -70,7 +102,7 @@ void BindPointerRelays(lua_State* L0) {
         .ZENTHO_DELEGATE_FIELD(E, Base, onSelect)
         .ZENTHO_DELEGATE_FIELD(E, Base, onDeselect)
         .Property("durationThreshold", ZFN(Push(L, Check<E>(L, 1)->durationThreshold); return 1;),
-                  ZFN(Check<E>(L, 1)->durationThreshold = static_cast<float>(CheckNumber(L, 2)); return 0;))
+                  ZFN(Check<E>(L, 1)->durationThreshold = CheckFloat(L, 2, "durationThreshold"); return 0;))
         .Property("isPointerDown", ZFN(Push(L, Check<E>(L, 1)->isPointerDown); return 1;))
         .Property("longPressTriggered", ZFN(Push(L, Check<E>(L, 1)->longPressTriggered); return 1;));
 
@@ -165,11 +197,11 @@ void BindTextAids(lua_State* L0) {
                   ZFN(Check<W>(L, 1)->textCom = Engine::WeakRef<Engine::Text>(CheckOpt<Engine::Text>(L, 2));
                       return 0;))
         .Property("strPunctuation", ZFN((void)Check<W>(L, 1); Push(L, W::strPunctuation); return 1;),
-                  ZFN((void)Check<W>(L, 1); W::strPunctuation = CheckString(L, 2); return 0;))
+                  ZFN((void)Check<W>(L, 1); W::strPunctuation = CheckPattern(L, 2); return 0;))
         .Property("Non_breaking_space",
                   ZFN((void)Check<W>(L, 1); Push(L, std::string(W::Non_breaking_space)); return 1;))
         .StaticProperty("strPunctuation", ZFN(Push(L, W::strPunctuation); return 1;),
-                        ZFN(W::strPunctuation = CheckString(L, 1); return 0;))
+                        ZFN(W::strPunctuation = CheckPattern(L, 1); return 0;))
         .StaticProperty("Non_breaking_space", ZFN(Push(L, std::string(W::Non_breaking_space)); return 1;));
 }
 
@@ -184,7 +216,7 @@ void BindUtilities(lua_State* L0) {
                   ZFN(Check<Camera>(L, 1)->orthographic = ToBool(L, 2); return 0;))
         .Property(
             "orthographicSize", ZFN(Push(L, Check<Camera>(L, 1)->orthographicSize); return 1;),
-            ZFN(Check<Camera>(L, 1)->orthographicSize = static_cast<float>(CheckNumber(L, 2)); return 0;))
+            ZFN(Check<Camera>(L, 1)->orthographicSize = CheckFloat(L, 2, "orthographicSize"); return 0;))
         .Method("WorldToScreenPoint",
                 ZFN(d::PushVec3(L, Check<Camera>(L, 1)->WorldToScreenPoint(d::CheckVec3(L, 2))); return 1;));
     BindClass<CanvasScaler, Engine::Component>(L0, "Engine.CanvasScaler")
@@ -193,7 +225,7 @@ void BindUtilities(lua_State* L0) {
                   ZFN(Check<CanvasScaler>(L, 1)->referenceResolution = d::CheckVec2(L, 2); return 0;))
         .Property("matchWidthOrHeight",
                   ZFN(Push(L, Check<CanvasScaler>(L, 1)->matchWidthOrHeight); return 1;),
-                  ZFN(Check<CanvasScaler>(L, 1)->matchWidthOrHeight = static_cast<float>(CheckNumber(L, 2));
+                  ZFN(Check<CanvasScaler>(L, 1)->matchWidthOrHeight = CheckFloat(L, 2, "matchWidthOrHeight");
                       return 0;));
     BindClass<Engine::Animator, Engine::Component>(L0, "Engine.Animator");
 
@@ -218,9 +250,8 @@ void BindUtilities(lua_State* L0) {
                                                               d::CheckVec2(L, 2), CheckOpt<Camera>(L, 3)));
                     return 1;))
         .Static("GetFingerPos", ZFN(d::PushVec3(L, U::GetFingerPos(CheckNumber(L, 1))); return 1;))
-        .Static("GetTerrainHeight", ZFN(Push(L, U::GetTerrainHeight(static_cast<float>(CheckNumber(L, 1)),
-                                                                    static_cast<float>(CheckNumber(L, 2))));
-                                        return 1;))
+        .Static("GetTerrainHeight",
+                ZFN(Push(L, U::GetTerrainHeight(CheckFloat(L, 1, "x"), CheckFloat(L, 2, "z"))); return 1;))
         .Static("AddComponent",
                 ZFN(Engine::Component* c =
                         lua_gettop(L) >= 3 ? U::AddComponent(CheckString(L, 1), CheckString(L, 2),
@@ -298,7 +329,7 @@ void BindCenterOnChild(lua_State* L0) {
                       if (d != 0 && d != 1) return luaL_argerror(L, 2, "direction is 0 or 1");
                       Check<N>(L, 1)->direction = static_cast<N::EScrollDirection>(d); return 0;))
         .Property("centerSpeed", ZFN(Push(L, Check<N>(L, 1)->centerSpeed); return 1;),
-                  ZFN(Check<N>(L, 1)->centerSpeed = static_cast<float>(CheckNumber(L, 2)); return 0;))
+                  ZFN(Check<N>(L, 1)->centerSpeed = CheckSpeed(L, 2, "centerSpeed"); return 0;))
         .ZENTHO_DELEGATE_FIELD(N, Sig, onCenter);
     using C = CenterOnChild;
     BindClass<C, Engine::Component>(L0, "CenterOnChild")
@@ -307,9 +338,9 @@ void BindCenterOnChild(lua_State* L0) {
         .ZHANDLER(C, OnDrag)
         .ZHANDLER(C, OnEndDrag)
         .Property("centerSpeed", ZFN(Push(L, Check<C>(L, 1)->centerSpeed); return 1;),
-                  ZFN(Check<C>(L, 1)->centerSpeed = static_cast<float>(CheckNumber(L, 2)); return 0;))
+                  ZFN(Check<C>(L, 1)->centerSpeed = CheckSpeed(L, 2, "centerSpeed"); return 0;))
         .Property("dragDistance", ZFN(Push(L, Check<C>(L, 1)->dragDistance); return 1;),
-                  ZFN(Check<C>(L, 1)->dragDistance = static_cast<float>(CheckNumber(L, 2)); return 0;))
+                  ZFN(Check<C>(L, 1)->dragDistance = CheckFloat(L, 2, "dragDistance"); return 0;))
         .ZENTHO_DELEGATE_FIELD(C, Sig, onCenter);
 }
 
@@ -359,15 +390,17 @@ void BindLayoutAids(lua_State* L0) {
                       } r->m_Elements = std::move(list);
                       return 0;))
         .Property("space", ZFN(Push(L, Check<R>(L, 1)->m_Space); return 1;),
-                  ZFN(Check<R>(L, 1)->m_Space = static_cast<float>(CheckNumber(L, 2)); return 0;))
+                  ZFN(Check<R>(L, 1)->m_Space = CheckFloat(L, 2, "space"); return 0;))
         .ZENTHO_DELEGATE_FIELD(R, float(int), calculatePreferWidth)
         .ZENTHO_DELEGATE_FIELD(R, float(int), calculatePreferHeight)
-        .Property(
-            "preferredWidth", ZFN(Push(L, Check<R>(L, 1)->preferredWidth()); return 1;),
-            ZFN(Check<R>(L, 1)->SetPreferredWidth(static_cast<float>(luaL_optnumber(L, 2, 0))); return 0;))
-        .Property(
-            "preferredHeight", ZFN(Push(L, Check<R>(L, 1)->preferredHeight()); return 1;),
-            ZFN(Check<R>(L, 1)->SetPreferredHeight(static_cast<float>(luaL_optnumber(L, 2, 0))); return 0;));
+        .Property("preferredWidth", ZFN(Push(L, Check<R>(L, 1)->preferredWidth()); return 1;),
+                  ZFN(Check<R>(L, 1)->SetPreferredWidth(
+                      lua_isnoneornil(L, 2) ? 0.0f : CheckFloat(L, 2, "preferredWidth"));
+                      return 0;))
+        .Property("preferredHeight", ZFN(Push(L, Check<R>(L, 1)->preferredHeight()); return 1;),
+                  ZFN(Check<R>(L, 1)->SetPreferredHeight(
+                      lua_isnoneornil(L, 2) ? 0.0f : CheckFloat(L, 2, "preferredHeight"));
+                      return 0;));
 
     using CS = User::CharSelector;
     using SE = CS::SelectEvent;
@@ -435,7 +468,7 @@ void BindMeshHelpers(lua_State* L0) {
         .Property("isFill", ZFN(Push(L, Check<R>(L, 1)->isFill); return 1;),
                   ZFN(Check<R>(L, 1)->isFill = ToBool(L, 2); return 0;))
         .Property("fillPercent", ZFN(Push(L, Check<R>(L, 1)->fillPercent); return 1;),
-                  ZFN(Check<R>(L, 1)->fillPercent = static_cast<float>(CheckNumber(L, 2)); return 0;))
+                  ZFN(Check<R>(L, 1)->fillPercent = CheckFloat(L, 2, "fillPercent"); return 0;))
         .Property("values",
                   ZFN(
                       auto* r = Check<R>(L, 1); if (!r->values) {
@@ -453,12 +486,17 @@ void BindMeshHelpers(lua_State* L0) {
                       } luaL_checktype(L, 2, LUA_TTABLE);
                       std::vector<float> v; for (int i = 1; i <= static_cast<int>(lua_objlen(L, 2)); ++i) {
                           lua_rawgeti(L, 2, i);
-                          v.push_back(static_cast<float>(luaL_checknumber(L, -1)));
+                          if (!lua_isnumber(L, -1))
+                              return luaL_error(L, "bad value for 'values' (element %d is not a number)", i);
+                          const lua_Number x = lua_tonumber(L, -1);
+                          if (!(std::fabs(x) <= std::numeric_limits<float>::max()))
+                              return luaL_error(L, "bad value for 'values' (element %d is %g)", i, x);
+                          v.push_back(static_cast<float>(x));
                           lua_pop(L, 1);
                       } r->values = std::move(v);
                       return 0;))
         .Property("angleOffset", ZFN(Push(L, Check<R>(L, 1)->angleOffset); return 1;),
-                  ZFN(Check<R>(L, 1)->angleOffset = static_cast<float>(CheckNumber(L, 2)); return 0;))
+                  ZFN(Check<R>(L, 1)->angleOffset = CheckFinite(L, 2, "angleOffset"); return 0;))
         .Property("useStateLine", ZFN(Push(L, Check<R>(L, 1)->useStateLine); return 1;),
                   ZFN(Check<R>(L, 1)->useStateLine = ToBool(L, 2); return 0;))
         .Property("lineColor",
@@ -470,9 +508,9 @@ void BindMeshHelpers(lua_State* L0) {
                                       Field(L, 2, "a", 1)};
                       return 0;))
         .Property("lineWidth", ZFN(Push(L, Check<R>(L, 1)->lineWidth); return 1;),
-                  ZFN(Check<R>(L, 1)->lineWidth = static_cast<float>(CheckNumber(L, 2)); return 0;))
+                  ZFN(Check<R>(L, 1)->lineWidth = CheckFloat(L, 2, "lineWidth"); return 0;))
         .Property("lineLength", ZFN(Push(L, Check<R>(L, 1)->lineLength); return 1;),
-                  ZFN(Check<R>(L, 1)->lineLength = static_cast<float>(CheckNumber(L, 2)); return 0;));
+                  ZFN(Check<R>(L, 1)->lineLength = CheckFloat(L, 2, "lineLength"); return 0;));
 }
 
 // A shared engine object held by a field: nil clears it, anything else must be of that bound type.
