@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -88,8 +89,12 @@ class GameLoader : public Zentho::BaseMonoClass {
     static bool ApplyBaseConfig(std::string_view text);
     static bool ReadConfigOutside(bool developer = LocalConfig::developerBuild());
     // The "key value" lines of "config/AppConfig.txt" into LocalConfig. Endpoint overrides count only when
-    // `developer`; a bad int is logged and keeps its field.
+    // `developer`; a release build warns only about one that asks for another value than the one in force.
+    // A bad int is logged and keeps its field.
     static void ApplyAppConfig(std::string_view text, bool developer);
+    // The configuration is read more than once per start (the client's own check, then the loader): each
+    // of its warnings is said once per process. Tests clear it.
+    static inline std::set<std::string> saidStartWarnings;
     static void CreateConfigOutSide(const std::string& path);
     void ReadConfigInside();
 

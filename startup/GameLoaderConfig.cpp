@@ -58,7 +58,8 @@ bool GameLoader::ReadBaseConfig() {
     try {
         LocalConfig::ptid = Zentho::util::AndroidUtil::GetChannelID();
     } catch (const std::exception& e) {
-        LoggerHelper::Debug(std::string("no channel id from the host: ") + e.what());
+        const std::string line = std::string("no channel id from the host: ") + e.what();
+        if (saidStartWarnings.insert(line).second) LoggerHelper::Debug(line);
     }
     return true;
 }
@@ -132,11 +133,20 @@ void GameLoader::ApplyAppConfig(std::string_view text, bool developer) {
             }
             f = v;
         };
-        // Endpoint overrides from the writable file count only in developer builds.
-        auto endpoint = [&]() {
+        // Endpoint overrides from the writable file count only in developer builds. A release build says so
+        // only when the line asks for another value than the one in force (the shipped seed names the
+        // defaults).
+        auto endpoint = [&](bool inForce) {
             if (developer) return true;
-            Engine::Log::Warning("config/AppConfig.txt: " + key + " ignored in a release build");
+            const std::string line = "config/AppConfig.txt: " + key + " ignored in a release build";
+            if (!inForce && saidStartWarnings.insert(line).second) Engine::Log::Warning(line);
             return false;
+        };
+        auto sameText = [&](const std::string& f) { return value.empty() || value == f; };
+        auto sameNum = [&](std::int32_t f) {
+            std::int32_t v = 0;
+            auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+            return value.empty() || (ec == std::errc() && p == value.data() + value.size() && v == f);
         };
         if (key == "isPAD")
             flag(LC::isPAD);
@@ -147,7 +157,7 @@ void GameLoader::ApplyAppConfig(std::string_view text, bool developer) {
         else if (key == "secretKey")
             opt(LC::secretKey);
         else if (key == "testDataUrl") {
-            if (endpoint()) str(LC::testDataUrl);
+            if (endpoint(sameText(LC::testDataUrl))) str(LC::testDataUrl);
         } else if (key == "ShowFPS")
             flag(LC::ShowFPS);
         else if (key == "noUpdate")
@@ -163,7 +173,7 @@ void GameLoader::ApplyAppConfig(std::string_view text, bool developer) {
         else if (key == "useOutsideUI")
             flag(LC::useOutsideUI);
         else if (key == "testPhpUrl") {
-            if (endpoint()) str(LC::testPhpUrl);
+            if (endpoint(sameText(LC::testPhpUrl))) str(LC::testPhpUrl);
         } else if (key == "useSDK")
             flag(LC::useSDK);
         else if (key == "noZoneState")
@@ -179,13 +189,13 @@ void GameLoader::ApplyAppConfig(std::string_view text, bool developer) {
         else if (key == "is360PC")
             flag(LC::is360PC);
         else if (key == "testCdnUrl") {
-            if (endpoint()) str(LC::testCdnUrl);
+            if (endpoint(sameText(LC::testCdnUrl))) str(LC::testCdnUrl);
         } else if (key == "useLocalUrl")
             flag(LC::useInsideLua);
         else if (key == "testChannelName")
             str(LC::testChannelName);
         else if (key == "testCdnNum") {
-            if (endpoint()) num(LC::testCdnNum);
+            if (endpoint(sameNum(LC::testCdnNum))) num(LC::testCdnNum);
         }
     }
 }

@@ -318,6 +318,35 @@ void IOSUnZipUI::AbortThreads() {
     for (auto& t : unZipThreads) t->abortThread();
 }
 
+std::vector<std::pair<std::string, int32_t>> IOSUnZipUI::ParseZipList(const std::string& text,
+                                                                      size_t& lines) {
+    std::vector<std::pair<std::string, int32_t>> out;
+    lines = 0;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++lines;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos) continue;
+        std::string name = line.substr(0, comma);
+        // The name becomes a path under the data root: one plain file name only.
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+            LoggerHelper::Error("zip list: refused name " + name, false);
+            continue;
+        }
+        const std::string count = line.substr(comma + 1);
+        int32_t n = 0;
+        if (!count.empty() && count.size() <= 9 && std::all_of(count.begin(), count.end(), ::isdigit))
+            n = std::stoi(count);
+        out.emplace_back(std::move(name), n);
+    }
+    return out;
+}
+
 void IOSUnZipUI::StartUnZip() {
     const std::string listPath = "jar://resZip.txt";
     const std::string text = readString(listPath);
@@ -330,26 +359,7 @@ void IOSUnZipUI::StartUnZip() {
     size_t lines = 0;
     zipPathDic.clear();
     allResZipCount = 0;
-    for (size_t at = 0; at <= text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        ++lines;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos) continue;
-        const std::string name = line.substr(0, comma);
-        // The name becomes a path under the data root: one plain file name only.
-        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
-            LoggerHelper::Error("zip list: refused name " + name, false);
-            continue;
-        }
-        const std::string count = line.substr(comma + 1);
-        int32_t n = 0;
-        if (!count.empty() && count.size() <= 9 && std::all_of(count.begin(), count.end(), ::isdigit))
-            n = std::stoi(count);
+    for (const auto& [name, n] : ParseZipList(text, lines)) {
         zipPathDic.emplace_back(streaming + "/" + name, root + "/" + name);
         allResZipCount += n;
     }

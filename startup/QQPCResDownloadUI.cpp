@@ -183,6 +183,20 @@ void QQPCResDownloadUI::BeginDownload() {
     step_ = Step::Md5Text;
 }
 
+bool QQPCResDownloadUI::ParseMd5Text(const std::string& text, std::string& md5, int32_t& entries) {
+    // "<md5>,<entries>": anything else is refused before it names a pack.
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    std::string sum = util::StringUtils::Trim(text.substr(0, comma));
+    const std::string count = util::StringUtils::Trim(text.substr(comma + 1));
+    if (!IsMd5Hex(sum) || count.empty() || count.size() > 9 ||
+        !std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    md5 = std::move(sum);
+    entries = std::stoi(count);
+    return true;
+}
+
 void QQPCResDownloadUI::OnMd5Text() {
     const std::string error = request_->error();
     const std::string text = request_->text();
@@ -192,20 +206,16 @@ void QQPCResDownloadUI::OnMd5Text() {
         step_ = Step::Stopped;
         return;
     }
-    // "<md5>,<entries>": anything else is refused before it names a pack.
-    const size_t comma = text.find(',');
-    const std::string md5 = comma == std::string::npos ? "" : util::StringUtils::Trim(text.substr(0, comma));
-    const std::string count =
-        comma == std::string::npos ? "" : util::StringUtils::Trim(text.substr(comma + 1));
-    if (!IsMd5Hex(md5) || count.empty() || count.size() > 9 ||
-        !std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::string md5;
+    int32_t count = 0;
+    if (!ParseMd5Text(text, md5, count)) {
         LoggerHelper::Error("pack md5 text is malformed: " + text, false);
         ShowTip("下载md5文件错误");
         step_ = Step::Stopped;
         return;
     }
     fileMd5 = md5;
-    totalFileNum = std::stoi(count);
+    totalFileNum = count;
     const std::string stored = ReadText(Md5Path());
     if (stored.empty() || stored != fileMd5) {
         std::error_code ec;

@@ -70,6 +70,8 @@ class QQPCResDownloadUI : public Engine::Component {
     float progress() const { return progress_; }
     const std::string& rangeText() const { return range_; }
     static std::string PackPath();
+    // The pack's md5 text "<md5>,<entries>" (32 hex digits, a count of at most 9 digits); false otherwise.
+    static bool ParseMd5Text(const std::string& text, std::string& md5, int32_t& entries);
 
     // Template references (bundle "prefab/unzipcheck/qqpcresdownloadui.vexa3d"), resolved in Awake.
     RefPaths refPaths;

@@ -51,7 +51,8 @@ std::string T(const std::string& text) {
     return LocalConfig::GetVersionTranslate(text);
 }
 
-// "md5,version" into its two trimmed parts; false with fewer than two.
+}  // namespace
+
 bool SplitVerInfo(const std::string& text, std::string& md5, std::string& ver) {
     auto comma = text.find(',');
     if (comma == std::string::npos) return false;
@@ -60,6 +61,8 @@ bool SplitVerInfo(const std::string& text, std::string& md5, std::string& ver) {
     ver = Trim(rest.substr(0, rest.find(',')));
     return true;
 }
+
+namespace {
 
 void SetUiVer(const std::string& ver) {
     if (ver.size() >= 10) LocalConfig::uiVer = ver.substr(2, 8);

@@ -42,6 +42,9 @@ class HotIdSet {
     mutable bool sorted_ = true;
 };
 
+// "md5,version" (the version info text) into its two trimmed parts; false without a comma.
+bool SplitVerInfo(const std::string& text, std::string& md5, std::string& ver);
+
 class ResUpdateMgr : public Zentho::BaseMonoClass {
   public:
     struct Settings {

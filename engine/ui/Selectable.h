@@ -2,7 +2,7 @@
 // Interactive widgets. Selectable is their base: the interactable flag (also off under a non-interactable
 // CanvasGroup), the target graphic, and selection through the EventSystem on a press. Button calls its
 // click listeners in the order they were added; Toggle flips isOn on a click; Slider holds a value in a
-// range; Scrollbar a value and a handle size. UnityEvent-style listener lists are `UIEvent<Args...>`.
+// range; Scrollbar a value and a handle size. Each widget's listeners are a `UIEvent<Args...>` (UIEvent.h).
 // Main thread only.
 
 #include <algorithm>

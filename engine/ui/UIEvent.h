@@ -1,5 +1,7 @@
 #pragma once
-// The toolkit's listener list (UnityEvent-like), shared by widgets and fonts. Main thread only.
+// The toolkit's listener list: the callbacks a widget (a click, a value change, an edit) or a font
+// (texture rebuilt) calls when that happens, in the order they were added. Filled and called on the main
+// thread only.
 
 #include <vector>
 

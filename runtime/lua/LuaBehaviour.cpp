@@ -47,7 +47,8 @@ ClonedBindItems::Target ClonedBindItems::Capture(const Engine::Component& holder
         t.type = &typeid(*comp);
         for (auto& c : target->components()) {
             if (c.get() == comp) break;
-            if (typeid(*c) == *t.type) ++t.rank;
+            const Engine::Component& other = *c;
+            if (typeid(other) == *t.type) ++t.rank;
         }
     }
     return t;
@@ -60,7 +61,8 @@ Engine::Object* ClonedBindItems::Find(const Engine::Component& holder, const Tar
     if (!t.type) return at->sceneObject();
     int rank = 0;
     for (auto& c : at->sceneObject()->components()) {
-        if (typeid(*c) != *t.type || c->destroyed()) continue;
+        const Engine::Component& other = *c;
+        if (typeid(other) != *t.type || other.destroyed()) continue;
         if (rank++ == t.rank) return c.get();
     }
     return nullptr;

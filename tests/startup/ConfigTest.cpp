@@ -58,6 +58,45 @@ TEST_F(ConfigTest, EndpointOverridesCountOnlyInDeveloperBuilds) {
     EXPECT_EQ(LocalConfig::testCdnNum, 4);
 }
 
+TEST_F(ConfigTest, AReleaseBuildWarnsOnlyAboutOverridesThatChangeSomethingAndOncePerStart) {
+    struct Case {
+        const char* text;
+        std::size_t warnings;
+    } cases[] = {
+        {"testCdnNum 0\ntestPhpUrl \ntestDataUrl\n", 0},  // the shipped seed: the defaults
+        {"testCdnNum 00\n", 0},
+        {"testCdnNum 3\n", 1},
+        {"testCdnNum 0x\n", 1},
+        {"testCdnUrl http://c/\n", 0},  // the built-in value already in force
+        {"testCdnUrl http://other/\ntestPhpUrl http://x/php\n", 2},
+    };
+    for (const auto& c : cases) {
+        LocalConfig::ResetForTests();
+        LocalConfig::testCdnUrl = "http://c/";
+        GameLoader::saidStartWarnings.clear();
+        Engine::LogCapture log;
+        // The client reads the file, then the loader reads it again: one line per key either way.
+        GameLoader::ApplyAppConfig(c.text, false);
+        GameLoader::ApplyAppConfig(c.text, false);
+        EXPECT_EQ(log.Count(Engine::LogType::Warning), c.warnings) << c.text;
+        EXPECT_EQ(LocalConfig::testCdnNum, 0) << c.text;
+        EXPECT_EQ(LocalConfig::testCdnUrl, "http://c/") << c.text;
+    }
+}
+
+TEST_F(ConfigTest, TheMissingChannelIdIsSaidOncePerStart) {
+    Engine::Resources::SetBuiltinFolder(package_ / "builtin");
+    Write(package_ / "builtin" / "config.json", R"({"baseUrl":"http://b"})");
+    std::vector<std::string> lines;
+    Zentho::util::LoggerHelper::OnLog = [&](const std::string& line, Zentho::util::LogLevel) {
+        if (line.find("no channel id from the host") != std::string::npos) lines.push_back(line);
+    };
+    ASSERT_TRUE(GameLoader::ReadBaseConfig());
+    ASSERT_TRUE(GameLoader::ReadBaseConfig());
+    Zentho::util::LoggerHelper::OnLog = nullptr;
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 TEST_F(ConfigTest, BuiltInConfigAndSeed) {
     Engine::Resources::SetBuiltinFolder(package_ / "builtin");
     Write(package_ / "builtin" / "config.json",

@@ -29,6 +29,7 @@
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
 #include "runtime/CSEventTool.h"
+#include "startup/GameLoader.h"
 #include "startup/IOSUnZipUI.h"
 #include "startup/QQPCResDownloadUI.h"
 #include "startup/ResUpdateUI.h"
@@ -52,6 +53,7 @@ class StartupTest : public ::testing::Test {
         Zentho::util::FileUtilNew::SetDataRootOverride(root_.string());
         Engine::Application::SetStreamingAssetsPath(package_.string());
         Zentho::Sys::LocalConfig::ResetForTests();
+        Zentho::Sys::GameLoader::saidStartWarnings.clear();
         Zentho::Sys::VerMgr::Dispose();
         CSEventTool::Dispose();
         Zentho::util::LoggerHelper::OnLog = [this](const std::string& line, Zentho::util::LogLevel) {
