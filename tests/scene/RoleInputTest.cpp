@@ -9,6 +9,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "foundation/LocalConfig.h"
+#include "scene/Finger.h"
 #include "scene/RoleInput.h"
 #include "scene/lua/SceneLua.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
@@ -217,6 +218,20 @@ TEST_F(RoleInputLuaTest, JoystickZoneAndAttackRate) {
     EXPECT_FALSE(pos->isAIthank());  // same game time
     Frame(0.001);
     EXPECT_TRUE(pos->isAIthank());
+}
+
+TEST(TouchPos, SceneReferencesStartEmptyAndTheFingerHandlersFitTheGestureCallbacks) {
+    Zentho::TouchPos pos;
+    EXPECT_FALSE(pos.mRootPrefab || pos.mCamera || pos.mPar || pos.mParticle || pos.mUIParticle);
+    EXPECT_EQ(pos.mPos.x, 0);
+    EXPECT_EQ(pos.mPos.y, 0);
+    EXPECT_EQ(pos.mPos.z, 0);
+    Zentho::RoleInput input;
+    Zentho::FingerEventCallBack longPress(&input, &Zentho::RoleInput::OnLongPress);
+    Zentho::FingerEventCallBack press(&input, &Zentho::RoleInput::OnPress);
+    longPress(nullptr);  // empty handlers
+    press(nullptr);
+    EXPECT_FALSE(longPress == press);
 }
 
 }  // namespace
