@@ -28,6 +28,8 @@ void AnZhuoHomeController::HandleInitReply(const std::string& result, bool publi
         auto j = reply::ParseObject(result);
         if (reply::Int(j, "resultCode") == HomeResultType::Type_Init_Success) {
             auto data = reply::ParseObject(reply::Text(j, "data"));
+            // Not used, but the host must send it: a reply without it is malformed.
+            reply::Text(data, "biChannel");
             channel = reply::Text(data, "channel");
             ok = true;
         }

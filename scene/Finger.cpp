@@ -34,12 +34,10 @@ float FingerEvent::FrameTime() {
 void FingerEvent::Awake() {
     if (auto* f = sceneObject()->GetComponent<Finger>()) finger = f;
     callBackList_.clear();
-    owners_.clear();
 }
 
 void FingerEvent::RegisteEvent(FingerEventCallBack cb) {
     callBackList_.push_back(std::move(cb));
-    owners_.emplace_back();
     if (!enabled()) SetEnabled(true);
     CallBackCount = static_cast<int>(callBackList_.size());
 }
@@ -48,7 +46,6 @@ void FingerEvent::UnRegisteEvent(const FingerEventCallBack& cb) {
     for (std::size_t i = 0; i < callBackList_.size(); ++i) {
         if (callBackList_[i] == cb) {
             callBackList_.erase(callBackList_.begin() + static_cast<std::ptrdiff_t>(i));
-            owners_.erase(owners_.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
     }
@@ -61,11 +58,8 @@ void FingerEvent::CallBack() {
     // Last to first, so removals never skip an entry.
     for (std::size_t i = callBackList_.size(); i-- > 0;) {
         if (i >= callBackList_.size()) continue;
-        auto drop = [&] {
-            callBackList_.erase(callBackList_.begin() + static_cast<std::ptrdiff_t>(i));
-            owners_.erase(owners_.begin() + static_cast<std::ptrdiff_t>(i));
-        };
-        if (!callBackList_[i] || (owners_[i] && !owners_[i]->get())) {
+        auto drop = [&] { callBackList_.erase(callBackList_.begin() + static_cast<std::ptrdiff_t>(i)); };
+        if (!callBackList_[i] || callBackList_[i].TargetGone()) {
             drop();
             continue;
         }

@@ -4,7 +4,6 @@
 // itself; callers read its fields (state, direction, hit) inside the callback. Main thread only.
 
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "engine/core/Callback.h"
@@ -43,12 +42,12 @@ class FingerEvent : public Engine::Component {
     void Awake() override;
     virtual void CallBack();
     virtual bool CheckIsUI() { return false; }
+    // A component's method is dropped, uncalled, once that component is destroyed (the callback remembers
+    // its target weakly), whichever path registered it.
     virtual void RegisteEvent(FingerEventCallBack cb);
-    // A component's method: the entry is dropped, uncalled, once that component is destroyed.
     template <class T>
     void RegisteEvent(T* target, void (T::*method)(FingerEvent*)) {
         RegisteEvent(FingerEventCallBack(target, method));
-        if constexpr (std::is_base_of_v<Engine::Component, T>) owners_.back() = target;
     }
     virtual void Reset();
     virtual void UnRegisteEvent(const FingerEventCallBack& cb);
@@ -65,7 +64,6 @@ class FingerEvent : public Engine::Component {
 
   private:
     std::vector<FingerEventCallBack> callBackList_;
-    std::vector<std::optional<Engine::WeakRef<Engine::Component>>> owners_;
 };
 
 class FingerSingleTap : public FingerEvent {

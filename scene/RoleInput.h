@@ -7,9 +7,13 @@
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/GestureRecognizer.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Particles.h"
 #include "runtime/ObjectArray.h"
 
 namespace Zentho {
+
+class FingerEvent;
 
 class RoleInput : public Engine::Component {
   public:
@@ -38,6 +42,9 @@ class RoleInput : public Engine::Component {
     void OnSwipeEnd(const Engine::Gesture& g);
     void OnPinchIn(const Engine::Gesture& g);
     void OnPinchOut(const Engine::Gesture& g);
+    // Finger-gesture handlers; nothing subscribes them.
+    void OnLongPress(FingerEvent*) {}
+    void OnPress(FingerEvent*) {}
 
     // The GM key works only in developer builds, whatever `useSDK` says.
     static constexpr bool kDeveloperBuild =
@@ -61,6 +68,13 @@ class TouchPos : public Engine::Component {
     float fAtkSpeed = 0.0005f;
     std::string click_sound;
     Engine::WeakRef<Engine::Transform> trans;
+    // Set by the scene; nothing here reads them.
+    Engine::WeakRef<Engine::SceneObject> mRootPrefab;
+    Engine::WeakRef<Engine::Camera> mCamera;
+    Engine::WeakRef<Engine::SceneObject> mPar;
+    Engine::WeakRef<Engine::ParticleSystem> mParticle;
+    Engine::WeakRef<Engine::ParticleSystem> mUIParticle;
+    Engine::Vec3 mPos;
 
     void Start() override;
     void OnEnable() override;

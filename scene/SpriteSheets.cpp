@@ -108,7 +108,7 @@ Engine::Renderer* ViewFieldAnimCtrl::GetRender() {
 void ViewFieldAnimCtrl::SetMatFrame(int f) {
     auto* r = GetRender();
     if (!r) return;
-    if (auto m = r->sharedMaterial()) m->SetInt("_index", f);
+    if (auto m = r->material()) m->SetInt("_index", f);
 }
 
 void ViewFieldAnimCtrl::ShowViewFieldGo(bool show) {
@@ -187,13 +187,13 @@ void ViewFieldAnimCtrl::OnPlayComplete() {
 }
 
 void MeshSpriteCtrl::Start() {
-    if (auto* r = sceneObject()->GetComponent<Engine::Renderer>()) mat = r->sharedMaterial();
+    if (auto* r = sceneObject()->GetComponent<Engine::Renderer>()) mat = r->material();
     SetMatFrame(curFrame);
 }
 
 void MeshSpriteCtrl::InitData() {
     if (!mat)
-        if (auto* r = sceneObject()->GetComponent<Engine::Renderer>()) mat = r->sharedMaterial();
+        if (auto* r = sceneObject()->GetComponent<Engine::Renderer>()) mat = r->material();
     curPlayCount = 0;
     curFrameF = 1;
     curFrame = 1;

@@ -424,13 +424,8 @@ void UVAnim::Update() {
     dir = {dir.x + step * Direction.x, dir.y + step * Direction.y};
     auto* r = sceneObject()->GetComponent<Engine::Renderer>();
     if (!r) return;
-    // The renderer's own copy, made from the shared material on first use, so other objects keep theirs.
-    if (r->materials.empty()) {
-        auto shared = r->sharedMaterial();
-        if (!shared) return;
-        r->materials.push_back(shared->Copy());
-    }
-    if (auto& m = r->materials.front()) m->SetTextureOffset("_Layer1Tex", dir);
+    // The renderer's own copy, so other objects keep theirs.
+    if (auto m = r->material()) m->SetTextureOffset("_Layer1Tex", dir);
 }
 
 Engine::AnimationCurve y_shake::DefaultCurve() {

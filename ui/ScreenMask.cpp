@@ -122,8 +122,7 @@ void SetMatScreenSize::Start() {
     auto* r = sceneObject()->GetComponent<Engine::Renderer>();
     if (!r) return;
     // The object's own instance of its material.
-    if (r->materials.empty() && r->sharedMaterial()) r->materials.push_back(r->sharedMaterial()->Copy());
-    if (!r->materials.empty()) mat = r->materials[0];
+    mat = r->material();
 }
 
 void SetMatScreenSize::Update() {

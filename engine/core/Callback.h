@@ -7,10 +7,12 @@
 
 #include <array>
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -99,6 +101,16 @@ class Callback<R(A...)> {
         stamp();
         declaringType_ = &typeid(T);
         methodName_ = methodName;
+        // A scene object or component target is remembered weakly, so lists can drop the handler of a
+        // destroyed target instead of calling into it.
+        if constexpr (requires(T * t) {
+                          t->weak_from_this();
+                          { t->destroyed() } -> std::convertible_to<bool>;
+                      }) {
+            owner_ = target->weak_from_this();
+            if (!owner_.expired())
+                ownerDestroyed_ = [](const void* t) { return static_cast<const T*>(t)->destroyed(); };
+        }
         // The key already holds target and member pointer, so the call needs no closure (and no allocation:
         // a member pointer and its target are past the inline room).
         invoke_ = &CallMethod<T, M>;
@@ -139,7 +151,12 @@ class Callback<R(A...)> {
         return c;
     }
 
-    Callback(const Callback& o) : key_(o.key_), declaringType_(o.declaringType_), methodName_(o.methodName_) {
+    Callback(const Callback& o)
+        : key_(o.key_),
+          declaringType_(o.declaringType_),
+          methodName_(o.methodName_),
+          owner_(o.owner_),
+          ownerDestroyed_(o.ownerDestroyed_) {
         if (o.manage_) {
             o.manage_(Op::Clone, *this, o);
             manage_ = o.manage_;
@@ -154,7 +171,9 @@ class Callback<R(A...)> {
           key_(o.key_),
           manage_(o.manage_),
           declaringType_(o.declaringType_),
-          methodName_(o.methodName_) {
+          methodName_(o.methodName_),
+          owner_(o.owner_),
+          ownerDestroyed_(o.ownerDestroyed_) {
         std::memcpy(room_, o.room_, sizeof room_);
         o.release();
     }
@@ -171,6 +190,8 @@ class Callback<R(A...)> {
         key_ = o.key_;
         declaringType_ = o.declaringType_;
         methodName_ = o.methodName_;
+        owner_ = o.owner_;
+        ownerDestroyed_ = o.ownerDestroyed_;
         o.release();
         return *this;
     }
@@ -187,6 +208,13 @@ class Callback<R(A...)> {
     // Type that declares the method (member callbacks only), and the method's name when the builder gave one.
     const std::type_info* DeclaringType() const { return declaringType_; }
     const char* MethodName() const { return methodName_; }
+    // True for a method callback whose target object (scene object or component) has been destroyed since;
+    // such a handler must not be called. Other callbacks never report a gone target.
+    bool TargetGone() const {
+        if (!ownerDestroyed_) return false;
+        auto hold = owner_.lock();
+        return !hold || ownerDestroyed_(key_.target);
+    }
 
     friend bool operator==(const Callback& a, const Callback& b) { return a.key_ == b.key_; }
     friend bool operator==(const Callback& a, std::nullptr_t) { return a.key_.empty(); }
@@ -283,6 +311,8 @@ class Callback<R(A...)> {
     Manager manage_ = nullptr;
     const std::type_info* declaringType_ = nullptr;
     const char* methodName_ = nullptr;
+    std::weak_ptr<const void> owner_;
+    bool (*ownerDestroyed_)(const void* target) = nullptr;
 };
 
 }  // namespace Engine

@@ -8,6 +8,7 @@
 #include "engine/loop/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Physics.h"
 
 namespace Engine {
 
@@ -42,6 +43,13 @@ float Gesture::GetSwipeOrDragAngle() const {
 bool Gesture::IsInRect(const Rect& r) const {
     return position.x >= r.x && position.x < r.x + r.width && position.y >= r.y &&
            position.y < r.y + r.height;
+}
+
+std::optional<Vec3> Gesture::GetTouchToWorldPoint(float z) const {
+    const Camera* cam = pickedCamera.get();
+    if (!cam) cam = Camera::main();
+    if (!cam) return std::nullopt;
+    return cam->ScreenToWorldPoint({position.x, position.y, z});
 }
 
 Vec2 Gesture::NormalizedPosition() const {
@@ -106,7 +114,25 @@ Gesture GestureRecognizer::Base(Vec2 pos) const {
     g.swipeLength = Length(g.swipeVector);
     g.swipe = DirectionOf(g.swipeVector);
     g.isOverReservedArea = settings.hasReservedArea && settings.reservedArea.Contains(pos);
+    g.selection = selection_;
+    Pick(g);
     return g;
+}
+
+void GestureRecognizer::Pick(Gesture& g) const {
+    auto tryCamera = [&](Camera* cam, bool gui) {
+        if (!cam || !cam->isActiveAndEnabled()) return false;
+        auto hit =
+            Physics::Raycast(cam->ScreenPointToRay(g.position), cam->farClipPlane, settings.pickLayerMask);
+        if (!hit || !hit->collider) return false;
+        g.pickedObject = hit->collider->sceneObject();
+        g.pickedCamera = cam;
+        g.isGuiCamera = gui;
+        return true;
+    };
+    for (const auto& c : settings.uiCameras)
+        if (tryCamera(c.get(), true)) return;
+    tryCamera(Camera::main(), false);
 }
 
 void GestureRecognizer::Update() {
@@ -164,7 +190,10 @@ void GestureRecognizer::Update() {
         finger_ = t.fingerId;
         start_ = last_ = pos;
         startTime_ = Time::time();
+        selection_.reset();
         Gesture g = Base(pos);
+        selection_ = g.pickedObject;
+        g.selection = selection_;
         startedInReserve_ = g.isOverReservedArea;
         Notify(Kind::TouchDown, g);
         Notify(Kind::TouchStart, g);

@@ -6,11 +6,14 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Callback.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
 
 namespace Engine {
 
@@ -32,7 +35,17 @@ struct Gesture {
     float twistAngle = 0;  // change of the two fingers' angle this frame, degrees
     float twoFingerDistance = 0;
     bool isOverReservedArea = false;
+    // What lies under the touch: the first object a physics ray meets through the recogniser's UI cameras,
+    // then the main camera; none without a camera or a hit.
+    WeakRef<SceneObject> pickedObject;
+    WeakRef<Camera> pickedCamera;
+    bool isGuiCamera = false;  // the picked camera is one of the recogniser's UI cameras
+    // The object picked where the gesture started: it receives the whole gesture.
+    WeakRef<SceneObject> selection;
 
+    // The touch point in world space, `z` in front of the picked camera (else the main camera); none
+    // without a camera.
+    std::optional<Vec3> GetTouchToWorldPoint(float z) const;
     // Angle of the swipe vector in degrees, counter-clockwise from +x, in [0, 360).
     float GetSwipeOrDragAngle() const;
     bool IsInRect(const Rect& r) const;
@@ -46,7 +59,9 @@ struct GestureSettings {
     float swipeMinMove = 20;     // pixels before a drag becomes a swipe
     float pinchMinDelta = 0.5f;  // pixels of distance change that count as a pinch
     bool hasReservedArea = false;
-    Rect reservedArea;  // the joystick zone, screen pixels
+    Rect reservedArea;                       // the joystick zone, screen pixels
+    std::vector<WeakRef<Camera>> uiCameras;  // picked through first, and reported as UI cameras
+    int pickLayerMask = -1;                  // physics layers the pick may hit
 };
 
 class GestureRecognizer : public Component {
@@ -81,12 +96,14 @@ class GestureRecognizer : public Component {
   private:
     void Notify(Kind kind, const Gesture& g);
     Gesture Base(Vec2 pos) const;
+    void Pick(Gesture& g) const;
 
     std::array<std::vector<Handler>, static_cast<std::size_t>(Kind::Count)> handlers_;
     bool down_ = false, swiping_ = false, pinching_ = false, startedInReserve_ = false;
     int finger_ = 0;
     double startTime_ = 0;
     Vec2 start_, last_;
+    WeakRef<SceneObject> selection_;
     float lastDistance_ = 0, lastAngle_ = 0;
     int lastCount_ = 0;
 };

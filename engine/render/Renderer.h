@@ -23,6 +23,19 @@ class Renderer : public Component {
     std::shared_ptr<Material> sharedMaterial() const {
         return sharedMaterials.empty() ? nullptr : sharedMaterials[0];
     }
+    // The renderer's own copy of its first material, made from the shared one on first use, so writing it
+    // changes neither the asset nor other renderers. Null without a shared material.
+    std::shared_ptr<Material> material() {
+        if (materials.empty() || !materials[0]) {
+            auto shared = sharedMaterial();
+            if (!shared) return nullptr;
+            if (materials.empty())
+                materials.push_back(shared->Copy());
+            else
+                materials[0] = shared->Copy();
+        }
+        return materials[0];
+    }
     void SetSharedMaterial(std::shared_ptr<Material> m) {
         if (sharedMaterials.empty())
             sharedMaterials.push_back(std::move(m));
@@ -46,7 +59,9 @@ class Renderer : public Component {
   protected:
     void CopyTo(Renderer& r) const {
         r.sharedMaterials = sharedMaterials;
-        r.materials = materials;
+        // A copy draws with copies of its own, never with this renderer's.
+        r.materials.clear();
+        for (const auto& m : materials) r.materials.push_back(m ? m->Copy() : nullptr);
         r.isParticleSystem = isParticleSystem;
         r.sortingOrder = sortingOrder;
         r.sortingLayerID = sortingLayerID;

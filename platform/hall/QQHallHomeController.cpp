@@ -1,5 +1,6 @@
 #include "platform/hall/QQHallHomeController.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -31,6 +32,30 @@ std::string Replace(std::string text, std::string_view mark, const std::string& 
 
 bool Has(const std::optional<std::string>& v) {
     return v && !v->empty();
+}
+
+// A hall frame is quoted in a log line up to this many bytes (byte frames as hex), with its full size when
+// cut, so a hostile hall cannot fill the log.
+constexpr std::size_t kQuoteBytes = 160;
+
+std::string QuoteText(const std::string& text) {
+    if (text.size() <= kQuoteBytes) return text;
+    std::size_t cut = kQuoteBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string QuoteHex(const std::vector<std::uint8_t>& data) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const std::size_t n = std::min(data.size(), kQuoteBytes / 2);
+    std::string out;
+    out.reserve(2 * n + 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(kDigits[data[i] >> 4]);
+        out.push_back(kDigits[data[i] & 0xF]);
+    }
+    if (n < data.size()) out += "...";
+    return out;
 }
 
 }  // namespace
@@ -97,11 +122,10 @@ void QQHallHomeController::ConnectToQQHall() {
     Engine::HallWebSocket::Handlers h;
     h.onOpen = [this] { LoggerHelper::Debug("Connected: " + address); };
     h.onBytes = [](const std::vector<std::uint8_t>& data) {
-        LoggerHelper::Debug("Receive Bytes (" + std::to_string(data.size()) +
-                            "): " + std::string(data.begin(), data.end()));
+        LoggerHelper::Debug("Receive Bytes (" + std::to_string(data.size()) + "): " + QuoteHex(data));
     };
     h.onText = [](const std::string& text) {
-        LoggerHelper::Debug("Receive: " + text);
+        LoggerHelper::Debug("Receive: " + QuoteText(text));
         std::int32_t show = 0;
         try {
             auto j = reply::ParseObject(text);

@@ -33,6 +33,13 @@ void BindGesture(lua_State* L0) {
         .Property("twistAngle", ZFN(Push(L, G(L).twistAngle); return 1;))
         .Property("twoFingerDistance", ZFN(Push(L, G(L).twoFingerDistance); return 1;))
         .Property("isOverReservedArea", ZFN(Push(L, G(L).isOverReservedArea); return 1;))
+        .Property("pickedObject", ZFN(ZenthoLua::PushEngineObject(L, G(L).pickedObject.get()); return 1;))
+        .Property("pickedCamera", ZFN(ZenthoLua::PushEngineObject(L, G(L).pickedCamera.get()); return 1;))
+        .Property("isGuiCamera", ZFN(Push(L, G(L).isGuiCamera); return 1;))
+        .Property("selection", ZFN(ZenthoLua::PushEngineObject(L, G(L).selection.get()); return 1;))
+        .Method("GetTouchToWorldPoint",
+                ZFN(auto p = G(L).GetTouchToWorldPoint(static_cast<float>(CheckNumber(L, 2)));
+                    if (p) ZenthoLua::detail::PushVec3(L, *p); else lua_pushnil(L); return 1;))
         .Method("GetSwipeOrDragAngle", ZFN(Push(L, G(L).GetSwipeOrDragAngle()); return 1;))
         .Method("IsInRect", ZFN(const Gesture& g = G(L); Engine::Rect r{
                                 static_cast<float>(CheckNumber(L, 2)), static_cast<float>(CheckNumber(L, 3)),

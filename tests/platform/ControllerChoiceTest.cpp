@@ -14,6 +14,7 @@
 #include "foundation/AndroidUtil.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
 #include "platform/AnZhuoHomeController.h"
 #include "platform/HomeMgr.h"
 #include "platform/PingGuoHomeController.h"
@@ -128,25 +129,48 @@ TEST_F(FacadeTest, AMalformedInitReplyIsAnInitFailure) {
     CSEventTool::Add("SDK_INIT_COMPLETE", CSEventTool::EventBack([&](const ObjectArray& a) {
                          done.push_back(std::any_cast<bool>(a.at(0)));
                      }));
+    std::vector<std::string> errors;
+    Zentho::util::LoggerHelper::OnLog = [&](const std::string& line, Zentho::util::LogLevel level) {
+        if (level == Zentho::util::LogLevel::ERROR) errors.push_back(line);
+    };
     HomeMgr* h = HomeMgr::Instance();
     h->Init();
-    const char* replies[] = {"not json", R"({"resultCode":2,"data":"{}"})", R"({"resultCode":2,"data":{}})",
-                             R"({"resultCode":"2","data":"{\"channel\":\"c\"}"})", R"({"resultCode":1})"};
-    for (const char* r : replies) {
-        SCOPED_TRACE(r);
+    struct Case {
+        const char* reply;
+        const char* field;  // named by the error line; null when the reply is well formed but not a success
+    };
+    const Case cases[] = {
+        {"not json", nullptr},
+        {R"({"resultCode":2,"data":"{}"})", "biChannel"},
+        {R"({"resultCode":2,"data":{}})", "data"},
+        {R"({"resultCode":"2","data":"{\"channel\":\"c\",\"biChannel\":\"b\"}"})", "resultCode"},
+        {R"({"resultCode":2,"data":"{\"channel\":\"c\"}"})", "biChannel"},
+        {R"({"resultCode":2,"data":"{\"channel\":\"c\",\"biChannel\":7}"})", "biChannel"},
+        {R"({"resultCode":2,"data":"{\"biChannel\":\"b\"}"})", "channel"},
+        {R"({"resultCode":1})", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
         done.clear();
+        errors.clear();
         LocalConfig::SDKInit = true;
         LocalConfig::channelName = "kept";
-        h->sceneObject()->SendMessage("InitCallBack", std::any(std::string(r)));
+        h->sceneObject()->SendMessage("InitCallBack", std::any(std::string(c.reply)));
         EXPECT_EQ(done, std::vector<bool>{false});
         EXPECT_FALSE(LocalConfig::SDKInit);
         EXPECT_EQ(LocalConfig::channelName, "kept");
+        if (c.field) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(c.field), std::string::npos) << errors[0];
+        }
     }
     done.clear();
-    h->sceneObject()->SendMessage("InitCallBack",
-                                  std::any(std::string(R"({"resultCode":2,"data":"{\"channel\":\"c\"}"})")));
+    h->sceneObject()->SendMessage(
+        "InitCallBack",
+        std::any(std::string(R"({"resultCode":2,"data":"{\"channel\":\"c\",\"biChannel\":\"b\"}"})")));
     EXPECT_EQ(done, std::vector<bool>{true});
     EXPECT_EQ(LocalConfig::channelName, "c");
+    Zentho::util::LoggerHelper::OnLog = nullptr;
 }
 
 TEST_F(FacadeTest, IosControllerInitsAtOnceFormsOrdersAndQuitsOnEveryExit) {

@@ -3,6 +3,7 @@
 
 #include "platform/hall/QQHallHomeController.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -320,6 +321,123 @@ TEST_F(QQHallTest, StepOneMarksTheFirstEntryBeforeItsReportAndTheWordFilterAnswe
     qq.OnFilterWordResult(R"({"code":4,"msg":"busy"})");
     ASSERT_EQ(Seen("QQ_RETURN_ERROR").size(), 1u);
     EXPECT_EQ(std::any_cast<std::int32_t>(Seen("QQ_RETURN_ERROR")[0][0]), 4);
+}
+
+// The hall socket's bounds as the controller meets them: each ends in one "Error:" line and one
+// "QQ_QUIT_BACK", and the controller can connect again afterwards.
+class QQHallPeerTest : public QQHallTest {
+  protected:
+    void TearDown() override {
+        for (const char* n : {"ZENTHO_HALL_CONNECT_MS", "ZENTHO_HALL_IDLE_MS", "ZENTHO_HALL_CLOSE_MS"})
+            unsetenv(n);
+        QQHallTest::TearDown();
+    }
+    using RawPeer = Engine::LoopbackHallServer::RawPeer;
+    static std::function<std::optional<std::string>(int)> Chunks(std::vector<std::string> chunks) {
+        return [chunks = std::move(chunks)](int i) -> std::optional<std::string> {
+            if (i < static_cast<int>(chunks.size())) return chunks[static_cast<std::size_t>(i)];
+            return std::nullopt;
+        };
+    }
+    std::vector<std::string> LinesWith(const std::string& text) {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (const auto& l : logLines)
+            if (auto at = l.find(text); at != std::string::npos) out.push_back(l.substr(at));
+        return out;
+    }
+    static std::string Boss(int show) {
+        return Engine::LoopbackHallServer::Frame(0x1,
+                                                 R"({"cmd":"boss_key","show":)" + std::to_string(show) + "}");
+    }
+};
+
+TEST_F(QQHallPeerTest, EveryHostileOrSilentHallEndsInOneErrorAndQuitBackThenConnectsAgain) {
+    using Server = Engine::LoopbackHallServer;
+    setenv("ZENTHO_HALL_CONNECT_MS", "150", 1);
+    setenv("ZENTHO_HALL_IDLE_MS", "150", 1);
+    setenv("ZENTHO_HALL_CLOSE_MS", "60000", 1);  // a peer holding TCP open must not delay the report
+    const std::string fourMiB(4 * 1024 * 1024, '{');
+    struct Case {
+        const char* what;
+        RawPeer peer;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"4 MiB frames",
+         {.next = Chunks({Server::Frame(0x1, fourMiB), Server::Frame(0x1, fourMiB)})},
+         "Error: hall frame over 1048576 bytes"},
+        {"unanswered upgrade",
+         {.answerUpgrade = false, .next = nullptr},
+         "Error: hall connect timed out after 150 ms"},
+        {"ping-deaf hall", {.answerPings = false, .next = nullptr}, "Error: hall silent for 150 ms"},
+        {"2^40-byte frame",
+         {.next = Chunks({Server::Frame(0x1, "x", true, false, std::uint64_t{1} << 40)})},
+         "Error: hall frame over 1048576 bytes"},
+        {"invalid UTF-8", {.next = Chunks({Server::Frame(0x1, "\xFF\xFE")})}, "Error: invalid UTF-8"},
+        {"reserved opcode", {.next = Chunks({Server::Frame(0x3, "")})}, "Error: reserved opcode 3"},
+        {"masked frame", {.next = Chunks({Server::Frame(0x1, "{}", true, true)})}, "Error: masked frame"},
+    };
+    Engine::LoopbackHallServer hall;
+    Record({"QQ_QUIT_BACK", "FORCE_MAX_WINDOW"});
+    hall.ScriptRaw(cases[0].peer);
+    auto& qq =
+        Launch({"game.exe", "id=OPEN1", "key=KEY1", "pfkey=PF1", "port=" + std::to_string(hall.port())});
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        if (i > 0) {
+            hall.ScriptRaw(c.peer);
+            qq.ConnectToQQHall();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !Seen("QQ_QUIT_BACK").empty(); }));
+        EXPECT_EQ(Seen("QQ_QUIT_BACK").size(), 1u);
+        const auto lines = LinesWith("Error: ");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind(c.error, 0), 0u) << lines[0];
+        ASSERT_TRUE(qq.socket);
+        EXPECT_EQ(qq.socket->state(), Engine::HallWebSocket::State::Closed);
+        // An honest hall afterwards: the controller connects again and hears it.
+        hall.ScriptRaw({.next = Chunks({Boss(1)})});
+        qq.ConnectToQQHall();
+        ASSERT_TRUE(PumpUntil([&] { return !Seen("FORCE_MAX_WINDOW").empty(); }));
+        qq.socket.reset();
+        events.clear();
+        std::lock_guard lock(mutex);
+        logLines.clear();
+    }
+}
+
+TEST_F(QQHallPeerTest, AHallThatAnswersPingsStaysAndLongFramesAreLoggedShort) {
+    using Server = Engine::LoopbackHallServer;
+    setenv("ZENTHO_HALL_IDLE_MS", "100", 1);
+    const std::string longText(300 * 1024, 'a');
+    const std::vector<std::uint8_t> bytes(1000, 0x07);
+    Engine::LoopbackHallServer hall;
+    hall.ScriptRaw({.pingsFirst = 3,
+                    .next = Chunks({Server::Frame(0x1, longText),
+                                    Server::Frame(0x2, std::string(bytes.begin(), bytes.end())), Boss(0)})});
+    Record({"QQ_QUIT_BACK", "FORCE_MIN_WINDOW"});
+    auto& qq =
+        Launch({"game.exe", "id=OPEN1", "key=KEY1", "pfkey=PF1", "port=" + std::to_string(hall.port())});
+    ASSERT_TRUE(
+        PumpUntil([&] { return !Seen("FORCE_MIN_WINDOW").empty() || !Seen("QQ_QUIT_BACK").empty(); }));
+    EXPECT_EQ(Seen("FORCE_MIN_WINDOW").size(), 1u);
+    EXPECT_TRUE(Seen("QQ_QUIT_BACK").empty());
+    EXPECT_GE(hall.pingsSeen(), 3);
+    EXPECT_EQ(qq.socket->state(), Engine::HallWebSocket::State::Open);
+    const auto texts = LinesWith("Receive: ");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_LE(texts[0].size(), 256u);
+    EXPECT_NE(texts[0].find("(307200 bytes)"), std::string::npos) << texts[0];
+    // Small frames keep their line (the logger adds its running number).
+    EXPECT_EQ(texts[1].rfind(std::string("Receive: ") + R"({"cmd":"boss_key","show":0} Index)", 0), 0u)
+        << texts[1];
+    const auto byteLines = LinesWith("Receive Bytes (");
+    ASSERT_EQ(byteLines.size(), 1u);
+    EXPECT_LE(byteLines[0].size(), 256u);
+    EXPECT_EQ(byteLines[0].rfind("Receive Bytes (1000): 070707", 0), 0u) << byteLines[0];
+    qq.socket.reset();
 }
 
 }  // namespace

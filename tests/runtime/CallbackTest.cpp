@@ -1,6 +1,8 @@
 // The identity rule of the shared callback type, which the pump, the timer heaps and the relays rely on.
 #include "engine/core/Callback.h"
 
+#include "engine/core/Object.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -163,6 +165,38 @@ TEST(Callback, MovedCallbacksCallFromTheirNewPlace) {
     for (const auto& cb : list) cb();
     EXPECT_EQ(calls, 20);
     EXPECT_EQ(t.n, 20);
+}
+
+struct Owned : Engine::Object {
+    void Tick() {}
+};
+
+TEST(Callback, AnObjectTargetIsRememberedWeakly) {
+    using CB = Engine::Callback<void()>;
+    struct Case {
+        const char* name;
+        bool destroy, release;  // mark destroyed; drop the last owner
+        bool gone;
+    };
+    const Case cases[] = {
+        {"alive", false, false, false},
+        {"destroyed", true, false, true},
+        {"freed", false, true, true},
+    };
+    for (const auto& c : cases) {
+        auto obj = std::make_shared<Owned>();
+        const CB original(obj.get(), &Owned::Tick);
+        const CB copy = original;
+        const CB moved = CB(original);
+        if (c.destroy) Engine::Object::DestroyImmediate(obj.get());
+        if (c.release) obj.reset();
+        for (const CB* cb : {&original, &copy, &moved}) EXPECT_EQ(cb->TargetGone(), c.gone) << c.name;
+    }
+    Target plain;
+    EXPECT_FALSE(CB(&plain, &Target::Tick).TargetGone());  // not an engine object: never reported gone
+    EXPECT_FALSE(CB([] {}).TargetGone());
+    Owned unowned;  // not held by a shared pointer: nothing to watch
+    EXPECT_FALSE(CB(&unowned, &Owned::Tick).TargetGone());
 }
 
 }  // namespace

@@ -147,18 +147,46 @@ TEST_F(FingerTest, AThrowingCallbackIsCalledOnceLoggedAndDropped) {
     EXPECT_TRUE(seen);
 }
 
-TEST_F(FingerTest, ADestroyedTargetIsDroppedUncalled) {
+TEST_F(FingerTest, ADestroyedTargetIsDroppedUncalledWhicheverPathRegisteredIt) {
     struct Listener : Engine::Component {
-        int calls = 0;
-        void On(FingerEvent*) { ++calls; }
+        int* calls = nullptr;
+        void On(FingerEvent*) { ++*calls; }
     };
-    auto* l = Engine::SceneObject::Create("Listener")->AddComponent<Listener>();
-    press_->RegisteEvent(l, &Listener::On);
-    Step(true);
-    EXPECT_EQ(l->calls, 1);
-    Engine::Object::DestroyImmediate(l->sceneObject());
-    Step(false);
-    EXPECT_EQ(press_->CallBackCount, 0);
+    enum class Path { HubCallback, ComponentCallback, ComponentTemplate };
+    struct Case {
+        Path path;
+        bool destroyObject;  // the whole object, or only the component
+    };
+    const Case cases[] = {{Path::HubCallback, false},       {Path::HubCallback, true},
+                          {Path::ComponentCallback, false}, {Path::ComponentCallback, true},
+                          {Path::ComponentTemplate, false}, {Path::ComponentTemplate, true}};
+    for (const auto& c : cases) {
+        const auto at = static_cast<int>(c.path) * 2 + (c.destroyObject ? 1 : 0);
+        int calls = 0;
+        auto* l = Engine::SceneObject::Create("Listener")->AddComponent<Listener>();
+        l->calls = &calls;
+        switch (c.path) {
+            case Path::HubCallback:
+                hub_->RegisteEvent(FINGER_EVENT::FingerPress, FingerEventCallBack(l, &Listener::On));
+                break;
+            case Path::ComponentCallback:
+                press_->RegisteEvent(FingerEventCallBack(l, &Listener::On));
+                break;
+            case Path::ComponentTemplate:
+                press_->RegisteEvent(l, &Listener::On);
+                break;
+        }
+        Step(true);
+        EXPECT_EQ(calls, 1) << at;
+        if (c.destroyObject)
+            Engine::Object::DestroyImmediate(l->sceneObject());
+        else
+            Engine::Object::DestroyImmediate(l);
+        Step(false);  // the release would call it
+        EXPECT_EQ(calls, 1) << at;
+        EXPECT_EQ(press_->CallBackCount, 0) << at;
+        EXPECT_EQ(press_->callbackCount(), 0u) << at;
+    }
 }
 
 TEST_F(FingerTest, SetActiveEventNarrowsAndRestores) {

@@ -5,10 +5,13 @@
 #include "engine/input/GestureRecognizer.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Physics.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "foundation/LocalConfig.h"
+#include "scene/Finger.h"
 #include "scene/RoleInput.h"
 #include "scene/lua/SceneLua.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
@@ -170,6 +173,67 @@ TEST_F(RoleInputLuaTest, SwipesCarryTheGestureToLua) {
               "ON_SWIPE 100.00 700.00 G;ON_SWIPE_END 100.00 700.00 G");
 }
 
+TEST_F(RoleInputLuaTest, TheGestureTellsWhatLiesUnderTheTouch) {
+    auto* camObj = Engine::SceneObject::Create("Main Camera");
+    camObj->AddComponent<Engine::Camera>();
+    camObj->transform()->SetPosition({0, 0, -10});
+    auto* uiCamObj = Engine::SceneObject::Create("UICamera");
+    uiCamObj->AddComponent<Engine::Camera>();
+    uiCamObj->transform()->SetPosition({100, 0, -10});
+    recognizer_->settings.uiCameras.push_back(uiCamObj->GetComponent<Engine::Camera>());
+    auto* target = Engine::SceneObject::Create("Target");
+    target->AddComponent<Engine::SphereCollider>()->radius = 2;
+    auto* uiTarget = Engine::SceneObject::Create("UiTarget");
+    uiTarget->transform()->SetPosition({104, 0, 0});  // at x 846 on the screen of the UI camera only
+    uiTarget->AddComponent<Engine::SphereCollider>()->radius = 0.5f;
+    struct Case {
+        const char* what;
+        Engine::Vec2 from, to;
+        const char* check;  // Lua condition on the last gesture `g`
+    };
+    // What the gesture held, for a failed check.
+    const char* kSeen =
+        "table.concat({tostring(g.picked), tostring(g.camera), tostring(g.gui), tostring(g.selection), "
+        "tostring(g.world and g.world.z)}, ' ')";
+    const Case cases[] = {
+        {"a swipe on an object under the main camera",
+         {500, 500},
+         {560, 500},
+         "g.picked == 'Target' and g.camera == 'Main Camera' and g.gui == false and g.selection == 'Target' "
+         "and math.abs(g.world.z) < 1e-3"},
+        {"a swipe from the object onto the map",
+         {500, 500},
+         {500, 200},
+         "g.picked == nil and g.camera == nil and g.gui == false and g.selection == 'Target'"},
+        {"a swipe on the map",
+         {100, 300},
+         {300, 300},
+         "g.picked == nil and g.camera == nil and g.selection == nil and g.world ~= nil"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input::Drag(c.from, c.to, 2);
+        Drain();
+        Take();
+        Run(std::string("local g = TouchScreen.lastGesture assert(") + c.check + ", " + kSeen + ")");
+    }
+    // Only the UI camera sees the small target: the pick says so.
+    Input::Drag({846, 500}, {846, 530}, 2);
+    Drain();
+    Take();
+    Run("local g = TouchScreen.lastGesture assert(g.picked == 'UiTarget' and g.camera == 'UICamera' and "
+        "g.gui)");
+    // Without any camera there is nothing to pick and no world point.
+    recognizer_->settings.uiCameras.clear();
+    Engine::Object::DestroyImmediate(camObj);
+    Engine::Object::DestroyImmediate(uiCamObj);
+    Input::Drag({100, 300}, {300, 300}, 2);
+    Drain();
+    Take();
+    Run("local g = TouchScreen.lastGesture assert(g.picked == nil and g.camera == nil and not g.gui and "
+        "g.world == nil)");
+}
+
 TEST_F(RoleInputLuaTest, ReEnablingSubscribesOnce) {
     const auto listeners = CSEventTool::ListenerCount("CLICK_UGUI_CHECK");
     bridge_->SetEnabled(false);
@@ -217,6 +281,20 @@ TEST_F(RoleInputLuaTest, JoystickZoneAndAttackRate) {
     EXPECT_FALSE(pos->isAIthank());  // same game time
     Frame(0.001);
     EXPECT_TRUE(pos->isAIthank());
+}
+
+TEST(TouchPos, SceneReferencesStartEmptyAndTheFingerHandlersFitTheGestureCallbacks) {
+    Zentho::TouchPos pos;
+    EXPECT_FALSE(pos.mRootPrefab || pos.mCamera || pos.mPar || pos.mParticle || pos.mUIParticle);
+    EXPECT_EQ(pos.mPos.x, 0);
+    EXPECT_EQ(pos.mPos.y, 0);
+    EXPECT_EQ(pos.mPos.z, 0);
+    Zentho::RoleInput input;
+    Zentho::FingerEventCallBack longPress(&input, &Zentho::RoleInput::OnLongPress);
+    Zentho::FingerEventCallBack press(&input, &Zentho::RoleInput::OnPress);
+    longPress(nullptr);  // empty handlers
+    press(nullptr);
+    EXPECT_FALSE(longPress == press);
 }
 
 }  // namespace

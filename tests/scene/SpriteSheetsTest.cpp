@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/SceneObject.h"
@@ -89,7 +90,8 @@ TEST_F(SheetLuaTest, MeshSheetPlaysItsCountAndRestsOnTheLastFrame) {
     sheet->maxFrame = 3;
     sheet->maxPlayCount = 2;
     sheet->speed = 10;
-    const auto seen = Run(30, [&] { return mat->GetInt("_index"); });
+    auto* renderer = obj->GetComponent<Engine::Renderer>();
+    const auto seen = Run(30, [&] { return renderer->material()->GetInt("_index"); });
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 1, 2, 3}));
 }
 
@@ -102,15 +104,15 @@ TEST_F(SheetLuaTest, ViewFieldClipsDecideTheCompanionsVisibility) {
     anim->viewFieldGo = companion;
     anim->speed = 20;
     anim->PlayAnim2();
-    Run(30, [&] { return renderer->sharedMaterial()->GetInt("_index"); });
+    Run(30, [&] { return renderer->material()->GetInt("_index"); });
     EXPECT_FALSE(companion->activeSelf());
     EXPECT_FALSE(renderer->enabled());
     anim->PlayAnim1();
     EXPECT_TRUE(renderer->enabled());
-    Run(30, [&] { return renderer->sharedMaterial()->GetInt("_index"); });
+    Run(30, [&] { return renderer->material()->GetInt("_index"); });
     EXPECT_TRUE(companion->activeSelf());
     EXPECT_FALSE(renderer->enabled());
-    EXPECT_EQ(renderer->sharedMaterial()->GetInt("_index"), 10);
+    EXPECT_EQ(renderer->material()->GetInt("_index"), 10);
 }
 
 TEST_F(SheetLuaTest, ViewFieldMembersFromLua) {
@@ -124,9 +126,66 @@ TEST_F(SheetLuaTest, ViewFieldMembersFromLua) {
     LuaHostTest::Run("assert(SheetScreen.ViewField(ring, companion))");
     EXPECT_TRUE(anim->isPlaying);
     EXPECT_EQ(anim->curEnd, 2);
-    EXPECT_EQ(renderer->sharedMaterial()->GetInt("_index"), 1);
-    Run(10, [&] { return renderer->sharedMaterial()->GetInt("_index"); });
+    EXPECT_EQ(renderer->material()->GetInt("_index"), 1);
+    Run(10, [&] { return renderer->material()->GetInt("_index"); });
     EXPECT_TRUE(companion->activeSelf());  // clip 1 ended
+}
+
+TEST_F(SheetLuaTest, SheetsSharingOneAssetShowTheirOwnFramesAndLeaveTheAssetAlone) {
+    auto asset = Engine::Material::Create("sheet");
+    asset->SetInt("_index", 99);
+    struct Case {
+        const char* kind;
+        float fastSpeed, slowSpeed;
+    };
+    const Case cases[] = {{"mesh", 10, 0.5f}, {"view field", 10, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<Engine::Renderer*> renderers;
+        for (float speed : {c.fastSpeed, c.slowSpeed}) {
+            auto* obj = Engine::SceneObject::Create("Sheet");
+            auto* r = obj->AddComponent<Engine::MeshRenderer>();
+            r->SetSharedMaterial(asset);
+            renderers.push_back(r);
+            if (std::string(c.kind) == "mesh") {
+                auto* sheet = obj->AddComponent<MeshSpriteCtrl>();
+                sheet->maxFrame = 8;
+                sheet->isLoop = true;
+                sheet->speed = speed;
+            } else {
+                auto* anim = obj->AddComponent<ViewFieldAnimCtrl>();
+                anim->anim1Start = 1;
+                anim->anim1End = 8;
+                anim->speed = speed;
+                anim->PlayAnim1();
+            }
+        }
+        for (int i = 0; i < 10; ++i) player_->Step(0.05);  // 0.5 s: the fast one is at about frame 6
+        EXPECT_GE(renderers[0]->material()->GetInt("_index"), 5);
+        EXPECT_EQ(renderers[1]->material()->GetInt("_index"), 1);
+        EXPECT_NE(renderers[0]->material(), renderers[1]->material());
+        EXPECT_EQ(asset->GetInt("_index"), 99);
+        for (auto* r : renderers) Engine::Object::DestroyImmediate(r->sceneObject());
+    }
+}
+
+TEST_F(SheetLuaTest, TheRenderersOwnCopyIsMadeOnceAndACloneGetsItsOwn) {
+    auto asset = Engine::Material::Create("asset");
+    Engine::MeshRenderer r;
+    EXPECT_EQ(r.material(), nullptr);  // nothing to copy
+    r.SetSharedMaterial(asset);
+    auto own = r.material();
+    ASSERT_TRUE(own);
+    EXPECT_NE(own, asset);
+    EXPECT_EQ(r.material(), own);
+    own->SetInt("_index", 3);
+    auto clone = std::static_pointer_cast<Engine::Renderer>(r.Clone());
+    ASSERT_TRUE(clone->material());
+    EXPECT_NE(clone->material(), own);
+    EXPECT_EQ(clone->material()->GetInt("_index"), 3);
+    clone->material()->SetInt("_index", 4);
+    EXPECT_EQ(own->GetInt("_index"), 3);
+    EXPECT_EQ(asset->GetInt("_index"), 0);
 }
 
 TEST_F(SheetLuaTest, QuadSizedToOneCellAndSingleFrameRectangles) {

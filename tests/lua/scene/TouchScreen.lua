@@ -10,7 +10,9 @@ local function show(v)
     if type(v) == "userdata" and v.name ~= nil then return v.name end
     if type(v) == "userdata" and v.touchCount ~= nil then
         TouchScreen.lastGesture = { touchCount = v.touchCount, swipe = v.swipe, deltaPinch = v.deltaPinch,
-            x = v.position.x, startX = v.startPosition.x, angle = v:GetSwipeOrDragAngle() }
+            x = v.position.x, startX = v.startPosition.x, angle = v:GetSwipeOrDragAngle(),
+            picked = v.pickedObject and v.pickedObject.name, camera = v.pickedCamera and v.pickedCamera.name,
+            gui = v.isGuiCamera, selection = v.selection and v.selection.name, world = v:GetTouchToWorldPoint(10) }
         return "G"
     end
     return tostring(v)
