@@ -120,6 +120,60 @@ TEST_F(HotUpdateTest, StopEndsAStalledTransfer) {
     EXPECT_FALSE(fs::exists(root_ / Id("stall").substr(0, 1) / Id("stall")));
 }
 
+// Each installed file is in the journal as soon as the worker is done with it, before any collection; a
+// file already whole under its final name is recorded without a request.
+TEST_F(HotUpdateTest, AWorkerJournalsEachFileAndSkipsFilesWholeInPlace) {
+    const std::string packed = Deflate("inflated");
+    struct Case {
+        const char* name;
+        std::string cdnBytes;
+        std::string inPlace;  // under the final name before the run; "-" for none
+        Tp tp;
+        size_t requests;
+    } cases[] = {
+        {"fresh", "fresh bytes", "-", Tp::LUA, 1},
+        {"whole", "whole bytes", "whole bytes", Tp::LUA, 0},
+        {"wrongmd5", "right bytes", "wrong bytes", Tp::LUA, 1},  // same size, other MD5
+        {"short", "long bytes", "long", Tp::LUA, 1},
+        {"inflated", packed, "inflated", Tp::DATA2_UPDATE, 1},  // its ck is the download's
+    };
+    std::vector<std::string> recs;
+    for (const auto& c : cases) {
+        recs.push_back(CdnFile(c.name, c.cdnBytes, c.tp));
+        if (std::string(c.inPlace) != "-") Write(root_ / Id(c.name).substr(0, 1) / Id(c.name), c.inPlace);
+    }
+    DownResThread w(Entries(recs, Pos::REMOTE_DATA), root_.string(), LocalConfig::dataBaseUrl());
+    w.Down();
+    ASSERT_TRUE(w.success());
+    VerMgr::Dispose();
+    auto vm = VerMgr::Instance();
+    vm->PrepareDb2();  // the journal alone
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = Id(c.name);
+        EXPECT_EQ(peer_.CdnRequests(id.substr(0, 1) + "/" + id), c.requests);
+        auto e = vm->GetVerDataById(id);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->pos, Pos::LOCAL);
+        EXPECT_EQ(Read(root_ / id.substr(0, 1) / id), c.tp == Tp::DATA2_UPDATE ? "inflated" : c.cdnBytes);
+    }
+}
+
+// A server that holds the connection silent meets the read time-out; it is not a closed transfer.
+TEST_F(HotUpdateTest, AStalledFileFailsAtTheReadTimeOut) {
+    // A short body: the first bytes barely count in the transfer rate the time-out watches.
+    auto entries = Entries({CdnFile("stall", "ssss")}, Pos::REMOTE_DATA);
+    peer_.SetFault(Id("stall").substr(0, 1) + "/" + Id("stall"), HttpPeer::Fault::Stall);
+    DownResThread::Settings::readTimeoutMs = 3000;
+    DownResThread::Settings::attempts = 1;
+    DownResThread w(entries, root_.string(), LocalConfig::dataBaseUrl());
+    w.Down();
+    DownResThread::Settings::attempts = 3;
+    EXPECT_FALSE(w.success());
+    EXPECT_TRUE(Logged("Operation too slow"));
+    EXPECT_FALSE(Logged("transfer closed"));
+}
+
 class UpdateRunTest : public HotUpdateTest {
   protected:
     // Package: ver_data.dat/.info with `records`; CDN: the same for `cdnRecords` under version `cdnVer`.
@@ -263,6 +317,53 @@ TEST_F(UpdateRunTest, FailedRegistrationIsRedoneAndCheckFailuresAreCounted) {
     EXPECT_NE(ArgAs<std::string>(a, 2).find("MD5 error:"), std::string::npos);
     EXPECT_EQ(peer_.CdnRequests("ver_data.dat"), 3u);
     EXPECT_EQ(ResUpdateMgr::GetDownloadCDN(), -1);
+}
+
+TEST_F(UpdateRunTest, AMarkerThatCannotBeWrittenFailsTheCheckBeforeAnyMark) {
+    Cdn({CdnFile("b", "b")}, "v-00000002-b");
+    Write(root_ / "cdn", "a file where the marker's folder belongs");
+    Mgr();
+    Step(5);
+    ASSERT_TRUE(WaitAnswer(5));
+    auto a = Answers(5)[0];
+    EXPECT_FALSE(ArgAs<bool>(a, 1));
+    EXPECT_NE(ArgAs<std::string>(a, 2).find("save file error:" + ResUpdateMgr::GetSaveCdnPath()),
+              std::string::npos);
+    EXPECT_EQ(VerMgr::Instance()->GetVerDataById(Id("b")), nullptr);  // nothing marked remote
+}
+
+TEST_F(UpdateRunTest, AStoppedRunCommitsWhatItFetched) {
+    std::vector<std::string> recs;
+    for (int i = 0; i < 6; ++i) recs.push_back(CdnFile("s" + std::to_string(i), std::string(2000 + i, 'q')));
+    peer_.SetFault(Id("s0").substr(0, 1) + "/" + Id("s0"), HttpPeer::Fault::Stall);  // the first worker waits
+    Cdn(recs, "v-00000002-b");
+    auto* m = Mgr();
+    Step(5);
+    ASSERT_TRUE(WaitAnswer(5));
+    ASSERT_TRUE(ArgAs<bool>(Answers(5)[0], 1));
+    Step(7);
+    auto installed = [&](int i) {
+        const std::string id = Id("s" + std::to_string(i));
+        return fs::exists(root_ / id.substr(0, 1) / id);
+    };
+    // The stalled file's worker may have one more file behind it; the other four finish.
+    ASSERT_TRUE(StepUntil([&] {
+        int n = 0;
+        for (int i = 1; i < 6; ++i) n += installed(i);
+        return n >= 4 && peer_.CdnRequests(Id("s0").substr(0, 1) + "/" + Id("s0")) > 0;
+    }));
+    m->Dispose();
+    ASSERT_TRUE(WaitAnswer(7));
+    EXPECT_FALSE(ArgAs<bool>(Answers(7)[0], 1));
+    EXPECT_FALSE(fs::exists(VerMgr::TempVerPath()));  // committed to "ver.ini"
+    VerMgr::Dispose();
+    auto vm = VerMgr::Instance();
+    vm->PrepareDb2();
+    for (int i = 0; i < 6; ++i) {
+        auto e = vm->GetVerDataById(Id("s" + std::to_string(i)));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->pos, i > 0 && installed(i) ? Pos::LOCAL : Pos::REMOTE_DATA) << i;
+    }
 }
 
 TEST_F(UpdateRunTest, AListThatNeverArrivesTimesOut) {
