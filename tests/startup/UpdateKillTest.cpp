@@ -67,20 +67,64 @@ TEST(UpdateKillChild, RunsOneUpdate) {
     std::_Exit(0);
 }
 
+// The child: steps 1, 2 and 5, ending the process right after the n-th file step 5 writes (exit 0), or with
+// exit 5 when step 5 answers before.
+TEST(UpdateKillChild, StopsAfterACheckSave) {
+    const char* root = std::getenv("ZENTHO_UPDKILL_ROOT");
+    const char* pkg = std::getenv("ZENTHO_UPDKILL_PKG");
+    const char* cdn = std::getenv("ZENTHO_UPDKILL_CDN");
+    const char* stop = std::getenv("ZENTHO_UPDKILL_STOP_AT");
+    if (!root || !pkg || !cdn || !stop) GTEST_SKIP() << "started by UpdateKillTest";
+    Zentho::util::FileUtilNew::ResetForTests();
+    Zentho::util::FileUtilNew::SetDataRootOverride(root);
+    Engine::Application::SetStreamingAssetsPath(pkg);
+    Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
+    Zentho::Sys::LocalConfig::cdnUrl = cdn;
+    Zentho::Sys::LocalConfig::cdnNum = 1;
+    Engine::Player player;
+    std::vector<ObjectArray> results;
+    CSEventTool::Add("RESUPDATE_RESULT", [&](const ObjectArray& a) { results.push_back(a); });
+    auto* m = ResUpdateMgr::Instance();
+    m->OnInit();
+    auto run = [&](int step, int answer) {
+        results.clear();
+        CSEventTool::Send("REQUIRE_RESUPDATE", ObjectArray{step});
+        for (int i = 0; i < 100000; ++i) {
+            for (const auto& a : results)
+                if (std::any_cast<std::int32_t>(a[0]) == answer) return;
+            player.Step(1.0 / 30);
+            CSEventTool::OnUpdate();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::_Exit(4);
+    };
+    run(1, 3);
+    run(2, 2);
+    const int at = std::atoi(stop);
+    int saves = 0;
+    ResUpdateMgr::afterSave = [&](const std::string&) {
+        if (++saves == at) std::_Exit(0);
+    };
+    run(5, 5);
+    std::_Exit(5);
+}
+
 class UpdateKillTest : public StartupTest {
   protected:
-    pid_t Spawn() {
+    pid_t Spawn(const std::string& filter = "UpdateKillChild.RunsOneUpdate",
+                std::vector<std::string> extra = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         env.push_back("ZENTHO_UPDKILL_ROOT=" + root_.string());
         env.push_back("ZENTHO_UPDKILL_PKG=" + package_.string());
         env.push_back("ZENTHO_UPDKILL_CDN=http://127.0.0.1:" + std::to_string(peer_.port()) + "/cdn");
+        for (auto& x : extra) env.push_back(std::move(x));
         std::vector<char*> envp;
         for (auto& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);
         std::string self = fs::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=UpdateKillChild.*";
-        char* argv[] = {self.data(), filter.data(), nullptr};
+        std::string filterArg = "--gtest_filter=" + filter;
+        char* argv[] = {self.data(), filterArg.data(), nullptr};
         pid_t pid = 0;
         EXPECT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
         return pid;
@@ -168,6 +212,51 @@ TEST_F(UpdateKillTest, KilledAtRandomInstantsTheStoreStaysWholeAndTheNextRunResu
         }
     }
     EXPECT_EQ(Read(root_ / "ver_data.info"), cdnInfo_);
+}
+
+// The CDN check ended right after each file it writes: marks never stand without the pending marker.
+TEST_F(UpdateKillTest, TheCheckEndedAfterAnyOfItsSavesLeavesNoMarksWithoutTheMarker) {
+    const fs::path cdn = base_ / "cdn";
+    const std::string script = Id("script");
+    Write(package_ / script.substr(0, 1) / script, "v1");
+    const std::string pkgList = Deflate(script + "," + Md5("v1") + ",2,2");
+    Write(package_ / "ver_data.dat", pkgList);
+    Write(package_ / "ver_data.info", Md5(pkgList) + ",v-00000001-k");
+    std::string list = script + "," + Md5("v2") + ",2,2";
+    for (int i = 0; i < 20; ++i) list += "|" + Id("new" + std::to_string(i)) + "," + Md5("n") + ",1,1";
+    const std::string dat = Deflate(list);
+    Write(cdn / "ver_data.dat", dat);
+    Write(cdn / "ver_data.info", Md5(dat) + ",v-00000002-k");
+    peer_.ServeCdn(cdn.string(), 1);
+    ASSERT_NE(peer_.Listen(0), 0);
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE(at);
+        ASSERT_LT(at, 10);
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        const pid_t pid =
+            Spawn("UpdateKillChild.StopsAfterACheckSave", {"ZENTHO_UPDKILL_STOP_AT=" + std::to_string(at)});
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == 5) << code;
+        VerMgr::Dispose();
+        auto vm = VerMgr::Instance();
+        vm->PrepareDb2();
+        std::size_t remote = 0;
+        for (const auto& [id, e] : vm->GetVerDataList())
+            remote += e->pos == VerData::ResPos::REMOTE_DATA || e->pos == VerData::ResPos::REMOTE_RES;
+        VerMgr::Dispose();
+        if (remote > 0) {
+            EXPECT_EQ(Read(root_ / "cdn" / "cdn.txt"), "1");
+        }
+        if (code == 5) {
+            EXPECT_GT(at, 3);  // the marker, the marks, the list copy
+            EXPECT_GT(remote, 0u);
+            break;
+        }
+    }
 }
 
 }  // namespace
