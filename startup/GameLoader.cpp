@@ -501,6 +501,8 @@ void GameLoader::OnApplicationQuit() {
     if (LocalConfig::isQQPC) return;
     std::cout << "GameLoader: application quit" << std::endl;
     SilentDownloadMgr::DisposeClass();
+    // Entries a background download left for the delayed save are saved now, so a quick quit keeps them.
+    VerMgr::Dispose();
     LocalConfig::gameLife = GameLifeType::QUIT_GAME;
 }
 

@@ -405,6 +405,23 @@ TEST_F(GameLoaderTest, TheRestartedGameLogsToTheDayFile) {
     EXPECT_NE(day.find(after), std::string::npos);
 }
 
+TEST_F(GameLoaderTest, AQuitSavesTheEntriesWaitingForTheDelayedSave) {
+    auto* g = Boot("useSDK false\n");
+    auto vm = Zentho::Sys::VerMgr::Instance();
+    vm->PrepareDb2();
+    auto e = std::make_shared<Zentho::Sys::VerData>();
+    ASSERT_TRUE(e->FromStr(Id("fetched") + "," + Md5("b") + ",1,7"));
+    e->pos = Zentho::Sys::VerData::ResPos::LOCAL;  // as the background downloader records a bundle
+    vm->WriteVerDb(e);
+    ASSERT_NE(vm->writeTimer(), -1);
+    g->OnApplicationQuit();
+    Zentho::Sys::VerMgr fresh;  // reads the files only
+    fresh.PrepareDb2();
+    auto saved = fresh.GetVerDataById(Id("fetched"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->pos, Zentho::Sys::VerData::ResPos::LOCAL);
+}
+
 TEST_F(GameLoaderTest, QQEditionQuitFilter) {
     auto& tips = Record("QQ_QUIT_TIP");
     EXPECT_TRUE(GameLoader::WantsToQuit());  // other editions always pass
