@@ -21,6 +21,10 @@ using Tp = VerData::ResType;
 
 using VerDataPtrs = std::vector<Zentho::Sys::VerDataPtr>;
 
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
 class HotUpdateTest : public StartupTest {
   protected:
     void SetUp() override {
@@ -172,6 +176,47 @@ TEST_F(HotUpdateTest, AStalledFileFailsAtTheReadTimeOut) {
     EXPECT_FALSE(w.success());
     EXPECT_TRUE(Logged("Operation too slow"));
     EXPECT_FALSE(Logged("transfer closed"));
+}
+
+// A final name that cannot be replaced (a folder stands there) makes the worker install under the next sub
+// number, up to its bound; the entry it hands over and journals carries that sub.
+TEST_F(HotUpdateTest, ABusyTargetIsInstalledUnderTheNextSubNumber) {
+    struct Case {
+        const char* name;
+        int busy;  // folders at sub 0 .. busy-1
+        int maxRenames;
+        bool ok;
+    } cases[] = {{"one", 1, 8, true}, {"two", 2, 8, true}, {"bound", 2, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto entries = Entries({CdnFile(c.name, std::string("bytes of ") + c.name)}, Pos::REMOTE_DATA);
+        for (int sub = 0; sub < c.busy; ++sub) {
+            VerData named = entries[0]->clone();
+            named.sub(sub);
+            fs::create_directories(root_ / named.StoredName() / "inside");
+        }
+        DownResThread::Settings::maxRenames = c.maxRenames;
+        DownResThread::Settings::attempts = 1;
+        DownResThread w(entries, root_.string(), LocalConfig::dataBaseUrl());
+        w.Down();
+        DownResThread::Settings::maxRenames = 8;
+        DownResThread::Settings::attempts = 3;
+        ASSERT_EQ(w.success(), c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(Logged("cannot install " + Id(c.name) + " after 2 names"));
+            continue;
+        }
+        auto got = w.getLoaded();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->sub(), c.busy);
+        EXPECT_EQ(Read(root_ / got->StoredName()), std::string("bytes of ") + c.name);
+        VerMgr::Dispose();
+        auto vm = VerMgr::Instance();
+        vm->PrepareDb2();
+        ASSERT_NE(vm->GetVerDataById(Id(c.name)), nullptr);
+        EXPECT_EQ(vm->GetVerDataById(Id(c.name))->sub(), c.busy);
+        VerMgr::Dispose();
+    }
 }
 
 class UpdateRunTest : public HotUpdateTest {
@@ -363,6 +408,64 @@ TEST_F(UpdateRunTest, AStoppedRunCommitsWhatItFetched) {
         auto e = vm->GetVerDataById(Id("s" + std::to_string(i)));
         ASSERT_NE(e, nullptr) << i;
         EXPECT_EQ(e->pos, i > 0 && installed(i) ? Pos::LOCAL : Pos::REMOTE_DATA) << i;
+    }
+}
+
+// Removal of the entries a fetched list no longer names: by kind, and only after a clean walk.
+TEST_F(UpdateRunTest, DroppedEntriesAreRemovedByKindAfterACleanWalkOnly) {
+    struct Entry {
+        const char* name;
+        Tp tp;
+        bool listed;  // named by its list (model kinds: the resource list; others: the data list)
+        bool removedIfClean;
+    } entries[] = {
+        {"lua", Tp::LUA, false, true},
+        {"ui", Tp::UI, false, true},
+        {"init", Tp::MODEL_INIT, false, true},
+        {"down", Tp::MODEL_DOWN, false, true},
+        {"plain", Tp::DATA, false, false},
+        {"app", Tp::APP, false, false},
+        {"dataupd", Tp::DATA_UPDATE, false, false},
+        {"kept", Tp::LUA, true, false},
+        {"keptmodel", Tp::MODEL_INIT, true, false},
+    };
+    struct Walk {
+        const char* name;
+        bool malformed;  // the data list carries one record with a bad id
+    } walks[] = {{"clean", false}, {"malformed", true}};
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        VerMgr::Dispose();
+        fs::remove(root_ / "ver.ini");
+        auto vm = VerMgr::Instance();
+        vm->PrepareDb2();
+        std::string dataList, resList;
+        for (const auto& e : entries) {
+            const std::string rec =
+                Id(e.name) + "," + Md5(e.name) + ",1," + std::to_string(static_cast<int>(e.tp));
+            auto v = std::make_shared<VerData>();
+            v->FromStr(rec);
+            v->pos = Pos::LOCAL;
+            vm->UpdateVerDb(v);
+            const bool model = e.tp == Tp::MODEL_INIT || e.tp == Tp::MODEL_DOWN;
+            if (e.listed) (model ? resList : dataList) += rec + "|";
+        }
+        if (walk.malformed) dataList += "not-an-id," + Md5("x") + ",1,2|";
+        dataList += Id("other") + "," + Md5("other") + ",1,2";
+        resList += Id("othermodel") + "," + Md5("othermodel") + ",1,4";
+        auto* m = Mgr();
+        const bool resClean = m->UpdateChangeFile(Bytes(Deflate(resList)), Pos::REMOTE_RES);
+        const bool dataClean = m->UpdateChangeFile(Bytes(Deflate(dataList)), Pos::REMOTE_DATA);
+        EXPECT_TRUE(resClean);
+        EXPECT_EQ(dataClean, !walk.malformed);
+        m->lastWalkClean = resClean && dataClean;
+        m->CheckDelVer();
+        for (const auto& e : entries) {
+            SCOPED_TRACE(e.name);
+            const bool removed = !walk.malformed && e.removedIfClean;
+            EXPECT_EQ(vm->GetVerDataById(Id(e.name)) == nullptr, removed);
+        }
+        EXPECT_EQ(Logged("the CDN list had malformed records; no entries removed"), walk.malformed);
     }
 }
 
