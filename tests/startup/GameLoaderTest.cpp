@@ -367,7 +367,10 @@ TEST_F(GameLoaderTest, TheTouchControlIsAttachedOnceAcrossARestart) {
     g->StartGame();
     ASSERT_TRUE(StepUntil([] { return GameLoader::TouchCtrl != nullptr; }, 300));
     Engine::SceneObject* touch = GameLoader::TouchCtrl;
-    EXPECT_NE(touch->GetComponent<Engine::GestureRecognizer>(), nullptr);
+    auto* recognizer = touch->GetComponent<Engine::GestureRecognizer>();
+    ASSERT_NE(recognizer, nullptr);
+    // The input subscribed to the recogniser that came after it.
+    EXPECT_GT(recognizer->subscriberCount(Engine::GestureRecognizer::Kind::SimpleTap), 0u);
     g->OnCheckHotVerReady();  // the restart after a login-time update
     StepUntil([] { return false; }, 10);
     EXPECT_EQ(boot_->GetComponents<Zentho::RoleInput>().size(), 1u);
