@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -207,20 +206,8 @@ int main(int argc, char** argv) {
     } else {
         LoggerHelper::Warning("the package has no version list: Lua comes from its lua/ folder", false);
     }
-    // The screens come from the package's bundles through the asset loader; the unpack probe only checks
-    // that its bundle's file is readable.
-    GameLoader::screenLoader = [](const std::string& bundle,
-                                  const std::string& asset) -> Engine::SceneObject* {
-        if (asset == "NewPlayerSceneRoot") {
-            // The unpack probe: the bundle's file must be readable from the local store.
-            Zentho::Sys::VerMgr::ResPos pos = Zentho::Sys::VerMgr::ResPos::NULL_;
-            const std::string path = Zentho::Sys::VerMgr::Instance()->GetRealPath("ui/" + bundle, pos, false);
-            std::ifstream in(path, std::ios::binary);
-            if (pos != Zentho::Sys::VerMgr::ResPos::LOCAL || !in || in.peek() == EOF) return nullptr;
-            return Engine::SceneObject::Create(asset);
-        }
-        return Zentho::Sys::AssetLoader2::Instance()->LoadUI(bundle, asset, "GameObject");
-    };
+    // The screens, the touch control and the unpack probe come from the package's bundles through the asset
+    // loader (the boot component's default).
     GameLoader::RunOnStart();
     boot->AddComponent<GameLoader>();
 
@@ -230,6 +217,8 @@ int main(int argc, char** argv) {
     LoggerHelper::Info("zentho-client stopping after " + std::to_string(frames) + " frames");
     zentho_client::StopLua();
     Engine::PreferenceStore::Save();
+    // A version entry waiting for its delayed save (a background download that just landed) is saved now.
+    Zentho::Sys::VerMgr::Dispose();
     std::string logFile;
     if (auto* w = LoggerHelper::logWriter()) logFile = w->dayLogFile().string();
     LoggerHelper::Release();

@@ -39,8 +39,8 @@ void CSUpdateMgr::DisposeClass() {
 }
 
 void CSUpdateMgr::Init() {
-    // The boot sequence runs Init at every start, a restart after a hot update included, and the previous
-    // run's clean-up released the logger: the restarted game logs again. Nothing happens on a first start.
+    // A pump set up again after a clean-up that released the logger logs again (the restart after a hot
+    // update reopens the writer itself). Nothing happens on a first start.
     Zentho::util::LoggerHelper::Reopen();
     AddToUpdate(&CSEventTool::OnUpdate);
     AddToUpdate(&Zentho::util::TimeCtrl::Tick);

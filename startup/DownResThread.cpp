@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "assets/VerMgr.h"
 #include "engine/net/HttpClient.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/ZlibUtil.h"
@@ -29,6 +30,22 @@ std::string Hex(const std::uint8_t* d, std::size_t n) {
         s.push_back(digits[d[i] & 15]);
     }
     return s;
+}
+
+// Lower-case hex MD5 of a file read through `buffer`; empty when it cannot be read.
+std::string Md5OfFile(const std::string& path, std::vector<std::uint8_t>& buffer) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return {};
+    md5_ctx md5;
+    md5_init(&md5);
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) md5_update(&md5, n, buffer.data());
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) return {};
+    std::uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&md5, MD5_DIGEST_SIZE, digest);
+    return Hex(digest, MD5_DIGEST_SIZE);
 }
 }  // namespace
 
@@ -112,6 +129,13 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     const std::string url = baseUrl_ + "/" + data.GetUrlName();
     const std::string finalPath = dataRoot_ + "/" + data.StoredName();
     const std::string tmpPath = finalPath + ".tmp";
+    // A file already whole in place (installed by a run that ended before journaling it) is only
+    // recorded. `ck` of an inflated entry is the download's MD5, not the installed bytes'.
+    if (!inflate && IsWholeInPlace(data, finalPath)) {
+        LoggerHelper::Debug("already in place: " + data.id);
+        Journal(data);
+        return true;
+    }
     {
         std::lock_guard lock(g_dirLock);
         std::error_code ec;
@@ -187,7 +211,10 @@ bool DownResThread::Install(VerData& data, const std::string& from) {
     for (int tries = 0;; ++tries) {
         std::error_code ec;
         fs::rename(from, target, ec);
-        if (!ec) return true;
+        if (!ec) {
+            Journal(data);
+            return true;
+        }
         LoggerHelper::Debug("except:" + ec.message());
         if (tries + 1 >= Settings::maxRenames) {
             LoggerHelper::Error("cannot install " + data.id + " after " + std::to_string(tries + 1) +
@@ -199,6 +226,26 @@ bool DownResThread::Install(VerData& data, const std::string& from) {
         data.sub(data.sub() + 1);
         target = dataRoot_ + "/" + data.StoredName();
         LoggerHelper::Debug("new file:" + target);
+    }
+}
+
+bool DownResThread::IsWholeInPlace(const VerData& data, const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec))) return false;
+    if (buffer_.empty()) buffer_.resize(kBufferSize);
+    const auto size = fs::file_size(path, ec);
+    if (ec || data.len < 0 || size != static_cast<std::uintmax_t>(data.len)) return false;
+    return Md5OfFile(path, buffer_) == data.ck;
+}
+
+void DownResThread::Journal(const VerData& data) {
+    // Recorded as soon as the file is in place, so a run killed before the commit does not fetch it again.
+    auto rec = std::make_shared<VerData>(data.clone());
+    rec->pos = VerData::ResPos::LOCAL;
+    try {
+        VerMgr::Instance()->SaveTempVerFile(rec);
+    } catch (const std::exception& e) {
+        LoggerHelper::Error(std::string("journal error:") + e.what(), false);
     }
 }
 

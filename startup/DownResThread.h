@@ -1,8 +1,9 @@
 #pragma once
 // One download worker of a hot-update run: fetches its slice of entries one after the other from the CDN
 // on a thread of its own, checks each download's MD5 against the entry's `ck` while it arrives, inflates
-// DATA2_UPDATE files, and installs each by renaming the verified temporary file into place. Finished entries
-// wait in `loaded` until the main thread collects them.
+// DATA2_UPDATE files, and installs each by renaming the verified temporary file into place, then appends its
+// LOCAL record to the version journal. A file already whole under its final name is only recorded. Finished
+// entries wait in `loaded` until the main thread collects them.
 //
 // The worker owns copies of the version entries (never the table's own objects): its `sub` changes stay
 // private until the main thread commits them. It touches no listener, Lua or scene object; its only event
@@ -53,6 +54,9 @@ class DownResThread {
 
   private:
     bool Install(VerData& data, const std::string& from);
+    bool IsWholeInPlace(const VerData& data, const std::string& path);
+    // Appends the entry, LOCAL, to the version journal.
+    void Journal(const VerData& data);
     void Report(const std::string& report);
 
     std::string dataRoot_;

@@ -9,6 +9,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/input/GestureRecognizer.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
@@ -16,6 +17,7 @@
 #include "foundation/AndroidUtil.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/FileUtilNew.h"
+#include "foundation/GameObjectUtil.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/SceneUtil.h"
 #include "net/CommonSendTracking.h"
@@ -26,6 +28,7 @@
 #include "runtime/CSUpdateMgr.h"
 #include "runtime/TimeCtrl.h"
 #include "runtime/lua/LuaManager.h"
+#include "scene/RoleInput.h"
 #include "startup/CSEventMgr.h"
 #include "startup/CSPHPCtrl.h"
 #include "startup/IOSUnZipUI.h"
@@ -44,6 +47,17 @@ namespace {
 std::string Root() {
     return Zentho::util::FileUtilNew::GetPersisitPath();
 }
+
+// The touch input and the recogniser its template carries.
+void RegisterTouchTypes() {
+    if (!Engine::ComponentRegistry::FindType("Zentho.RoleInput"))
+        Engine::ComponentRegistry::Register<Zentho::RoleInput>("Zentho.RoleInput");
+    if (!Engine::ComponentRegistry::FindType("Engine.GestureRecognizer"))
+        Engine::ComponentRegistry::Register<Engine::GestureRecognizer>("Engine.GestureRecognizer");
+}
+
+constexpr const char* kTouchBundle = "prefab/main/touchcontrol.vexa3d";
+constexpr const char* kTouchAsset = "TouchControl";
 }  // namespace
 
 void GameLoader::StartChannelSdk() {
@@ -59,6 +73,7 @@ void GameLoader::RunOnStart() {
     ResUpdateUI::RegisterTypes();
     IOSUnZipUI::RegisterTypes();
     QQPCResDownloadUI::RegisterTypes();
+    RegisterTouchTypes();
     static int filter = -1;
     if (filter < 0) filter = Engine::Application::AddWantsToQuit([] { return WantsToQuit(); });
 }
@@ -311,23 +326,34 @@ void GameLoader::OnCheckHotVerReady() {
 void GameLoader::DoRestartGame() {
     LocalConfig::gameLife = GameLifeType::RESTART;
     Clean();
+    // Clean released the log writer; the restarted game logs to the day file again.
+    LoggerHelper::Reopen();
     StartGame();
 }
 
 void GameLoader::AddTouchListener() {
-    if (!Engine::ComponentRegistry::FindType("Zentho.RoleInput")) {
-        static bool told = false;
-        if (!told) LoggerHelper::Debug("RoleInput is not registered yet; no touch control");
-        told = true;
-        return;
-    }
-    if (!sceneObject()->GetComponent("Zentho.RoleInput")) sceneObject()->AddComponent("Zentho.RoleInput");
-    if (!TouchCtrl) {
-        if (Engine::SceneObject* t = LoadScreen("prefab/main/touchcontrol.vexa3d", "TouchControl")) {
-            TouchCtrl = t;
-            Zentho::util::SceneUtil::AddToNoDestroySys(t);
+    RegisterTouchTypes();
+    auto* role = sceneObject()->GetComponent<Zentho::RoleInput>();
+    if (!role) role = sceneObject()->AddComponent<Zentho::RoleInput>();
+    if (TouchCtrl) return;
+    Engine::WeakRef<Zentho::RoleInput> weakRole(role);
+    auto arrived = [weakRole](Engine::Object* asset, const ObjectArray&) {
+        auto* tmpl = dynamic_cast<Engine::SceneObject*>(asset);
+        if (!tmpl) {
+            LoggerHelper::Error(
+                std::string("cannot load ") + kTouchBundle + " / " + kTouchAsset + "; no touch control",
+                false);
+            return;
         }
-    }
+        if (TouchCtrl) return;  // a request of an earlier start arrived first
+        TouchCtrl = Zentho::util::GameObjectUtil::Instantiate(*tmpl);
+        if (!TouchCtrl) return;
+        Zentho::util::SceneUtil::AddToNoDestroySys(TouchCtrl);
+        // The recogniser came after the input was enabled.
+        if (auto* r = weakRole.get()) r->AddTouch();
+    };
+    AssetLoader2::Instance()->LoadUIAsync(kTouchBundle, kTouchAsset, "GameObject",
+                                          LoadAssetCallback(std::move(arrived)), {});
 }
 
 void GameLoader::StartGame() {
@@ -336,6 +362,7 @@ void GameLoader::StartGame() {
         // The next use makes a fresh loader that sees the updated local store.
         AssetLoader2::Dispose();
         AddTouchListener();
+        SilentDownloadMgr::Instance().Init();
         if (LocalConfig::isUnzipRes) {
             Engine::SceneObject* probe = LoadScreen("prefab/newplayersceneroot.vexa3d", "NewPlayerSceneRoot");
             if (!probe) {
@@ -345,7 +372,6 @@ void GameLoader::StartGame() {
             Engine::Object::Destroy(probe);
         }
         HomeMgr::SendQQBI(3003);
-        SilentDownloadMgr::Instance().Init();
         CSEventTool::SendMain("CHECK_SILENT_DOWNLOAD");
         StartRoutine(InitLua());
     } catch (const std::exception& e) {
@@ -475,6 +501,8 @@ void GameLoader::OnApplicationQuit() {
     if (LocalConfig::isQQPC) return;
     std::cout << "GameLoader: application quit" << std::endl;
     SilentDownloadMgr::DisposeClass();
+    // Entries a background download left for the delayed save are saved now, so a quick quit keeps them.
+    VerMgr::Dispose();
     LocalConfig::gameLife = GameLifeType::QUIT_GAME;
 }
 

@@ -1,5 +1,5 @@
-// Step 7 of the hot-update manager: the download run (five workers), the per-frame collection into the
-// journal, and the commit of every fetched entry on a thread of its own.
+// Step 7 of the hot-update manager: the download run (five workers, each journaling its files as they
+// land), the per-frame collection, and the commit of every fetched entry on a thread of its own.
 
 #include <algorithm>
 #include <chrono>
@@ -23,17 +23,10 @@ std::string T(const std::string& text) {
 }  // namespace
 
 void ResUpdateMgr::AddUpdateDB(const VerDataPtr& data) {
+    // The worker journaled the entry when its file landed; this only gathers it for the commit.
     loadedVerData.push_back(data);
     LoggerHelper::Info("hot update fetched " + data->id + " (" + std::to_string(data->len) + " bytes), " +
                        std::to_string(loadedVerData.size()) + "/" + std::to_string(totalDownCount));
-    // The file is in place: its record may say LOCAL, so a replay after a kill does not fetch it again.
-    auto rec = std::make_shared<VerData>(data->clone());
-    rec->pos = VerData::ResPos::LOCAL;
-    try {
-        VerMgr::Instance()->SaveTempVerFile(rec);
-    } catch (const std::exception& e) {
-        LoggerHelper::Error(std::string("journal error:") + e.what(), false);
-    }
 }
 
 Engine::Routine ResUpdateMgr::DownRemoteFile() {
@@ -82,9 +75,8 @@ Engine::Routine ResUpdateMgr::DownRemoteFile() {
     LoggerHelper::Debug("Total Down Time:" +
                         std::to_string(static_cast<std::int64_t>(
                             Zentho::util::TimeCtrl::Instance().GetNowTimeMs() - startT)));
-    if (isStop) co_return;
 
-    // The commit.
+    // The commit, after a stop too: what was fetched becomes LOCAL in "ver.ini".
     downloadSuccess = false;
     updateVerComplete = false;
     commitError.clear();
@@ -101,7 +93,6 @@ Engine::Routine ResUpdateMgr::DownRemoteFile() {
         const float progress = count ? static_cast<float>(curVerId.load()) / count : 1.f;
         SendResult(RT::DOWNLOAD_RATE, true, status, progress);
         co_await Engine::NextFrame{};
-        if (isStop) co_return;
     }
     UpdateVerThread.join();
     bool ok = downloadSuccess.load();

@@ -234,8 +234,8 @@ std::int32_t ResUpdateMgr::GetDownloadCDN() {
     return n;
 }
 
-void ResUpdateMgr::SetDownloadCDN() {
-    WriteAtomic(GetSaveCdnPath(), std::to_string(LocalConfig::GetCdnNum()));
+bool ResUpdateMgr::SetDownloadCDN() {
+    return WriteAtomic(GetSaveCdnPath(), std::to_string(LocalConfig::GetCdnNum()));
 }
 
 void ResUpdateMgr::ClearDownloadCDN() {
@@ -487,20 +487,29 @@ Engine::Routine ResUpdateMgr::CheckHot() {
                 errorCode = list->error();
             } else if (CommonUtil::Md5Sum(Bytes(list->text())) != remoteDataMd5) {
                 errorCode = "MD5 error:" + listPath;
+            } else if (!SetDownloadCDN()) {
+                // The pending marker comes before any mark: a start after a kill must still see the update.
+                errorCode = "save file error:" + GetSaveCdnPath();
             } else {
+                Saved(GetSaveCdnPath());
                 if (VerMgr::Instance()->GetVerDataCount() == 0) {
                     ExtractOrig("ver_data");
+                    Saved(VerMgr::VerIniPath());
                     co_await Engine::NextFrame{};
                 }
                 lastWalkClean = UpdateChangeFile(Bytes(list->text()), VerData::ResPos::REMOTE_DATA);
-                if (!WriteAtomic(listPath, Bytes(list->text()))) errorCode = "save file error:" + listPath;
+                Saved(VerMgr::VerIniPath());
+                if (!WriteAtomic(listPath, Bytes(list->text())))
+                    errorCode = "save file error:" + listPath;
+                else
+                    Saved(listPath);
             }
             if (!errorCode.empty()) LoggerHelper::Error(listUrl + ":" + errorCode, false);
         }
         if (errorCode.empty()) isCheckHotSuccess = true;
         if (isCheckHotSuccess) {
             CheckDelVer();
-            if (needDownLoad) SetDownloadCDN();
+            Saved(VerMgr::VerIniPath());
             SendResult(RT::CHECK_HOT, true, "", needDownLoad);
             co_return;
         }
@@ -566,6 +575,10 @@ void ResUpdateMgr::CheckDelVer() {
     }
     resHotVerDict.reset();
     dataHotVerDict.reset();
+}
+
+void ResUpdateMgr::Saved(const std::string& path) {
+    if (afterSave) afterSave(path);
 }
 
 // ---- steps 6 and 9 -----------------------------------------------------------------------------------

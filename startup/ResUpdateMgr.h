@@ -6,11 +6,13 @@
 // workers and a commit thread) and stores the new version info.
 //
 // Crash consistency: version info, the list copy, markers and extracted files are written under a
-// temporary name and renamed; a fetched file joins the journal only once it is in place, and the
-// registration marker is written only after a registration that succeeded.
+// temporary name and renamed; a fetched file joins the journal only once it is in place, the pending-update
+// marker "cdn/cdn.txt" is written before the CDN check marks anything remote, and the registration marker
+// is written only after a registration that succeeded.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -64,7 +66,8 @@ class ResUpdateMgr : public Zentho::BaseMonoClass {
     std::string HotUpdateSizeStr() const;
 
     static std::int32_t GetDownloadCDN();
-    static void SetDownloadCDN();
+    // False (logged) when the marker cannot be written.
+    static bool SetDownloadCDN();
     static void ClearDownloadCDN();
     static void DelLastCDNFile(double tid);
     static std::string GetSaveCdnPath();
@@ -91,6 +94,9 @@ class ResUpdateMgr : public Zentho::BaseMonoClass {
     void Dispose();
     // The run's slices: entry i to slice i mod n, as copies the workers may change.
     static std::vector<std::vector<VerDataPtr>> Deal(const std::vector<VerDataPtr>& list, int n);
+
+    // Called with the path after each file the CDN check writes (tests stop a run there).
+    static inline std::function<void(const std::string&)> afterSave;
 
     static inline std::string dbhash;  // set on first Instance: MD5 of "data/data.db"
     std::string insideVerDataPath, insideVerDataInfoPath, localVerDataInfoPath;
@@ -129,6 +135,7 @@ class ResUpdateMgr : public Zentho::BaseMonoClass {
     Engine::Routine DownRemoteFile();
     void AddUpdateDB(const VerDataPtr& data);
     void UpdateVerDataAll();
+    void Saved(const std::string& path);
 
     static inline ResUpdateMgr* _instance = nullptr;
 };

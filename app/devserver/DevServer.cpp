@@ -298,6 +298,31 @@ void GamePeer::CloseAll() {
 
 namespace {
 
+// The server's end of the loopback connection from `remotePort` to `localPort`, or -1.
+int ConnectionSocket(uint16_t localPort, int remotePort) {
+    for (int fd = 3; fd < 4096; ++fd) {
+        sockaddr_in local{}, peer{};
+        socklen_t n = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &n) != 0 || local.sin_family != AF_INET ||
+            ntohs(local.sin_port) != localPort)
+            continue;
+        n = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) == 0 &&
+            ntohs(peer.sin_port) == remotePort)
+            return fd;
+    }
+    return -1;
+}
+
+// True once the client has closed its end.
+bool PeerClosed(int fd) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return true;
+    char c;
+    return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 std::vector<uint8_t> BodyOf(const Cmd::Message& m) {
     std::string s = m.Encode();
     return {s.begin(), s.end()};
@@ -486,18 +511,22 @@ HttpPeer::HttpPeer(std::string signKey) : impl_(std::make_unique<Impl>()) {
         if (fault == Fault::WrongBytes && !body.empty()) body[body.size() / 2] ^= 0x5a;
         if (fault == Fault::Stall || fault == Fault::Cut) {
             auto shared = std::make_shared<std::string>(std::move(body));
-            res.set_content_provider(shared->size(), "application/octet-stream",
-                                     [this, shared, fault](size_t offset, size_t, httplib::DataSink& sink) {
-                                         const size_t half = shared->size() / 2;
-                                         if (offset < half) {
-                                             sink.write(shared->data() + offset, half - offset);
-                                             return true;
-                                         }
-                                         if (fault == Fault::Cut) return false;
-                                         for (int i = 0; i < 200 && !impl_->stopping; ++i)
-                                             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                                         return false;
-                                     });
+            const int remotePort = req.remote_port;
+            res.set_content_provider(
+                shared->size(), "application/octet-stream",
+                [this, shared, fault, remotePort](size_t offset, size_t, httplib::DataSink& sink) {
+                    const size_t half = shared->size() / 2;
+                    if (offset < half) {
+                        sink.write(shared->data() + offset, half - offset);
+                        return true;
+                    }
+                    if (fault == Fault::Cut) return false;
+                    // Silent, the connection open, until the client gives up or the server stops.
+                    const int fd = ConnectionSocket(port_, remotePort);
+                    while (!impl_->stopping && (fd < 0 || !PeerClosed(fd)))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    return false;
+                });
             return;
         }
         res.set_content(body, "application/octet-stream");

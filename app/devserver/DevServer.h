@@ -135,8 +135,9 @@ GamePeer::Handler DefaultHandler(uint16_t gatewayPort);
 // GET /serverlist answers the URL-list JSON naming this peer's own CDN ("http://127.0.0.1:<port>/cdn" and
 // the CDN number) when the signature checks (a peer without a key takes unsigned queries), else errcode 1.
 // With ServeCdn, GET /cdn<N>/appres/<platform>/release/data/<path> serves the files of a folder (Range
-// requests too); fault switches make one file answer 404, stall after half its body, cut its body short or
-// send one wrong byte. ServePack adds the PC resource pack.
+// requests too); fault switches make one file answer 404, stall after half its body (the connection stays
+// open and silent until the client closes it or the server stops), cut its body short or send one wrong
+// byte. ServePack adds the PC resource pack.
 class HttpPeer {
   public:
     enum class Fault { None, NotFound, Stall, Cut, WrongBytes };

@@ -6,6 +6,7 @@
 #include "app/devserver/DevServer.h"
 #include "assets/AssetLoader2.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/GestureRecognizer.h"
 #include "engine/input/Input.h"
 #include "engine/media/MediaPlayer.h"
 #include "engine/platform/Application.h"
@@ -14,7 +15,9 @@
 #include "engine/resources/Resources.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "foundation/LogWriter.h"
 #include "runtime/CSUpdateMgr.h"
+#include "scene/RoleInput.h"
 #include "scene/VideoPlayCtrl.h"
 #include "startup/CSEventMgr.h"
 #include "startup/CSPHPCtrl.h"
@@ -72,6 +75,9 @@ class GameLoaderTest : public StartupTest {
         GameLoader::screenLoader = nullptr;
         GameLoader::sdkInit = nullptr;
         GameLoader::qqQuit = false;
+        if (GameLoader::TouchCtrl) Engine::Object::DestroyImmediate(GameLoader::TouchCtrl);
+        GameLoader::TouchCtrl = nullptr;
+        Zentho::util::LoggerHelper::Reopen();
         StartupTest::TearDown();
     }
     GameLoader* Boot(const std::string& appConfig) {
@@ -319,6 +325,104 @@ TEST_F(GameLoaderTest, AStartFailureAnswers999) {
     EXPECT_EQ(ArgAs<std::int32_t>(results[0], 0), 999);
     EXPECT_FALSE(ArgAs<bool>(results[0], 1));
     EXPECT_EQ(ArgAs<std::string>(results[0], 2), "解压失败，读取资源失败");
+}
+
+TEST_F(GameLoaderTest, TheUnpackProbeIsLoadedAsABundle) {
+    // An unpack build: the bundles lie in the data root once the archives are unpacked.
+    GameLoader::screenLoader = nullptr;
+    const std::string probe = Md5("ui/prefab/newplayersceneroot.vexa3d");
+    struct Case {
+        const char* name;
+        bool garble;
+        bool fails;
+    } cases[] = {{"bundle", false, false}, {"text", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* g = Boot("useSDK false\nisUnzipRes true\n");
+        LayOutShippedBundles(root_);
+        if (c.garble) Write(root_ / probe.substr(0, 1) / probe, "new player scene root\n");
+        RegisterShippedBundles(root_, Zentho::Sys::VerData::ResPos::LOCAL);
+        auto& results = Record("RESUPDATE_RESULT");
+        results.clear();
+        g->StartGame();
+        CSEventTool::OnUpdate();
+        bool failed999 = false;
+        for (const auto& r : results)
+            failed999 = failed999 || (ArgAs<std::int32_t>(r, 0) == 999 &&
+                                      ArgAs<std::string>(r, 2) == "解压失败，读取资源失败");
+        EXPECT_EQ(failed999, c.fails);
+        // The background downloader is set up before the probe, whatever it finds.
+        EXPECT_EQ(CSEventTool::ListenerCount("CHECK_SILENT_DOWNLOAD"), 1u);
+        Engine::Object::DestroyImmediate(boot_);
+        boot_ = nullptr;
+        Zentho::Sys::AssetLoader2::Dispose();
+    }
+}
+
+TEST_F(GameLoaderTest, TheTouchControlIsAttachedOnceAcrossARestart) {
+    GameLoader::screenLoader = nullptr;
+    LayOutShippedBundles();
+    auto* g = Boot("useSDK false\n");
+    RegisterShippedBundles(package_, Zentho::Sys::VerData::ResPos::ORIG);
+    g->StartGame();
+    ASSERT_TRUE(StepUntil([] { return GameLoader::TouchCtrl != nullptr; }, 300));
+    Engine::SceneObject* touch = GameLoader::TouchCtrl;
+    auto* recognizer = touch->GetComponent<Engine::GestureRecognizer>();
+    ASSERT_NE(recognizer, nullptr);
+    // The input subscribed to the recogniser that came after it.
+    EXPECT_GT(recognizer->subscriberCount(Engine::GestureRecognizer::Kind::SimpleTap), 0u);
+    g->OnCheckHotVerReady();  // the restart after a login-time update
+    StepUntil([] { return false; }, 10);
+    EXPECT_EQ(boot_->GetComponents<Zentho::RoleInput>().size(), 1u);
+    EXPECT_EQ(GameLoader::TouchCtrl, touch);
+    EXPECT_FALSE(Logged("no touch control"));
+}
+
+TEST_F(GameLoaderTest, WithoutTheTouchTemplateTheGameGoesOnWithAnErrorLine) {
+    GameLoader::screenLoader = nullptr;
+    LayOutShippedBundles();
+    auto* g = Boot("useSDK false\n");
+    RegisterShippedBundles(package_, Zentho::Sys::VerData::ResPos::ORIG);
+    const std::string id = Md5("ui/prefab/main/touchcontrol.vexa3d");
+    Write(package_ / id.substr(0, 1) / id, "not a bundle");
+    auto& silent = Record("CHECK_SILENT_DOWNLOAD");
+    g->StartGame();
+    EXPECT_TRUE(StepUntil([&] { return Logged("no touch control"); }, 300));
+    EXPECT_EQ(GameLoader::TouchCtrl, nullptr);
+    EXPECT_NE(boot_->GetComponent<Zentho::RoleInput>(), nullptr);
+    EXPECT_EQ(silent.size(), 1u);  // the start went on
+}
+
+TEST_F(GameLoaderTest, TheRestartedGameLogsToTheDayFile) {
+    using Zentho::util::LoggerHelper;
+    auto* g = Boot("useSDK false\n");
+    g->OnCheckHotVerReady();             // the restart after a login-time update
+    StepUntil([] { return false; }, 5);  // the restarted Lua start runs (and fails: no script here)
+    const std::string after = "after the restart " + std::to_string(::getpid());
+    LoggerHelper::Error(after, false);
+    Zentho::util::LogWriter* w = LoggerHelper::logWriter();
+    ASSERT_NE(w, nullptr);
+    w->Flush();
+    const std::string day = Read(w->dayLogFile());
+    EXPECT_NE(day.find("LuaGameStart failed"), std::string::npos);
+    EXPECT_NE(day.find(after), std::string::npos);
+}
+
+TEST_F(GameLoaderTest, AQuitSavesTheEntriesWaitingForTheDelayedSave) {
+    auto* g = Boot("useSDK false\n");
+    auto vm = Zentho::Sys::VerMgr::Instance();
+    vm->PrepareDb2();
+    auto e = std::make_shared<Zentho::Sys::VerData>();
+    ASSERT_TRUE(e->FromStr(Id("fetched") + "," + Md5("b") + ",1,7"));
+    e->pos = Zentho::Sys::VerData::ResPos::LOCAL;  // as the background downloader records a bundle
+    vm->WriteVerDb(e);
+    ASSERT_NE(vm->writeTimer(), -1);
+    g->OnApplicationQuit();
+    Zentho::Sys::VerMgr fresh;  // reads the files only
+    fresh.PrepareDb2();
+    auto saved = fresh.GetVerDataById(Id("fetched"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->pos, Zentho::Sys::VerData::ResPos::LOCAL);
 }
 
 TEST_F(GameLoaderTest, QQEditionQuitFilter) {

@@ -21,6 +21,10 @@ using Tp = VerData::ResType;
 
 using VerDataPtrs = std::vector<Zentho::Sys::VerDataPtr>;
 
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
 class HotUpdateTest : public StartupTest {
   protected:
     void SetUp() override {
@@ -118,6 +122,101 @@ TEST_F(HotUpdateTest, StopEndsAStalledTransfer) {
     EXPECT_TRUE(w.ready());
     EXPECT_FALSE(w.success());
     EXPECT_FALSE(fs::exists(root_ / Id("stall").substr(0, 1) / Id("stall")));
+}
+
+// Each installed file is in the journal as soon as the worker is done with it, before any collection; a
+// file already whole under its final name is recorded without a request.
+TEST_F(HotUpdateTest, AWorkerJournalsEachFileAndSkipsFilesWholeInPlace) {
+    const std::string packed = Deflate("inflated");
+    struct Case {
+        const char* name;
+        std::string cdnBytes;
+        std::string inPlace;  // under the final name before the run; "-" for none
+        Tp tp;
+        size_t requests;
+    } cases[] = {
+        {"fresh", "fresh bytes", "-", Tp::LUA, 1},
+        {"whole", "whole bytes", "whole bytes", Tp::LUA, 0},
+        {"wrongmd5", "right bytes", "wrong bytes", Tp::LUA, 1},  // same size, other MD5
+        {"short", "long bytes", "long", Tp::LUA, 1},
+        {"inflated", packed, "inflated", Tp::DATA2_UPDATE, 1},  // its ck is the download's
+    };
+    std::vector<std::string> recs;
+    for (const auto& c : cases) {
+        recs.push_back(CdnFile(c.name, c.cdnBytes, c.tp));
+        if (std::string(c.inPlace) != "-") Write(root_ / Id(c.name).substr(0, 1) / Id(c.name), c.inPlace);
+    }
+    DownResThread w(Entries(recs, Pos::REMOTE_DATA), root_.string(), LocalConfig::dataBaseUrl());
+    w.Down();
+    ASSERT_TRUE(w.success());
+    VerMgr::Dispose();
+    auto vm = VerMgr::Instance();
+    vm->PrepareDb2();  // the journal alone
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = Id(c.name);
+        EXPECT_EQ(peer_.CdnRequests(id.substr(0, 1) + "/" + id), c.requests);
+        auto e = vm->GetVerDataById(id);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->pos, Pos::LOCAL);
+        EXPECT_EQ(Read(root_ / id.substr(0, 1) / id), c.tp == Tp::DATA2_UPDATE ? "inflated" : c.cdnBytes);
+    }
+}
+
+// A server that holds the connection silent meets the read time-out; it is not a closed transfer.
+TEST_F(HotUpdateTest, AStalledFileFailsAtTheReadTimeOut) {
+    // A short body: the first bytes barely count in the transfer rate the time-out watches.
+    auto entries = Entries({CdnFile("stall", "ssss")}, Pos::REMOTE_DATA);
+    peer_.SetFault(Id("stall").substr(0, 1) + "/" + Id("stall"), HttpPeer::Fault::Stall);
+    DownResThread::Settings::readTimeoutMs = 3000;
+    DownResThread::Settings::attempts = 1;
+    DownResThread w(entries, root_.string(), LocalConfig::dataBaseUrl());
+    w.Down();
+    DownResThread::Settings::attempts = 3;
+    EXPECT_FALSE(w.success());
+    EXPECT_TRUE(Logged("Operation too slow"));
+    EXPECT_FALSE(Logged("transfer closed"));
+}
+
+// A final name that cannot be replaced (a folder stands there) makes the worker install under the next sub
+// number, up to its bound; the entry it hands over and journals carries that sub.
+TEST_F(HotUpdateTest, ABusyTargetIsInstalledUnderTheNextSubNumber) {
+    struct Case {
+        const char* name;
+        int busy;  // folders at sub 0 .. busy-1
+        int maxRenames;
+        bool ok;
+    } cases[] = {{"one", 1, 8, true}, {"two", 2, 8, true}, {"bound", 2, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto entries = Entries({CdnFile(c.name, std::string("bytes of ") + c.name)}, Pos::REMOTE_DATA);
+        for (int sub = 0; sub < c.busy; ++sub) {
+            VerData named = entries[0]->clone();
+            named.sub(sub);
+            fs::create_directories(root_ / named.StoredName() / "inside");
+        }
+        DownResThread::Settings::maxRenames = c.maxRenames;
+        DownResThread::Settings::attempts = 1;
+        DownResThread w(entries, root_.string(), LocalConfig::dataBaseUrl());
+        w.Down();
+        DownResThread::Settings::maxRenames = 8;
+        DownResThread::Settings::attempts = 3;
+        ASSERT_EQ(w.success(), c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(Logged("cannot install " + Id(c.name) + " after 2 names"));
+            continue;
+        }
+        auto got = w.getLoaded();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->sub(), c.busy);
+        EXPECT_EQ(Read(root_ / got->StoredName()), std::string("bytes of ") + c.name);
+        VerMgr::Dispose();
+        auto vm = VerMgr::Instance();
+        vm->PrepareDb2();
+        ASSERT_NE(vm->GetVerDataById(Id(c.name)), nullptr);
+        EXPECT_EQ(vm->GetVerDataById(Id(c.name))->sub(), c.busy);
+        VerMgr::Dispose();
+    }
 }
 
 class UpdateRunTest : public HotUpdateTest {
@@ -263,6 +362,111 @@ TEST_F(UpdateRunTest, FailedRegistrationIsRedoneAndCheckFailuresAreCounted) {
     EXPECT_NE(ArgAs<std::string>(a, 2).find("MD5 error:"), std::string::npos);
     EXPECT_EQ(peer_.CdnRequests("ver_data.dat"), 3u);
     EXPECT_EQ(ResUpdateMgr::GetDownloadCDN(), -1);
+}
+
+TEST_F(UpdateRunTest, AMarkerThatCannotBeWrittenFailsTheCheckBeforeAnyMark) {
+    Cdn({CdnFile("b", "b")}, "v-00000002-b");
+    Write(root_ / "cdn", "a file where the marker's folder belongs");
+    Mgr();
+    Step(5);
+    ASSERT_TRUE(WaitAnswer(5));
+    auto a = Answers(5)[0];
+    EXPECT_FALSE(ArgAs<bool>(a, 1));
+    EXPECT_NE(ArgAs<std::string>(a, 2).find("save file error:" + ResUpdateMgr::GetSaveCdnPath()),
+              std::string::npos);
+    EXPECT_EQ(VerMgr::Instance()->GetVerDataById(Id("b")), nullptr);  // nothing marked remote
+}
+
+TEST_F(UpdateRunTest, AStoppedRunCommitsWhatItFetched) {
+    std::vector<std::string> recs;
+    for (int i = 0; i < 6; ++i) recs.push_back(CdnFile("s" + std::to_string(i), std::string(2000 + i, 'q')));
+    peer_.SetFault(Id("s0").substr(0, 1) + "/" + Id("s0"), HttpPeer::Fault::Stall);  // the first worker waits
+    Cdn(recs, "v-00000002-b");
+    auto* m = Mgr();
+    Step(5);
+    ASSERT_TRUE(WaitAnswer(5));
+    ASSERT_TRUE(ArgAs<bool>(Answers(5)[0], 1));
+    Step(7);
+    auto installed = [&](int i) {
+        const std::string id = Id("s" + std::to_string(i));
+        return fs::exists(root_ / id.substr(0, 1) / id);
+    };
+    // The stalled file's worker may have one more file behind it; the other four finish.
+    ASSERT_TRUE(StepUntil([&] {
+        int n = 0;
+        for (int i = 1; i < 6; ++i) n += installed(i);
+        return n >= 4 && peer_.CdnRequests(Id("s0").substr(0, 1) + "/" + Id("s0")) > 0;
+    }));
+    m->Dispose();
+    ASSERT_TRUE(WaitAnswer(7));
+    EXPECT_FALSE(ArgAs<bool>(Answers(7)[0], 1));
+    EXPECT_FALSE(fs::exists(VerMgr::TempVerPath()));  // committed to "ver.ini"
+    VerMgr::Dispose();
+    auto vm = VerMgr::Instance();
+    vm->PrepareDb2();
+    for (int i = 0; i < 6; ++i) {
+        auto e = vm->GetVerDataById(Id("s" + std::to_string(i)));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->pos, i > 0 && installed(i) ? Pos::LOCAL : Pos::REMOTE_DATA) << i;
+    }
+}
+
+// Removal of the entries a fetched list no longer names: by kind, and only after a clean walk.
+TEST_F(UpdateRunTest, DroppedEntriesAreRemovedByKindAfterACleanWalkOnly) {
+    struct Entry {
+        const char* name;
+        Tp tp;
+        bool listed;  // named by its list (model kinds: the resource list; others: the data list)
+        bool removedIfClean;
+    } entries[] = {
+        {"lua", Tp::LUA, false, true},
+        {"ui", Tp::UI, false, true},
+        {"init", Tp::MODEL_INIT, false, true},
+        {"down", Tp::MODEL_DOWN, false, true},
+        {"plain", Tp::DATA, false, false},
+        {"app", Tp::APP, false, false},
+        {"dataupd", Tp::DATA_UPDATE, false, false},
+        {"kept", Tp::LUA, true, false},
+        {"keptmodel", Tp::MODEL_INIT, true, false},
+    };
+    struct Walk {
+        const char* name;
+        bool malformed;  // the data list carries one record with a bad id
+    } walks[] = {{"clean", false}, {"malformed", true}};
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        VerMgr::Dispose();
+        fs::remove(root_ / "ver.ini");
+        auto vm = VerMgr::Instance();
+        vm->PrepareDb2();
+        std::string dataList, resList;
+        for (const auto& e : entries) {
+            const std::string rec =
+                Id(e.name) + "," + Md5(e.name) + ",1," + std::to_string(static_cast<int>(e.tp));
+            auto v = std::make_shared<VerData>();
+            v->FromStr(rec);
+            v->pos = Pos::LOCAL;
+            vm->UpdateVerDb(v);
+            const bool model = e.tp == Tp::MODEL_INIT || e.tp == Tp::MODEL_DOWN;
+            if (e.listed) (model ? resList : dataList) += rec + "|";
+        }
+        if (walk.malformed) dataList += "not-an-id," + Md5("x") + ",1,2|";
+        dataList += Id("other") + "," + Md5("other") + ",1,2";
+        resList += Id("othermodel") + "," + Md5("othermodel") + ",1,4";
+        auto* m = Mgr();
+        const bool resClean = m->UpdateChangeFile(Bytes(Deflate(resList)), Pos::REMOTE_RES);
+        const bool dataClean = m->UpdateChangeFile(Bytes(Deflate(dataList)), Pos::REMOTE_DATA);
+        EXPECT_TRUE(resClean);
+        EXPECT_EQ(dataClean, !walk.malformed);
+        m->lastWalkClean = resClean && dataClean;
+        m->CheckDelVer();
+        for (const auto& e : entries) {
+            SCOPED_TRACE(e.name);
+            const bool removed = !walk.malformed && e.removedIfClean;
+            EXPECT_EQ(vm->GetVerDataById(Id(e.name)) == nullptr, removed);
+        }
+        EXPECT_EQ(Logged("the CDN list had malformed records; no entries removed"), walk.malformed);
+    }
 }
 
 TEST_F(UpdateRunTest, AListThatNeverArrivesTimesOut) {

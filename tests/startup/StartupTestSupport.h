@@ -135,10 +135,27 @@ class StartupTest : public ::testing::Test {
         if (!BuildShippedBundles(built)) return;
         for (const char* name : {"ui", "prefab/versioncheck.vexa3d", "prefab/unzipcheck/versioncheck.vexa3d",
                                  "prefab/unzipcheck/qqtip.vexa3d", "prefab/unzipcheck/checkunzip.vexa3d",
-                                 "prefab/unzipcheck/qqpcresdownloadui.vexa3d"}) {
+                                 "prefab/unzipcheck/qqpcresdownloadui.vexa3d",
+                                 "prefab/main/touchcontrol.vexa3d", "prefab/newplayersceneroot.vexa3d"}) {
             const std::string id = Md5(std::string("ui/") + name);
             Write((into.empty() ? package_ : into) / id.substr(0, 1) / id, Read(built / name));
         }
+    }
+    // Lists the laid-out shipped bundle files under `dir` (package or data root) in the version table at
+    // `pos`.
+    void RegisterShippedBundles(const fs::path& dir, Zentho::Sys::VerData::ResPos pos) {
+        auto vm = Zentho::Sys::VerMgr::Instance();
+        vm->PrepareDb2();
+        for (const char* name : {"ui", "prefab/versioncheck.vexa3d", "prefab/unzipcheck/versioncheck.vexa3d",
+                                 "prefab/main/touchcontrol.vexa3d", "prefab/newplayersceneroot.vexa3d"}) {
+            const std::string id = Md5(std::string("ui/") + name);
+            const std::string bytes = Read(dir / id.substr(0, 1) / id);
+            auto e = std::make_shared<Zentho::Sys::VerData>();
+            e->FromStr(id + "," + Md5(bytes) + "," + std::to_string(bytes.size()) + ",3");
+            e->pos = pos;
+            vm->UpdateVerDb(e);
+        }
+        vm->Save();
     }
     // A copy of a shipped screen, made as the asset loader's LoadUI makes it.
     Engine::SceneObject* ShippedScreen(const std::string& bundleName, const std::string& asset) {

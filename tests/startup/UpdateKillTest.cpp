@@ -1,12 +1,15 @@
-// Crash consistency of a hot update: a child process runs the update steps against a loopback CDN and is
-// killed with SIGKILL at seeded random instants. After each kill every LOCAL entry's file matches its
-// checksum, the version files hold whole records, and the version info is whole; a final run completes
-// and fetches only what the killed runs had not installed.
+// Crash consistency of a hot update: the client updates from a loopback CDN and is killed with SIGKILL at
+// seeded random points. After each kill every LOCAL entry's file matches its checksum, the version files
+// hold whole records and the version info is whole; no later run asks again for a file that was whole in
+// place, and a final run completes. A child that ends the CDN check after each of its saves never leaves
+// remote marks without the pending marker.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -23,12 +26,14 @@ using Zentho::Sys::ResUpdateMgr;
 using Zentho::Sys::VerData;
 using Zentho::Sys::VerMgr;
 
-// The child: one update run, steps 1, 2, 5, 6, 7 and 9, on the real clock.
-TEST(UpdateKillChild, RunsOneUpdate) {
+// The child: steps 1, 2 and 5, ending the process right after the n-th file step 5 writes (exit 0), or with
+// exit 5 when step 5 answers before.
+TEST(UpdateKillChild, StopsAfterACheckSave) {
     const char* root = std::getenv("ZENTHO_UPDKILL_ROOT");
     const char* pkg = std::getenv("ZENTHO_UPDKILL_PKG");
     const char* cdn = std::getenv("ZENTHO_UPDKILL_CDN");
-    if (!root || !pkg || !cdn) GTEST_SKIP() << "started by UpdateKillTest";
+    const char* stop = std::getenv("ZENTHO_UPDKILL_STOP_AT");
+    if (!root || !pkg || !cdn || !stop) GTEST_SKIP() << "started by UpdateKillTest";
     Zentho::util::FileUtilNew::ResetForTests();
     Zentho::util::FileUtilNew::SetDataRootOverride(root);
     Engine::Application::SetStreamingAssetsPath(pkg);
@@ -40,49 +45,63 @@ TEST(UpdateKillChild, RunsOneUpdate) {
     CSEventTool::Add("RESUPDATE_RESULT", [&](const ObjectArray& a) { results.push_back(a); });
     auto* m = ResUpdateMgr::Instance();
     m->OnInit();
-    auto run = [&](int step, std::set<int> answers) {
+    auto run = [&](int step, int answer) {
         results.clear();
         CSEventTool::Send("REQUIRE_RESUPDATE", ObjectArray{step});
-        for (int i = 0; i < 200000; ++i) {
-            for (const auto& a : results) {
-                const int type = std::any_cast<std::int32_t>(a[0]);
-                if (!answers.count(type)) continue;
-                if (!std::any_cast<bool>(a[1])) std::_Exit(3);
-                return a;
-            }
+        for (int i = 0; i < 100000; ++i) {
+            for (const auto& a : results)
+                if (std::any_cast<std::int32_t>(a[0]) == answer) return;
             player.Step(1.0 / 30);
             CSEventTool::OnUpdate();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         std::_Exit(4);
     };
-    run(1, {1, 3});
-    run(2, {2});
-    const auto hot = run(5, {5});
-    if (std::any_cast<bool>(hot[3])) {
-        run(6, {6});
-        run(7, {7});
-    }
-    CSEventTool::Send("REQUIRE_RESUPDATE", ObjectArray{9});
-    std::_Exit(0);
+    run(1, 3);
+    run(2, 2);
+    const int at = std::atoi(stop);
+    int saves = 0;
+    ResUpdateMgr::afterSave = [&](const std::string&) {
+        if (++saves == at) std::_Exit(0);
+    };
+    run(5, 5);
+    std::_Exit(5);
 }
 
 class UpdateKillTest : public StartupTest {
   protected:
-    pid_t Spawn() {
+    pid_t Spawn(const std::string& filter, std::vector<std::string> extra = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         env.push_back("ZENTHO_UPDKILL_ROOT=" + root_.string());
         env.push_back("ZENTHO_UPDKILL_PKG=" + package_.string());
         env.push_back("ZENTHO_UPDKILL_CDN=http://127.0.0.1:" + std::to_string(peer_.port()) + "/cdn");
+        for (auto& x : extra) env.push_back(std::move(x));
         std::vector<char*> envp;
         for (auto& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);
         std::string self = fs::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=UpdateKillChild.*";
-        char* argv[] = {self.data(), filter.data(), nullptr};
+        std::string filterArg = "--gtest_filter=" + filter;
+        char* argv[] = {self.data(), filterArg.data(), nullptr};
         pid_t pid = 0;
         EXPECT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        return pid;
+    }
+    // zentho-client on the package and data root, its output discarded.
+    pid_t SpawnClient() {
+        std::string bin = ZENTHO_CLIENT_BIN;
+        std::vector<std::string> args{
+            bin, "--data-root", root_.string(), "--package", package_.string(), "--seconds", "120"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        EXPECT_EQ(::posix_spawn(&pid, bin.c_str(), &quiet, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&quiet);
         return pid;
     }
     // Every LOCAL entry's file is in place with its checksum; returns their ids.
@@ -114,23 +133,40 @@ class UpdateKillTest : public StartupTest {
     std::string cdnInfo_;
 };
 
-TEST_F(UpdateKillTest, KilledAtRandomInstantsTheStoreStaysWholeAndTheNextRunResumes) {
+// A real client updating from the loopback CDN, killed at seeded random points of its download: every file
+// whole in place before a run (journaled or not) is never requested again, and the last run completes.
+TEST_F(UpdateKillTest, AClientKilledDuringTheDownloadNeverFetchesAFileWholeInPlace) {
     const fs::path cdn = base_ / "cdn";
-    // Package: one script; CDN: that script changed and 80 new files.
+    // The package: the shipped builtin texts with updates on, its UI bundles and one script, all listed.
+    fs::copy(fs::path(ZENTHO_SOURCE_DIR) / "package" / "builtin", package_ / "builtin",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::string app = Read(package_ / "builtin" / "AppConfig.txt");
+    app.replace(app.find("noUpdate true"), 13, "noUpdate false");
+    Write(package_ / "builtin" / "AppConfig.txt", app);
+    LayOutShippedBundles();
+    std::string common;
+    for (const char* name : {"ui", "prefab/versioncheck.vexa3d", "prefab/main/touchcontrol.vexa3d"}) {
+        const std::string id = Md5(std::string("ui/") + name);
+        const std::string bytes = Read(package_ / id.substr(0, 1) / id);
+        common += id + "," + Md5(bytes) + "," + std::to_string(bytes.size()) + ",3|";
+    }
     const std::string script = Id("script");
     Write(package_ / script.substr(0, 1) / script, "v1");
-    const std::string pkgList = Deflate(script + "," + Md5("v1") + ",2,2");
+    const std::string pkgList = Deflate(common + script + "," + Md5("v1") + ",2,2");
     Write(package_ / "ver_data.dat", pkgList);
     Write(package_ / "ver_data.info", Md5(pkgList) + ",v-00000001-k");
-    std::string list = script + "," + Md5("v2") + ",2,2";
+    // The CDN: the script changed and 1,000 new files of 1-4 KiB.
+    std::mt19937 rng(20261228);
+    std::string list = common + script + "," + Md5("v2") + ",2,2";
     Write(cdn / script.substr(0, 1) / script, "v2");
-    std::vector<std::string> ids{script};
-    for (int i = 0; i < 80; ++i) {
+    std::map<std::string, std::string> want{{script, Md5("v2")}};
+    for (int i = 0; i < 1000; ++i) {
         const std::string id = Id("file" + std::to_string(i));
-        const std::string bytes(20000 + i * 97, static_cast<char>('a' + i % 26));
+        std::string bytes(1024 + rng() % 3072, static_cast<char>('a' + i % 26));
+        bytes.replace(0, 16, Md5(id).substr(0, 16));
         Write(cdn / id.substr(0, 1) / id, bytes);
         list += "|" + id + "," + Md5(bytes) + "," + std::to_string(bytes.size()) + ",1";
-        ids.push_back(id);
+        want[id] = Md5(bytes);
     }
     const std::string dat = Deflate(list);
     Write(cdn / "ver_data.dat", dat);
@@ -138,36 +174,99 @@ TEST_F(UpdateKillTest, KilledAtRandomInstantsTheStoreStaysWholeAndTheNextRunResu
     Write(cdn / "ver_data.info", cdnInfo_);
     peer_.ServeCdn(cdn.string(), 1);
     ASSERT_NE(peer_.Listen(0), 0);
+    Write(package_ / "builtin" / "config.json",
+          R"({"baseUrl":"http://127.0.0.1:)" + std::to_string(peer_.port()) + R"(/serverlist"})");
+    auto path = [](const std::string& id) { return id.substr(0, 1) + "/" + id; };
+    // The files whole in place under their final names, and how often each was asked for so far.
+    auto wholeInPlace = [&] {
+        std::map<std::string, size_t> out;
+        for (const auto& [id, md5] : want)
+            if (fs::exists(root_ / path(id)) && Md5(Read(root_ / path(id))) == md5)
+                out[id] = peer_.CdnRequests(path(id));
+        return out;
+    };
+    auto expectNoneAskedAgain = [&](const std::map<std::string, size_t>& whole) {
+        size_t again = 0;
+        for (const auto& [id, n] : whole) again += peer_.CdnRequests(path(id)) != n;
+        EXPECT_EQ(again, 0u) << "of " << whole.size() << " files whole in place";
+    };
 
-    std::mt19937 rng(20261227);
-    for (int round = 0; round < 12; ++round) {
-        SCOPED_TRACE(round);
-        const pid_t pid = Spawn();
-        // A seeded instant somewhere inside the run (registration, check, download or commit).
-        std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 250));
+    constexpr int kKills = 5;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        const auto whole = wholeInPlace();
+        const size_t start = peer_.CdnRequests();
+        const size_t left = want.size() - whole.size();
+        // A seeded point of the download: after this many more file requests.
+        const size_t at = start + 1 + rng() % std::max<size_t>(1, left * 3 / 4);
+        const pid_t pid = SpawnClient();
+        for (int i = 0; i < 120000 && peer_.CdnRequests() < at; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        expectNoneAskedAgain(whole);
         CheckStore();
     }
-    const std::set<std::string> before = CheckStore();
-    std::map<std::string, size_t> requests;
-    for (const auto& id : ids) requests[id] = peer_.CdnRequests(id.substr(0, 1) + "/" + id);
-
-    const pid_t pid = Spawn();
+    const auto whole = wholeInPlace();
+    const pid_t pid = SpawnClient();
+    for (int i = 0; i < 1200 && Read(root_ / "ver_data.info") != cdnInfo_; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    const std::set<std::string> after = CheckStore();
-    for (const auto& id : ids) {
-        EXPECT_TRUE(after.count(id)) << id;
-        const std::string c = Read(cdn / id.substr(0, 1) / id);
-        if (before.count(id) && Md5(Read(root_ / id.substr(0, 1) / id)) == Md5(c)) {
-            EXPECT_EQ(peer_.CdnRequests(id.substr(0, 1) + "/" + id), requests[id]) << "fetched again: " << id;
+    expectNoneAskedAgain(whole);
+    EXPECT_EQ(Read(root_ / "ver_data.info"), cdnInfo_);
+    const std::set<std::string> local = CheckStore();
+    for (const auto& [id, md5] : want) {
+        EXPECT_TRUE(local.count(id)) << id;
+        EXPECT_EQ(Md5(Read(root_ / path(id))), md5) << id;
+    }
+}
+
+// The CDN check ended right after each file it writes: marks never stand without the pending marker.
+TEST_F(UpdateKillTest, TheCheckEndedAfterAnyOfItsSavesLeavesNoMarksWithoutTheMarker) {
+    const fs::path cdn = base_ / "cdn";
+    const std::string script = Id("script");
+    Write(package_ / script.substr(0, 1) / script, "v1");
+    const std::string pkgList = Deflate(script + "," + Md5("v1") + ",2,2");
+    Write(package_ / "ver_data.dat", pkgList);
+    Write(package_ / "ver_data.info", Md5(pkgList) + ",v-00000001-k");
+    std::string list = script + "," + Md5("v2") + ",2,2";
+    for (int i = 0; i < 20; ++i) list += "|" + Id("new" + std::to_string(i)) + "," + Md5("n") + ",1,1";
+    const std::string dat = Deflate(list);
+    Write(cdn / "ver_data.dat", dat);
+    Write(cdn / "ver_data.info", Md5(dat) + ",v-00000002-k");
+    peer_.ServeCdn(cdn.string(), 1);
+    ASSERT_NE(peer_.Listen(0), 0);
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE(at);
+        ASSERT_LT(at, 10);
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        const pid_t pid =
+            Spawn("UpdateKillChild.StopsAfterACheckSave", {"ZENTHO_UPDKILL_STOP_AT=" + std::to_string(at)});
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == 5) << code;
+        VerMgr::Dispose();
+        auto vm = VerMgr::Instance();
+        vm->PrepareDb2();
+        std::size_t remote = 0;
+        for (const auto& [id, e] : vm->GetVerDataList())
+            remote += e->pos == VerData::ResPos::REMOTE_DATA || e->pos == VerData::ResPos::REMOTE_RES;
+        VerMgr::Dispose();
+        if (remote > 0) {
+            EXPECT_EQ(Read(root_ / "cdn" / "cdn.txt"), "1");
+        }
+        if (code == 5) {
+            EXPECT_GT(at, 3);  // the marker, the marks, the list copy
+            EXPECT_GT(remote, 0u);
+            break;
         }
     }
-    EXPECT_EQ(Read(root_ / "ver_data.info"), cdnInfo_);
 }
 
 }  // namespace
