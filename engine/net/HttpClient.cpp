@@ -21,6 +21,24 @@ long& HttpClientSettings::textTimeoutMs() {
     return v;
 }
 
+long& HttpClientSettings::fileTimeoutFloorMs() {
+    static long v = static_cast<long>(PositiveEnvSetting("ZENTHO_HTTP_FILE_TIMEOUT_MS", 60000));
+    return v;
+}
+
+std::int64_t& HttpClientSettings::fileMinBytesPerSecond() {
+    static std::int64_t v = PositiveEnvSetting("ZENTHO_HTTP_FILE_MIN_RATE", 16384);
+    return v;
+}
+
+long HttpClientSettings::FileDeadlineMs(std::int64_t length, double rate) {
+    const double perSecond = rate > 0 ? std::min(rate, static_cast<double>(fileMinBytesPerSecond()))
+                                      : static_cast<double>(fileMinBytesPerSecond());
+    const double ms =
+        fileTimeoutFloorMs() + std::max<double>(0, static_cast<double>(length)) * 1000.0 / perSecond;
+    return static_cast<long>(std::min(ms, 24.0 * 3600 * 1000));
+}
+
 std::string OverCapError(std::int64_t maxBytes) {
     return "reply over " + std::to_string(maxBytes) + " bytes";
 }

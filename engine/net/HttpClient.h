@@ -23,6 +23,13 @@ struct HttpClientSettings {
     static std::int64_t& maxReplyBytes();
     // The whole-transfer deadline of a text reply: ZENTHO_HTTP_TEXT_TIMEOUT_MS, 30000 by default.
     static long& textTimeoutMs();
+    // A file transfer's deadline grows with its length: ZENTHO_HTTP_FILE_TIMEOUT_MS (60000 by default) plus
+    // the time the length takes at ZENTHO_HTTP_FILE_MIN_RATE bytes a second (16384 by default).
+    static long& fileTimeoutFloorMs();
+    static std::int64_t& fileMinBytesPerSecond();
+    // The deadline of a file of `length` bytes fetched at no less than `rate` bytes a second (0: the
+    // setting).
+    static long FileDeadlineMs(std::int64_t length, double rate = 0);
 };
 
 // The error text of a transfer stopped for passing its byte cap.

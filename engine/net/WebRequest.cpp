@@ -182,8 +182,9 @@ void WebRequest::Finish(int code) {
     const long deadline = limits_.totalTimeoutMs;
     if (code != CURLE_OK) std::string().swap(body_);  // a cut or refused reply keeps nothing
     if (overCap_ || code == CURLE_FILESIZE_EXCEEDED)
-        error_ = OverCapError(limits_.maxBytes); else if (code == CURLE_OPERATION_TIMEDOUT && deadline > 0 &&
-               NowNs() - startedNs_ >= std::int64_t{deadline} * 1000000)
+        error_ = OverCapError(limits_.maxBytes);
+    else if (code == CURLE_OPERATION_TIMEDOUT && deadline > 0 &&
+             NowNs() - startedNs_ >= std::int64_t{deadline} * 1000000)
         error_ = DeadlineError(deadline);
     else if (code != CURLE_OK)
         error_ = curl_easy_strerror(static_cast<CURLcode>(code));
