@@ -47,6 +47,12 @@ std::string DeadlineError(long timeoutMs) {
     return "timed out after " + std::to_string(timeoutMs) + " ms";
 }
 
+bool PastDeadline(std::chrono::nanoseconds elapsed, long timeoutMs) {
+    const auto deadline = std::chrono::milliseconds(timeoutMs);
+    return elapsed >=
+           deadline - std::max<std::chrono::nanoseconds>(std::chrono::milliseconds(10), deadline / 100);
+}
+
 namespace {
 
 void GlobalInit() {
@@ -172,7 +178,7 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
     result.aborted = t.userAbort || t.Stopped();
     result.overCap = t.overCap || rc == CURLE_FILESIZE_EXCEEDED;
     result.timedOut = rc == CURLE_OPERATION_TIMEDOUT && request.totalTimeoutMs > 0 &&
-                      elapsed >= std::chrono::milliseconds(request.totalTimeoutMs);
+                      PastDeadline(elapsed, request.totalTimeoutMs);
     if (result.overCap) {
         result.error = OverCapError(request.maxBodyBytes);
     } else if (result.timedOut) {

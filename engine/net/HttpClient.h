@@ -4,6 +4,7 @@
 // and stall time-outs are settings; a transfer stops when its abort flag is raised or its stop token fires.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -36,6 +37,9 @@ struct HttpClientSettings {
 std::string OverCapError(std::int64_t maxBytes);
 // The error text of a transfer ended by its whole-transfer deadline.
 std::string DeadlineError(long timeoutMs);
+// Whether a time-out after `elapsed` was the deadline of `timeoutMs` rather than a stall or connect
+// time-out: libcurl may fire its timer up to a millisecond or so early.
+bool PastDeadline(std::chrono::nanoseconds elapsed, long timeoutMs);
 
 struct HttpResult {
     bool ok = false;        // the transfer finished and the status is below 300

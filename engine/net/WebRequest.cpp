@@ -184,7 +184,7 @@ void WebRequest::Finish(int code) {
     if (overCap_ || code == CURLE_FILESIZE_EXCEEDED)
         error_ = OverCapError(limits_.maxBytes);
     else if (code == CURLE_OPERATION_TIMEDOUT && deadline > 0 &&
-             NowNs() - startedNs_ >= std::int64_t{deadline} * 1000000)
+             PastDeadline(std::chrono::nanoseconds(NowNs() - startedNs_), deadline))
         error_ = DeadlineError(deadline);
     else if (code != CURLE_OK)
         error_ = curl_easy_strerror(static_cast<CURLcode>(code));
