@@ -6,6 +6,8 @@
 
 #include "StartupTestSupport.h"
 #include "engine/net/HttpClient.h"
+#include "net/CSWWWMgr.h"
+#include "startup/CSPHPCtrl.h"
 #include "startup/DownResThread.h"
 #include "startup/ResUpdateMgr.h"
 #include "tests/engine/HostileHttpPeer.h"
@@ -89,7 +91,8 @@ class HostileCdnTest : public StartupTest {
     }
     Reply Route(const std::string& path) {
         std::lock_guard lock(routesMutex_);
-        const std::string last = path.substr(path.rfind('/') + 1);
+        const std::string plain = path.substr(0, path.find('?'));
+        const std::string last = plain.substr(plain.rfind('/') + 1);
         auto it = routes_.find(last);
         return it == routes_.end() ? NotFound() : it->second;
     }
@@ -227,6 +230,30 @@ TEST_F(HostileCdnTest, AResourcePastItsRecordsLengthFailsLikeAWrongChecksum) {
         EXPECT_LT(cdn_.bodyBytesSent() - before, std::int64_t{64} << 20);
     }
     EXPECT_EQ(elsewhere_.requests(), 0);
+}
+
+TEST_F(HostileCdnTest, TheUrlListReplyIsCappedAndQuotedInTheLog) {
+    using Zentho::Sys::CSPHPCtrl;
+    auto& done = Record("GET_ALL_URL_COMPLETE");
+    // A reply within the cap but far longer than a log line: quoted, with its byte count.
+    const std::string junk = "{" + std::string(60000, 'j');
+    CSPHPCtrl::Instance().OnGetAllUrlCallBack("", junk);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_FALSE(ArgAs<bool>(done[0], 0));
+    EXPECT_TRUE(Logged("(60001 bytes)"));
+    EXPECT_LE(LongestLogLine(), 1024u);
+
+    // An endless reply ends at the cap with the step's failure answer and a line naming the bound and URL.
+    Serve({{"php", Endless()}});
+    LocalConfig::testPhpUrl = cdn_.Url("/php");
+    done.clear();
+    CSPHPCtrl::Instance().GetAllUrl();
+    ASSERT_TRUE(StepUntil([&] { return !done.empty(); }));
+    EXPECT_FALSE(ArgAs<bool>(done[0], 0));
+    EXPECT_TRUE(Logged("GetAllUrl failed: " + Engine::OverCapError(kCap) + ", url: " + cdn_.Url("/php")));
+    EXPECT_LE(LongestLogLine(), 1024u);
+    CSPHPCtrl::DisposeClass();
+    Zentho::net::CSWWWMgr::Reset();
 }
 
 }  // namespace
