@@ -37,7 +37,9 @@ struct WebRequest::Impl {
         if (const std::int64_t cap = req->limits_.maxBytes; cap > 0) {
             curl_off_t announced = -1;
             curl_easy_getinfo(static_cast<CURL*>(req->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-            if (announced > cap || req->received_ + static_cast<std::int64_t>(bytes) > cap) {
+            // Every body byte counts, also those of an error reply that is not kept.
+            req->bodyBytes_ += static_cast<std::int64_t>(bytes);
+            if (announced > cap || req->bodyBytes_ > cap) {
                 req->overCap_ = true;
                 return 0;
             }

@@ -76,6 +76,7 @@ class WebRequest {
     std::FILE* file_ = nullptr;
     Limits limits_;
     std::int64_t startedNs_ = 0;
+    std::int64_t bodyBytes_ = 0;  // received, kept or not
     bool overCap_ = false;
     bool sawStatus_ = false;
     bool done_ = false;

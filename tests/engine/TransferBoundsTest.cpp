@@ -115,22 +115,27 @@ TEST_F(TransferBoundsTest, BlockingRequestsStopAtTheirCapDeadlineAndRedirect) {
 }
 
 TEST_F(TransferBoundsTest, AFileDownloadStopsAtItsCap) {
-    HostileHttpPeer peer([](const std::string&) {
-        Reply r;
-        r.endless = true;
-        return r;
-    });
-    const std::string path = ::testing::TempDir() + "/transfer_bounds_file.bin";
-    std::remove(path.c_str());
-    auto req = Engine::WebRequest::GetToFile(peer.Url("/f"), path, 0, {kCap, 20000});
-    while (!req->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(req->error(), Engine::OverCapError(kCap));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::fseek(f, 0, SEEK_END);
-    EXPECT_LE(std::ftell(f), kCap);
-    std::fclose(f);
-    std::remove(path.c_str());
+    // An endless body, and an endless error body (never written, still bounded).
+    for (const char* status : {"200 OK", "500 Oops"}) {
+        SCOPED_TRACE(status);
+        HostileHttpPeer peer([status](const std::string&) {
+            Reply r;
+            r.head = std::string("HTTP/1.1 ") + status + "\r\n";
+            r.endless = true;
+            return r;
+        });
+        const std::string path = ::testing::TempDir() + "/transfer_bounds_file.bin";
+        std::remove(path.c_str());
+        auto req = Engine::WebRequest::GetToFile(peer.Url("/f"), path, 0, {kCap, 20000});
+        while (!req->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(req->error(), Engine::OverCapError(kCap));
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 0, SEEK_END);
+        EXPECT_LE(std::ftell(f), kCap);
+        std::fclose(f);
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(TransferBoundsTest, TextRepliesTakeTheReplySettings) {
