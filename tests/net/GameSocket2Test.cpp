@@ -468,7 +468,8 @@ TEST_F(SocketTest, AFloodOfEmptyFramesStopsAtTheBoundInMemory) {
     const size_t held = socket.recvQueueBytes();
     const size_t grown = HeapBytes() - std::min(before, HeapBytes());
     const size_t queued = static_cast<size_t>(socket.getCmdCount());
-    EXPECT_LE(held, limit + 512);
+    // At most one command past the bound (a recycled block may keep up to a KiB of body room).
+    EXPECT_LE(held, limit + 2048);
     // Each queued command is counted at no less than it holds: the block of its object and shared count.
     EXPECT_GE(held, queued * Cmd::kReceivedLines * 64);
     // The heap grew by what was counted, within a small fixed margin (the builder's batch and buffers).
