@@ -402,9 +402,13 @@ TEST_F(GalleryUtilTest, HostilePictureBodiesAreAnsweredOnceAndLoggedWithTheirRea
         EXPECT_FALSE(std::filesystem::exists(root / "face" / (std::to_string(id) + ".png")));
         EXPECT_TRUE(gallery->loadingFaceList.empty());
         EXPECT_TRUE(Logged(c.line));
-        EXPECT_TRUE(Logged(url));
         std::lock_guard lock(mutex);
-        for (const auto& l : logLines) EXPECT_LT(l.size(), 1024u);
+        int naming = 0;  // one line tells why, naming the picture's address
+        for (const auto& l : logLines) {
+            EXPECT_LT(l.size(), 1024u);
+            naming += l.find(url) != std::string::npos;
+        }
+        EXPECT_EQ(naming, 1);
     }
     // The id that timed out can be asked for again.
     GalleryUtil::maxImageBytes = 4096;
