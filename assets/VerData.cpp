@@ -1,12 +1,15 @@
 #include "assets/VerData.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/core/EnvSetting.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "foundation/ZlibUtil.h"
 
 namespace Zentho::Sys {
@@ -133,7 +136,7 @@ bool VerData::FromStr(std::string_view text) {
     if (!ParseInt(fields[2], l)) l = 0;
     if (!ParseInt(fields[3], t)) t = 0;
     if (n >= 5 && !ParseInt(fields[4], p))
-        throw std::invalid_argument("bad position field:" + std::string(fields[4]));
+        throw std::invalid_argument("bad position field:" + Zentho::util::QuoteOutside(fields[4], 64));
     id.assign(fields[0]);
     ck.assign(fields[1]);
     len = l;
@@ -263,18 +266,21 @@ VerData::WalkResult VerData::WalkText(std::string_view text, const std::function
         if (Trim(piece).empty()) continue;
         try {
             if (!entry.FromStr(piece)) {
-                LoggerHelper::Error("ver list record skipped, too few fields:" + std::string(piece), false);
+                LoggerHelper::Error(
+                    "ver list record skipped, too few fields:" + Zentho::util::QuoteOutside(piece), false);
                 result.clean = false;
                 continue;
             }
         } catch (const std::invalid_argument& e) {
-            LoggerHelper::Error(
-                std::string("ver list record skipped, ") + e.what() + " in:" + std::string(piece), false);
+            LoggerHelper::Error(std::string("ver list record skipped, ") + e.what() +
+                                    " in:" + Zentho::util::QuoteOutside(piece),
+                                false);
             result.clean = false;
             continue;
         }
         if (!IsValidId(entry.id)) {
-            LoggerHelper::Error("ver list record skipped, bad id:" + entry.id, false);
+            LoggerHelper::Error("ver list record skipped, bad id:" + Zentho::util::QuoteOutside(entry.id),
+                                false);
             result.clean = false;
             continue;
         }
@@ -284,11 +290,20 @@ VerData::WalkResult VerData::WalkText(std::string_view text, const std::function
     return result;
 }
 
+std::size_t& VerData::maxInflatedListBytes() {
+    static std::size_t v = static_cast<std::size_t>(std::min<std::int64_t>(
+        Engine::PositiveEnvSetting("ZENTHO_VER_LIST_MAX_INFLATE", kListCeiling), kListCeiling));
+    return v;
+}
+
 VerData::WalkResult VerData::WalkList(std::span<const std::uint8_t> compressed,
                                       const std::function<void(VerData&)>& visitor) {
-    auto bytes = CommonLib::zlib::ZlibUtil::Decompress(compressed);
+    const std::size_t cap = std::min(compressed.size() * kMaxListRatio, maxInflatedListBytes());
+    auto bytes = CommonLib::zlib::ZlibUtil::Decompress(compressed, cap);
     if (!bytes) {
-        LoggerHelper::Error("ver list does not inflate", false);
+        LoggerHelper::Error("ver list does not inflate within " + std::to_string(cap) + " bytes (" +
+                                std::to_string(compressed.size()) + " compressed)",
+                            false);
         WalkResult r;
         r.clean = false;
         r.inflated = false;

@@ -96,8 +96,14 @@ class VerData : public std::enable_shared_from_this<VerData> {
         int records = 0;
         bool inflated = true;
     };
+    // A version list inflates to at most kMaxListRatio times its compressed size and never past
+    // maxInflatedListBytes (ZENTHO_VER_LIST_MAX_INFLATE, read at first use; it can only lower kListCeiling).
+    static constexpr std::size_t kMaxListRatio = 64;
+    static constexpr std::int64_t kListCeiling = std::int64_t{64} << 20;
+    static std::size_t& maxInflatedListBytes();
     // Walks a version list ("ver_data.dat" bytes, zlib): each parsed record reaches the visitor in one
-    // reused entry (keep a clone()). Malformed records are skipped with an error line.
+    // reused entry (keep a clone()). Malformed records are skipped with an error line; a list past the
+    // inflate cap is not walked (inflated false).
     static WalkResult WalkList(std::span<const std::uint8_t> compressed,
                                const std::function<void(VerData&)>& visitor);
     static WalkResult WalkText(std::string_view text, const std::function<void(VerData&)>& visitor);

@@ -1,5 +1,6 @@
 #include "foundation/DownThread.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +167,11 @@ void DownThread::doTask(DownTask& tsk) {
         req.rangeFrom = have > 0 ? have : -1;
         req.connectTimeoutMs = connectTimeoutMs;
         req.stallTimeoutMs = readTimeoutMs;
+        if (head.contentLength >= 0) {
+            // The announced length bounds the body, and the transfer's deadline grows with what is left.
+            req.maxBodyBytes = std::max<int64_t>(head.contentLength, 1);
+            req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(head.contentLength - have);
+        }
         std::atomic<bool>* stopFlag = &tsk.stop;
         req.abortFlag = stopFlag;
 

@@ -143,6 +143,10 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Compress(std::span<const uint8_t> 
 }
 
 std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t> data) {
+    return Decompress(data, SIZE_MAX);
+}
+
+std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t> data, size_t maxOutput) {
     auto& st = Shared();
     std::lock_guard guard(st.lock);
     try {
@@ -151,22 +155,30 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t
         // until written. Past that room the capacity doubles.
         constexpr size_t kStep = size_t{1} << 18;
         std::vector<uint8_t> result;
-        result.reserve(std::clamp(data.size() * 8, size_t{256}, size_t{64} << 20));
+        // One byte of room past the cap tells a stream that ends exactly there from one that goes on.
+        const size_t limit = maxOutput == SIZE_MAX ? SIZE_MAX : maxOutput + 1;
+        result.reserve(std::min(std::clamp(data.size() * 8, size_t{256}, size_t{64} << 20), limit));
         z_stream& strm = st.inf.reset();
         strm.next_in = const_cast<Bytef*>(data.data());
         strm.avail_in = static_cast<uInt>(data.size());
         size_t produced = 0;
         for (;;) {
+            if (produced > maxOutput) throw ZlibError("output over " + std::to_string(maxOutput) + " bytes");
             if (produced == result.size()) {
-                if (result.size() == result.capacity()) result.reserve(result.capacity() * 2);
-                result.resize(std::min(result.capacity(), produced + kStep));
+                if (result.size() == result.capacity())
+                    result.reserve(std::min(std::max<size_t>(result.capacity() * 2, 1), limit));
+                result.resize(std::min({result.capacity(), produced + kStep, limit}));
             }
             const size_t room = std::min<size_t>(result.size() - produced, UINT32_MAX);
             strm.next_out = result.data() + produced;
             strm.avail_out = static_cast<uInt>(room);
             const int ret = inflate(&strm, Z_NO_FLUSH);
             produced += room - strm.avail_out;
-            if (ret == Z_STREAM_END) break;
+            if (ret == Z_STREAM_END) {
+                if (produced > maxOutput)
+                    throw ZlibError("output over " + std::to_string(maxOutput) + " bytes");
+                break;
+            }
             if (ret != Z_OK && ret != Z_BUF_ERROR)
                 throw ZlibError(strm.msg ? strm.msg : "inflate failed (" + std::to_string(ret) + ")");
             // Room left over with the input used up: the stream stopped before its trailer. A full result

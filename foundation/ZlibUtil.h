@@ -20,6 +20,9 @@ class ZlibUtil {
     // Deflate at level 6 through a 512-byte output buffer; none on failure, never logs.
     static std::optional<std::vector<uint8_t>> Compress(std::span<const uint8_t> data);
     static std::optional<std::vector<uint8_t>> Decompress(std::span<const uint8_t> data);
+    // As Decompress, but fails (logged) as soon as the output passes `maxOutput` bytes: a bomb costs at most
+    // that much memory.
+    static std::optional<std::vector<uint8_t>> Decompress(std::span<const uint8_t> data, size_t maxOutput);
     // Writes each inflated chunk to dest; total counts what was written, also after a failure.
     static bool DecompressToStream(std::span<const uint8_t> data, std::ostream& dest, int32_t& total);
     // File to file; a non-empty key XORs every output byte n with the low byte of key unit n mod key length.

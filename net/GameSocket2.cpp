@@ -68,18 +68,25 @@ GameSocket2::Resolver& CurrentResolver() {
     return resolver;
 }
 
-// Bytes a command stands for in a queue: its frame head and body.
+// Bytes a command stands for in the send queue: its frame head and body.
 size_t QueuedBytes(const Cmd::BaseCmd& cmd) {
     constexpr size_t kHead = 6;
-    // Every received command is exactly a ByteCmd: tell it by its type alone, without a cast's search.
-    if (typeid(cmd) == typeid(Cmd::ByteCmd)) {
-        const auto& b = static_cast<const Cmd::ByteCmd&>(cmd);
-        return kHead + (b.data ? b.data->size() : 0);
-    }
     if (auto* b = dynamic_cast<const Cmd::ByteCmd*>(&cmd)) return kHead + (b->data ? b->data->size() : 0);
     if (auto* m = dynamic_cast<const Cmd::Message*>(&cmd)) return kHead + m->Encode().size();
     return kHead;
 }
+
+// The memory a received command holds in a receive queue: the command as received (every received command
+// is exactly a ByteCmd: told by its type alone, without a cast's search) and its queue slot, with room for
+// the slot's vector to have doubled.
+size_t ReceivedBytes(const Cmd::BaseCmd& cmd, size_t slot) {
+    if (typeid(cmd) == typeid(Cmd::ByteCmd))
+        return Cmd::ReceivedCmdBytes(static_cast<const Cmd::ByteCmd&>(cmd)) + 2 * slot;
+    return sizeof(cmd) + QueuedBytes(cmd) + 2 * slot;
+}
+
+// A taken-queue vector past this many slots is let go once emptied, so one flood does not pin its room.
+constexpr size_t kKeptSlots = 8192;
 
 }  // namespace
 
@@ -216,6 +223,7 @@ GameSocket2::CmdPtr GameSocket2::getCmd() {
     std::lock_guard take(m_takeLock);
     if (m_takenHead == m_taken.size()) {
         m_taken.clear();
+        if (m_taken.capacity() > kKeptSlots) std::vector<Queued>().swap(m_taken);
         m_takenHead = 0;
         if (!m_recvPending.load(std::memory_order_acquire)) return nullptr;
         std::lock_guard lk(lockobj);
@@ -395,8 +403,11 @@ void GameSocket2::recvThread() {
             // A full receive queue: stop reading until the main thread has taken it below half.
             std::unique_lock lk(lockobj);
             const size_t limit = RecvQueueLimit.load();
-            if (m_recvBytes >= limit)
+            if (m_recvBytes >= limit) {
+                m_recvPaused = true;
                 m_recvRoomCv.wait(lk, [&] { return stopFlag || m_stalled || m_recvBytes <= limit / 2; });
+                m_recvPaused = false;
+            }
         }
         if (stopFlag) return;
         try {
@@ -426,16 +437,21 @@ void GameSocket2::onRecvCmd(std::vector<CmdPtr>& cmds) {
     if (stopFlag) return;
     // One lock for every frame of a read; each queue keeps the order of arrival. Sizes are counted before
     // the lock is taken, and kept with each entry for the main thread's take.
-    size_t total = 0;
     m_recvSizes.clear();
-    for (CmdPtr& cmd : cmds) {
-        m_recvSizes.push_back(QueuedBytes(*cmd));
-        total += m_recvSizes.back();
-    }
-    std::lock_guard lk(lockobj);
-    m_recvBytes += total;
+    for (CmdPtr& cmd : cmds) m_recvSizes.push_back(ReceivedBytes(*cmd, sizeof(Queued)));
+    std::unique_lock lk(lockobj);
+    const size_t limit = RecvQueueLimit.load();
     for (size_t i = 0; i < cmds.size(); ++i) {
+        // One read can hold thousands of small frames: at the bound the rest of it waits, as a read would.
+        if (m_recvBytes >= limit) {
+            if (!m_recvQueue.empty()) m_recvPending.store(true, std::memory_order_release);
+            m_recvPaused = true;
+            m_recvRoomCv.wait(lk, [&] { return stopFlag || m_stalled || m_recvBytes <= limit / 2; });
+            m_recvPaused = false;
+            if (stopFlag) return;
+        }
         CmdPtr& cmd = cmds[i];
+        m_recvBytes += m_recvSizes[i];
         if (cmd->getCmdVal() == 2)
             m_recvFirstQueue.push_back({std::move(cmd), m_recvSizes[i]});
         else

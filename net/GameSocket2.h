@@ -75,9 +75,12 @@ class GameSocket2 {
     // queues below half of it, so TCP flow control slows the server; nothing is dropped.
     static inline std::atomic<size_t> RecvQueueLimit{64u << 20};
     static inline std::atomic<size_t> SendQueueLimit{64u << 20};
-    // Bytes waiting in the two receive queues / the command send queue.
+    // Memory held by the two receive queues (each command's block, body room and queue slot) / bytes
+    // waiting in the command send queue.
     size_t recvQueueBytes() const;
     size_t sendQueueBytes() const;
+    // The receive thread waits for the main thread to take commands (the receive queues are at the bound).
+    bool recvPaused() const { return m_recvPaused.load(); }
 
   private:
     struct Queued {
@@ -133,6 +136,7 @@ class GameSocket2 {
     // Bytes held by the receive queues (both halves), changed under lockobj by the receive thread and
     // without it by the taker; on a line of its own, as the taker writes it for every frame.
     alignas(64) std::atomic<size_t> m_recvBytes{0};
+    std::atomic<bool> m_recvPaused{false};
     // Under lockobj: bytes held by the command send queue.
     alignas(64) size_t m_sendBytes = 0;
     std::vector<size_t> m_recvSizes;       // receive thread only: the sizes of the read in hand

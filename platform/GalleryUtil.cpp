@@ -1,6 +1,8 @@
 #include "platform/GalleryUtil.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/EnvSetting.h"
 #include "engine/core/SceneObject.h"
 #include "engine/host/HostActivity.h"
 #include "engine/net/HttpClient.h"
@@ -17,6 +20,7 @@
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "foundation/StringTools.h"
 #include "net/CSWWWMgr.h"
 #include "platform/BaseHomeController.h"
@@ -46,9 +50,42 @@ bool Is2xx(long status) {
 
 // A picture we agree to keep: PNG/JPEG whose header size lies within the cap.
 bool AcceptableImage(std::span<const std::uint8_t> bytes) {
-    auto size = Engine::Texture::ImageSize(bytes);
-    return size && size->first > 0 && size->second > 0 && size->first <= GalleryUtil::maxImageEdge &&
-           size->second <= GalleryUtil::maxImageEdge;
+    return !GalleryUtil::PictureRefusal(bytes);
+}
+
+// The size a PNG's IHDR chunk declares, read without the decoder.
+std::optional<std::pair<int, int>> PngHeaderSize(std::span<const std::uint8_t> b) {
+    static constexpr std::uint8_t kHead[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                             0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (b.size() < 24 || !std::equal(std::begin(kHead), std::end(kHead), b.begin())) return std::nullopt;
+    auto be = [&](std::size_t at) {
+        return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+               (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+    };
+    const std::uint32_t w = be(16), h = be(20);
+    if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX) return std::nullopt;
+    return std::pair<int, int>{static_cast<int>(w), static_cast<int>(h)};
+}
+
+void ReadSettingsOnce() {
+    static const bool read = [] {
+        GalleryUtil::maxImageBytes =
+            Engine::PositiveEnvSetting("ZENTHO_AVATAR_MAX_BYTES", GalleryUtil::maxImageBytes);
+        GalleryUtil::downloadTimeoutMs = static_cast<long>(
+            Engine::PositiveEnvSetting("ZENTHO_AVATAR_TIMEOUT_MS", GalleryUtil::downloadTimeoutMs));
+        GalleryUtil::postTimeoutMs = static_cast<long>(
+            Engine::PositiveEnvSetting("ZENTHO_HTTP_POST_TIMEOUT_MS", GalleryUtil::postTimeoutMs));
+        return true;
+    }();
+    (void)read;
+}
+
+// Milliseconds left of a deadline that began at `start`, at least one.
+long LeftOf(std::chrono::steady_clock::time_point start, long deadlineMs) {
+    const auto used =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    return std::max(1L, deadlineMs - static_cast<long>(used));
 }
 
 std::span<const std::uint8_t> BytesOf(const std::string& s) {
@@ -91,6 +128,7 @@ GalleryUtil* GalleryUtil::GetInstance() {
         go = Engine::SceneObject::Create(kObjectName);
         go->DontDestroyOnLoad();
     }
+    ReadSettingsOnce();
     if (const char* edge = std::getenv("ZENTHO_AVATAR_MAX_EDGE")) {
         int v = 0;
         auto [end, ec] = std::from_chars(edge, edge + std::strlen(edge), v);
@@ -141,6 +179,18 @@ void GalleryUtil::SetFaceImageSize() {
     stateStr = "设置头像大小";
 }
 
+std::optional<std::string> GalleryUtil::PictureRefusal(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return "empty";
+    auto size = Engine::Texture::ImageSize(bytes);
+    // The decoder's reader turns down sizes too large for it; their header still says what they are.
+    if (!size) size = PngHeaderSize(bytes);
+    if (!size) return "not PNG/JPEG";
+    const auto [w, h] = *size;
+    if (w <= 0 || h <= 0 || w > maxImageEdge || h > maxImageEdge)
+        return std::to_string(w) + "x" + std::to_string(h) + " over the cap";
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> GalleryUtil::ImageIdOf(double faceId) {
     if (!std::isfinite(faceId) || std::abs(faceId) > 9.0e15) return std::nullopt;
     auto id = static_cast<std::int64_t>(faceId);
@@ -154,7 +204,19 @@ std::string GalleryUtil::FacePath(std::int64_t imageId) const {
 
 std::shared_ptr<Engine::Sprite> GalleryUtil::GetFaceSpriteById(double faceId, LuaCallback luaCallback) {
     auto imageId = ImageIdOf(faceId);
-    if (!imageId) return nullptr;
+    if (!imageId) {
+        if (faceId >= DEFAULT_FACE_BEGIN_ID && faceId < DEFAULT_FACE_END_ID + 1) return nullptr;  // built in
+        // No image has this id: answered at once, as any failed download is.
+        LoggerHelper::Error("face id out of range: " + ::StringTools::ToText(faceId), false);
+        if (luaCallback) {
+            try {
+                luaCallback({faceId, std::any()});
+            } catch (const std::exception& e) {
+                LoggerHelper::Error(std::string("avatar callback failed: ") + e.what(), false);
+            }
+        }
+        return nullptr;
+    }
     std::string file = FacePath(*imageId);
     std::error_code ec;
     if (fs::exists(file, ec)) {
@@ -185,10 +247,21 @@ std::shared_ptr<Engine::Sprite> GalleryUtil::GetFaceSpriteById(double faceId, Lu
 }
 
 Engine::Routine GalleryUtil::DownloadFace(std::int64_t imageId, std::string url) {
-    auto req = Engine::WebRequest::Get(url);
+    // One deadline for the whole download, both requests.
+    const auto start = std::chrono::steady_clock::now();
+    const long deadline = downloadTimeoutMs;
+    auto timedOut = [&](const std::string& error, const std::string& from) {
+        if (!error.starts_with("timed out after ")) return false;
+        LoggerHelper::Error("avatar " + std::to_string(imageId) + " download timed out after " +
+                                std::to_string(deadline) + " ms, url: " + from,
+                            false);
+        return true;
+    };
+    auto req = Engine::WebRequest::Get(url, {Engine::HttpClientSettings::maxReplyBytes(), deadline});
     co_await Engine::WaitUntil{[r = req.get()] { return r->isDone(); }};
     if (!req->error().empty()) {
-        LoggerHelper::Debug(" OnDownloadWithSign www error: " + req->error());
+        if (!timedOut(req->error(), url))
+            LoggerHelper::Debug(" OnDownloadWithSign www error: " + req->error());
         CallLuaCallback(imageId, nullptr);
         co_return;
     }
@@ -205,26 +278,37 @@ Engine::Routine GalleryUtil::DownloadFace(std::int64_t imageId, std::string url)
         CallLuaCallback(imageId, nullptr);
         co_return;
     }
-    auto pic = Engine::WebRequest::Get(imgurl);
+    auto pic = Engine::WebRequest::Get(imgurl, {maxImageBytes, LeftOf(start, deadline)});
     co_await Engine::WaitUntil{[r = pic.get()] { return r->isDone(); }};
+    auto refuse = [&](const std::string& why, std::size_t bytes) {
+        LoggerHelper::Error(
+            "avatar picture refused (" + why + ", " + std::to_string(bytes) + " bytes), url: " + imgurl,
+            false);
+        CallLuaCallback(imageId, nullptr);
+    };
+    if (pic->error() == Engine::OverCapError(maxImageBytes)) {
+        refuse("over " + std::to_string(maxImageBytes) + " bytes",
+               static_cast<std::size_t>(pic->downloadedBytes()));
+        co_return;
+    }
     if (!pic->error().empty() || !Is2xx(pic->status())) {
-        LoggerHelper::Debug("SaveFaceImg www null");
+        if (!timedOut(pic->error(), imgurl)) LoggerHelper::Debug("SaveFaceImg www null");
         CallLuaCallback(imageId, nullptr);
         co_return;
     }
     const std::string& body = pic->text();
     if (body.find("errorcode") != std::string::npos) {
-        LoggerHelper::Debug("下载头像失败:" + body + "===url:===" + imgurl);
+        LoggerHelper::Debug("下载头像失败:" + util::QuoteOutside(body) + "===url:===" + imgurl);
         CallLuaCallback(imageId, nullptr);
         co_return;
     }
-    if (body.empty() || !AcceptableImage(BytesOf(body))) {
-        CallLuaCallback(imageId, nullptr);
+    if (auto why = PictureRefusal(BytesOf(body))) {
+        refuse(*why, body.size());
         co_return;
     }
     auto spr = MakeSprite(BytesOf(body));
     if (!spr) {
-        CallLuaCallback(imageId, nullptr);
+        refuse("decode failed", body.size());
         co_return;
     }
     std::error_code ec;
@@ -372,6 +456,9 @@ std::string GalleryUtil::HttpPost(const std::string& Url, const std::string& pos
     req.method = Engine::HttpRequest::Method::PostForm;
     // Sent as UTF-8 with its byte count as the length.
     req.rawBody = postDataStr;
+    ReadSettingsOnce();
+    req.totalTimeoutMs = postTimeoutMs;
+    req.maxBodyBytes = Engine::HttpClientSettings::maxReplyBytes();
     std::string reply;
     auto result = Engine::HttpClient::Perform(req, [&reply](const char* data, std::size_t size) {
         reply.append(data, size);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ class GalleryUtil : public Zentho::BaseMonoClass {
     static constexpr std::int32_t FACE_LIST_COUNT = 20;
     // Largest accepted edge of a downloaded or picked picture, read from its header (a setting).
     static inline int maxImageEdge = 4096;  // ZENTHO_AVATAR_MAX_EDGE overrides it at first use
+    // Largest picture body taken (ZENTHO_AVATAR_MAX_BYTES), the deadline of a whole avatar download, both
+    // requests included (ZENTHO_AVATAR_TIMEOUT_MS), and of the blocking HttpPost
+    // (ZENTHO_HTTP_POST_TIMEOUT_MS). Each is read once, at the first GetInstance or HttpPost.
+    static inline std::int64_t maxImageBytes = std::int64_t{8} << 20;
+    static inline long downloadTimeoutMs = 60000;
+    static inline long postTimeoutMs = 30000;
 
     // Receives [image id, sprite or nothing] (downloads) or [sprite] (a gallery pick).
     using LuaCallback = CSEventTool::EventBack;
@@ -56,8 +63,11 @@ class GalleryUtil : public Zentho::BaseMonoClass {
     void CircleImage_Upload(std::span<const std::uint8_t> bytes);
     // `size` × `size` with the picture scaled in; outside the circle alpha 0.
     static std::shared_ptr<Engine::Texture> CircleCut(const Engine::Texture& source, int size);
-    // The image id of a face id; none for the built-in faces.
+    // The image id of a face id; none for the built-in faces and for values no image id can have.
     static std::optional<std::int64_t> ImageIdOf(double faceId);
+    // Why downloaded or picked bytes are not kept as a picture ("empty", "not PNG/JPEG", "<w>x<h> over the
+    // cap"), or none when their header is a PNG/JPEG within the edge cap.
+    static std::optional<std::string> PictureRefusal(std::span<const std::uint8_t> bytes);
 
     std::string stateStr;
     std::string faceIdStr;

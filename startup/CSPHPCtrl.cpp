@@ -6,12 +6,14 @@
 
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "net/CSWWWMgr.h"
 #include "runtime/TimeCtrl.h"
 
 namespace Zentho::Sys {
 
 using Zentho::util::LoggerHelper;
+using Zentho::util::QuoteOutside;
 
 CSPHPCtrl& CSPHPCtrl::Instance() {
     if (!instance_) instance_ = std::make_unique<CSPHPCtrl>();
@@ -66,11 +68,11 @@ std::optional<UrlReply> ParseReply(const std::string& content, std::string& why)
         return std::nullopt;
     }
     if (j.contains("errcode") && JsonText(j["errcode"]) != "0") {
-        why = "errcode " + JsonText(j["errcode"]);
+        why = "errcode " + QuoteOutside(JsonText(j["errcode"]), 64);
         return std::nullopt;
     }
     if (j.contains("stat") && JsonText(j["stat"]) != "0") {
-        why = "stat " + JsonText(j["stat"]);
+        why = "stat " + QuoteOutside(JsonText(j["stat"]), 64);
         return std::nullopt;
     }
     auto data = j.find("data");
@@ -95,7 +97,7 @@ std::optional<UrlReply> ParseReply(const std::string& content, std::string& why)
     const std::string num = JsonText((*data)["cdnnum"]);
     auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), r.cdnNum);
     if (num.empty() || ec != std::errc() || p != num.data() + num.size()) {
-        why = "data.cdnnum is no decimal integer: " + num;
+        why = "data.cdnnum is no decimal integer: " + QuoteOutside(num, 64);
         return std::nullopt;
     }
     r.hasZcdn = data->contains("zcdnnum");
@@ -105,7 +107,7 @@ std::optional<UrlReply> ParseReply(const std::string& content, std::string& why)
 }  // namespace
 
 void CSPHPCtrl::OnGetAllUrlCallBack(const std::string& errorCode, const std::string& content) {
-    LoggerHelper::Debug("GetAllUrl reply: " + content);
+    LoggerHelper::Debug("GetAllUrl reply: " + QuoteOutside(content));
     bool success = false;
     if (errorCode.empty()) {
         std::string why;
@@ -124,7 +126,7 @@ void CSPHPCtrl::OnGetAllUrlCallBack(const std::string& errorCode, const std::str
             LoggerHelper::Error("GetAllUrl: " + why, false);
         }
     } else {
-        LoggerHelper::Error("GetAllUrl failed: " + errorCode, false);
+        LoggerHelper::Error("GetAllUrl failed: " + errorCode + ", url: " + LocalConfig::GetPhpUrl(), false);
     }
     CSEventTool::Send("GET_ALL_URL_COMPLETE", ObjectArray{success});
 }

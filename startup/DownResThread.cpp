@@ -154,6 +154,9 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     req.url = url;
     req.connectTimeoutMs = Settings::responseTimeoutMs;
     req.stallTimeoutMs = Settings::readTimeoutMs;
+    // The record's length bounds the body; a record without one gets the text-reply cap.
+    req.maxBodyBytes = data.len > 0 ? data.len : Engine::HttpClientSettings::maxReplyBytes();
+    req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(req.maxBodyBytes);
     req.abortFlag = &stop;
     req.stop = stopToken;
     Engine::HttpResult r = Engine::HttpClient::Perform(req, [&](const char* p, std::size_t n) {
@@ -171,6 +174,12 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     if (writeFailed || !closed) {
         fs::remove(tmpPath, ec);
         Report("download file2 :cannot write " + tmpPath + ",url:" + url);
+        return false;
+    }
+    if (r.overCap) {
+        // Longer than its record says: the file is refused as a wrong checksum is.
+        LoggerHelper::Error("download file :" + r.error + " (the record's length),url:" + url, false);
+        fs::remove(tmpPath, ec);
         return false;
     }
     if (!r.ok) {

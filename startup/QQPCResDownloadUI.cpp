@@ -9,6 +9,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/media/MediaPlayer.h"
+#include "engine/net/HttpClient.h"
 #include "engine/net/WebRequest.h"
 #include "engine/platform/Log.h"
 #include "engine/resources/Bundle.h"
@@ -264,8 +265,10 @@ void QQPCResDownloadUI::PollDownload() {
             OnDownloadComplete();
             return;
         }
-        request_ =
-            Engine::WebRequest::GetToFile(LocalConfig::downloadResUrl + ".zip", PackPath(), fileLength_);
+        // No body may pass the pack's announced length; the deadline grows with what is left.
+        request_ = Engine::WebRequest::GetToFile(
+            LocalConfig::downloadResUrl + ".zip", PackPath(), fileLength_,
+            {totalLength_, Engine::HttpClientSettings::FileDeadlineMs(totalLength_ - fileLength_)});
         step_ = Step::Download;
     }
     if (step_ != Step::Download) return;
@@ -285,7 +288,7 @@ void QQPCResDownloadUI::PollDownload() {
     request_.reset();
     if (!error.empty()) {
         // The partial pack stays: the next start asks for the rest.
-        LoggerHelper::Error("下载失败" + error, false);
+        LoggerHelper::Error("下载失败" + error + ",url:" + LocalConfig::downloadResUrl + ".zip", false);
         ShowTip("下载失败" + error);
         step_ = Step::Stopped;
         return;

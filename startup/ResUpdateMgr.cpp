@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +13,14 @@
 #include "assets/VerMgr.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Time.h"
+#include "engine/net/HttpClient.h"
 #include "engine/net/WebRequest.h"
 #include "foundation/AndroidUtil.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "foundation/ZlibUtil.h"
 #include "net/CommonSendTracking.h"
 #include "runtime/CSEventTool.h"
@@ -66,6 +69,11 @@ namespace {
 
 void SetUiVer(const std::string& ver) {
     if (ver.size() >= 10) LocalConfig::uiVer = ver.substr(2, 8);
+}
+
+// A value read from a server reply, as a log line shows it: whole when short, else quoted.
+std::string Shown(const std::string& v) {
+    return v.size() <= 64 ? v : Zentho::util::QuoteOutside(v, 64);
 }
 
 std::span<const std::uint8_t> Bytes(const std::string& s) {
@@ -466,13 +474,15 @@ Engine::Routine ResUpdateMgr::CheckHot() {
         }
         remoteDataMd5 = md5;
         remoteDataVer = ver;
-        LoggerHelper::Debug("remoteDataVer:" + remoteDataVer + ",localDataVer:" + _localDataVer +
-                            ",remoteDataMd5:" + remoteDataMd5 + ",localDataMd5:" + localDataMd5);
+        LoggerHelper::Debug("remoteDataVer:" + Shown(remoteDataVer) + ",localDataVer:" + _localDataVer +
+                            ",remoteDataMd5:" + Shown(remoteDataMd5) + ",localDataMd5:" + localDataMd5);
         needDownLoad = remoteDataVer != _localDataVer;
         if (needDownLoad) {
             const std::string listUrl = base + "/ver_data.dat";
             LoggerHelper::Debug("ver file url:" + listUrl);
-            std::shared_ptr<Engine::WebRequest> list = Engine::WebRequest::Get(listUrl);
+            // The list has its own deadline below, on the engine's clock.
+            std::shared_ptr<Engine::WebRequest> list =
+                Engine::WebRequest::Get(listUrl, {Engine::HttpClientSettings::maxReplyBytes(), 0});
             const double start = Engine::Time::realtimeSinceStartup();
             Engine::WaitUntil listDone{[req = list.get(), start] {
                 return req->isDone() ||
@@ -482,7 +492,8 @@ Engine::Routine ResUpdateMgr::CheckHot() {
             const std::string listPath = Root() + "/ver_data.dat";
             if (!list->isDone()) {
                 list->Abort();
-                errorCode = "download Error:timeout";
+                errorCode = "download Error:timeout after " +
+                            std::to_string(std::llround(Settings::listTimeoutSeconds * 1000)) + " ms";
             } else if (!list->error().empty()) {
                 errorCode = list->error();
             } else if (CommonUtil::Md5Sum(Bytes(list->text())) != remoteDataMd5) {
@@ -499,7 +510,9 @@ Engine::Routine ResUpdateMgr::CheckHot() {
                 }
                 lastWalkClean = UpdateChangeFile(Bytes(list->text()), VerData::ResPos::REMOTE_DATA);
                 Saved(VerMgr::VerIniPath());
-                if (!WriteAtomic(listPath, Bytes(list->text())))
+                if (lastWalkRecords == 0)
+                    errorCode = "no valid record in the version list";  // an empty list is no update
+                else if (!WriteAtomic(listPath, Bytes(list->text())))
                     errorCode = "save file error:" + listPath;
                 else
                     Saved(listPath);
@@ -520,6 +533,7 @@ Engine::Routine ResUpdateMgr::CheckHot() {
 bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData::ResPos remoteType) {
     auto vm = VerMgr::Instance();
     bool clean = true;
+    lastWalkRecords = 0;
     vm->BeginTrans();
     try {
         auto& dict = remoteType == VerData::ResPos::REMOTE_RES ? resHotVerDict : dataHotVerDict;
@@ -541,6 +555,7 @@ bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData
             vm->UpdateVerDb(c);
         });
         clean = clean && walk.clean && walk.inflated;
+        lastWalkRecords = walk.records;
         vm->Save();
     } catch (const std::exception& e) {
         LoggerHelper::Error(std::string("error:") + e.what(), false);

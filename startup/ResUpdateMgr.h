@@ -109,6 +109,7 @@ class ResUpdateMgr : public Zentho::BaseMonoClass {
     bool needDownLoad = false;
     std::optional<HotIdSet> resHotVerDict, dataHotVerDict;
     bool lastWalkClean = true;
+    int lastWalkRecords = 0;  // valid records of the last walked CDN list
 
     // The download run.
     bool isStop = false;

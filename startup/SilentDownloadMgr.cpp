@@ -578,6 +578,10 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
         Engine::HttpRequest req;
         req.url = url;
         req.stop = stop;
+        // The record's length bounds the body; a record without one gets the text-reply cap.
+        req.maxBodyBytes = work->len > 0 ? work->len : Engine::HttpClientSettings::maxReplyBytes();
+        req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(
+            req.maxBodyBytes, throttle ? ResponsedownSpeedLimit.load() : 0.0);
         res = Engine::HttpClient::Perform(
             req,
             [&](const char* data, std::size_t n) {
@@ -594,6 +598,13 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
         if (!out && res.status == 200) res.error = res.error.empty() ? "write failed" : res.error;
     }
     std::error_code ec;
+    if (res.overCap) {
+        // Longer than its record says: the file is refused as a wrong checksum is.
+        LoggerHelper::Error("download file :" + res.error + " (the record's length),url:" + url);
+        fs::remove(tmp, ec);
+        lastReason_ = res.error;
+        return DownloadResultType::MD5_ERROR;
+    }
     if (res.status == 0 || (res.status == 200 && !res.ok) || res.aborted) {
         const std::string text = res.error;
         if (text.find("aborted") == std::string::npos && !res.aborted)

@@ -1,6 +1,7 @@
 #pragma once
 // The transfer set-up every HTTP request of the engine shares (the polled WebRequest and the blocking
-// HttpClient): redirects, verified certificates, no signals, and the connect and stall time-outs.
+// HttpClient): no redirects (a reply elsewhere is the server's answer, never followed), verified
+// certificates, no signals, and the connect and stall time-outs.
 
 #include <curl/curl.h>
 
@@ -11,8 +12,7 @@ namespace Engine::detail {
 inline void ConfigureTransfer(CURL* easy, const char* url, long connectMs, long stallMs) {
     curl_easy_setopt(easy, CURLOPT_URL, url);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);

@@ -1,13 +1,58 @@
 #include "engine/net/HttpClient.h"
 
+#include "engine/core/EnvSetting.h"
 #include "engine/net/CurlTransfer.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace Engine {
+
+std::int64_t& HttpClientSettings::maxReplyBytes() {
+    static std::int64_t v = PositiveEnvSetting("ZENTHO_HTTP_MAX_REPLY", std::int64_t{4} << 20);
+    return v;
+}
+
+long& HttpClientSettings::textTimeoutMs() {
+    static long v = static_cast<long>(PositiveEnvSetting("ZENTHO_HTTP_TEXT_TIMEOUT_MS", 30000));
+    return v;
+}
+
+long& HttpClientSettings::fileTimeoutFloorMs() {
+    static long v = static_cast<long>(PositiveEnvSetting("ZENTHO_HTTP_FILE_TIMEOUT_MS", 60000));
+    return v;
+}
+
+std::int64_t& HttpClientSettings::fileMinBytesPerSecond() {
+    static std::int64_t v = PositiveEnvSetting("ZENTHO_HTTP_FILE_MIN_RATE", 16384);
+    return v;
+}
+
+long HttpClientSettings::FileDeadlineMs(std::int64_t length, double rate) {
+    const double perSecond = rate > 0 ? std::min(rate, static_cast<double>(fileMinBytesPerSecond()))
+                                      : static_cast<double>(fileMinBytesPerSecond());
+    const double ms =
+        fileTimeoutFloorMs() + std::max<double>(0, static_cast<double>(length)) * 1000.0 / perSecond;
+    return static_cast<long>(std::min(ms, 24.0 * 3600 * 1000));
+}
+
+std::string OverCapError(std::int64_t maxBytes) {
+    return "reply over " + std::to_string(maxBytes) + " bytes";
+}
+
+std::string DeadlineError(long timeoutMs) {
+    return "timed out after " + std::to_string(timeoutMs) + " ms";
+}
+
+bool PastDeadline(std::chrono::nanoseconds elapsed, long timeoutMs) {
+    const auto deadline = std::chrono::milliseconds(timeoutMs);
+    return elapsed >=
+           deadline - std::max<std::chrono::nanoseconds>(std::chrono::milliseconds(10), deadline / 100);
+}
+
 namespace {
 
 void GlobalInit() {
@@ -22,6 +67,8 @@ struct Transfer {
     CURL* easy;
     bool headersSent = false;
     bool userAbort = false;
+    bool overCap = false;
+    std::int64_t received = 0;
 
     bool Stopped() const { return (req->abortFlag && req->abortFlag->load()) || req->stop.stop_requested(); }
     void SendHeaders() {
@@ -41,6 +88,15 @@ size_t WriteCb(char* ptr, size_t size, size_t nmemb, void* user) {
     const size_t n = size * nmemb;
     if (t->Stopped()) return 0;
     t->SendHeaders();
+    if (const std::int64_t cap = t->req->maxBodyBytes; cap > 0) {
+        curl_off_t announced = -1;
+        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        t->received += static_cast<std::int64_t>(n);
+        if (announced > cap || t->received > cap) {
+            t->overCap = true;
+            return 0;
+        }
+    }
     if (*t->onData && !(*t->onData)(ptr, n)) {
         t->userAbort = true;
         return 0;
@@ -74,6 +130,9 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
     detail::ConfigureTransfer(easy, request.url.c_str(), connectMs, stallMs);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errbuf);
     if (request.totalTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+    // A larger announced length is refused before any body byte.
+    if (request.maxBodyBytes > 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 524288L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCb);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
@@ -107,7 +166,9 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
         curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
     }
 
+    const auto started = std::chrono::steady_clock::now();
     const CURLcode rc = curl_easy_perform(easy);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
     result.curlCode = static_cast<int>(rc);
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
     curl_off_t len = -1;
@@ -115,9 +176,16 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
     result.contentLength = static_cast<int64_t>(len);
     if (rc == CURLE_OK) t.SendHeaders();
     result.aborted = t.userAbort || t.Stopped();
-    if (rc != CURLE_OK) {
+    result.overCap = t.overCap || rc == CURLE_FILESIZE_EXCEEDED;
+    result.timedOut = rc == CURLE_OPERATION_TIMEDOUT && request.totalTimeoutMs > 0 &&
+                      PastDeadline(elapsed, request.totalTimeoutMs);
+    if (result.overCap) {
+        result.error = OverCapError(request.maxBodyBytes);
+    } else if (result.timedOut) {
+        result.error = DeadlineError(request.totalTimeoutMs);
+    } else if (rc != CURLE_OK) {
         result.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-    } else if (result.status >= 400) {
+    } else if (result.status >= 300) {  // a redirect is not followed: it answers nothing
         result.error = "HTTP " + std::to_string(result.status);
     } else {
         result.ok = true;

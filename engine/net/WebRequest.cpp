@@ -6,6 +6,7 @@
 #include "engine/net/CurlTransfer.h"
 #include "engine/net/HttpClient.h"
 
+#include <chrono>
 #include <unordered_map>
 
 namespace Engine {
@@ -33,6 +34,16 @@ struct WebRequest::Impl {
     static size_t Write(char* data, size_t size, size_t n, void* user) {
         auto* req = static_cast<WebRequest*>(user);
         const size_t bytes = size * n;
+        if (const std::int64_t cap = req->limits_.maxBytes; cap > 0) {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(static_cast<CURL*>(req->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            // Every body byte counts, also those of an error reply that is not kept.
+            req->bodyBytes_ += static_cast<std::int64_t>(bytes);
+            if (announced > cap || req->bodyBytes_ > cap) {
+                req->overCap_ = true;
+                return 0;
+            }
+        }
         if (!req->file_) {
             req->body_.append(data, bytes);
             req->received_ += static_cast<int64_t>(bytes);
@@ -40,7 +51,7 @@ struct WebRequest::Impl {
         }
         long status = 0;
         curl_easy_getinfo(static_cast<CURL*>(req->easy_), CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 400) return bytes;
+        if (status >= 300) return bytes;
         if (!req->sawStatus_) {
             req->sawStatus_ = true;
             if (req->rangeFrom_ > 0 && status == 200) {
@@ -54,15 +65,32 @@ struct WebRequest::Impl {
     }
 };
 
+namespace {
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+WebRequestLimits WebRequestLimits::Text() {
+    return {HttpClientSettings::maxReplyBytes(), HttpClientSettings::textTimeoutMs()};
+}
+
 WebRequest::WebRequest(std::string url) : url_(std::move(url)) {}
 
-std::unique_ptr<WebRequest> WebRequest::Get(const std::string& url) {
-    return Start(std::unique_ptr<WebRequest>(new WebRequest(url)), "http,https,file");
+std::unique_ptr<WebRequest> WebRequest::Get(const std::string& url, Limits limits) {
+    std::unique_ptr<WebRequest> req(new WebRequest(url));
+    req->limits_ = limits;
+    return Start(std::move(req), "http,https,file");
 }
 
 std::unique_ptr<WebRequest> WebRequest::Post(const std::string& url, std::string body,
-                                             const std::string& contentType) {
+                                             const std::string& contentType, Limits limits) {
     std::unique_ptr<WebRequest> req(new WebRequest(url));
+    req->limits_ = limits;
     req->postBody_ = std::move(body);
     req->headers_ = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
     return Start(std::move(req), "http,https");
@@ -73,8 +101,9 @@ std::unique_ptr<WebRequest> WebRequest::Head(const std::string& url) {
 }
 
 std::unique_ptr<WebRequest> WebRequest::GetToFile(const std::string& url, const std::string& path,
-                                                  int64_t rangeFrom) {
+                                                  int64_t rangeFrom, Limits limits) {
     std::unique_ptr<WebRequest> req(new WebRequest(url));
+    req->limits_ = limits;
     req->file_ = std::fopen(path.c_str(), "ab");
     if (!req->file_) {
         req->error_ = "cannot write " + path;
@@ -99,7 +128,10 @@ std::unique_ptr<WebRequest> WebRequest::Start(std::unique_ptr<WebRequest> req, c
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, req.get());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (req->limits_.maxBytes > 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req->limits_.maxBytes));
+    if (req->limits_.totalTimeoutMs > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, req->limits_.totalTimeoutMs);
     if (req->headers_) {
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(req->headers_));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req->postBody_.data());
@@ -109,6 +141,7 @@ std::unique_ptr<WebRequest> WebRequest::Start(std::unique_ptr<WebRequest> req, c
     const std::string range = std::to_string(req->rangeFrom_) + "-";
     if (req->rangeFrom_ > 0) curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
     req->easy_ = easy;
+    req->startedNs_ = NowNs();
     impl.running[easy] = req.get();
     curl_multi_add_handle(impl.multi, easy);
     Poll();
@@ -148,9 +181,16 @@ void WebRequest::Finish(int code) {
         if (std::fclose(file_) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
         file_ = nullptr;
     }
-    if (code != CURLE_OK)
+    const long deadline = limits_.totalTimeoutMs;
+    if (code != CURLE_OK) std::string().swap(body_);  // a cut or refused reply keeps nothing
+    if (overCap_ || code == CURLE_FILESIZE_EXCEEDED)
+        error_ = OverCapError(limits_.maxBytes);
+    else if (code == CURLE_OPERATION_TIMEDOUT && deadline > 0 &&
+             PastDeadline(std::chrono::nanoseconds(NowNs() - startedNs_), deadline))
+        error_ = DeadlineError(deadline);
+    else if (code != CURLE_OK)
         error_ = curl_easy_strerror(static_cast<CURLcode>(code));
-    else if (status_ >= 400)
+    else if (status_ >= 300)  // a redirect is not followed: it answers nothing
         error_ = "HTTP " + std::to_string(status_);
     done_ = true;
     auto& impl = Impl::Get();

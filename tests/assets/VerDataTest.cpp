@@ -8,6 +8,7 @@
 
 #include "AssetsTestSupport.h"
 #include "assets/VerData.h"
+#include "foundation/ZlibUtil.h"
 
 namespace {
 
@@ -172,6 +173,43 @@ TEST_F(VerListWalk, SkipsOnlyTheBadRecordsAndReportsTheWalkUnclean) {
         EXPECT_EQ(w.clean, c.clean);
     }
     EXPECT_FALSE(VerData::WalkList(Hex("0001020304"), [](VerData&) {}).clean);
+}
+
+// A list inflates to at most 64 times its size and never past the ceiling: a bomb is refused unwalked.
+TEST_F(VerListWalk, AListPastItsInflateCapIsNotWalked) {
+    std::string record = std::string(kId) + "," + kCk + ",1,1";
+    std::string honest;
+    for (int i = 0; i < 50; ++i) honest += record + "|";
+    const auto toBytes = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+    const auto honestZ = *CommonLib::zlib::ZlibUtil::Compress(toBytes(honest));
+    // Sixteen MiB of a repeated valid record: a ratio far past 64.
+    std::string flood;
+    while (flood.size() < (16u << 20)) flood += record + "|";
+    const auto bombZ = *CommonLib::zlib::ZlibUtil::Compress(toBytes(flood));
+    ASSERT_GT(flood.size(), bombZ.size() * VerData::kMaxListRatio);
+    const std::size_t savedCeiling = VerData::maxInflatedListBytes();
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>* list;
+        std::size_t ceiling;
+        int records;
+    } cases[] = {
+        {"honest", &honestZ, savedCeiling, 50},
+        {"bomb", &bombZ, savedCeiling, 0},
+        {"honest over a lowered ceiling", &honestZ, 100, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VerData::maxInflatedListBytes() = c.ceiling;
+        int n = 0;
+        auto r = VerData::WalkList(*c.list, [&](VerData&) { ++n; });
+        EXPECT_EQ(n, c.records);
+        EXPECT_EQ(r.records, c.records);
+        EXPECT_EQ(r.inflated, c.records > 0);
+    }
+    VerData::maxInflatedListBytes() = savedCeiling;
+    EXPECT_EQ(savedCeiling, std::size_t{64} << 20);
+    EXPECT_TRUE(Logged("ver list does not inflate within " + std::to_string(bombZ.size() * 64) + " bytes"));
 }
 
 }  // namespace

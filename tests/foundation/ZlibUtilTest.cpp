@@ -148,3 +148,34 @@ TEST(ZlibUtilTest, FileFormsReportAWriteThatFailsAtClose) {
     EXPECT_FALSE(ZlibUtil::DecompressThread(dir / "in.z", "/dev/full", buf));
     EXPECT_EQ(log.Count("zlib uncompress error:"), 2u);
 }
+
+// A capped inflate stops as soon as the output passes the cap: a bomb costs the cap, not its full size.
+TEST(ZlibUtilTest, ACappedInflateFailsPastItsCap) {
+    const std::vector<uint8_t> zeros(16 << 20, 0);
+    const auto bomb = ZlibUtil::Compress(zeros);
+    ASSERT_TRUE(bomb);
+    const auto small = Pseudo(1000);
+    const auto z = ZlibUtil::Compress(small);
+    ASSERT_TRUE(z);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* data;
+        size_t cap;
+        bool inflates;
+    } cases[] = {
+        {"exactly the cap", &*z, 1000, true},
+        {"one byte over", &*z, 999, false},
+        {"well within", &*z, 1 << 20, true},
+        {"a bomb", &*bomb, 1 << 20, false},
+        {"a bomb with room", &*bomb, size_t{16} << 20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto out = ZlibUtil::Decompress(*c.data, c.cap);
+        EXPECT_EQ(out.has_value(), c.inflates);
+        if (out) {
+            EXPECT_LE(out->size(), c.cap);
+            EXPECT_EQ(*out, c.data == &*z ? small : zeros);
+        }
+    }
+}

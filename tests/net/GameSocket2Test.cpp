@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +19,11 @@
 #include "engine/platform/Log.h"
 #include "foundation/LoggerHelper.h"
 #include "proto/core/ByteCmd.h"
+#include "proto/core/CmdFrame.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -417,6 +424,68 @@ TEST(GameSocket2, APeerThatNeverReadsIsClosedAsStalled) {
         EXPECT_EQ(log.Count("connection closed as stalled"), 1);
     }
     ::close(listener);
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes the process holds on its heap (the sanitizers' count under ASan/TSan, else the C library's).
+size_t HeapBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+// Empty frames cost the client far more than their six bytes on the wire: what the receive queues count is
+// what their commands hold, so a flood of them stops at the bound in memory too, and loses nothing.
+TEST_F(SocketTest, AFloodOfEmptyFramesStopsAtTheBoundInMemory) {
+    const size_t limit = 1 << 20;
+    BoundScope bound(GameSocket2::RecvQueueLimit, limit);
+    Connect();
+    const int n = 400000;  // 2.4 MB on the wire: far more commands than the bound holds
+    std::vector<uint8_t> flood;
+    flood.reserve(static_cast<size_t>(n) * 6);
+    for (int i = 0; i < n; ++i) {
+        auto f = ServerFrame(7, static_cast<uint8_t>(i % 250 + 1), {});
+        flood.insert(flood.end(), f.begin(), f.end());
+    }
+    const size_t before = HeapBytes();
+    std::atomic<bool> sent{false};
+    std::jthread server([&] {
+        peer.Broadcast(flood);
+        sent = true;
+    });
+    struct Unblock {  // a failed assertion still ends the server's send
+        GamePeer& p;
+        ~Unblock() { p.CloseAll(); }
+    } unblock{peer};
+    // Most of the flood waits in the sockets' buffers; the receive thread stops at the bound.
+    ASSERT_TRUE(WaitFor([&] { return socket.recvPaused(); }, 60000));
+    const size_t held = socket.recvQueueBytes();
+    const size_t grown = HeapBytes() - std::min(before, HeapBytes());
+    const size_t queued = static_cast<size_t>(socket.getCmdCount());
+    // At most one command past the bound (a recycled block may keep up to a KiB of body room).
+    EXPECT_LE(held, limit + 2048);
+    // Each queued command is counted at no less than it holds: the block of its object and shared count.
+    EXPECT_GE(held, queued * Cmd::kReceivedLines * 64);
+    // The heap grew by what was counted, within a small fixed margin (the builder's batch and buffers).
+    EXPECT_LE(grown, limit + (2u << 20)) << queued << " commands queued";
+    int got = 0;
+    while (got < n) {
+        ASSERT_TRUE(WaitFor([&] { return socket.getCmdCount() > 0; }, 30000)) << got;
+        while (auto cmd = std::dynamic_pointer_cast<Cmd::ByteCmd>(socket.getCmd())) {
+            ASSERT_EQ(cmd->paramVal, static_cast<uint32_t>(got % 250 + 1));
+            ++got;
+        }
+    }
+    server.join();
+    EXPECT_EQ(got, n);
+    EXPECT_EQ(socket.recvQueueBytes(), 0u);
+    EXPECT_EQ(c.closed.load(), 0);
 }
 
 }  // namespace

@@ -3,16 +3,22 @@
 
 #include "platform/GalleryUtil.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "engine/core/SceneObject.h"
 #include "engine/host/HostActivity.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Screen.h"
 #include "foundation/AndroidUtil.h"
 #include "foundation/DesCipher.h"
 #include "net/CSWWWMgr.h"
 #include "runtime/TimeCtrl.h"
+#include "tests/engine/HostileHttpPeer.h"
 #include "tests/platform/HallTestSupport.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -25,6 +31,37 @@ std::vector<std::uint8_t> Png(int w, int h, Engine::Color32 c) {
     std::vector<Engine::Color32> px(static_cast<std::size_t>(w) * h, c);
     t.SetPixels32(px);
     return t.EncodeToPNG();
+}
+
+// A PNG signature and IHDR chunk (no image data) declaring `w` x `h`.
+std::string PngHeader(std::uint32_t w, std::uint32_t h) {
+    auto be = [](std::string& s, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    std::string chunk = "IHDR";
+    be(chunk, w);
+    be(chunk, h);
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    be(out, 13);
+    out += chunk;
+    be(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), chunk.size())));
+    return out;
+}
+
+// A JPEG start and a baseline frame header declaring `w` x `h`.
+std::string JpegHeader(std::uint16_t w, std::uint16_t h) {
+    std::string out("\xFF\xD8\xFF\xC0\x00\x11\x08", 7);
+    for (std::uint16_t v : {h, w}) {
+        out.push_back(static_cast<char>(v >> 8));
+        out.push_back(static_cast<char>(v & 0xFF));
+    }
+    out += std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+    return out;
+}
+
+std::span<const std::uint8_t> BytesOf(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
 class GalleryUtilTest : public hall_test::HallTest {
@@ -74,6 +111,9 @@ class GalleryUtilTest : public hall_test::HallTest {
     }
     void TearDown() override {
         GalleryUtil::maxImageEdge = 4096;
+        GalleryUtil::maxImageBytes = std::int64_t{8} << 20;
+        GalleryUtil::downloadTimeoutMs = 60000;
+        GalleryUtil::postTimeoutMs = 30000;
         Zentho::net::CSWWWMgr::md5Key() = "";
         Zentho::util::TimeCtrl::DisposeClass();
         Engine::HostActivity::SetCurrent(nullptr);
@@ -277,6 +317,167 @@ TEST_F(GalleryUtilTest, HttpPostSendsUtf8WithItsByteCount) {
     EXPECT_EQ(reply, "好的");
     EXPECT_EQ(got, "你");
     EXPECT_THROW(GalleryUtil::HttpPost("http://127.0.0.1:1/", "a=1"), std::runtime_error);
+}
+
+TEST_F(GalleryUtilTest, TheEdgeCapHoldsOnEachSide) {
+    struct Case {
+        std::uint32_t w, h;
+        bool kept;
+    } cases[] = {{4096, 4096, true}, {4097, 1, false}, {1, 4097, false}, {4097, 4097, false}, {1, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const std::string header = PngHeader(c.w, c.h);
+        ASSERT_EQ(Engine::Texture::ImageSize(BytesOf(header)),
+                  (std::pair<int, int>{static_cast<int>(c.w), static_cast<int>(c.h)}));
+        const auto refusal = GalleryUtil::PictureRefusal(BytesOf(header));
+        EXPECT_EQ(!refusal, c.kept);
+        if (refusal) {
+            EXPECT_EQ(*refusal, std::to_string(c.w) + "x" + std::to_string(c.h) + " over the cap");
+        }
+    }
+}
+
+TEST_F(GalleryUtilTest, HostilePictureBodiesAreAnsweredOnceAndLoggedWithTheirReason) {
+    GalleryUtil::maxImageBytes = 4096;
+    GalleryUtil::downloadTimeoutMs = 300;
+    const auto good = Png(8, 8, {9, 9, 9, 255});
+    const std::string png(good.begin(), good.end());
+    auto withLength = [](std::string body, std::int64_t filler) {
+        testpeer::Reply r;
+        r.head += "Content-Length: " + std::to_string(body.size() + filler) + "\r\n";
+        r.body = std::move(body);
+        r.filler = filler;
+        return r;
+    };
+    auto unannounced = [](std::string body, std::int64_t filler) {
+        testpeer::Reply r;
+        r.body = std::move(body);
+        r.filler = filler;
+        return r;
+    };
+    testpeer::Reply drip;
+    drip.endless = true;
+    drip.dripBytes = 2;
+    drip.dripEveryMs = 1000;
+    struct Case {
+        const char* name;
+        testpeer::Reply reply;
+        std::int64_t cap;
+        std::string line;
+    } cases[] = {
+        {"twice the cap, announced", withLength(png, 8192 - png.size()), 4096, "(over 4096 bytes"},
+        {"twice the cap, unannounced", unannounced(png, 8192 - png.size()), 4096, "(over 4096 bytes"},
+        {"a drip", drip, 4096, "download timed out after 300 ms"},
+        {"an errorcode body of a MiB", testpeer::Ok(R"({"errorcode":5})" + std::string(1 << 20, ' ')),
+         2 << 20, "(1048591 bytes)===url:==="},
+        {"empty", testpeer::Ok(""), 4096, "(empty, 0 bytes)"},
+        {"HTML", testpeer::Ok("<html>no</html>"), 4096, "(not PNG/JPEG, 15 bytes)"},
+        {"truncated PNG", testpeer::Ok(png.substr(0, png.size() / 2)), 4096, "(decode failed, "},
+        {"huge PNG header", testpeer::Ok(PngHeader(100000, 100000)), 4096,
+         "(100000x100000 over the cap, 33 bytes)"},
+        {"too wide PNG header", testpeer::Ok(PngHeader(4097, 1)), 4096, "(4097x1 over the cap"},
+        {"4096 square over a tiny IDAT",
+         testpeer::Ok(PngHeader(4096, 4096) + std::string("\0\0\0\x34IDAT", 8) + std::string(56, '\x01')),
+         4096, "(decode failed, "},
+        {"huge JPEG frame", testpeer::Ok(JpegHeader(60000, 60000)), 4096, "(60000x60000 over the cap"},
+        {"PNG signature then garbage", testpeer::Ok(std::string("\x89PNG\r\n\x1a\n", 8) + "garbage!"), 4096,
+         "(not PNG/JPEG, 16 bytes)"},
+    };
+    int id = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GalleryUtil::maxImageBytes = c.cap;
+        testpeer::HostileHttpPeer peer([&](const std::string&) { return c.reply; });
+        const std::string url = peer.Url("/pic");
+        imageUrlFor = [url](const std::string&) { return url; };
+        {
+            std::lock_guard lock(mutex);
+            logLines.clear();
+        }
+        std::vector<std::string> log;
+        gallery->GetFaceSpriteById(++id, Recorder(log, "x"));
+        ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }));
+        for (int i = 0; i < 5; ++i) player->Step(0.016);
+        EXPECT_EQ(log, std::vector<std::string>{"x:" + std::to_string(id) + "-none"});
+        EXPECT_FALSE(std::filesystem::exists(root / "face" / (std::to_string(id) + ".png")));
+        EXPECT_TRUE(gallery->loadingFaceList.empty());
+        EXPECT_TRUE(Logged(c.line));
+        std::lock_guard lock(mutex);
+        int naming = 0;  // one line tells why, naming the picture's address
+        for (const auto& l : logLines) {
+            EXPECT_LT(l.size(), 1024u);
+            naming += l.find(url) != std::string::npos;
+        }
+        EXPECT_EQ(naming, 1);
+    }
+    // The id that timed out can be asked for again.
+    GalleryUtil::maxImageBytes = 4096;
+    imageUrlFor = [this](const std::string&) { return base + "/img/good"; };
+    std::vector<std::string> log;
+    gallery->GetFaceSpriteById(903, Recorder(log, "again"));
+    ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }));
+    EXPECT_EQ(log, std::vector<std::string>{"again:903+sprite"});
+}
+
+TEST_F(GalleryUtilTest, OutOfRangeFaceIdsAreAnsweredAtOnceWithOneLine) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double faceId : {1e16, -1e16, nan, inf, -inf}) {
+        SCOPED_TRACE(faceId);
+        {
+            std::lock_guard lock(mutex);
+            logLines.clear();
+        }
+        std::vector<ObjectArray> answers;
+        auto cb = GalleryUtil::LuaCallback([&](const ObjectArray& a) { answers.push_back(a); });
+        EXPECT_EQ(gallery->GetFaceSpriteById(faceId, cb), nullptr);
+        ASSERT_EQ(answers.size(), 1u);
+        const double given = std::any_cast<double>(answers[0].at(0));
+        EXPECT_TRUE(given == faceId || (std::isnan(given) && std::isnan(faceId)));
+        EXPECT_FALSE(answers[0].size() > 1 && answers[0][1].has_value());
+        std::lock_guard lock(mutex);
+        int lines = 0;
+        for (const auto& l : logLines) lines += l.find("face id out of range: ") != std::string::npos;
+        EXPECT_EQ(lines, 1);
+    }
+    // The built-in faces stay silent.
+    std::vector<ObjectArray> answers;
+    for (double builtin : {60000000.0, 60000010.0}) {
+        EXPECT_EQ(gallery->GetFaceSpriteById(
+                      builtin, GalleryUtil::LuaCallback([&](const ObjectArray& a) { answers.push_back(a); })),
+                  nullptr);
+    }
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(Logged("face id out of range: 6"));
+}
+
+TEST_F(GalleryUtilTest, HttpPostThrowsNamingTheBoundItPassed) {
+    GalleryUtil::postTimeoutMs = 300;
+    const std::int64_t savedCap = Engine::HttpClientSettings::maxReplyBytes();
+    Engine::HttpClientSettings::maxReplyBytes() = 4096;
+    testpeer::Reply drip;
+    drip.endless = true;
+    drip.dripBytes = 20;
+    drip.dripEveryMs = 1000;
+    testpeer::Reply big;
+    big.filler = 8192;
+    struct Case {
+        const char* name;
+        testpeer::Reply reply;
+        std::string bound;
+    } cases[] = {{"a drip", drip, Engine::DeadlineError(300)},
+                 {"twice the cap", big, Engine::OverCapError(4096)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpeer::HostileHttpPeer peer([&](const std::string&) { return c.reply; });
+        try {
+            GalleryUtil::HttpPost(peer.Url("/"), "a=1");
+            ADD_FAILURE() << "no throw";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.bound), std::string::npos) << e.what();
+        }
+    }
+    Engine::HttpClientSettings::maxReplyBytes() = savedCap;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <set>
 
+#include "engine/net/HttpClient.h"
 #include "platform/HomeMgr.h"
+#include "tests/engine/HostileHttpPeer.h"
 #include "tests/platform/HallTestSupport.h"
 
 namespace {
@@ -438,6 +440,38 @@ TEST_F(QQHallPeerTest, AHallThatAnswersPingsStaysAndLongFramesAreLoggedShort) {
     EXPECT_LE(byteLines[0].size(), 256u);
     EXPECT_EQ(byteLines[0].rfind("Receive Bytes (1000): 070707", 0), 0u) << byteLines[0];
     qq.socket.reset();
+}
+
+// The aggregation and word-filter replies are text replies: past the reply cap they fail with the bound.
+TEST_F(QQHallTest, HallRepliesPastTheReplyCapFailNamingTheBound) {
+    const std::int64_t saved = Engine::HttpClientSettings::maxReplyBytes();
+    Engine::HttpClientSettings::maxReplyBytes() = 4096;
+    testpeer::HostileHttpPeer peer([](const std::string& path) {
+        testpeer::Reply r;
+        if (path == "/sdk") {
+            r.endless = true;
+        } else {
+            r.head += "Content-Length: 8192\r\n";
+            r.filler = 8192;
+        }
+        return r;
+    });
+    QQHallWWWPostController::sdkURL = peer.Url("/sdk");
+    QQHallWWWPostController::filterWordURL = peer.Url("/filter");
+    Record({"QQHALL_WWWRESULT"});
+    ParamMap m;
+    m.Put("a", "1");
+    QQHallWWWPostController::Send("agg", m);
+    QQHallWWWPostController::SendFilterWord("words", m);
+    ASSERT_TRUE(PumpUntil([&] { return Seen("QQHALL_WWWRESULT").size() == 2; }));
+    std::set<std::string> keys;
+    for (const auto& a : Seen("QQHALL_WWWRESULT")) {
+        keys.insert(std::any_cast<std::string>(a.at(0)));
+        EXPECT_FALSE(std::any_cast<bool>(a.at(1)));
+        EXPECT_EQ(std::any_cast<std::string>(a.at(2)), Engine::OverCapError(4096));
+    }
+    EXPECT_EQ(keys, (std::set<std::string>{"agg", "words"}));
+    Engine::HttpClientSettings::maxReplyBytes() = saved;
 }
 
 }  // namespace

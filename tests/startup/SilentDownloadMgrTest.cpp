@@ -83,6 +83,14 @@ class SilentDownloadTest : public ::testing::Test {
                 return;
             }
             res.status = it->second.status;
+            if (it->second.endless) {  // a body that never ends, until the client hangs up
+                res.set_chunked_content_provider("application/octet-stream",
+                                                 [](size_t, httplib::DataSink& sink) {
+                                                     static const std::string chunk(65536, 'x');
+                                                     return sink.write(chunk.data(), chunk.size());
+                                                 });
+                return;
+            }
             res.set_content(it->second.body, "application/octet-stream");
         });
         port = server.bind_to_any_port("127.0.0.1");
@@ -197,6 +205,7 @@ class SilentDownloadTest : public ::testing::Test {
     struct File {
         int status = 200;
         std::string body;
+        bool endless = false;
     };
     std::map<std::string, File> files;
     std::vector<std::string> hits;
@@ -260,10 +269,13 @@ TEST_F(SilentDownloadTest, NotFoundOnceOtherFailuresThreeTimesTwoSecondsApart) {
         std::size_t hits;
         std::vector<std::int64_t> pauses;
         bool failed;  // on the error list, answered [bundle, false, reason]
+        bool endless = false;
     } cases[] = {
         {"404", 404, false, ResPos::REMOTE_DATA, 1, {}, true},
         {"500", 500, false, ResPos::REMOTE_DATA, 3, {2000, 2000, 2000}, false},
         {"md5", 200, true, ResPos::REMOTE_DATA, 3, {2000, 2000, 2000}, true},
+        // Past the record's length the transfer stops and fails as a wrong digest does.
+        {"endless", 200, false, ResPos::REMOTE_DATA, 3, {2000, 2000, 2000}, true, true},
         // No address: never fetched, never LOCAL.
         {"noaddr", 200, false, ResPos::REMOTE_RES, 0, {}, true},
     };
@@ -284,6 +296,10 @@ TEST_F(SilentDownloadTest, NotFoundOnceOtherFailuresThreeTimesTwoSecondsApart) {
         if (c.badBody) {
             std::lock_guard g(lock);
             files[e->id].body = "tampered";
+        }
+        if (c.endless) {
+            std::lock_guard g(lock);
+            files[e->id].endless = true;
         }
         // The pause after the retries blocks until the stop: a re-queued name would be tried again and again,
         // a failed one leaves the worker idle.
