@@ -149,6 +149,7 @@ TEST_F(HostileCdnTest, EveryHostileCheckFailsWithItsBound) {
         std::map<std::string, Reply> routes;
         std::string error;  // in the step's answer
         std::string line;   // in some log line
+        int marker = -1;    // a list whose MD5 matched leaves its update pending ("cdn/cdn.txt")
     } cases[] = {
         {"endless info", {{"ver_data.info", Endless()}}, Engine::OverCapError(kCap), "ver_data.info"},
         {"info announcing too much",
@@ -167,11 +168,13 @@ TEST_F(HostileCdnTest, EveryHostileCheckFailsWithItsBound) {
         {"zlib bomb list",
          {{"ver_data.info", testpeer::Ok(Info(bomb))}, {"ver_data.dat", testpeer::Ok(bomb)}},
          "no valid record",
-         "does not inflate within " + std::to_string(bomb.size() * 64) + " bytes"},
+         "does not inflate within " + std::to_string(bomb.size() * 64) + " bytes",
+         1},
         {"list without a valid record",
          {{"ver_data.info", testpeer::Ok(Info(noRecord))}, {"ver_data.dat", testpeer::Ok(noRecord)}},
          "no valid record",
-         "ver list record skipped"},
+         "ver list record skipped",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +186,7 @@ TEST_F(HostileCdnTest, EveryHostileCheckFailsWithItsBound) {
         if (!c.line.empty()) {
             EXPECT_TRUE(Logged(c.line));
         }
-        EXPECT_EQ(ResUpdateMgr::GetDownloadCDN(), -1);
+        EXPECT_EQ(ResUpdateMgr::GetDownloadCDN(), c.marker);
         EXPECT_FALSE(fs::exists(root_ / "ver_data.dat"));
         EXPECT_LE(LongestLogLine(), 1024u);
     }
