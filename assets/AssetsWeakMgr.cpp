@@ -50,8 +50,12 @@ AssetsWeakMgr::LoaderHooks& AssetsWeakMgr::loaderHooks() {
 }
 
 AssetsWeakMgr& AssetsWeakMgr::Instance() {
-    if (!instance_) instance_ = std::make_unique<AssetsWeakMgr>();
-    return *instance_;
+    return *SharedInstance();
+}
+
+std::shared_ptr<AssetsWeakMgr> AssetsWeakMgr::SharedInstance() {
+    if (!instance_) instance_ = std::make_shared<AssetsWeakMgr>();
+    return instance_;
 }
 
 void AssetsWeakMgr::DisposeClass() {

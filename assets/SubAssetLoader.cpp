@@ -79,9 +79,24 @@ void SubAssetLoader::Initialize() {
 }
 
 void SubAssetLoader::Dispose() {
+    auto pending = TakePendingCallbacks();
     m_abCreateDict.clear();
     m_downFiles.clear();
     clearAllAssetBundle();
+    for (auto& item : pending)
+        if (item.callback) item.callback(nullptr, item.param);
+}
+
+std::vector<AssetBundleLoadAssetOperationFull::CallbackItem> SubAssetLoader::TakePendingCallbacks() {
+    std::vector<AssetBundleLoadAssetOperationFull::CallbackItem> out;
+    auto ops = std::move(m_InProgressOperations);
+    m_InProgressOperations.clear();
+    for (auto& op : addedDuringPass_) ops.push_back(op);
+    addedDuringPass_.clear();
+    for (auto& op : ops)
+        if (auto* full = dynamic_cast<AssetBundleLoadAssetOperationFull*>(op.get())) full->TakeCallbacks(out);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+    return out;
 }
 
 void SubAssetLoader::preparePath() {
@@ -367,16 +382,21 @@ double SubAssetLoader::LoadSpriteAsync(const std::string& bundle, const std::str
 void SubAssetLoader::Add2OperationList(const std::string& bundle, const std::string& asset,
                                        const std::string& type, LoadAssetCallback callback, ObjectArray args,
                                        double& id) {
-    for (auto& op : m_InProgressOperations) {
-        if (op->GetAssetBundleName() == bundle) {
-            id = op->AddCallback(std::move(callback), asset, type, std::move(args));
-            return;
+    for (auto* list : {&m_InProgressOperations, &addedDuringPass_}) {
+        for (auto& op : *list) {
+            if (op->GetAssetBundleName() == bundle) {
+                id = op->AddCallback(std::move(callback), asset, type, std::move(args));
+                return;
+            }
         }
     }
     auto op = std::make_shared<AssetBundleLoadAssetOperationFull>(bundle, SubName);
     op->loader = this;
     id = op->AddCallback(std::move(callback), asset, type, std::move(args));
-    if (type == AssetsWeakMgr::kSpriteType)
+    // Made from a callback: it runs from the next frame, not twice or early in this pass.
+    if (inOperationPass_)
+        addedDuringPass_.push_back(op);
+    else if (type == AssetsWeakMgr::kSpriteType)
         m_InProgressOperations.insert(m_InProgressOperations.begin(), op);
     else
         m_InProgressOperations.push_back(op);
@@ -518,7 +538,8 @@ void SubAssetLoader::Update() {
         m_LoadedAssetBundles[n] = std::make_shared<LoadedAssetBundle>(bundle);
         if (stopWatch.ElapsedTicks() > maxLoadTicks) break;
     }
-    for (std::size_t i = 0; i < m_InProgressOperations.size();) {
+    inOperationPass_ = true;
+    for (std::size_t i = 0; i < m_InProgressOperations.size() && !stopping;) {
         auto op = m_InProgressOperations[i];
         if (!op->Update()) {
             auto it = std::find(m_InProgressOperations.begin(), m_InProgressOperations.end(), op);
@@ -527,6 +548,18 @@ void SubAssetLoader::Update() {
             ++i;
         }
     }
+    inOperationPass_ = false;
+    for (auto& op : addedDuringPass_) {
+        auto* full = dynamic_cast<AssetBundleLoadAssetOperationFull*>(op.get());
+        bool sprite = full && !full->callbacks.empty() &&
+                      full->callbacks.begin()->second.m_Type == AssetsWeakMgr::kSpriteType;
+        if (sprite)
+            m_InProgressOperations.insert(m_InProgressOperations.begin(), op);
+        else
+            m_InProgressOperations.push_back(op);
+    }
+    addedDuringPass_.clear();
+    if (stopping) return;
     if (toDelAssetBundleList.empty() && !toDelAsset.empty() && routineHost && !drainRunning_)
         routineHost->StartRoutine(CheckUnloadAssetBundle());
     if (toDelAsset.empty() && AssetsWeakMgr::HasInstance()) AssetsWeakMgr::Instance().Urgent(false);

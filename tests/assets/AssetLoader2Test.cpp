@@ -206,4 +206,51 @@ TEST_F(FacadeTest, ShadersAreReplacedAndUnusedAssetsSweptOnce) {
     Engine::Shader::ClearRegistry();
 }
 
+TEST_F(FacadeTest, ACallbackThatDisposesTheFacadeEndsThePassSafely) {
+    // Loads on one bundle; the first callback disposes the facade, later ones are answered with none.
+    struct Case {
+        int loads;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {1, {"Panel"}},
+        {2, {"Panel", "none"}},
+    };
+    for (const auto& c : cases) {
+        Db({{"ui", ResPos::ORIG, Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}})},
+            {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")}});
+        auto* f = AssetLoader2::Instance();
+        std::vector<std::string> got;
+        for (int i = 0; i < c.loads; ++i)
+            f->LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject",
+                           Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray&) {
+                               got.push_back(o ? o->name() : "none");
+                               AssetLoader2::Dispose();
+                           }),
+                           {});
+        for (int i = 0; i < 5; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+        EXPECT_EQ(got, c.expected) << c.loads;
+        EXPECT_FALSE(AssetLoader2::HasInstance());
+        EXPECT_FALSE(AssetsWeakMgr::HasInstance());
+        Zentho::Sys::VerMgr::Dispose();
+    }
+}
+
+TEST_F(FacadeTest, DisposeAnswersEveryPendingLoadWithNone) {
+    Db({{"ui", ResPos::ORIG, Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}})},
+        {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")}});
+    WriteFile(root_ / "click.mp3", {1, 2});
+    auto* f = AssetLoader2::Instance();
+    std::vector<std::string> got;
+    auto cb = Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray& a) {
+        got.push_back(std::any_cast<std::string>(a[0]) + ":" + (o ? o->name() : "none"));
+    });
+    f->LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject", cb, {std::string("ui")});
+    f->LoadUISpriteAsync("prefab/panel.vexa3d", "Panel", cb, {std::string("sprite")});
+    f->LoadAudio((root_ / "click.mp3").string(), cb, {std::string("audio")});
+    AssetLoader2::Dispose();
+    EXPECT_EQ(got, (std::vector<std::string>{"ui:none", "sprite:none", "audio:none"}));
+    for (int i = 0; i < 3; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    EXPECT_EQ(got.size(), 3u);
+}
+
 }  // namespace
