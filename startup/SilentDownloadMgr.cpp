@@ -139,8 +139,12 @@ SilentDownloadMgr::DependsOf SilentDownloadMgr::dependsOf = LoaderDepends;
 std::shared_ptr<SilentDownloadMgr> SilentDownloadMgr::instance_;
 
 SilentDownloadMgr& SilentDownloadMgr::Instance() {
+    return *SharedInstance();
+}
+
+std::shared_ptr<SilentDownloadMgr> SilentDownloadMgr::SharedInstance() {
     if (!instance_) instance_ = std::make_shared<SilentDownloadMgr>();
-    return *instance_;
+    return instance_;
 }
 
 bool SilentDownloadMgr::HasInstance() {
@@ -727,11 +731,15 @@ std::optional<FirstLoadData> SilentDownloadMgr::PendingUIRequest(const std::stri
 // ---- RemoteAssetMgr
 
 RemoteAssetMgr::IsLocal RemoteAssetMgr::isLocal = LoaderIsLocal;
-std::unique_ptr<RemoteAssetMgr> RemoteAssetMgr::instance_;
+std::shared_ptr<RemoteAssetMgr> RemoteAssetMgr::instance_;
 
 RemoteAssetMgr& RemoteAssetMgr::Instance() {
-    if (!instance_) instance_ = std::make_unique<RemoteAssetMgr>();
-    return *instance_;
+    return *SharedInstance();
+}
+
+std::shared_ptr<RemoteAssetMgr> RemoteAssetMgr::SharedInstance() {
+    if (!instance_) instance_ = std::make_shared<RemoteAssetMgr>();
+    return instance_;
 }
 
 void RemoteAssetMgr::DisposeClass() {
