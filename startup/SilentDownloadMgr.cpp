@@ -506,8 +506,10 @@ void SilentDownloadMgr::DownloadFile(const Item& item, std::stop_token stop) {
         std::lock_guard g(lockobj);
         installed->pos = VerData::ResPos::LOCAL;
         vm->BeginTrans();
-        vm->WriteVerDb(installed);
+        bool recorded = vm->WriteVerDb(installed);
         vm->EndTrans();
+        // A table that refuses the write (disposed, not prepared) leaves the file not installed.
+        if (!recorded && !item.name.empty()) AddError(item.name, "version table refused the entry");
         if (!item.name.empty()) {
             CheckMainResLoadComplete(item.name);
             CheckUIMainResLoadComplete(item.name);
