@@ -219,4 +219,39 @@ TEST(BundleManifest, StoresTransitiveDependenciesAndTheBuilderReadsJson) {
     }
 }
 
+TEST(BundleManifest, TheBuilderRefusesABadDescriptionNamingTheFieldAndWritesNothing) {
+    Engine::testing::TempDir dir;
+    const auto out = dir.path() / "out";
+    std::filesystem::create_directories(out);
+    { std::ofstream(out / "ui") << "old manifest"; }
+    { std::ofstream(out / "a") << "old bundle"; }
+    struct Case {
+        const char* desc;
+        const char* message;
+    } cases[] = {
+        {R"({"bundles":[{"name":"a","assets":[{"name":"x","type":5}]}]})", "\"type\""},
+        {R"({"bundles":[{"name":"a","assets":[{"name":"x","type":"shader","supported":"yes"}]}]})",
+         "\"supported\""},
+        {R"({"bundles":[{"name":"a","assets":[{"name":"x","type":"material","shader":3}]}]})", "\"shader\""},
+        {R"({"manifest":7,"bundles":[{"name":"a"}]})", "\"manifest\""},
+        {R"({"bundles":[{"name":"a","assets":[{"name":"x","text":1}]}]})", "\"text\""},
+        {R"({"bundles":[{"name":"a","deps":"b"}]})", "\"deps\""},
+        {R"({"bundles":[{"name":"a"},{"name":"ui"}]})", "manifest"},
+        {R"({"manifest":"m","bundles":[{"name":"m"}]})", "manifest"},
+        {R"({"bundles":[{"name":"a"},{"name":"a"}]})", "duplicate"},
+        {R"({"bundles":[{"name":"a","deps":["gone"]}]})", "undefined bundle gone"},
+        {R"({"bundles":[{"name":"a"},{"name":"Prefab/B"}]})", "lower case"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(BundleBuilder::BuildFromJson(c.desc, dir.path(), out, &error)) << c.desc;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.desc << ": " << error;
+        std::ifstream m(out / "ui"), a(out / "a");
+        std::string mt((std::istreambuf_iterator<char>(m)), {}), at((std::istreambuf_iterator<char>(a)), {});
+        EXPECT_EQ(mt, "old manifest") << c.desc;
+        EXPECT_EQ(at, "old bundle") << c.desc;
+        EXPECT_FALSE(std::filesystem::exists(out / "m")) << c.desc;
+    }
+}
+
 }  // namespace
