@@ -146,7 +146,7 @@ void AssetBundleLoadAssetOperationFull::syncLoadAllAsset(const std::shared_ptr<E
             asset = Shared(weak.getMainAssets(subname, m_AssetBundleName, item.assetName, item.m_Type));
             if (!asset) {
                 asset = bundle->LoadAsset(item.assetName, item.m_Type);
-                if (asset)
+                if (asset && item.m_Type != AssetsWeakMgr::kTextAssetType)
                     weak.setMainAssets(subname, m_AssetBundleName, asset.get(), item.assetName, item.m_Type);
             }
             if (!asset)
@@ -194,8 +194,9 @@ bool AssetBundleLoadAssetOperationFull::updateLoadAsset() {
         if (item.m_Request && item.m_Request->isDone()) {
             loader->AsyncLoadEnd(item.m_Request);
             auto asset = item.m_Request->asset();
-            AssetsWeakMgr::Instance().setMainAssets(subname, m_AssetBundleName, asset.get(), item.assetName,
-                                                    item.m_Type);
+            if (item.m_Type != AssetsWeakMgr::kTextAssetType)
+                AssetsWeakMgr::Instance().setMainAssets(subname, m_AssetBundleName, asset.get(),
+                                                        item.assetName, item.m_Type);
             done.push_back(id);
             auto callback = item.callback;
             auto param = item.param;

@@ -121,8 +121,7 @@ std::string SubAssetLoader::GetAssetUrl(const std::string& bundle, ResPos& pos) 
     }
     if (encryptPath) return VerMgr::Instance()->GetAssetUrl(SubName, bundle, pos);
     pos = ResPos::ORIG;
-    if (FileExists(localResBase + bundle)) return localResBase + bundle;
-    return pkgResBase + bundle;
+    return OutsidePath(bundle);
 }
 
 std::string SubAssetLoader::GetSyncAssetUrl(const std::string& bundle, ResPos& pos) {
@@ -136,6 +135,15 @@ std::string SubAssetLoader::GetSyncAssetUrl(const std::string& bundle, ResPos& p
     }
     if (encryptPath) return VerMgr::Instance()->GetSyncAssetUrl(SubName, bundle, pos);
     pos = ResPos::ORIG;
+    return OutsidePath(bundle);
+}
+
+std::string SubAssetLoader::OutsidePath(const std::string& bundle) const {
+    // The name becomes a path below the two roots.
+    if (!AssetLoader2::SafeName(bundle)) {
+        LoggerHelper::Error("bad bundle name:" + bundle, true);
+        return {};
+    }
     if (FileExists(localResBase + bundle)) return localResBase + bundle;
     return pkgResBase + bundle;
 }
@@ -312,7 +320,9 @@ std::shared_ptr<Engine::Object> SubAssetLoader::LoadAssetSync(const std::string&
     auto b = LoadAssetBundleInternalSync(RemapVariantName(bundle), true);
     if (!b) return nullptr;
     auto obj = b->LoadAsset(asset, type);
-    AssetsWeakMgr::Instance().setMainAssets(SubName, bundle, obj.get(), asset, type);
+    // Text assets are always loaded afresh: recording one would hide the bundle's main asset.
+    if (type != AssetsWeakMgr::kTextAssetType)
+        AssetsWeakMgr::Instance().setMainAssets(SubName, bundle, obj.get(), asset, type);
     if (!obj) LoggerHelper::Error("load sprite failed:" + bundle + ",sprite:" + asset, true);
     return obj;
 }
@@ -434,7 +444,9 @@ void SubAssetLoader::LoadAssetBundleInternal(const std::string& name) {
     ResPos pos = ResPos::NULL_;
     std::string path = GetAssetUrl(name, pos);
     if (path.empty()) {
+        // Recorded like a failed open: the waiting operations are answered and the line is not repeated.
         LoggerHelper::Error("failed to get url:" + name, true);
+        m_DownloadingErrors[name] = "failed to get url";
         return;
     }
     if (pos == ResPos::ORIG && !AssetLoader2::resEncryptKey.empty()) {

@@ -132,6 +132,8 @@ class SubAssetLoader {
 
   private:
     void preparePath();
+    // A bundle by name under the local or the package root (no version database); empty for a bad name.
+    std::string OutsidePath(const std::string& bundle) const;
     void LoadManifest();
     void clearAllAssetBundle();
     std::string RemapVariantName(const std::string& name) const;

@@ -253,4 +253,58 @@ TEST_F(FacadeTest, DisposeAnswersEveryPendingLoadWithNone) {
     EXPECT_EQ(got.size(), 3u);
 }
 
+TEST_F(FacadeTest, ABundleOrDependencyUnknownToTheDatabaseIsAnsweredOnceAndLoggedOnce) {
+    struct Case {
+        const char* bundle;
+        const char* missing;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"prefab/gone.vexa3d", "prefab/gone.vexa3d", {"none"}},
+        // A failed dependency is skipped when its bundle is handed out.
+        {"prefab/panel.vexa3d", "common/gone.vexa3d", {"Panel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        ClearLog();
+        Db({{"ui", ResPos::ORIG,
+             Engine::BundleBuilder::BuildManifest(
+                 {{"prefab/panel.vexa3d", {"common/gone.vexa3d"}}, {"prefab/gone.vexa3d", {}}})},
+            {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")}});
+        auto* f = AssetLoader2::Instance();
+        std::vector<std::string> got;
+        f->LoadUIAsync(c.bundle, "Panel", "GameObject",
+                       Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray&) {
+                           got.push_back(o ? o->name() : "none");
+                       }),
+                       {});
+        for (int i = 0; i < 20; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(CountLogged(std::string("failed to get url:") + c.missing), 1);
+        EXPECT_TRUE(f->uiLoader->m_InProgressOperations.empty());
+        AssetLoader2::Dispose();
+        Zentho::Sys::VerMgr::Dispose();
+    }
+}
+
+TEST_F(FacadeTest, ATextAssetIsNotRecordedAsItsBundlesMainAsset) {
+    Engine::BundleBuilder b;
+    b.AddTemplate("Panel", R"({"name":"Panel"})");
+    b.AddText("readme", "read me");
+    Db({{"ui", ResPos::ORIG, Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}})},
+        {"prefab/panel.vexa3d", ResPos::ORIG, b.Build()}});
+    auto* f = AssetLoader2::Instance();
+    EXPECT_EQ(f->LuaLoadText("prefab/panel.vexa3d", "readme"), "read me");
+    auto* copy = f->LoadUI("prefab/panel.vexa3d", "Panel", "GameObject");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name(), "Panel(Clone)");
+    std::vector<std::string> got;
+    auto cb = Zentho::Sys::LoadAssetCallback(
+        [&](Engine::Object* o, const ObjectArray&) { got.push_back(o ? o->name() : "none"); });
+    f->LoadUIAsync("prefab/panel.vexa3d", "readme", "TextAsset", cb, {});
+    for (int i = 0; i < 3; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    f->LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject", cb, {});
+    for (int i = 0; i < 3; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    EXPECT_EQ(got, (std::vector<std::string>{"readme", "Panel"}));
+}
+
 }  // namespace
