@@ -204,6 +204,7 @@ TEST_F(LoaderTest, PackagePathsRefuseNamesThatLeaveTheRoots) {
     PutManifest({{"prefab/a.vexa3d", {}}});
     std::filesystem::create_directories(base_ / "escape");
     Texts({"a"}).Write(base_ / "escape" / "x.vexa3d");
+    std::filesystem::create_directories(root_ / "res" / "ui");  // so the ".." walk resolves
     auto& l = MakeLoader();
     ResPos pos;
     for (const char* bad : {"../../../escape/x.vexa3d", "/etc/passwd"}) {
