@@ -120,9 +120,11 @@ VerDataPtr Copy(const VerDataPtr& e) {
 }
 
 bool Refused(const VerData& e, const char* op) {
-    if (VerData::IsValidId(e.id) && e.ck.size() == 32) return false;
-    LoggerHelper::Error(std::string(op) + " refused an entry without a well-formed id and ck:" + e.ToString(),
-                        false);
+    if (VerData::IsValidId(e.id) && e.ck.size() == 32 && e.InRange()) return false;
+    LoggerHelper::Error(
+        std::string(op) +
+            " refused an entry without a well-formed id and ck, or out of range:" + e.ToString(),
+        false);
     return true;
 }
 
@@ -221,9 +223,11 @@ void VerMgr::PrepareDb2() {
             while (in.size() >= kRec) {
                 auto e = std::make_shared<VerData>();
                 e->read(in);
-                if (!VerData::IsValidId(e->id)) {
+                if (!VerData::IsValidId(e->id) || !e->InRange()) {
                     // A later record moves down one slot; the next save rewrites the file consistently.
-                    LoggerHelper::Error("ver.ini record " + std::to_string(slot) + " skipped: bad id", false);
+                    LoggerHelper::Error("ver.ini record " + std::to_string(slot) + " skipped: " +
+                                            (e->InRange() ? "bad id" : "position, kind or len out of range"),
+                                        false);
                     dirty_ = true;
                     ++slot;
                     continue;

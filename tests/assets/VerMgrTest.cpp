@@ -468,6 +468,28 @@ TEST_F(VerMgrTest, LookupsHandOutCopies) {
     EXPECT_EQ(m->GetResPosByRealName(id), ResPos::ORIG);
 }
 
+TEST_F(VerMgrTest, RecordsWithAPositionOrKindOutOfRangeAreSkipped) {
+    ThreeSaved();
+    auto file = Ini();
+    ASSERT_EQ(file.size(), 213u);
+    struct Case {
+        std::size_t offset;  // within record 1
+        std::uint8_t value;
+    } cases[] = {{68, 0}, {68, 200}, {68, 7}, {69, 12}, {69, 200}, {67, 0x80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset * 1000 + c.value);
+        auto bad = file;
+        bad[71 + c.offset] = c.value;
+        WriteFile(root_ / "ver.ini", bad);
+        ClearLog();
+        auto m = Fresh();
+        EXPECT_EQ(m->GetVerDataCount(), 2);
+        EXPECT_EQ(m->GetVerDataById(Entry("b")->id), nullptr);
+        EXPECT_TRUE(Logged("ver.ini record 1 skipped: position, kind or len out of range"));
+        EXPECT_TRUE(m->GetVerDataById(Entry("c")->id));
+    }
+}
+
 TEST_F(VerMgrTest, OlderFileFormsReadAndWrite) {
     const std::string file = (root_ / "verdb.bin").string();
     Zentho::Sys::VerDataDB db(file);
