@@ -31,6 +31,8 @@ void PadAssetLoader::LoadRootPack() {
     } else if (!root->error().empty()) {
         LoggerHelper::Error("pad retrieval failed:" + root->error(), false);
         root.reset();
+    } else {
+        for (const auto& line : root->skipped()) LoggerHelper::Error("pad index line skipped:" + line, false);
     }
 }
 

@@ -68,6 +68,7 @@ TEST_F(PadAssetLoaderTest, AFailedOrUnfinishedRetrievalIsLoggedAndReadsGiveNone)
         {"abc", "a\t0\t9\n", false, "past the blob's end: a"},
         {"abc", "a\tzero\t1\n", false, "malformed pack index line 1"},
         {"abc", "a\t0\t1\n", true, "did not finish in time"},
+        {"abc", "b\t0\t1\na\t1\n", false, "malformed pack index line 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
@@ -81,6 +82,28 @@ TEST_F(PadAssetLoaderTest, AFailedOrUnfinishedRetrievalIsLoggedAndReadsGiveNone)
     std::filesystem::remove(packs_ / "pad.index");
     loader().LoadRootPack();
     EXPECT_TRUE(Logged("pack not found: pad"));
+}
+
+TEST_F(PadAssetLoaderTest, OneBadIndexLineSkipsOnlyItself) {
+    struct Case {
+        const char* index;
+        const char* logged;
+    } cases[] = {
+        {"a\t0\t1\nbad\t9\t9\nc\t2\t1\n", "past the blob's end: bad"},
+        {"a\t0\t1\nbad\t1\nc\t2\t1\n", "malformed pack index line 2"},
+        {"a\t0\t1\nbad\nc\t2\t1\n", "malformed pack index line 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ClearLog();
+        Pack("abc", c.index);
+        loader().LoadRootPack();
+        EXPECT_TRUE(Logged("pad index line skipped:"));
+        EXPECT_TRUE(Logged(c.logged));
+        EXPECT_EQ(Text(loader().LoadAssetBytesByPath("a")), "a");
+        EXPECT_EQ(Text(loader().LoadAssetBytesByPath("c")), "c");
+        EXPECT_EQ(Text(loader().LoadAssetBytesByPath("bad")), "<none>");
+    }
 }
 
 }  // namespace
