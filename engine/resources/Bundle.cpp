@@ -69,10 +69,13 @@ std::vector<float> Nums(const nlohmann::json& j, const char* key, std::size_t n)
 }
 
 // Rebuilds one saved object and its children under `parent`; null when the description is not an object.
-SceneObject* BuildNode(const nlohmann::json& node, Transform* parent, int depth) {
+// A member of the wrong type throws nlohmann::json::type_error; `top` is the first object made by then, so
+// the caller can take the half-built tree away.
+SceneObject* BuildNode(const nlohmann::json& node, Transform* parent, int depth, SceneObject*& top) {
     if (!node.is_object() || depth > 64) return nullptr;
     std::string name = node.value("name", std::string("GameObject"));
     SceneObject* obj = SceneObject::Create(name);
+    if (!top) top = obj;
     if (parent) obj->transform()->SetParent(parent, false);
     auto p = Nums(node, "position", 3);
     obj->transform()->SetLocalPosition({p[0], p[1], p[2]});
@@ -95,7 +98,7 @@ SceneObject* BuildNode(const nlohmann::json& node, Transform* parent, int depth)
         }
     }
     if (auto it = node.find("children"); it != node.end() && it->is_array())
-        for (const auto& child : *it) BuildNode(child, obj->transform(), depth + 1);
+        for (const auto& child : *it) BuildNode(child, obj->transform(), depth + 1, top);
     if (auto it = node.find("active"); it != node.end() && it->is_boolean()) obj->SetActive(it->get<bool>());
     return obj;
 }
@@ -327,6 +330,20 @@ std::shared_ptr<Object> Bundle::Build(const Entry& e) {
     }
     auto j = ParseJson(bytes);
     if (!j || !j->is_object()) return nullptr;
+    SceneObject* made = nullptr;
+    try {
+        return BuildFromJson(e, *j, made);
+    } catch (const nlohmann::json::exception& ex) {
+        // A member of the wrong type: no asset, and nothing half-built left in the world.
+        if (made && IsAlive(made)) Object::DestroyImmediate(made);
+        Log::Error("bundle " + name() + ": asset " + e.name + " has a bad payload: " + ex.what());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<Object> Bundle::BuildFromJson(const Entry& e, const nlohmann::json& json,
+                                              SceneObject*& made) {
+    const nlohmann::json* j = &json;
     switch (e.type) {
         case AssetType::Sprite: {
             auto tex =
@@ -376,7 +393,7 @@ std::shared_ptr<Object> Bundle::Build(const Entry& e) {
             }
             // Built under the dormant holder, so the template's own components never wake or run: only
             // the copies Instantiate makes do.
-            SceneObject* root = BuildNode(*j, TemplateHolder()->transform(), 0);
+            SceneObject* root = BuildNode(*j, TemplateHolder()->transform(), 0, made);
             if (!root) return nullptr;
             // Templates live across scene loads until their bundle destroys them.
             root->DontDestroyOnLoad();

@@ -20,12 +20,15 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/audio/Audio.h"
 #include "engine/core/Object.h"
 
 namespace Engine {
 
 class Component;
+class SceneObject;
 
 enum class AssetType : std::uint8_t {
     Text = 1,
@@ -149,6 +152,9 @@ class Bundle : public Object {
                                          std::string* error);
     const Entry* Find(std::string_view name, std::string_view type) const;
     std::shared_ptr<Object> Build(const Entry& e);
+    // The JSON-described kinds; throws nlohmann::json::exception for a member of the wrong type, with
+    // `made` the first scene object built by then.
+    std::shared_ptr<Object> BuildFromJson(const Entry& e, const nlohmann::json& j, SceneObject*& made);
     std::span<const std::uint8_t> Payload(const Entry& e) const;
 
     std::vector<std::uint8_t> data_;

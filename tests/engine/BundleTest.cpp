@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
+#include "engine/platform/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Bundle.h"
@@ -64,6 +66,50 @@ TEST(BundleAssets, TemplatesStayDormantUntilCopied) {
     bundle->Unload(true);
     EXPECT_FALSE(IsAlive(tmpl.get()));
     EXPECT_TRUE(IsAlive(copy));
+}
+
+TEST(BundleAssets, APayloadMemberOfTheWrongTypeGivesNoneAndLeavesNothingBehind) {
+    FakeClock clock;
+    Player player{clock};
+    std::vector<std::string> errors;
+    Log::SetSink([&](LogType t, std::string_view m, std::string_view) {
+        if (t == LogType::Error) errors.emplace_back(m);
+    });
+    struct Case {
+        const char* asset;
+        AssetType type;
+        const char* payload;
+        const char* asked;
+    } cases[] = {
+        {"t", AssetType::Template, R"({"name":5})", "GameObject"},
+        {"t", AssetType::Template, R"({"name":"Top","children":[{"name":"ok"},{"name":[1]}]})", "GameObject"},
+        {"s", AssetType::Sprite, R"({"texture":5})", "Sprite"},
+        {"sh", AssetType::Shader, R"({"supported":"yes"})", "Shader"},
+        {"sh", AssetType::Shader, R"({"name":5})", "Shader"},
+        {"m", AssetType::Material, R"({"shader":3})", "Material"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        errors.clear();
+        BundleBuilder b;
+        b.Add(c.asset, c.type, std::vector<std::uint8_t>(c.payload, c.payload + std::strlen(c.payload)));
+        b.AddTemplate("good", R"({"name":"Good"})");
+        auto bundle = Bundle::OpenFromMemory(b.Build(), nullptr, "bad.vexa3d");
+        ASSERT_TRUE(bundle);
+        EXPECT_EQ(bundle->LoadAsset(c.asset, c.asked), nullptr);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("bad.vexa3d: asset " + std::string(c.asset) + " has a bad payload"),
+                  std::string::npos)
+            << errors[0];
+        for (SceneObject* o : SceneObject::All()) {  // the dormant template root included
+            if (!o->destroyed()) {
+                EXPECT_TRUE(o->name() != "Top" && o->name() != "ok") << o->name();
+            }
+        }
+        EXPECT_TRUE(bundle->LoadAsset("good", "GameObject"));
+        EXPECT_EQ(bundle->LoadAllAssets(c.asked).size(), c.type == AssetType::Template ? 1u : 0u);
+    }
+    Log::ResetSink();
 }
 
 TEST(BundleFormat, ReadsAndWritesTheIndependentlyMadeLayout) {
