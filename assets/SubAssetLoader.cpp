@@ -151,12 +151,9 @@ std::string SubAssetLoader::OutsidePath(const std::string& bundle) const {
 std::shared_ptr<Engine::Bundle> SubAssetLoader::OpenSync(const std::string& path, ResPos pos,
                                                          std::string& error) {
     if (LocalConfig::isPAD && pos == ResPos::ORIG) {
-        auto bytes = PadBytes(path);
-        if (!bytes) {
-            error = "not in the delivery pack";
-            return nullptr;
-        }
-        return Engine::Bundle::OpenFromMemory(std::move(*bytes), &error, path);
+        auto bundle = PadAssetLoader::Instance().LoadAssetBundleByUrl(path);
+        if (!bundle) error = "not in the delivery pack";
+        return bundle;
     }
     return Engine::Bundle::Open(path, &error);
 }
@@ -456,9 +453,13 @@ void SubAssetLoader::LoadAssetBundleInternal(const std::string& name) {
         return;
     }
     if (LocalConfig::isPAD && pos == ResPos::ORIG) {
-        auto bytes = PadBytes(path);
-        m_abCreateDict.emplace_back(name, Engine::Bundle::OpenFromMemoryAsync(
-                                              bytes ? std::move(*bytes) : std::vector<std::uint8_t>{}));
+        auto req = PadAssetLoader::Instance().LoadAssetBundleByUrlAsync(path);
+        if (!req) {
+            LoggerHelper::Warning(name + "ab=null,not in the delivery pack", true);
+            m_DownloadingErrors[name] = kOpenFail;
+            return;
+        }
+        m_abCreateDict.emplace_back(name, std::move(req));
         return;
     }
     m_abCreateDict.emplace_back(name, Engine::Bundle::OpenAsync(path));
