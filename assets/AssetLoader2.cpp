@@ -118,6 +118,27 @@ void AssetLoader2::Initialize() {
     uiLoader->encryptPath = !outsideUI;
     if (LocalConfig::isPAD) PadAssetLoader::Instance().LoadRootPack();
     uiLoader->Initialize();
+    InstallWeakCacheHooks();
+}
+
+void AssetLoader2::InstallWeakCacheHooks() {
+    // The weak cache counts dependencies and unloads through the live facade's loader, asked at call time.
+    auto& hooks = AssetsWeakMgr::loaderHooks();
+    if (!hooks.dependencies)
+        hooks.dependencies = [](const std::string& bundle) -> std::optional<std::vector<std::string>> {
+            AssetLoader2* f = instance_.get();
+            if (!f || !f->uiLoader) return std::nullopt;
+            auto it = f->uiLoader->m_Dependencies.find(bundle);
+            if (it == f->uiLoader->m_Dependencies.end()) return std::nullopt;
+            return it->second;
+        };
+    if (!hooks.unloadAssetBundle)
+        hooks.unloadAssetBundle = [](const std::string& bundle, bool unloadLoaded, bool now) {
+            AssetLoader2* f = instance_.get();
+            if (f && f->uiLoader) f->uiLoader->UnloadAssetBundle(bundle, unloadLoaded, now);
+        };
+    if (!hooks.unloadUnusedAssets)
+        hooks.unloadUnusedAssets = [] { Zentho::util::CollectUtil::UnloadUnusedAssets(); };
 }
 
 AssetLoader2::Pending AssetLoader2::TearDown() {

@@ -176,6 +176,8 @@ class AssetLoader2 : public Engine::Component {
   private:
     using Pending = std::vector<std::pair<LoadAssetCallback, ObjectArray>>;
     Pending TearDown();
+    // Fills the weak cache's loader hooks that are not set yet.
+    static void InstallWeakCacheHooks();
     static void Answer(Pending pending);
     static inline int passDepth_ = 0;  // frame steps under way (a callback may ask for Dispose)
     static inline bool disposeAsked_ = false;

@@ -117,20 +117,26 @@ class Bundle : public Object {
     static std::shared_ptr<BundleCreateRequest> OpenAsync(const std::string& path);
     static std::shared_ptr<BundleCreateRequest> OpenFromMemoryAsync(std::vector<std::uint8_t> bytes);
 
-    // The named asset of a type (see AssetTypeMatches), built on first load and kept while the bundle is
-    // loaded; null for a missing name, a wrong type, a payload that does not decode, or after Unload.
+    // The named asset of a type (see AssetTypeMatches), built on first load and handed out again while
+    // someone holds it; null for a missing name, a wrong type, a payload that does not decode, or after
+    // Unload. The bundle never keeps alive what it handed out (a template lives in the world; one that only
+    // the world holds counts as unused).
     std::shared_ptr<Object> LoadAsset(std::string_view name, std::string_view type = {});
     std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name, std::string_view type = {});
     std::vector<std::shared_ptr<Object>> LoadAllAssets(std::string_view type = {});
     std::shared_ptr<AssetBundleRequest> LoadAllAssetsAsync(std::string_view type = {});
     std::vector<std::string> AssetNames() const;
-    // Drops the payload; with `unloadAllLoadedObjects` also destroys every asset taken from the bundle.
+    // Drops the payload; with `unloadAllLoadedObjects` also destroys every asset taken from the bundle,
+    // without it only the templates nothing uses any more.
     void Unload(bool unloadAllLoadedObjects);
     bool unloaded() const { return unloaded_; }
 
     // Frames an async request waits before it is done (default 1: the next frame). A test seam.
     static void SetAsyncFrames(int frames) { asyncFrames_ = frames < 0 ? 0 : frames; }
     static int asyncFrames() { return asyncFrames_; }
+    // True for a bundle's template (a scene object under the dormant template root) that only the world
+    // still holds: no copy, caller or other holder keeps it. `held` is a share the caller took to ask.
+    static bool UnusedTemplate(const std::shared_ptr<Object>& held);
     // Bundles opened and not yet unloaded, process-wide (for tests and diagnostics).
     static int openCount() { return openCount_; }
 
@@ -160,7 +166,8 @@ class Bundle : public Object {
     std::vector<std::uint8_t> data_;
     std::size_t payloadStart_ = 0;
     std::vector<Entry> entries_;
-    std::map<std::size_t, std::shared_ptr<Object>> loaded_;  // entry index -> built asset
+    std::shared_ptr<Object> Loaded(std::size_t idx) const;
+    std::map<std::size_t, std::weak_ptr<Object>> loaded_;  // entry index -> built asset
     bool unloaded_ = false;
     bool counted_ = false;
 

@@ -307,4 +307,44 @@ TEST_F(FacadeTest, ATextAssetIsNotRecordedAsItsBundlesMainAsset) {
     EXPECT_EQ(got, (std::vector<std::string>{"readme", "Panel"}));
 }
 
+TEST_F(FacadeTest, TheWeakCacheUnloadsABundleWhoseMainAssetNobodyHolds) {
+    Engine::BundleBuilder tex;
+    tex.AddTexture("bg", Engine::Texture::Create(2, 2)->EncodeToPNG());
+    Db({{"ui", ResPos::ORIG,
+         Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}, {"tex/bg.vexa3d", {}}})},
+        {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")},
+        {"tex/bg.vexa3d", ResPos::ORIG, tex.Build()}});
+    auto* f = AssetLoader2::Instance();
+    struct Case {
+        const char* bundle;
+        const char* asset;
+        const char* type;
+    } cases[] = {{"prefab/panel.vexa3d", "Panel", "GameObject"}, {"tex/bg.vexa3d", "bg", "Texture2D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        const int open = Engine::Bundle::openCount();
+        std::weak_ptr<Engine::Object> main;
+        if (std::string(c.type) == "GameObject") {
+            auto* copy = f->LoadUI(c.bundle, c.asset, c.type);
+            ASSERT_TRUE(copy);
+            main = f->loadUIObject(c.bundle, c.asset, c.type);
+            Engine::Object::DestroyImmediate(copy);  // the only copy
+        } else {
+            auto t = f->LoadUIRawTexture(c.bundle);
+            ASSERT_TRUE(t);
+            main = t;
+        }  // the caller lets go
+        ASSERT_EQ(Engine::Bundle::openCount(), open + 1);
+        ASSERT_TRUE(f->uiLoader->m_LoadedAssetBundles.count(c.bundle));
+        AssetsWeakMgr::Instance().checkGC(true);
+        for (int i = 0; i < 10; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+        EXPECT_EQ(Engine::Bundle::openCount(), open);
+        EXPECT_FALSE(f->uiLoader->m_LoadedAssetBundles.count(c.bundle));
+        EXPECT_FALSE(f->uiLoader->toDelAsset.count(c.bundle));
+        EXPECT_EQ(AssetsWeakMgr::Instance().getMainAssets("ui", c.bundle, c.asset, c.type), nullptr);
+        auto left = main.lock();
+        EXPECT_FALSE(IsAlive(left.get()));  // nothing of it stays in memory or in the world
+    }
+}
+
 }  // namespace
