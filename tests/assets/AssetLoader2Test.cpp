@@ -347,4 +347,23 @@ TEST_F(FacadeTest, TheWeakCacheUnloadsABundleWhoseMainAssetNobodyHolds) {
     }
 }
 
+TEST_F(FacadeTest, ABadPayloadAnswersNoneAndALaterGoodLoadIsDelivered) {
+    Engine::BundleBuilder bad;
+    bad.AddTemplate("Bad", R"({"name":5})");
+    Db({{"ui", ResPos::ORIG,
+         Engine::BundleBuilder::BuildManifest({{"prefab/bad.vexa3d", {}}, {"prefab/good.vexa3d", {}}})},
+        {"prefab/bad.vexa3d", ResPos::ORIG, bad.Build()},
+        {"prefab/good.vexa3d", ResPos::ORIG, Template("Good")}});
+    auto* f = AssetLoader2::Instance();
+    EXPECT_EQ(f->LoadUI("prefab/bad.vexa3d", "Bad", "GameObject"), nullptr);
+    std::vector<std::string> got;
+    auto cb = Zentho::Sys::LoadAssetCallback(
+        [&](Engine::Object* o, const ObjectArray&) { got.push_back(o ? o->name() : "none"); });
+    f->LoadUIAsync("prefab/bad.vexa3d", "Bad", "GameObject", cb, {});
+    f->LoadUIAsync("prefab/good.vexa3d", "Good", "GameObject", cb, {});
+    for (int i = 0; i < 5; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    EXPECT_EQ(got, (std::vector<std::string>{"none", "Good"}));
+    EXPECT_TRUE(EngineLogged("asset Bad has a bad payload"));
+}
+
 }  // namespace

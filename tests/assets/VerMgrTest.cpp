@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AssetsTestSupport.h"
@@ -488,6 +489,40 @@ TEST_F(VerMgrTest, RecordsWithAPositionOrKindOutOfRangeAreSkipped) {
         EXPECT_TRUE(Logged("ver.ini record 1 skipped: position, kind or len out of range"));
         EXPECT_TRUE(m->GetVerDataById(Entry("c")->id));
     }
+}
+
+TEST_F(VerMgrTest, AWorkerReadsAndWritesWhileTheMainThreadSavesAndTicks) {
+    // Run under TSan too: a lookup's entry is the worker's own copy, never one a save is changing.
+    Engine::FakeClock clock(0);
+    Engine::Clock::SetCurrent(&clock);
+    Zentho::util::TimerManager2::Reset();
+    Zentho::util::TimerManager2::Tick();
+    auto m = ThreeSaved();
+    const std::string id = Entry("b")->id;
+    std::thread worker([&] {
+        for (int i = 1; i <= 300; ++i) {
+            auto e = m->GetVerData("ui", "x");  // a miss goes through the id cache
+            auto b = m->GetVerDataById(id);
+            ASSERT_TRUE(b);
+            auto copy = std::make_shared<VerData>(b->clone());
+            copy->len = i;
+            m->WriteVerDb(copy);
+            for (const auto& [key, entry] : m->GetVerDataList()) (void)entry->clone();
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        clock.AdvanceMs(50);
+        Zentho::util::TimerManager2::Tick();
+        m->Save();
+    }
+    worker.join();
+    m->Save();
+    VerMgr::Dispose();
+    auto again = Fresh();
+    EXPECT_EQ(again->GetVerDataCount(), 3);
+    EXPECT_EQ(again->GetVerDataById(id)->len, 300);
+    Zentho::util::TimerManager2::Reset();
+    Engine::Clock::SetCurrent(nullptr);
 }
 
 TEST_F(VerMgrTest, OlderFileFormsReadAndWrite) {
