@@ -441,9 +441,10 @@ void SubAssetLoader::LoadAssetBundleInternal(const std::string& name) {
     ResPos pos = ResPos::NULL_;
     std::string path = GetAssetUrl(name, pos);
     if (path.empty()) {
-        // Recorded like a failed open: the waiting operations are answered and the line is not repeated.
         LoggerHelper::Error("failed to get url:" + name, true);
-        m_DownloadingErrors[name] = "failed to get url";
+        // A bundle the database does not know is recorded like a failed open: the waiting operations are
+        // answered and the line is not repeated. One still to be downloaded is opened once it is local.
+        if (VerData::IsOnDevice(pos)) m_DownloadingErrors[name] = "failed to get url";
         return;
     }
     if (pos == ResPos::ORIG && !AssetLoader2::resEncryptKey.empty()) {
