@@ -56,7 +56,8 @@ int BoxToString(lua_State* L) {
 int BoxEq(lua_State* L) {
     auto* a = static_cast<Box*>(lua_touserdata(L, 1));
     auto* b = static_cast<Box*>(lua_touserdata(L, 2));
-    lua_pushboolean(L, a && b && a->ptr == b->ptr);
+    // A dead box never equals a live one, even when a new object took the freed address.
+    lua_pushboolean(L, a && b && a->ptr == b->ptr && IsAlive(a) && IsAlive(b));
     return 1;
 }
 
