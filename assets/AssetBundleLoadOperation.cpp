@@ -79,11 +79,17 @@ void AssetBundleLoadAssetOperationFull::FailAll(const std::string& error) {
         LoggerHelper::Error("failed to get assetbundle :" + m_AssetBundleName + "," + error, true);
     failLogged_ = true;
     isUpdating = true;
+    std::vector<double> done;
     for (auto& [id, item] : callbacks) {
+        if (Stopping()) break;
+        done.push_back(id);
         if (cancelledDuringDelivery_.count(id)) continue;
-        if (item.callback) item.callback(nullptr, item.param);
+        auto callback = item.callback;
+        auto param = item.param;
+        if (callback) callback(nullptr, param);
     }
-    callbacks.clear();
+    for (double id : done) callbacks.erase(id);
+    for (double id : cancelledDuringDelivery_) callbacks.erase(id);
     cancelledDuringDelivery_.clear();
     // Requests added by those callbacks are answered the same way next frame.
     CheckDelayAddList();
@@ -127,15 +133,20 @@ bool AssetBundleLoadAssetOperationFull::updateLoadAb() {
 }
 
 void AssetBundleLoadAssetOperationFull::syncLoadAllAsset(const std::shared_ptr<Engine::Bundle>& bundle) {
-    auto& weak = AssetsWeakMgr::Instance();
+    std::vector<double> done;
     for (auto& [id, item] : callbacks) {
+        // A callback may dispose the facade: the rest are answered by its teardown.
+        if (Stopping()) break;
+        done.push_back(id);
         if (cancelledDuringDelivery_.count(id)) continue;
         std::shared_ptr<Engine::Object> asset;
         if (bundle) {
+            // Asked afresh each time: a callback may have dropped the cache.
+            auto& weak = AssetsWeakMgr::Instance();
             asset = Shared(weak.getMainAssets(subname, m_AssetBundleName, item.assetName, item.m_Type));
             if (!asset) {
                 asset = bundle->LoadAsset(item.assetName, item.m_Type);
-                if (asset)
+                if (asset && item.m_Type != AssetsWeakMgr::kTextAssetType)
                     weak.setMainAssets(subname, m_AssetBundleName, asset.get(), item.assetName, item.m_Type);
             }
             if (!asset)
@@ -144,9 +155,25 @@ void AssetBundleLoadAssetOperationFull::syncLoadAllAsset(const std::shared_ptr<E
         }
         LoggerHelper::Debug("loadaynsc success:" + m_AssetBundleName + "." + item.assetName + "," +
                             Describe(asset));
-        if (item.callback) item.callback(asset.get(), item.param);
+        auto callback = item.callback;
+        auto param = item.param;
+        if (callback) callback(asset.get(), param);
     }
+    for (double id : done) callbacks.erase(id);
+    for (double id : cancelledDuringDelivery_) callbacks.erase(id);
+    cancelledDuringDelivery_.clear();
+}
+
+bool AssetBundleLoadAssetOperationFull::Stopping() const {
+    return loader && loader->stopping;
+}
+
+void AssetBundleLoadAssetOperationFull::TakeCallbacks(std::vector<CallbackItem>& out) {
+    for (auto& [id, item] : callbacks)
+        if (!cancelledDuringDelivery_.count(id)) out.push_back(std::move(item));
+    for (auto& item : delayAddList) out.push_back(std::move(item));
     callbacks.clear();
+    delayAddList.clear();
     cancelledDuringDelivery_.clear();
 }
 
@@ -155,6 +182,7 @@ bool AssetBundleLoadAssetOperationFull::updateLoadAsset() {
     isUpdating = true;
     std::vector<double> done;
     for (auto& [id, item] : callbacks) {
+        if (Stopping()) break;
         if (cancelledDuringDelivery_.count(id)) continue;
         if (!item.m_Request) {
             if (!isLoadingRequest.count(item.assetName))
@@ -166,10 +194,13 @@ bool AssetBundleLoadAssetOperationFull::updateLoadAsset() {
         if (item.m_Request && item.m_Request->isDone()) {
             loader->AsyncLoadEnd(item.m_Request);
             auto asset = item.m_Request->asset();
-            AssetsWeakMgr::Instance().setMainAssets(subname, m_AssetBundleName, asset.get(), item.assetName,
-                                                    item.m_Type);
-            if (item.callback) item.callback(asset.get(), item.param);
+            if (item.m_Type != AssetsWeakMgr::kTextAssetType)
+                AssetsWeakMgr::Instance().setMainAssets(subname, m_AssetBundleName, asset.get(),
+                                                        item.assetName, item.m_Type);
             done.push_back(id);
+            auto callback = item.callback;
+            auto param = item.param;
+            if (callback) callback(asset.get(), param);
         }
     }
     for (double id : done) callbacks.erase(id);

@@ -69,6 +69,8 @@ class AssetBundleLoadAssetOperationFull : public AssetBundleLoadAssetOperation {
     // delivering is skipped by that walk. Ids of 0 or below do nothing.
     void RemoveCallBack(double index) override;
     std::shared_ptr<Engine::Object> GetAsset() override;
+    // Moves every callback still waiting (added during delivery too) into `out`, leaving none.
+    void TakeCallbacks(std::vector<CallbackItem>& out);
 
     // The last id handed out, process-wide.
     static double index;
@@ -91,6 +93,7 @@ class AssetBundleLoadAssetOperationFull : public AssetBundleLoadAssetOperation {
     void syncLoadAllAsset(const std::shared_ptr<Engine::Bundle>& bundle);
     void CheckDelayAddList();
     void FailAll(const std::string& error);
+    bool Stopping() const;
     std::set<double> cancelledDuringDelivery_;
     bool failLogged_ = false;
 };

@@ -118,53 +118,108 @@ void AssetLoader2::Initialize() {
     uiLoader->encryptPath = !outsideUI;
     if (LocalConfig::isPAD) PadAssetLoader::Instance().LoadRootPack();
     uiLoader->Initialize();
+    InstallWeakCacheHooks();
 }
 
-void AssetLoader2::TearDown() {
+void AssetLoader2::InstallWeakCacheHooks() {
+    // The weak cache counts dependencies and unloads through the live facade's loader, asked at call time.
+    auto& hooks = AssetsWeakMgr::loaderHooks();
+    if (!hooks.dependencies)
+        hooks.dependencies = [](const std::string& bundle) -> std::optional<std::vector<std::string>> {
+            AssetLoader2* f = instance_.get();
+            if (!f || !f->uiLoader) return std::nullopt;
+            auto it = f->uiLoader->m_Dependencies.find(bundle);
+            if (it == f->uiLoader->m_Dependencies.end()) return std::nullopt;
+            return it->second;
+        };
+    if (!hooks.unloadAssetBundle)
+        hooks.unloadAssetBundle = [](const std::string& bundle, bool unloadLoaded, bool now) {
+            AssetLoader2* f = instance_.get();
+            if (f && f->uiLoader) f->uiLoader->UnloadAssetBundle(bundle, unloadLoaded, now);
+        };
+    if (!hooks.unloadUnusedAssets)
+        hooks.unloadUnusedAssets = [] { Zentho::util::CollectUtil::UnloadUnusedAssets(); };
+}
+
+AssetLoader2::Pending AssetLoader2::TearDown() {
+    Pending pending;
     StopAllRoutines();
-    if (uiLoader) uiLoader->Dispose();
+    if (uiLoader) {
+        for (auto& item : uiLoader->TakePendingCallbacks())
+            pending.emplace_back(std::move(item.callback), std::move(item.param));
+        uiLoader->Dispose();
+    }
     uiLoader.reset();
-    for (auto& m : loadQueue) m->Dispose();
+    for (auto& m : loadQueue) {
+        if (auto* audio = dynamic_cast<LoadDynamicAudioMsg*>(m.get()))
+            pending.emplace_back(std::move(audio->callback), std::move(audio->param));
+        m->Dispose();
+    }
     loadQueue.clear();
+    return pending;
+}
+
+void AssetLoader2::Answer(Pending pending) {
+    for (auto& [callback, param] : pending)
+        if (callback) callback(nullptr, param);
 }
 
 void AssetLoader2::Dispose() {
+    if (passDepth_ > 0) {
+        // Asked from one of the facade's own callbacks: the pass keeps what it walks until it ends.
+        disposeAsked_ = true;
+        if (AssetLoader2* inst = instance_.get(); inst && inst->uiLoader) inst->uiLoader->stopping = true;
+        return;
+    }
+    disposeAsked_ = false;
+    Pending pending;
     if (AssetLoader2* inst = instance_.get()) {
         instance_.reset();
         instanceId_ = nullptr;
-        inst->TearDown();
+        pending = inst->TearDown();
         Engine::Object::DestroyImmediate(inst->sceneObject());
     }
     instance_.reset();
     AssetsWeakMgr::DisposeClass();
+    Answer(std::move(pending));
 }
 
 void AssetLoader2::OnDestroy() {
     if (instanceId_ != this) {
-        TearDown();
+        Answer(TearDown());
         return;
     }
     // Destroyed with its root (a restart): the same as Dispose.
     instance_.reset();
     instanceId_ = nullptr;
-    TearDown();
+    auto pending = TearDown();
     AssetsWeakMgr::DisposeClass();
+    Answer(std::move(pending));
 }
 
 void AssetLoader2::Update() {
-    if (uiLoader) uiLoader->Update();
-    // Every queued audio load is answered: nothing else takes messages from the queue.
-    for (std::size_t i = 0; i < loadQueue.size();) {
-        auto* m = loadQueue[i].get();
-        if (!m->CheckDone()) {
-            ++i;
-            continue;
+    struct Pass {
+        Pass() { ++passDepth_; }
+        ~Pass() { --passDepth_; }
+    };
+    {
+        Pass pass;
+        if (uiLoader) uiLoader->Update();
+        // Every queued audio load is answered: nothing else takes messages from the queue.
+        for (std::size_t i = 0; i < loadQueue.size() && !disposeAsked_;) {
+            auto* m = loadQueue[i].get();
+            if (!m->CheckDone()) {
+                ++i;
+                continue;
+            }
+            auto msg = std::move(loadQueue[i]);
+            loadQueue.erase(loadQueue.begin() + static_cast<std::ptrdiff_t>(i));
+            msg->NotifyEnd();
+            msg->Dispose();
         }
-        auto msg = std::move(loadQueue[i]);
-        loadQueue.erase(loadQueue.begin() + static_cast<std::ptrdiff_t>(i));
-        msg->NotifyEnd();
-        msg->Dispose();
     }
+    // Nothing of this object is touched after this.
+    if (passDepth_ == 0 && disposeAsked_) Dispose();
 }
 
 Engine::SceneObject* AssetLoader2::LoadUI(const std::string& bundle, const std::string& asset,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/PoolGameObject.h"
@@ -65,7 +66,8 @@ class AssetLoader2 : public Engine::Component {
     static AssetLoader2* Instance();
     static bool HasInstance();
     // Stops the drain, disposes the loader, destroys "Assetloader", forgets the instance; always drops
-    // the weak asset cache.
+    // the weak asset cache. Loads still waiting are answered with none. Asked for during the frame step
+    // (from a load callback) it takes effect when the step ends.
     static void Dispose();
 
     static inline bool debugRes = false;
@@ -172,7 +174,13 @@ class AssetLoader2 : public Engine::Component {
     std::map<std::string, std::vector<CheckLoadAssetData>> firstLoadDataDict;
 
   private:
-    void TearDown();
+    using Pending = std::vector<std::pair<LoadAssetCallback, ObjectArray>>;
+    Pending TearDown();
+    // Fills the weak cache's loader hooks that are not set yet.
+    static void InstallWeakCacheHooks();
+    static void Answer(Pending pending);
+    static inline int passDepth_ = 0;  // frame steps under way (a callback may ask for Dispose)
+    static inline bool disposeAsked_ = false;
     // Weak: a world torn down without Dispose leaves no dangling instance.
     static inline Engine::WeakRef<AssetLoader2> instance_;
     static inline const AssetLoader2* instanceId_ = nullptr;  // identity only, never dereferenced

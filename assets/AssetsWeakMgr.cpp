@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Texture.h"
+#include "engine/resources/Bundle.h"
 #include "foundation/LocalConfig.h"
 #include "runtime/TimerManager2.h"
 #include "runtime/lua/LuaManager.h"
@@ -30,9 +31,12 @@ std::weak_ptr<Engine::Object> WeakOf(Engine::Object* obj) {
     return obj->weak_from_this();
 }
 
+// A template lives in the world whether used or not: it counts as alive while a copy, a caller or
+// another holder keeps it.
 Engine::Object* Live(const std::weak_ptr<Engine::Object>& w) {
     auto p = w.lock();
-    return (p && !p->destroyed()) ? p.get() : nullptr;
+    if (!p || p->destroyed() || Engine::Bundle::UnusedTemplate(p)) return nullptr;
+    return p.get();
 }
 
 void Walk(Engine::Transform* t, const std::string& name, const std::string& clone,
@@ -50,8 +54,12 @@ AssetsWeakMgr::LoaderHooks& AssetsWeakMgr::loaderHooks() {
 }
 
 AssetsWeakMgr& AssetsWeakMgr::Instance() {
-    if (!instance_) instance_ = std::make_unique<AssetsWeakMgr>();
-    return *instance_;
+    return *SharedInstance();
+}
+
+std::shared_ptr<AssetsWeakMgr> AssetsWeakMgr::SharedInstance() {
+    if (!instance_) instance_ = std::make_shared<AssetsWeakMgr>();
+    return instance_;
 }
 
 void AssetsWeakMgr::DisposeClass() {

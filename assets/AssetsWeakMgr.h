@@ -49,6 +49,8 @@ class AssetsWeakMgr {
     static LoaderHooks& loaderHooks();
 
     static AssetsWeakMgr& Instance();
+    // The instance as Lua holds it (weakly), made when missing.
+    static std::shared_ptr<AssetsWeakMgr> SharedInstance();
     // Drops every table, removes the sweep timer and forgets the instance.
     static void DisposeClass();
     static bool HasInstance() { return static_cast<bool>(instance_); }
@@ -109,7 +111,7 @@ class AssetsWeakMgr {
     bool isCheckGCIng_ = false;
     bool _urgent = false;
 
-    static inline std::unique_ptr<AssetsWeakMgr> instance_;
+    static inline std::shared_ptr<AssetsWeakMgr> instance_;
 };
 
 }  // namespace Zentho::Sys

@@ -31,6 +31,8 @@ void PadAssetLoader::LoadRootPack() {
     } else if (!root->error().empty()) {
         LoggerHelper::Error("pad retrieval failed:" + root->error(), false);
         root.reset();
+    } else {
+        for (const auto& line : root->skipped()) LoggerHelper::Error("pad index line skipped:" + line, false);
     }
 }
 
@@ -63,6 +65,36 @@ std::optional<std::vector<std::uint8_t>> PadAssetLoader::LoadAssetBytesByPath(co
     }
     ::close(fd);
     return buf;
+}
+
+namespace {
+
+// The asset's bytes for a bundle open; a read error of the pack is logged and gives none.
+std::optional<std::vector<std::uint8_t>> BundleBytes(const PadAssetLoader& pad, const std::string& path) {
+    try {
+        return pad.LoadAssetBytesByPath(path);
+    } catch (const std::exception& e) {
+        LoggerHelper::Error(std::string("pad read failed:") + path + "," + e.what(), true);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Engine::Bundle> PadAssetLoader::LoadAssetBundleByPath(const std::string& path) const {
+    auto bytes = BundleBytes(*this, path);
+    if (!bytes) return nullptr;
+    std::string error;
+    auto bundle = Engine::Bundle::OpenFromMemory(std::move(*bytes), &error, path);
+    if (!bundle) LoggerHelper::Error("pad bundle " + path + " does not open:" + error, true);
+    return bundle;
+}
+
+std::shared_ptr<Engine::BundleCreateRequest> PadAssetLoader::LoadAssetBundleByPathAsync(
+    const std::string& path) const {
+    auto bytes = BundleBytes(*this, path);
+    if (!bytes) return nullptr;
+    return Engine::Bundle::OpenFromMemoryAsync(std::move(*bytes));
 }
 
 std::string PadAssetLoader::GetPadPath() const {

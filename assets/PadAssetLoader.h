@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/resources/Bundle.h"
 #include "engine/resources/DeliveryPack.h"
 
 namespace Zentho::Sys {
@@ -27,6 +28,16 @@ class PadAssetLoader {
     std::optional<std::vector<std::uint8_t>> LoadAssetBytesByPath(const std::string& path) const;
     std::optional<std::vector<std::uint8_t>> LoadAssetBytesByUrl(const std::string& path) const {
         return LoadAssetBytesByPath(GetPathByUrl(path));
+    }
+    // A resource bundle opened from the asset's bytes: null when there are none (a read error of the pack
+    // is logged and also gives null). The async forms read the bytes at once and start the open.
+    std::shared_ptr<Engine::Bundle> LoadAssetBundleByPath(const std::string& path) const;
+    std::shared_ptr<Engine::Bundle> LoadAssetBundleByUrl(const std::string& path) const {
+        return LoadAssetBundleByPath(GetPathByUrl(path));
+    }
+    std::shared_ptr<Engine::BundleCreateRequest> LoadAssetBundleByPathAsync(const std::string& path) const;
+    std::shared_ptr<Engine::BundleCreateRequest> LoadAssetBundleByUrlAsync(const std::string& path) const {
+        return LoadAssetBundleByPathAsync(GetPathByUrl(path));
     }
     // The engine's persistent data path followed directly by "pad". Nothing in the client uses it.
     std::string GetPadPath() const;

@@ -79,9 +79,24 @@ void SubAssetLoader::Initialize() {
 }
 
 void SubAssetLoader::Dispose() {
+    auto pending = TakePendingCallbacks();
     m_abCreateDict.clear();
     m_downFiles.clear();
     clearAllAssetBundle();
+    for (auto& item : pending)
+        if (item.callback) item.callback(nullptr, item.param);
+}
+
+std::vector<AssetBundleLoadAssetOperationFull::CallbackItem> SubAssetLoader::TakePendingCallbacks() {
+    std::vector<AssetBundleLoadAssetOperationFull::CallbackItem> out;
+    auto ops = std::move(m_InProgressOperations);
+    m_InProgressOperations.clear();
+    for (auto& op : addedDuringPass_) ops.push_back(op);
+    addedDuringPass_.clear();
+    for (auto& op : ops)
+        if (auto* full = dynamic_cast<AssetBundleLoadAssetOperationFull*>(op.get())) full->TakeCallbacks(out);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+    return out;
 }
 
 void SubAssetLoader::preparePath() {
@@ -106,8 +121,7 @@ std::string SubAssetLoader::GetAssetUrl(const std::string& bundle, ResPos& pos) 
     }
     if (encryptPath) return VerMgr::Instance()->GetAssetUrl(SubName, bundle, pos);
     pos = ResPos::ORIG;
-    if (FileExists(localResBase + bundle)) return localResBase + bundle;
-    return pkgResBase + bundle;
+    return OutsidePath(bundle);
 }
 
 std::string SubAssetLoader::GetSyncAssetUrl(const std::string& bundle, ResPos& pos) {
@@ -121,6 +135,15 @@ std::string SubAssetLoader::GetSyncAssetUrl(const std::string& bundle, ResPos& p
     }
     if (encryptPath) return VerMgr::Instance()->GetSyncAssetUrl(SubName, bundle, pos);
     pos = ResPos::ORIG;
+    return OutsidePath(bundle);
+}
+
+std::string SubAssetLoader::OutsidePath(const std::string& bundle) const {
+    // The name becomes a path below the two roots.
+    if (!AssetLoader2::SafeName(bundle)) {
+        LoggerHelper::Error("bad bundle name:" + bundle, true);
+        return {};
+    }
     if (FileExists(localResBase + bundle)) return localResBase + bundle;
     return pkgResBase + bundle;
 }
@@ -128,12 +151,9 @@ std::string SubAssetLoader::GetSyncAssetUrl(const std::string& bundle, ResPos& p
 std::shared_ptr<Engine::Bundle> SubAssetLoader::OpenSync(const std::string& path, ResPos pos,
                                                          std::string& error) {
     if (LocalConfig::isPAD && pos == ResPos::ORIG) {
-        auto bytes = PadBytes(path);
-        if (!bytes) {
-            error = "not in the delivery pack";
-            return nullptr;
-        }
-        return Engine::Bundle::OpenFromMemory(std::move(*bytes), &error, path);
+        auto bundle = PadAssetLoader::Instance().LoadAssetBundleByUrl(path);
+        if (!bundle) error = "not in the delivery pack";
+        return bundle;
     }
     return Engine::Bundle::Open(path, &error);
 }
@@ -297,7 +317,9 @@ std::shared_ptr<Engine::Object> SubAssetLoader::LoadAssetSync(const std::string&
     auto b = LoadAssetBundleInternalSync(RemapVariantName(bundle), true);
     if (!b) return nullptr;
     auto obj = b->LoadAsset(asset, type);
-    AssetsWeakMgr::Instance().setMainAssets(SubName, bundle, obj.get(), asset, type);
+    // Text assets are always loaded afresh: recording one would hide the bundle's main asset.
+    if (type != AssetsWeakMgr::kTextAssetType)
+        AssetsWeakMgr::Instance().setMainAssets(SubName, bundle, obj.get(), asset, type);
     if (!obj) LoggerHelper::Error("load sprite failed:" + bundle + ",sprite:" + asset, true);
     return obj;
 }
@@ -367,16 +389,21 @@ double SubAssetLoader::LoadSpriteAsync(const std::string& bundle, const std::str
 void SubAssetLoader::Add2OperationList(const std::string& bundle, const std::string& asset,
                                        const std::string& type, LoadAssetCallback callback, ObjectArray args,
                                        double& id) {
-    for (auto& op : m_InProgressOperations) {
-        if (op->GetAssetBundleName() == bundle) {
-            id = op->AddCallback(std::move(callback), asset, type, std::move(args));
-            return;
+    for (auto* list : {&m_InProgressOperations, &addedDuringPass_}) {
+        for (auto& op : *list) {
+            if (op->GetAssetBundleName() == bundle) {
+                id = op->AddCallback(std::move(callback), asset, type, std::move(args));
+                return;
+            }
         }
     }
     auto op = std::make_shared<AssetBundleLoadAssetOperationFull>(bundle, SubName);
     op->loader = this;
     id = op->AddCallback(std::move(callback), asset, type, std::move(args));
-    if (type == AssetsWeakMgr::kSpriteType)
+    // Made from a callback: it runs from the next frame, not twice or early in this pass.
+    if (inOperationPass_)
+        addedDuringPass_.push_back(op);
+    else if (type == AssetsWeakMgr::kSpriteType)
         m_InProgressOperations.insert(m_InProgressOperations.begin(), op);
     else
         m_InProgressOperations.push_back(op);
@@ -415,6 +442,9 @@ void SubAssetLoader::LoadAssetBundleInternal(const std::string& name) {
     std::string path = GetAssetUrl(name, pos);
     if (path.empty()) {
         LoggerHelper::Error("failed to get url:" + name, true);
+        // A bundle the database does not know is recorded like a failed open: the waiting operations are
+        // answered and the line is not repeated. One still to be downloaded is opened once it is local.
+        if (VerData::IsOnDevice(pos)) m_DownloadingErrors[name] = "failed to get url";
         return;
     }
     if (pos == ResPos::ORIG && !AssetLoader2::resEncryptKey.empty()) {
@@ -424,9 +454,13 @@ void SubAssetLoader::LoadAssetBundleInternal(const std::string& name) {
         return;
     }
     if (LocalConfig::isPAD && pos == ResPos::ORIG) {
-        auto bytes = PadBytes(path);
-        m_abCreateDict.emplace_back(name, Engine::Bundle::OpenFromMemoryAsync(
-                                              bytes ? std::move(*bytes) : std::vector<std::uint8_t>{}));
+        auto req = PadAssetLoader::Instance().LoadAssetBundleByUrlAsync(path);
+        if (!req) {
+            LoggerHelper::Warning(name + "ab=null,not in the delivery pack", true);
+            m_DownloadingErrors[name] = kOpenFail;
+            return;
+        }
+        m_abCreateDict.emplace_back(name, std::move(req));
         return;
     }
     m_abCreateDict.emplace_back(name, Engine::Bundle::OpenAsync(path));
@@ -518,7 +552,8 @@ void SubAssetLoader::Update() {
         m_LoadedAssetBundles[n] = std::make_shared<LoadedAssetBundle>(bundle);
         if (stopWatch.ElapsedTicks() > maxLoadTicks) break;
     }
-    for (std::size_t i = 0; i < m_InProgressOperations.size();) {
+    inOperationPass_ = true;
+    for (std::size_t i = 0; i < m_InProgressOperations.size() && !stopping;) {
         auto op = m_InProgressOperations[i];
         if (!op->Update()) {
             auto it = std::find(m_InProgressOperations.begin(), m_InProgressOperations.end(), op);
@@ -527,6 +562,18 @@ void SubAssetLoader::Update() {
             ++i;
         }
     }
+    inOperationPass_ = false;
+    for (auto& op : addedDuringPass_) {
+        auto* full = dynamic_cast<AssetBundleLoadAssetOperationFull*>(op.get());
+        bool sprite = full && !full->callbacks.empty() &&
+                      full->callbacks.begin()->second.m_Type == AssetsWeakMgr::kSpriteType;
+        if (sprite)
+            m_InProgressOperations.insert(m_InProgressOperations.begin(), op);
+        else
+            m_InProgressOperations.push_back(op);
+    }
+    addedDuringPass_.clear();
+    if (stopping) return;
     if (toDelAssetBundleList.empty() && !toDelAsset.empty() && routineHost && !drainRunning_)
         routineHost->StartRoutine(CheckUnloadAssetBundle());
     if (toDelAsset.empty() && AssetsWeakMgr::HasInstance()) AssetsWeakMgr::Instance().Urgent(false);

@@ -55,8 +55,11 @@ class SubAssetLoader {
     ~SubAssetLoader();
 
     void Initialize();
+    // Drops every bundle and operation; callbacks still waiting are answered with none.
     void Dispose();
     void Update();
+    // Every callback still waiting, taken out of the operations (which are dropped).
+    std::vector<AssetBundleLoadAssetOperationFull::CallbackItem> TakePendingCallbacks();
 
     double LoadAsset(const std::string& bundle, const std::string& asset, const std::string& type,
                      LoadAssetCallback callback, ObjectArray args);
@@ -124,9 +127,13 @@ class SubAssetLoader {
     std::map<std::string, bool> inLocalDict;
     // The component the unload drain runs on (the facade's); without one the queue waits.
     Engine::Component* routineHost = nullptr;
+    // Set once a teardown is pending: deliveries stop, what still waits is answered by the teardown.
+    bool stopping = false;
 
   private:
     void preparePath();
+    // A bundle by name under the local or the package root (no version database); empty for a bad name.
+    std::string OutsidePath(const std::string& bundle) const;
     void LoadManifest();
     void clearAllAssetBundle();
     std::string RemapVariantName(const std::string& name) const;
@@ -143,6 +150,9 @@ class SubAssetLoader {
     BundlePtr TakeBack(const std::string& name);
     Engine::Routine CheckUnloadAssetBundle();
     bool drainRunning_ = false;
+    bool inOperationPass_ = false;
+    // Operations made by callbacks during the pass; they join the list when it ends.
+    std::vector<std::shared_ptr<AssetBundleLoadOperation>> addedDuringPass_;
 };
 
 }  // namespace Zentho::Sys

@@ -137,12 +137,31 @@ bool VerData::FromStr(std::string_view text) {
     if (!ParseInt(fields[3], t)) t = 0;
     if (n >= 5 && !ParseInt(fields[4], p))
         throw std::invalid_argument("bad position field:" + Zentho::util::QuoteOutside(fields[4], 64));
+    // Stored in a byte each: a value outside the set would read back as another one.
+    if (l < 0) throw std::invalid_argument("negative length:" + Zentho::util::QuoteOutside(fields[2], 64));
+    if (!KnownType(t))
+        throw std::invalid_argument("kind out of range:" + Zentho::util::QuoteOutside(fields[3], 64));
+    if (!KnownPos(p))
+        throw std::invalid_argument("position out of range:" + Zentho::util::QuoteOutside(fields[4], 64));
     id.assign(fields[0]);
     ck.assign(fields[1]);
     len = l;
     tp = static_cast<ResType>(t);
     pos = static_cast<ResPos>(p);
     return true;
+}
+
+bool VerData::KnownPos(std::int32_t p) {
+    return p >= static_cast<std::int32_t>(ResPos::ORIG) && p <= static_cast<std::int32_t>(ResPos::NULL_);
+}
+
+bool VerData::KnownType(std::int32_t t) {
+    // 0 is what a kind that is not a number reads as.
+    return t >= 0 && t <= static_cast<std::int32_t>(ResType::NULL_);
+}
+
+bool VerData::InRange() const {
+    return len >= 0 && KnownPos(static_cast<std::int32_t>(pos)) && KnownType(static_cast<std::int32_t>(tp));
 }
 
 std::string_view VerData::PosName(ResPos p) {

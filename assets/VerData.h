@@ -73,7 +73,8 @@ class VerData : public std::enable_shared_from_this<VerData> {
     bool CanEncode() const { return id.size() >= 32 && ck.size() >= 32; }
 
     // "id,ck,len,tp[,pos]". False (nothing changed) with fewer than four fields; a fifth field that is
-    // not a number throws std::invalid_argument (nothing changed).
+    // not a number, a negative len, or a kind or position outside its values throws
+    // std::invalid_argument (nothing changed).
     bool FromStr(std::string_view text);
     VerData clone() const { return VerData(*this); }
     std::string ToString() const;
@@ -82,6 +83,10 @@ class VerData : public std::enable_shared_from_this<VerData> {
     void readField(const std::string& name, const SQLiteWrapper::SQLiteBase::FieldValue& value,
                    SQLiteWrapper::SQLiteBase::SQLiteDataTypes type);
 
+    // Position and kind among their values (kind 0 too: a kind that is not a number), len not negative.
+    bool InRange() const;
+    static bool KnownPos(std::int32_t p);
+    static bool KnownType(std::int32_t t);
     // An id may become a path: 32 lower-case hex digits, or 28 of them and ".mp4".
     static bool IsValidId(std::string_view id);
     static std::string_view PosName(ResPos p);

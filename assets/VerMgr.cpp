@@ -114,10 +114,17 @@ void Md5Hex(std::string_view text, char (&out)[32]) {
     }
 }
 
+// What a lookup hands out: a copy taken under the lock, so its reader never races a save or a move.
+VerDataPtr Copy(const VerDataPtr& e) {
+    return e ? std::make_shared<VerData>(e->clone()) : nullptr;
+}
+
 bool Refused(const VerData& e, const char* op) {
-    if (VerData::IsValidId(e.id) && e.ck.size() == 32) return false;
-    LoggerHelper::Error(std::string(op) + " refused an entry without a well-formed id and ck:" + e.ToString(),
-                        false);
+    if (VerData::IsValidId(e.id) && e.ck.size() == 32 && e.InRange()) return false;
+    LoggerHelper::Error(
+        std::string(op) +
+            " refused an entry without a well-formed id and ck, or out of range:" + e.ToString(),
+        false);
     return true;
 }
 
@@ -135,10 +142,26 @@ void VerMgr::Dispose() {
         std::lock_guard guard(instanceLock_);
         old = std::move(instance_);
     }
-    if (old && old->writeTimer_.load() != -1) {
-        Zentho::util::TimerManager2::DelTimer(Engine::Callback<void()>(old.get(), &VerMgr::DelayedSave));
+    if (!old) return;
+    if (old->writeTimer_.load() != -1) {
+        Engine::Callback<void()> timer;
+        {
+            std::lock_guard g(old->timerLock_);
+            timer = old->saveTimer_;
+        }
+        Zentho::util::TimerManager2::DelTimer(timer);
         old->DelayedSave();
     }
+    // Whoever still holds it (a worker, a script) writes to a table that is no longer the store.
+    old->disposed_.store(true);
+}
+
+bool VerMgr::Writable(const char* op) const {
+    if (isInit_.load() && !disposed_.load()) return true;
+    LoggerHelper::Error(std::string(op) + " refused: the version table is " +
+                            (disposed_.load() ? "disposed" : "not prepared"),
+                        false);
+    return false;
 }
 
 VerMgr::VerMgr() {
@@ -200,9 +223,11 @@ void VerMgr::PrepareDb2() {
             while (in.size() >= kRec) {
                 auto e = std::make_shared<VerData>();
                 e->read(in);
-                if (!VerData::IsValidId(e->id)) {
+                if (!VerData::IsValidId(e->id) || !e->InRange()) {
                     // A later record moves down one slot; the next save rewrites the file consistently.
-                    LoggerHelper::Error("ver.ini record " + std::to_string(slot) + " skipped: bad id", false);
+                    LoggerHelper::Error("ver.ini record " + std::to_string(slot) + " skipped: " +
+                                            (e->InRange() ? "bad id" : "position, kind or len out of range"),
+                                        false);
                     dirty_ = true;
                     ++slot;
                     continue;
@@ -217,8 +242,9 @@ void VerMgr::PrepareDb2() {
             if (slot != verDatas.size()) dirty_ = true;
         }
     }
-    LoadTempVerFile();
+    // Prepared before the journal replays: its save writes the loaded table.
     isInit_.store(true);
+    LoadTempVerFile();
     auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     LoggerHelper::Debug("preparedb tm:" + std::to_string(ms.count()));
@@ -249,6 +275,7 @@ void VerMgr::Save() {
     auto started = std::chrono::steady_clock::now();
     std::unique_lock guard(lockobj);
     if (!dirty_) return;
+    if (!Writable("Save")) return;
     const std::string path = VerIniPath();
     bool allWritten = true;
     {
@@ -322,14 +349,14 @@ void VerMgr::DelTempVerFile() {
     std::filesystem::remove(TempVerPath(), ec);
 }
 
-void VerMgr::UpdateVerDb(const VerDataPtr& entry) {
-    if (!entry) return;
+bool VerMgr::UpdateVerDb(const VerDataPtr& entry) {
+    if (!entry || !Writable("UpdateVerDb")) return false;
     std::unique_lock guard(lockobj);
-    UpdateLocked(entry);
+    return UpdateLocked(entry);
 }
 
-void VerMgr::UpdateLocked(const VerDataPtr& entry) {
-    if (Refused(*entry, "UpdateVerDb")) return;
+bool VerMgr::UpdateLocked(const VerDataPtr& entry) {
+    if (Refused(*entry, "UpdateVerDb")) return false;
     auto it = dbVer.find(entry->id);
     if (it != dbVer.end()) {
         int k = it->second;
@@ -343,7 +370,7 @@ void VerMgr::UpdateLocked(const VerDataPtr& entry) {
             }
             MarkDirty(*entry, static_cast<std::size_t>(k));
             dirty_ = true;
-            return;
+            return true;
         }
     }
     entry->idx = static_cast<int>(verDatas.size());
@@ -351,17 +378,27 @@ void VerMgr::UpdateLocked(const VerDataPtr& entry) {
     verDatas.push_back(entry);
     MarkDirty(*entry, verDatas.size() - 1);
     dirty_ = true;
+    return true;
 }
 
-void VerMgr::WriteVerDb(const VerDataPtr& entry) {
-    UpdateVerDb(entry);
+bool VerMgr::WriteVerDb(const VerDataPtr& entry) {
+    if (!UpdateVerDb(entry)) return false;
     int expected = -1;
     if (writeTimer_.compare_exchange_strong(expected, 0)) {
-        auto id = Zentho::util::TimerManager2::AddTimer(5000, 0,
-                                                        Engine::Callback<void()>(this, &VerMgr::DelayedSave));
+        // Weak: a table dropped before the timer fires is simply not saved by it.
+        std::weak_ptr<VerMgr> weak = weak_from_this();
+        Engine::Callback<void()> timer([weak] {
+            if (auto self = weak.lock()) self->DelayedSave();
+        });
+        {
+            std::lock_guard g(timerLock_);
+            saveTimer_ = timer;
+        }
+        auto id = Zentho::util::TimerManager2::AddTimer(5000, 0, timer);
         int none = 0;
         writeTimer_.compare_exchange_strong(none, static_cast<int>(id));
     }
+    return true;
 }
 
 void VerMgr::DelayedSave() {
@@ -373,11 +410,12 @@ void VerMgr::DelayedSave() {
     writeTimer_.store(-1);
 }
 
-void VerMgr::DelVerDb(const VerDataPtr& entry) {
-    if (entry) DelVerById(entry->id);
+bool VerMgr::DelVerDb(const VerDataPtr& entry) {
+    return entry && DelVerById(entry->id);
 }
 
-void VerMgr::DelVerById(const std::string& id) {
+bool VerMgr::DelVerById(const std::string& id) {
+    if (!Writable("DelVerById")) return false;
     std::unique_lock guard(lockobj);
     auto it = dbVer.find(id);
     if (it != dbVer.end()) {
@@ -396,6 +434,7 @@ void VerMgr::DelVerById(const std::string& id) {
     }
     dbVer.erase(id);
     dirty_ = true;
+    return true;
 }
 
 VerDataPtr VerMgr::FindLocked(const std::string& id) const {
@@ -411,7 +450,7 @@ std::unordered_map<std::string, VerDataPtr> VerMgr::GetVerDataList() const {
     out.reserve(dbVer.size());
     for (const auto& [id, k] : dbVer)
         if (static_cast<std::size_t>(k) < verDatas.size())
-            out.emplace(id, verDatas[static_cast<std::size_t>(k)]);
+            out.emplace(id, Copy(verDatas[static_cast<std::size_t>(k)]));
     return out;
 }
 
@@ -423,16 +462,16 @@ int VerMgr::GetVerDataCount() const {
 VerDataPtr VerMgr::GetVerDataById(const std::string& id) const {
     if (!isInit_.load()) return nullptr;
     std::shared_lock guard(lockobj);
-    return FindLocked(id);
+    return Copy(FindLocked(id));
 }
 
 VerDataPtr VerMgr::GetVerDataById(const std::string& id, std::size_t& hint) const {
     if (!isInit_.load()) return nullptr;
     std::shared_lock guard(lockobj);
-    if (hint < verDatas.size() && verDatas[hint]->id == id) return verDatas[hint++];
+    if (hint < verDatas.size() && verDatas[hint]->id == id) return Copy(verDatas[hint++]);
     auto e = FindLocked(id);
     if (e) hint = static_cast<std::size_t>(e->idx) + 1;
-    return e;
+    return Copy(e);
 }
 
 VerMgr::ResPos VerMgr::GetResPosByRealName(const std::string& id) const {
@@ -585,7 +624,7 @@ std::vector<VerDataPtr> VerMgr::GetHotDownloadList() const {
         if ((e->pos == ResPos::REMOTE_RES || e->pos == ResPos::REMOTE_DATA) &&
             e->tp != VerData::ResType::MODEL_DOWN && e->tp != VerData::ResType::UI_DOWM &&
             e->tp != VerData::ResType::DATA2)
-            out.push_back(e);
+            out.push_back(Copy(e));
     }
     return out;
 }
@@ -596,7 +635,7 @@ std::vector<VerDataPtr> VerMgr::GetSilentDownloadList() const {
     for (const auto& e : verDatas)
         if ((e->pos == ResPos::REMOTE_RES || e->pos == ResPos::REMOTE_DATA) &&
             (e->tp == VerData::ResType::MODEL_DOWN || e->tp == VerData::ResType::UI_DOWM))
-            out.push_back(e);
+            out.push_back(Copy(e));
     return out;
 }
 
@@ -606,7 +645,7 @@ std::vector<VerDataPtr> VerMgr::GetUIFirstDownloadList() const {
     for (const auto& [id, k] : dbVer) {
         if (k < 0 || static_cast<std::size_t>(k) >= verDatas.size()) continue;
         const VerDataPtr& e = verDatas[static_cast<std::size_t>(k)];
-        if (e->pos == ResPos::REMOTE_DATA && e->tp == VerData::ResType::UI_DOWM) out.push_back(e);
+        if (e->pos == ResPos::REMOTE_DATA && e->tp == VerData::ResType::UI_DOWM) out.push_back(Copy(e));
     }
     return out;
 }

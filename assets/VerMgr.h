@@ -6,8 +6,11 @@
 // Threads: the main thread, the hot-update final pass and the background downloader. Writers
 // (Save, SaveTempVerFile, UpdateVerDb, DelVerById, the conversion) hold `lockobj` exclusively, lookups
 // and the list builders hold it shared; the per-sub id cache has its own small lock and is never held
-// together with `lockobj`. Entries are shared objects: a thread that wants to change one hands a clone
-// to UpdateVerDb/WriteVerDb instead of writing fields of an entry the table holds.
+// together with `lockobj`. Lookups hand out copies, never the table's own entries, so a reader never
+// races a save; a thread that wants to change an entry hands its copy to UpdateVerDb/WriteVerDb.
+//
+// Writes and saves need a prepared table that has not been disposed: on any other they are refused with
+// an error line, so an unloaded table never replaces "ver.ini".
 //
 // Crash consistency: records go to "ver.ini" whole, each at exactly 71 * index, one write per record;
 // the journal grows by whole records only (a fragment left by a kill is cut before the next append).
@@ -24,10 +27,11 @@
 #include <vector>
 
 #include "assets/VerData.h"
+#include "engine/core/Callback.h"
 
 namespace Zentho::Sys {
 
-class VerMgr {
+class VerMgr : public std::enable_shared_from_this<VerMgr> {
   public:
     using ResPos = VerData::ResPos;
 
@@ -37,7 +41,8 @@ class VerMgr {
     static inline std::string VER_SALT;
 
     static std::shared_ptr<VerMgr> Instance();
-    // Runs a pending delayed save, then forgets the instance; the next Instance is new and unprepared.
+    // Runs a pending delayed save, then forgets the instance; the next Instance is new and unprepared. An
+    // instance still held elsewhere refuses writes from then on.
     static void Dispose();
 
     VerMgr();
@@ -51,16 +56,19 @@ class VerMgr {
     // Writes changed entries at their slots and cuts the file to the table's length, then deletes the
     // journal. A file error throws (the entries not yet written stay dirty); an entry that cannot be
     // encoded keeps its flag, is logged, and keeps the table dirty and the journal in place.
+    // Refused (an error line, nothing written) on a table that is not prepared or is disposed.
     void Save();
     // Appends one whole record to the journal; an entry that cannot be recorded is refused with an error.
     void SaveTempVerFile(const VerDataPtr& entry);
     void DelTempVerFile();
-    // Inserts or replaces by id; an entry with a malformed id or checksum is refused with an error line.
-    void UpdateVerDb(const VerDataPtr& entry);
-    // UpdateVerDb, then one save 5000 ms later on the millisecond timer heap (saves coalesce).
-    void WriteVerDb(const VerDataPtr& entry);
-    void DelVerDb(const VerDataPtr& entry);
-    void DelVerById(const std::string& id);
+    // Inserts or replaces by id; an entry with a malformed id or checksum, or a table that cannot be
+    // written, is refused with an error line. True when the entry is in the table.
+    bool UpdateVerDb(const VerDataPtr& entry);
+    // UpdateVerDb, then one save 5000 ms later on the millisecond timer heap (saves coalesce). The timer
+    // holds the table weakly and Dispose cancels it.
+    bool WriteVerDb(const VerDataPtr& entry);
+    bool DelVerDb(const VerDataPtr& entry);
+    bool DelVerById(const std::string& id);
     void BeginTrans() {}
     void EndTrans() {}
 
@@ -100,7 +108,10 @@ class VerMgr {
     static std::string TempVerPath();
 
   private:
-    void UpdateLocked(const VerDataPtr& entry);
+    // Writes need a prepared table that has not been disposed; `op` names the refused call.
+    bool Writable(const char* op) const;
+    // False when the entry is refused.
+    bool UpdateLocked(const VerDataPtr& entry);
     void MarkDirty(VerData& e, std::size_t slot);
     void DelayedSave();
     std::string IdFor(const std::string& sub, const std::string& bundle);
@@ -122,6 +133,9 @@ class VerMgr {
     std::mutex cacheLock_;
     std::map<std::string, std::unordered_map<std::string, std::string>, std::less<>> filePathSubCache;
     std::atomic<int> writeTimer_{-1};
+    std::atomic<bool> disposed_{false};
+    std::mutex timerLock_;
+    Engine::Callback<void()> saveTimer_;  // the delayed save's handler, kept so Dispose can remove it
 
     static inline std::mutex instanceLock_;
     static inline std::shared_ptr<VerMgr> instance_;

@@ -56,7 +56,8 @@ int BoxToString(lua_State* L) {
 int BoxEq(lua_State* L) {
     auto* a = static_cast<Box*>(lua_touserdata(L, 1));
     auto* b = static_cast<Box*>(lua_touserdata(L, 2));
-    lua_pushboolean(L, a && b && a->ptr == b->ptr);
+    // A dead box never equals a live one, even when a new object took the freed address.
+    lua_pushboolean(L, a && b && a->ptr == b->ptr && IsAlive(a) && IsAlive(b));
     return 1;
 }
 
@@ -205,9 +206,15 @@ void* CheckRaw(lua_State* L, int idx, const TypeTag& want) {
     void* p = ToRaw(L, idx, want);
     if (!p) {
         Box* b = ToBox(L, idx);
-        const char* what =
-            b ? (b->ptr ? "a destroyed or other object" : "a closed object") : luaL_typename(L, idx);
-        luaL_error(L, "bad argument #%d (%s expected, got %s)", idx, want.luaName.c_str(), what);
+        std::string what = luaL_typename(L, idx);
+        if (b && !b->ptr) {
+            what = "a closed object";
+        } else if (b) {
+            bool sameClass = false;
+            for (const TypeTag* t = b->tag; t && !sameClass; t = t->base) sameClass = t == &want;
+            what = sameClass ? "a disposed or destroyed " + b->tag->luaName : "a destroyed or other object";
+        }
+        luaL_error(L, "bad argument #%d (%s expected, got %s)", idx, want.luaName.c_str(), what.c_str());
     }
     return p;
 }

@@ -3,10 +3,12 @@
 // methods, read/write properties (getters and setters), and a global class table with statics and
 // constants. Every Lua-visible class of the client is registered through ClassBuilder.
 //
-// Objects are pushed one of three ways: PushRef (the engine or a manager owns the object; Lua only refers to
-// it, and one object is one userdata while Lua holds it, so Lua-side == and table keys work), PushOwned
-// (Lua owns it and deletes it when collected) and PushShared (shared ownership). A type whose tag has an
-// `alive` test (engine objects) reads as missing from Lua once destroyed.
+// Objects are pushed one of four ways: PushRef (an object that lives for the whole process; Lua only refers
+// to it, and one object is one userdata while Lua holds it, so Lua-side == and table keys work), PushHandle
+// (a manager that can be disposed: Lua holds it weakly, so once disposed it reads as missing and a call on
+// it raises an error naming the class), PushOwned (Lua owns it and deletes it when collected) and
+// PushShared (shared ownership). A type whose tag has an `alive` test (engine objects) reads as missing
+// from Lua once destroyed.
 
 #include <memory>
 #include <string>
@@ -75,6 +77,18 @@ void PushRef(lua_State* L, T* p) {
         return;
     }
     PushBox(L, const_cast<std::remove_const_t<T>*>(p), Tag<std::remove_const_t<T>>(), nullptr, nullptr, true);
+}
+// A disposable manager: Lua holds a weak handle, never the manager itself.
+template <class T>
+void PushHandle(lua_State* L, const std::shared_ptr<T>& p) {
+    if (!p) {
+        lua_pushnil(L);
+        return;
+    }
+    auto holder = std::make_unique<std::weak_ptr<T>>(p);
+    PushBox(
+        L, p.get(), Tag<T>(), holder.release(), [](void* h) { delete static_cast<std::weak_ptr<T>*>(h); },
+        true, [](void* h) { return !static_cast<std::weak_ptr<T>*>(h)->expired(); });
 }
 // Engine objects (scene objects, components, assets): held weakly, so a destroyed or freed object reads as
 // missing instead of dangling.

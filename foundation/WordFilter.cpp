@@ -16,8 +16,8 @@ using Zentho::util::Utf8ToUtf16;
 
 namespace {
 
-std::unique_ptr<WordFilter>& Slot() {
-    static std::unique_ptr<WordFilter> instance;
+std::shared_ptr<WordFilter>& Slot() {
+    static std::shared_ptr<WordFilter> instance;
     return instance;
 }
 
@@ -138,9 +138,13 @@ WordFilter::BytesLoader& WordFilter::bytesLoader() {
 }
 
 WordFilter& WordFilter::Instance() {
+    return *SharedInstance();
+}
+
+std::shared_ptr<WordFilter> WordFilter::SharedInstance() {
     auto& s = Slot();
-    if (!s) s = std::make_unique<WordFilter>();
-    return *s;
+    if (!s) s = std::make_shared<WordFilter>();
+    return s;
 }
 
 void WordFilter::Dispose() {

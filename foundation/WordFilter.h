@@ -84,6 +84,8 @@ class WordFilter : public IWordFilter {
     static BytesLoader& bytesLoader();
 
     static WordFilter& Instance();
+    // The instance as Lua holds it (weakly), made when missing.
+    static std::shared_ptr<WordFilter> SharedInstance();
     static void Dispose();
 
     void LoadDataPath(const std::string& path);

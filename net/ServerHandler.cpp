@@ -18,8 +18,8 @@ using Zentho::util::LoggerHelper;
 
 namespace {
 
-std::unique_ptr<ServerHandler>& InstanceSlot() {
-    static std::unique_ptr<ServerHandler> instance;
+std::shared_ptr<ServerHandler>& InstanceSlot() {
+    static std::shared_ptr<ServerHandler> instance;
     return instance;
 }
 
@@ -57,9 +57,13 @@ void SendEvent(const char* name) {
 }  // namespace
 
 ServerHandler& ServerHandler::Instance() {
+    return *SharedInstance();
+}
+
+std::shared_ptr<ServerHandler> ServerHandler::SharedInstance() {
     auto& slot = InstanceSlot();
     if (!slot) slot.reset(new ServerHandler());
-    return *slot;
+    return slot;
 }
 
 bool ServerHandler::HasInstance() {

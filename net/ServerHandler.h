@@ -36,6 +36,8 @@ class ServerHandler : public BaseClass {
     static constexpr float MAX_LOAD_TIME = 0.02f;
 
     static ServerHandler& Instance();
+    // The instance as Lua holds it (weakly), made when missing.
+    static std::shared_ptr<ServerHandler> SharedInstance();
     static bool HasInstance();
     // The frame pump's callback: Instance().dispatchCmd().
     static void Tick();

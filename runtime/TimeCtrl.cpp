@@ -97,9 +97,13 @@ std::int64_t TimeHelper::EpochZoneOffsetSeconds() {
 }
 
 TimeCtrl& TimeCtrl::Instance() {
+    return *SharedInstance();
+}
+
+std::shared_ptr<TimeCtrl> TimeCtrl::SharedInstance() {
     auto& slot = InstanceSlot();
     if (!slot) slot.reset(new TimeCtrl());
-    return *slot;
+    return slot;
 }
 
 bool TimeCtrl::HasInstance() {

@@ -50,6 +50,8 @@ class TimeCtrl {
     };
 
     static TimeCtrl& Instance();
+    // The instance as Lua holds it (weakly), made when missing.
+    static std::shared_ptr<TimeCtrl> SharedInstance();
     static bool HasInstance();
     // One update of the live instance; nothing without one (it never creates it).
     static void Tick();

@@ -139,8 +139,12 @@ SilentDownloadMgr::DependsOf SilentDownloadMgr::dependsOf = LoaderDepends;
 std::shared_ptr<SilentDownloadMgr> SilentDownloadMgr::instance_;
 
 SilentDownloadMgr& SilentDownloadMgr::Instance() {
+    return *SharedInstance();
+}
+
+std::shared_ptr<SilentDownloadMgr> SilentDownloadMgr::SharedInstance() {
     if (!instance_) instance_ = std::make_shared<SilentDownloadMgr>();
-    return *instance_;
+    return instance_;
 }
 
 bool SilentDownloadMgr::HasInstance() {
@@ -502,8 +506,10 @@ void SilentDownloadMgr::DownloadFile(const Item& item, std::stop_token stop) {
         std::lock_guard g(lockobj);
         installed->pos = VerData::ResPos::LOCAL;
         vm->BeginTrans();
-        vm->WriteVerDb(installed);
+        bool recorded = vm->WriteVerDb(installed);
         vm->EndTrans();
+        // A table that refuses the write (disposed, not prepared) leaves the file not installed.
+        if (!recorded && !item.name.empty()) AddError(item.name, "version table refused the entry");
         if (!item.name.empty()) {
             CheckMainResLoadComplete(item.name);
             CheckUIMainResLoadComplete(item.name);
@@ -738,11 +744,15 @@ std::optional<FirstLoadData> SilentDownloadMgr::PendingUIRequest(const std::stri
 // ---- RemoteAssetMgr
 
 RemoteAssetMgr::IsLocal RemoteAssetMgr::isLocal = LoaderIsLocal;
-std::unique_ptr<RemoteAssetMgr> RemoteAssetMgr::instance_;
+std::shared_ptr<RemoteAssetMgr> RemoteAssetMgr::instance_;
 
 RemoteAssetMgr& RemoteAssetMgr::Instance() {
-    if (!instance_) instance_ = std::make_unique<RemoteAssetMgr>();
-    return *instance_;
+    return *SharedInstance();
+}
+
+std::shared_ptr<RemoteAssetMgr> RemoteAssetMgr::SharedInstance() {
+    if (!instance_) instance_ = std::make_shared<RemoteAssetMgr>();
+    return instance_;
 }
 
 void RemoteAssetMgr::DisposeClass() {

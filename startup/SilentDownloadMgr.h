@@ -107,6 +107,8 @@ class SilentDownloadMgr : public BaseClass {
     static DependsOf dependsOf;
 
     static SilentDownloadMgr& Instance();
+    // The instance as Lua holds it (weakly), made when missing.
+    static std::shared_ptr<SilentDownloadMgr> SharedInstance();
     static bool HasInstance();
     // Main thread: disposes the instance (when there is one) and forgets it.
     static void DisposeClass();
@@ -208,6 +210,7 @@ class RemoteAssetMgr {
     static IsLocal isLocal;
 
     static RemoteAssetMgr& Instance();
+    static std::shared_ptr<RemoteAssetMgr> SharedInstance();
     static void DisposeClass();
     void Dispose() {}
     // True when the screen and its sub-screens ("|"-separated; "armyselectwidget" ones ignored) are local;
@@ -215,7 +218,7 @@ class RemoteAssetMgr {
     bool CheckUIIsInLocal(const std::string& uiABName, const std::string& subUIListStr);
 
   private:
-    static std::unique_ptr<RemoteAssetMgr> instance_;
+    static std::shared_ptr<RemoteAssetMgr> instance_;
 };
 
 }  // namespace Zentho::Sys

@@ -199,7 +199,8 @@ AssetsWeakMgr& Weak(lua_State* L) {
 
 void BindWeakMgr(lua_State* L) {
     BindClass<AssetsWeakMgr>(L, "Zentho.Sys.AssetsWeakMgr")
-        .StaticProperty("Instance", ZFN(ZenthoBind::PushRef(L, &AssetsWeakMgr::Instance()); return 1;))
+        .StaticProperty("Instance",
+                        ZFN(ZenthoBind::PushHandle(L, AssetsWeakMgr::SharedInstance()); return 1;))
         .Static("DisposeClass", ZFN(AssetsWeakMgr::DisposeClass(); return 0;))
         .Method("InitData", ZFN(Weak(L).InitData(); return 0;))
         .Method("setMainAssets", ZFN(Weak(L).setMainAssets(CheckString(L, 2), CheckString(L, 3),

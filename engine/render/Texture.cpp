@@ -10,6 +10,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
 
 // stb is third-party code compiled here; its own warnings are not ours to fix.
@@ -106,6 +107,13 @@ bool Texture::SetPixels32(std::span<const Color32> pixels) {
 
 bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
     int w = 0, h = 0, n = 0;
+    // The header's size is checked before any pixel memory is taken.
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n)) return false;
+    if (w <= 0 || h <= 0 || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > maxImagePixels_) {
+        Log::Error("image of " + std::to_string(w) + "x" + std::to_string(h) + " refused: above " +
+                   std::to_string(maxImagePixels_) + " pixels");
+        return false;
+    }
     stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!data) return false;
     width_ = w;

@@ -41,8 +41,11 @@ class Texture : public Object {
     void Apply() { ++applyCount_; }
     int applyCount() const { return applyCount_; }
 
-    // Replaces size and pixels with the decoded PNG/JPEG image; false for undecodable bytes.
+    // Replaces size and pixels with the decoded PNG/JPEG image; false for undecodable bytes and for an
+    // image whose header claims more than maxImagePixels (refused before decoding, with an error line).
     bool LoadImage(std::span<const std::uint8_t> bytes);
+    static void SetMaxImagePixels(std::uint64_t pixels) { maxImagePixels_ = pixels; }
+    static std::uint64_t maxImagePixels() { return maxImagePixels_; }
     std::vector<std::uint8_t> EncodeToPNG() const;
     std::vector<std::uint8_t> EncodeToJPG(int quality = 75) const;
     // Bilinear sample at normalised (u, v), v = 0 the bottom row; edges clamp.
@@ -51,6 +54,7 @@ class Texture : public Object {
     static std::optional<std::pair<int, int>> ImageSize(std::span<const std::uint8_t> bytes);
 
   private:
+    static inline std::uint64_t maxImagePixels_ = 4096ull * 4096ull;
     int width_;
     int height_;
     std::vector<Color32> pixels_;

@@ -69,10 +69,13 @@ std::vector<float> Nums(const nlohmann::json& j, const char* key, std::size_t n)
 }
 
 // Rebuilds one saved object and its children under `parent`; null when the description is not an object.
-SceneObject* BuildNode(const nlohmann::json& node, Transform* parent, int depth) {
+// A member of the wrong type throws nlohmann::json::type_error; `top` is the first object made by then, so
+// the caller can take the half-built tree away.
+SceneObject* BuildNode(const nlohmann::json& node, Transform* parent, int depth, SceneObject*& top) {
     if (!node.is_object() || depth > 64) return nullptr;
     std::string name = node.value("name", std::string("GameObject"));
     SceneObject* obj = SceneObject::Create(name);
+    if (!top) top = obj;
     if (parent) obj->transform()->SetParent(parent, false);
     auto p = Nums(node, "position", 3);
     obj->transform()->SetLocalPosition({p[0], p[1], p[2]});
@@ -95,25 +98,30 @@ SceneObject* BuildNode(const nlohmann::json& node, Transform* parent, int depth)
         }
     }
     if (auto it = node.find("children"); it != node.end() && it->is_array())
-        for (const auto& child : *it) BuildNode(child, obj->transform(), depth + 1);
+        for (const auto& child : *it) BuildNode(child, obj->transform(), depth + 1, top);
     if (auto it = node.find("active"); it != node.end() && it->is_boolean()) obj->SetActive(it->get<bool>());
     return obj;
 }
 
+std::weak_ptr<Object> templateHolder;
+World* templateHolderWorld = nullptr;
+
+// The live world's template root, or null while there is none.
+SceneObject* ExistingTemplateHolder() {
+    auto live = templateHolder.lock();
+    if (!live || !IsAlive(live.get()) || templateHolderWorld != World::Current()) return nullptr;
+    return static_cast<SceneObject*>(live.get());
+}
+
 // The inactive root that holds the live world's templates.
 SceneObject* TemplateHolder() {
-    static std::weak_ptr<Object> holder;
-    static World* of = nullptr;
-    auto live = holder.lock();
-    if (!live || !IsAlive(live.get()) || of != World::Current()) {
-        SceneObject* h = SceneObject::Create("[templates]");
-        h->SetActive(false);
-        h->DontDestroyOnLoad();
-        holder = h->shared_from_this();
-        of = World::Current();
-        return h;
-    }
-    return static_cast<SceneObject*>(live.get());
+    if (SceneObject* h = ExistingTemplateHolder()) return h;
+    SceneObject* h = SceneObject::Create("[templates]");
+    h->SetActive(false);
+    h->DontDestroyOnLoad();
+    templateHolder = h->shared_from_this();
+    templateHolderWorld = World::Current();
+    return h;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
@@ -327,6 +335,20 @@ std::shared_ptr<Object> Bundle::Build(const Entry& e) {
     }
     auto j = ParseJson(bytes);
     if (!j || !j->is_object()) return nullptr;
+    SceneObject* made = nullptr;
+    try {
+        return BuildFromJson(e, *j, made);
+    } catch (const nlohmann::json::exception& ex) {
+        // A member of the wrong type: no asset, and nothing half-built left in the world.
+        if (made && IsAlive(made)) Object::DestroyImmediate(made);
+        Log::Error("bundle " + name() + ": asset " + e.name + " has a bad payload: " + ex.what());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<Object> Bundle::BuildFromJson(const Entry& e, const nlohmann::json& json,
+                                              SceneObject*& made) {
+    const nlohmann::json* j = &json;
     switch (e.type) {
         case AssetType::Sprite: {
             auto tex =
@@ -376,7 +398,7 @@ std::shared_ptr<Object> Bundle::Build(const Entry& e) {
             }
             // Built under the dormant holder, so the template's own components never wake or run: only
             // the copies Instantiate makes do.
-            SceneObject* root = BuildNode(*j, TemplateHolder()->transform(), 0);
+            SceneObject* root = BuildNode(*j, TemplateHolder()->transform(), 0, made);
             if (!root) return nullptr;
             // Templates live across scene loads until their bundle destroys them.
             root->DontDestroyOnLoad();
@@ -387,12 +409,27 @@ std::shared_ptr<Object> Bundle::Build(const Entry& e) {
     }
 }
 
+std::shared_ptr<Object> Bundle::Loaded(std::size_t idx) const {
+    auto it = loaded_.find(idx);
+    if (it == loaded_.end()) return nullptr;
+    auto obj = it->second.lock();
+    return IsAlive(obj.get()) ? obj : nullptr;
+}
+
+bool Bundle::UnusedTemplate(const std::shared_ptr<Object>& held) {
+    auto* obj = dynamic_cast<SceneObject*>(held.get());
+    if (!obj || held.use_count() > 2) return false;  // more than the world's share and the caller's
+    SceneObject* holder = ExistingTemplateHolder();
+    Transform* parent = obj->transform()->parent();
+    return holder && parent && parent->sceneObject() == holder;
+}
+
 std::shared_ptr<Object> Bundle::LoadAsset(std::string_view name, std::string_view type) {
     if (unloaded_) return nullptr;
     const Entry* e = Find(name, type);
     if (!e) return nullptr;
     std::size_t idx = static_cast<std::size_t>(e - entries_.data());
-    if (auto it = loaded_.find(idx); it != loaded_.end() && IsAlive(it->second.get())) return it->second;
+    if (auto held = Loaded(idx)) return held;
     auto obj = Build(*e);
     if (obj) loaded_[idx] = obj;
     return obj;
@@ -413,10 +450,8 @@ std::vector<std::shared_ptr<Object>> Bundle::LoadAllAssets(std::string_view type
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (!AssetTypeMatches(entries_[i].type, type)) continue;
         // Asked by index so that two entries of one name (a sprite and its texture) both load.
-        std::shared_ptr<Object> obj;
-        if (auto it = loaded_.find(i); it != loaded_.end() && IsAlive(it->second.get())) {
-            obj = it->second;
-        } else if ((obj = Build(entries_[i]))) {
+        std::shared_ptr<Object> obj = Loaded(i);
+        if (!obj && (obj = Build(entries_[i]))) {
             loaded_[i] = obj;
         }
         if (obj) out.push_back(obj);
@@ -441,9 +476,12 @@ void Bundle::Unload(bool unloadAllLoadedObjects) {
     if (unloaded_) return;
     unloaded_ = true;
     if (counted_) --openCount_;
-    if (unloadAllLoadedObjects)
-        for (auto& [i, obj] : loaded_)
-            if (IsAlive(obj.get())) Object::DestroyImmediate(obj.get());
+    for (auto& [i, weak] : loaded_) {
+        auto obj = weak.lock();
+        if (!IsAlive(obj.get())) continue;
+        // A template only the world holds would otherwise stay in it for good.
+        if (unloadAllLoadedObjects || UnusedTemplate(obj)) Object::DestroyImmediate(obj.get());
+    }
     loaded_.clear();
     data_.clear();
     data_.shrink_to_fit();

@@ -20,12 +20,15 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/audio/Audio.h"
 #include "engine/core/Object.h"
 
 namespace Engine {
 
 class Component;
+class SceneObject;
 
 enum class AssetType : std::uint8_t {
     Text = 1,
@@ -114,20 +117,26 @@ class Bundle : public Object {
     static std::shared_ptr<BundleCreateRequest> OpenAsync(const std::string& path);
     static std::shared_ptr<BundleCreateRequest> OpenFromMemoryAsync(std::vector<std::uint8_t> bytes);
 
-    // The named asset of a type (see AssetTypeMatches), built on first load and kept while the bundle is
-    // loaded; null for a missing name, a wrong type, a payload that does not decode, or after Unload.
+    // The named asset of a type (see AssetTypeMatches), built on first load and handed out again while
+    // someone holds it; null for a missing name, a wrong type, a payload that does not decode, or after
+    // Unload. The bundle never keeps alive what it handed out (a template lives in the world; one that only
+    // the world holds counts as unused).
     std::shared_ptr<Object> LoadAsset(std::string_view name, std::string_view type = {});
     std::shared_ptr<AssetBundleRequest> LoadAssetAsync(std::string_view name, std::string_view type = {});
     std::vector<std::shared_ptr<Object>> LoadAllAssets(std::string_view type = {});
     std::shared_ptr<AssetBundleRequest> LoadAllAssetsAsync(std::string_view type = {});
     std::vector<std::string> AssetNames() const;
-    // Drops the payload; with `unloadAllLoadedObjects` also destroys every asset taken from the bundle.
+    // Drops the payload; with `unloadAllLoadedObjects` also destroys every asset taken from the bundle,
+    // without it only the templates nothing uses any more.
     void Unload(bool unloadAllLoadedObjects);
     bool unloaded() const { return unloaded_; }
 
     // Frames an async request waits before it is done (default 1: the next frame). A test seam.
     static void SetAsyncFrames(int frames) { asyncFrames_ = frames < 0 ? 0 : frames; }
     static int asyncFrames() { return asyncFrames_; }
+    // True for a bundle's template (a scene object under the dormant template root) that only the world
+    // still holds: no copy, caller or other holder keeps it. `held` is a share the caller took to ask.
+    static bool UnusedTemplate(const std::shared_ptr<Object>& held);
     // Bundles opened and not yet unloaded, process-wide (for tests and diagnostics).
     static int openCount() { return openCount_; }
 
@@ -149,12 +158,16 @@ class Bundle : public Object {
                                          std::string* error);
     const Entry* Find(std::string_view name, std::string_view type) const;
     std::shared_ptr<Object> Build(const Entry& e);
+    // The JSON-described kinds; throws nlohmann::json::exception for a member of the wrong type, with
+    // `made` the first scene object built by then.
+    std::shared_ptr<Object> BuildFromJson(const Entry& e, const nlohmann::json& j, SceneObject*& made);
     std::span<const std::uint8_t> Payload(const Entry& e) const;
 
     std::vector<std::uint8_t> data_;
     std::size_t payloadStart_ = 0;
     std::vector<Entry> entries_;
-    std::map<std::size_t, std::shared_ptr<Object>> loaded_;  // entry index -> built asset
+    std::shared_ptr<Object> Loaded(std::size_t idx) const;
+    std::map<std::size_t, std::weak_ptr<Object>> loaded_;  // entry index -> built asset
     bool unloaded_ = false;
     bool counted_ = false;
 

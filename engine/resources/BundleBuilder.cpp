@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -136,31 +138,67 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
     if (j.is_discarded() || !j.is_object()) return fail("the description is not a JSON object");
     auto bundles = j.find("bundles");
     if (bundles == j.end() || !bundles->is_array()) return fail("\"bundles\" must be a list");
+    std::string manifest = "ui";
+    if (auto m = j.find("manifest"); m != j.end()) {
+        if (!m->is_string()) return fail("\"manifest\" must be a string");
+        manifest = m->get<std::string>();
+    }
+    if (!SafeRelative(manifest)) return fail("bad manifest name: " + manifest);
+    // The loader asks for bundles by lower-case name: another spelling would never be found.
+    auto lowerCase = [](const std::string& n) {
+        return std::none_of(n.begin(), n.end(), [](unsigned char c) { return std::isupper(c); });
+    };
+    // A field that, when present, must have the given JSON type.
+    auto wrongType = [](const nlohmann::json& o, const char* key, auto test) {
+        auto it = o.find(key);
+        return it != o.end() && !((*it).*test)();
+    };
+    // Everything is checked and built in memory first: a bad description writes nothing.
     std::map<std::string, std::vector<std::string>> direct;
+    std::vector<std::pair<std::string, BundleBuilder>> built;
     for (const auto& bj : *bundles) {
         if (!bj.is_object() || !bj.contains("name") || !bj["name"].is_string())
             return fail("a bundle without a name");
         std::string bname = bj["name"].get<std::string>();
         if (!SafeRelative(bname)) return fail("bad bundle name: " + bname);
+        if (!lowerCase(bname)) return fail("bundle name must be lower case: " + bname);
+        if (bname == manifest) return fail("bundle name is the manifest's: " + bname);
+        if (direct.count(bname)) return fail("duplicate bundle name: " + bname);
         auto& deps = direct[bname];
-        if (auto d = bj.find("deps"); d != bj.end() && d->is_array())
-            for (const auto& x : *d)
-                if (x.is_string()) deps.push_back(x.get<std::string>());
+        if (auto d = bj.find("deps"); d != bj.end()) {
+            if (!d->is_array()) return fail(bname + ": \"deps\" must be a list");
+            for (const auto& x : *d) {
+                if (!x.is_string()) return fail(bname + ": \"deps\" must hold names");
+                deps.push_back(x.get<std::string>());
+            }
+        }
         BundleBuilder b;
-        if (auto a = bj.find("assets"); a != bj.end() && a->is_array()) {
+        if (auto a = bj.find("assets"); a != bj.end()) {
+            if (!a->is_array()) return fail(bname + ": \"assets\" must be a list");
             for (const auto& aj : *a) {
                 if (!aj.is_object() || !aj.contains("name") || !aj["name"].is_string())
                     return fail(bname + ": an asset without a name");
                 std::string name = aj["name"].get<std::string>();
+                const std::string where = bname + "/" + name + ": ";
+                if (wrongType(aj, "type", &nlohmann::json::is_string))
+                    return fail(where + "\"type\" must be a string");
+                if (wrongType(aj, "file", &nlohmann::json::is_string))
+                    return fail(where + "\"file\" must be a string");
+                if (wrongType(aj, "text", &nlohmann::json::is_string))
+                    return fail(where + "\"text\" must be a string");
+                if (wrongType(aj, "supported", &nlohmann::json::is_boolean))
+                    return fail(where + "\"supported\" must be true or false");
+                if (wrongType(aj, "shader", &nlohmann::json::is_string))
+                    return fail(where + "\"shader\" must be a string");
                 std::string type = aj.value("type", std::string("text"));
                 std::vector<std::uint8_t> content;
-                if (auto f = aj.find("file"); f != aj.end() && f->is_string()) {
+                if (auto f = aj.find("file"); f != aj.end()) {
                     std::string rel = f->get<std::string>();
-                    if (!SafeRelative(rel)) return fail(bname + "/" + name + ": bad file path " + rel);
+                    if (!SafeRelative(rel)) return fail(where + "bad file path " + rel);
                     std::ifstream in(baseDir / rel, std::ios::binary);
-                    if (!in) return fail(bname + "/" + name + ": cannot read " + rel);
+                    if (!in) return fail(where + "cannot read " + rel);
                     content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                } else if (auto t = aj.find("text"); t != aj.end() && t->is_string()) {
+                } else if (auto t = aj.find("text"); t != aj.end()) {
                     content = Bytes(t->get<std::string>());
                 }
                 if (type == "text") {
@@ -182,18 +220,20 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
                     b.AddMaterial(name, aj.value("shader", std::string()));
                 } else if (type == "template") {
                     auto t = aj.find("template");
-                    if (t == aj.end() || !t->is_object())
-                        return fail(bname + "/" + name + ": template must be an object");
+                    if (t == aj.end() || !t->is_object()) return fail(where + "template must be an object");
                     b.AddTemplate(name, t->dump());
                 } else {
-                    return fail(bname + "/" + name + ": unknown asset type " + type);
+                    return fail(where + "unknown asset type " + type);
                 }
             }
         }
-        if (!b.Write(outDir / bname, error)) return false;
+        built.emplace_back(bname, std::move(b));
     }
-    std::string manifest = j.value("manifest", std::string("ui"));
-    if (!SafeRelative(manifest)) return fail("bad manifest name: " + manifest);
+    for (const auto& [bname, deps] : direct)
+        for (const auto& d : deps)
+            if (!direct.count(d)) return fail(bname + ": depends on undefined bundle " + d);
+    for (const auto& [bname, b] : built)
+        if (!b.Write(outDir / bname, error)) return false;
     auto bytes = BuildManifest(direct);
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);

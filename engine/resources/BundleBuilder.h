@@ -45,7 +45,9 @@ class BundleBuilder {
     //       {"name": "a", "type": "text|bytes|texture|sprite|shader|material|template|audio",
     //        "text": "...", "file": "relative/path", "template": {...}, "shader": "...", "supported": true,
     //        "rect": [...], "pivot": [...], "border": [...], "pixelsPerUnit": 100}]}]}
-    // Files are read relative to `baseDir`; bundle names and files must be relative without "..".
+    // Files are read relative to `baseDir`; bundle names and files must be relative without "..". Bundle
+    // names are lower case, unique and not the manifest's; deps name bundles of the description; every
+    // field has its JSON type. A description that breaks a rule fails naming it, and writes nothing.
     static bool BuildFromJson(std::string_view description, const std::filesystem::path& baseDir,
                               const std::filesystem::path& outDir, std::string* error = nullptr);
 

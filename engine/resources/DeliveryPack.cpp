@@ -55,17 +55,17 @@ std::shared_ptr<PackRequest> DeliveryPack::RequestPack(std::string_view name) {
         std::string path;
         AssetLocation loc;
         loc.path = blob.string();
+        // One bad line skips only itself: the other files of the pack stay readable.
         if (!std::getline(fields, path, '\t') || !(fields >> loc.offset >> loc.size)) {
-            req->error_ = "malformed pack index line " + std::to_string(lineNo);
-            break;
+            req->skipped_.push_back("malformed pack index line " + std::to_string(lineNo));
+            continue;
         }
         if (loc.offset > blobSize || loc.size > blobSize - loc.offset) {
-            req->error_ = "pack index entry past the blob's end: " + path;
-            break;
+            req->skipped_.push_back("pack index entry past the blob's end: " + path);
+            continue;
         }
         req->index_[path] = loc;
     }
-    if (!req->error_.empty()) req->index_.clear();
     return req;
 }
 

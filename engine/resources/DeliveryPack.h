@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Engine {
 
@@ -24,8 +25,11 @@ struct AssetLocation {
 class PackRequest {
   public:
     bool done() const { return done_; }
-    // Empty unless the retrieval failed (a missing pack, a malformed index, an entry past the blob's end).
+    // Empty unless the retrieval failed (a missing pack).
     const std::string& error() const { return error_; }
+    // Index lines that were skipped (malformed, or an entry past the blob's end), one text each; the rest
+    // of the index still serves.
+    const std::vector<std::string>& skipped() const { return skipped_; }
     // Waits up to `timeout` for the retrieval; true once done. The stand-in never blocks.
     bool WaitDone(std::chrono::milliseconds timeout);
     // None when the request is not done, failed, or the pack does not hold the path.
@@ -35,6 +39,7 @@ class PackRequest {
     friend class DeliveryPack;
     bool done_ = false;
     std::string error_;
+    std::vector<std::string> skipped_;
     std::map<std::string, AssetLocation, std::less<>> index_;
 };
 

@@ -88,7 +88,8 @@ void BindByteCmd(lua_State* L) {
 
 void BindServerHandler(lua_State* L) {
     ClassBuilder(L, Tag<ServerHandler>(), "Zentho.net.ServerHandler")
-        .StaticProperty("Instance", ZFN(ZenthoBind::PushRef(L, &ServerHandler::Instance()); return 1;))
+        .StaticProperty("Instance",
+                        ZFN(ZenthoBind::PushHandle(L, ServerHandler::SharedInstance()); return 1;))
         .StaticProperty("passCmd", ZFN(lua_pushboolean(L, ServerHandler::passCmd); return 1;))
         .Method("start", ZFN(Check<ServerHandler>(L, 1)->start(); return 0;))
         .Method("connectGateway",

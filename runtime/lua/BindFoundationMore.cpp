@@ -64,7 +64,7 @@ void BindFoundationMore(LuaState& state) {
     // A dictionary reaches Lua only as a handle: read from `cfg`, handed back to `loadCfg`.
     BindClass<WordFilterCfg>(L0, "Zentho.game.wordfilter.WordFilterCfg");
     BindClass<WordFilter>(L0, "Zentho.game.wordfilter.WordFilter")
-        .StaticProperty("Instance", ZFN(PushRef(L, &WordFilter::Instance()); return 1;))
+        .StaticProperty("Instance", ZFN(ZenthoBind::PushHandle(L, WordFilter::SharedInstance()); return 1;))
         .Static("Dispose", ZFN(WordFilter::Dispose(); return 0;))
         .Property("loadComplete", ZFN(Push(L, Filter(L).loadComplete); return 1;),
                   ZFN(Filter(L).loadComplete = ToBool(L, 2); return 0;))

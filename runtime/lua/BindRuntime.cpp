@@ -89,7 +89,7 @@ void BindRuntime(LuaState& state) {
         .Static("RemoveAllThisType", ZFN(CSEventTool::RemoveAllThisType(CheckString(L, 1)); return 0;));
 
     BindClass<TimeCtrl>(L0, "Zentho.util.TimeCtrl")
-        .StaticProperty("Instance", ZFN(PushRef(L, &TimeCtrl::Instance()); return 1;))
+        .StaticProperty("Instance", ZFN(ZenthoBind::PushHandle(L, TimeCtrl::SharedInstance()); return 1;))
         .Static("Tick", ZFN(TimeCtrl::Tick(); return 0;))
         .Static("DisposeClass", ZFN(TimeCtrl::DisposeClass(); return 0;))
         .Method("GetNowTimeMs", ZFN(Push(L, Self(L).GetNowTimeMs()); return 1;))

@@ -38,7 +38,8 @@ std::vector<std::string> CheckStringList(lua_State* L, int idx) {
 
 void BindSilentDownloadMgr(lua_State* L) {
     BindClass<SilentDownloadMgr>(L, "Zentho.Sys.SilentDownloadMgr")
-        .StaticProperty("Instance", ZFN(ZenthoBind::PushRef(L, &SilentDownloadMgr::Instance()); return 1;))
+        .StaticProperty("Instance",
+                        ZFN(ZenthoBind::PushHandle(L, SilentDownloadMgr::SharedInstance()); return 1;))
         .Static("DisposeClass", ZFN(SilentDownloadMgr::DisposeClass(); return 0;))
         .Method("Init", ZFN(Mgr(L).Init(); return 0;))
         .Method("Start", ZFN(Mgr(L).Start(); return 0;))
@@ -64,7 +65,8 @@ void BindSilentDownloadMgr(lua_State* L) {
 
 void BindRemoteAssetMgr(lua_State* L) {
     BindClass<RemoteAssetMgr>(L, "Zentho.Sys.RemoteAssetMgr")
-        .StaticProperty("Instance", ZFN(ZenthoBind::PushRef(L, &RemoteAssetMgr::Instance()); return 1;))
+        .StaticProperty("Instance",
+                        ZFN(ZenthoBind::PushHandle(L, RemoteAssetMgr::SharedInstance()); return 1;))
         .Static("DisposeClass", ZFN(RemoteAssetMgr::DisposeClass(); return 0;))
         .Method("CheckUIIsInLocal", ZFN(lua_pushboolean(L, Check<RemoteAssetMgr>(L, 1)->CheckUIIsInLocal(
                                                                CheckString(L, 2), CheckString(L, 3)));

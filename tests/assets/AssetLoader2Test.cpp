@@ -206,4 +206,164 @@ TEST_F(FacadeTest, ShadersAreReplacedAndUnusedAssetsSweptOnce) {
     Engine::Shader::ClearRegistry();
 }
 
+TEST_F(FacadeTest, ACallbackThatDisposesTheFacadeEndsThePassSafely) {
+    // Loads on one bundle; the first callback disposes the facade, later ones are answered with none.
+    struct Case {
+        int loads;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {1, {"Panel"}},
+        {2, {"Panel", "none"}},
+    };
+    for (const auto& c : cases) {
+        Db({{"ui", ResPos::ORIG, Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}})},
+            {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")}});
+        auto* f = AssetLoader2::Instance();
+        std::vector<std::string> got;
+        for (int i = 0; i < c.loads; ++i)
+            f->LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject",
+                           Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray&) {
+                               got.push_back(o ? o->name() : "none");
+                               AssetLoader2::Dispose();
+                           }),
+                           {});
+        for (int i = 0; i < 5; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+        EXPECT_EQ(got, c.expected) << c.loads;
+        EXPECT_FALSE(AssetLoader2::HasInstance());
+        EXPECT_FALSE(AssetsWeakMgr::HasInstance());
+        Zentho::Sys::VerMgr::Dispose();
+    }
+}
+
+TEST_F(FacadeTest, DisposeAnswersEveryPendingLoadWithNone) {
+    Db({{"ui", ResPos::ORIG, Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}})},
+        {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")}});
+    WriteFile(root_ / "click.mp3", {1, 2});
+    auto* f = AssetLoader2::Instance();
+    std::vector<std::string> got;
+    auto cb = Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray& a) {
+        got.push_back(std::any_cast<std::string>(a[0]) + ":" + (o ? o->name() : "none"));
+    });
+    f->LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject", cb, {std::string("ui")});
+    f->LoadUISpriteAsync("prefab/panel.vexa3d", "Panel", cb, {std::string("sprite")});
+    f->LoadAudio((root_ / "click.mp3").string(), cb, {std::string("audio")});
+    AssetLoader2::Dispose();
+    EXPECT_EQ(got, (std::vector<std::string>{"ui:none", "sprite:none", "audio:none"}));
+    for (int i = 0; i < 3; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    EXPECT_EQ(got.size(), 3u);
+}
+
+TEST_F(FacadeTest, ABundleOrDependencyUnknownToTheDatabaseIsAnsweredOnceAndLoggedOnce) {
+    struct Case {
+        const char* bundle;
+        const char* missing;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"prefab/gone.vexa3d", "prefab/gone.vexa3d", {"none"}},
+        // A failed dependency is skipped when its bundle is handed out.
+        {"prefab/panel.vexa3d", "common/gone.vexa3d", {"Panel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        ClearLog();
+        Db({{"ui", ResPos::ORIG,
+             Engine::BundleBuilder::BuildManifest(
+                 {{"prefab/panel.vexa3d", {"common/gone.vexa3d"}}, {"prefab/gone.vexa3d", {}}})},
+            {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")}});
+        auto* f = AssetLoader2::Instance();
+        std::vector<std::string> got;
+        f->LoadUIAsync(c.bundle, "Panel", "GameObject",
+                       Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray&) {
+                           got.push_back(o ? o->name() : "none");
+                       }),
+                       {});
+        for (int i = 0; i < 20; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(CountLogged(std::string("failed to get url:") + c.missing), 1);
+        EXPECT_TRUE(f->uiLoader->m_InProgressOperations.empty());
+        AssetLoader2::Dispose();
+        Zentho::Sys::VerMgr::Dispose();
+    }
+}
+
+TEST_F(FacadeTest, ATextAssetIsNotRecordedAsItsBundlesMainAsset) {
+    Engine::BundleBuilder b;
+    b.AddTemplate("Panel", R"({"name":"Panel"})");
+    b.AddText("readme", "read me");
+    Db({{"ui", ResPos::ORIG, Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}})},
+        {"prefab/panel.vexa3d", ResPos::ORIG, b.Build()}});
+    auto* f = AssetLoader2::Instance();
+    EXPECT_EQ(f->LuaLoadText("prefab/panel.vexa3d", "readme"), "read me");
+    auto* copy = f->LoadUI("prefab/panel.vexa3d", "Panel", "GameObject");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name(), "Panel(Clone)");
+    std::vector<std::string> got;
+    auto cb = Zentho::Sys::LoadAssetCallback(
+        [&](Engine::Object* o, const ObjectArray&) { got.push_back(o ? o->name() : "none"); });
+    f->LoadUIAsync("prefab/panel.vexa3d", "readme", "TextAsset", cb, {});
+    for (int i = 0; i < 3; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    f->LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject", cb, {});
+    for (int i = 0; i < 3; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    EXPECT_EQ(got, (std::vector<std::string>{"readme", "Panel"}));
+}
+
+TEST_F(FacadeTest, TheWeakCacheUnloadsABundleWhoseMainAssetNobodyHolds) {
+    Engine::BundleBuilder tex;
+    tex.AddTexture("bg", Engine::Texture::Create(2, 2)->EncodeToPNG());
+    Db({{"ui", ResPos::ORIG,
+         Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}, {"tex/bg.vexa3d", {}}})},
+        {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")},
+        {"tex/bg.vexa3d", ResPos::ORIG, tex.Build()}});
+    auto* f = AssetLoader2::Instance();
+    struct Case {
+        const char* bundle;
+        const char* asset;
+        const char* type;
+    } cases[] = {{"prefab/panel.vexa3d", "Panel", "GameObject"}, {"tex/bg.vexa3d", "bg", "Texture2D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle);
+        const int open = Engine::Bundle::openCount();
+        std::weak_ptr<Engine::Object> main;
+        if (std::string(c.type) == "GameObject") {
+            auto* copy = f->LoadUI(c.bundle, c.asset, c.type);
+            ASSERT_TRUE(copy);
+            main = f->loadUIObject(c.bundle, c.asset, c.type);
+            Engine::Object::DestroyImmediate(copy);  // the only copy
+        } else {
+            auto t = f->LoadUIRawTexture(c.bundle);
+            ASSERT_TRUE(t);
+            main = t;
+        }  // the caller lets go
+        ASSERT_EQ(Engine::Bundle::openCount(), open + 1);
+        ASSERT_TRUE(f->uiLoader->m_LoadedAssetBundles.count(c.bundle));
+        AssetsWeakMgr::Instance().checkGC(true);
+        for (int i = 0; i < 10; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+        EXPECT_EQ(Engine::Bundle::openCount(), open);
+        EXPECT_FALSE(f->uiLoader->m_LoadedAssetBundles.count(c.bundle));
+        EXPECT_FALSE(f->uiLoader->toDelAsset.count(c.bundle));
+        EXPECT_EQ(AssetsWeakMgr::Instance().getMainAssets("ui", c.bundle, c.asset, c.type), nullptr);
+        auto left = main.lock();
+        EXPECT_FALSE(IsAlive(left.get()));  // nothing of it stays in memory or in the world
+    }
+}
+
+TEST_F(FacadeTest, ABadPayloadAnswersNoneAndALaterGoodLoadIsDelivered) {
+    Engine::BundleBuilder bad;
+    bad.AddTemplate("Bad", R"({"name":5})");
+    Db({{"ui", ResPos::ORIG,
+         Engine::BundleBuilder::BuildManifest({{"prefab/bad.vexa3d", {}}, {"prefab/good.vexa3d", {}}})},
+        {"prefab/bad.vexa3d", ResPos::ORIG, bad.Build()},
+        {"prefab/good.vexa3d", ResPos::ORIG, Template("Good")}});
+    auto* f = AssetLoader2::Instance();
+    EXPECT_EQ(f->LoadUI("prefab/bad.vexa3d", "Bad", "GameObject"), nullptr);
+    std::vector<std::string> got;
+    auto cb = Zentho::Sys::LoadAssetCallback(
+        [&](Engine::Object* o, const ObjectArray&) { got.push_back(o ? o->name() : "none"); });
+    f->LoadUIAsync("prefab/bad.vexa3d", "Bad", "GameObject", cb, {});
+    f->LoadUIAsync("prefab/good.vexa3d", "Good", "GameObject", cb, {});
+    for (int i = 0; i < 5; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    EXPECT_EQ(got, (std::vector<std::string>{"none", "Good"}));
+    EXPECT_TRUE(EngineLogged("asset Bad has a bad payload"));
+}
+
 }  // namespace

@@ -57,6 +57,13 @@ class AssetsTest : public ::testing::Test {
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
+    int CountLogged(const std::string& text) {
+        std::lock_guard lock(logMutex_);
+        int n = 0;
+        for (const auto& l : logLines_)
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
+    }
     void ClearLog() {
         std::lock_guard lock(logMutex_);
         logLines_.clear();

@@ -119,6 +119,26 @@ TEST_F(LoadOperationTest, ABundleWaitingForADownloadDeliversOnceItIsLocal) {
     EXPECT_EQ(calls_, std::vector<std::string>{"r:x:p"});
 }
 
+TEST_F(LoadOperationTest, ASpriteAskedFromACallbackRunsInTheNextFrame) {
+    Put("prefab/a.vexa3d", Texts({"x"}));
+    Put("atlas/b.vexa3d", Texts({"b"}));
+    PutManifest({{"prefab/a.vexa3d", {}}, {"atlas/b.vexa3d", {}}});
+    MakeLoader();
+    Zentho::Sys::LocalConfig::useInsideUI = true;
+    ASSERT_TRUE(loader_->LoadAssetBundleSync("atlas/b.vexa3d"));
+    int frame = 0, outerFrame = -1, spriteFrame = -1;
+    Ask("x", LoadAssetCallback([&](Engine::Object*, const ObjectArray&) {
+            outerFrame = frame;
+            loader_->LoadSpriteAsync(
+                "atlas/b.vexa3d", "b",
+                LoadAssetCallback([&](Engine::Object*, const ObjectArray&) { spriteFrame = frame; }), {});
+        }));
+    for (frame = 0; frame < 5; ++frame) Frame();
+    Zentho::Sys::LocalConfig::useInsideUI = false;
+    ASSERT_GE(outerFrame, 0);
+    EXPECT_EQ(spriteFrame, outerFrame + 1);
+}
+
 TEST_F(LoadOperationTest, AVersionBundleSkipsTheLocalCheck) {
     AssetBundleLoadAssetOperationFull op("data/version.vexa3d", "res");
     EXPECT_TRUE(op.Update());

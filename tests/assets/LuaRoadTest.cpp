@@ -242,4 +242,33 @@ TEST_F(LuaRoadTest, TheScriptReachesEveryBoundMemberOfTheFacade) {
     Engine::Shader::ClearRegistry();
 }
 
+TEST_F(LuaRoadTest, AScriptDisposingTheFacadeFromALoadCallbackRunsOn) {
+    Zentho::Sys::RegisterLuaBindings(lua());
+    Engine::Application::SetStreamingAssetsPath(package_.string());
+    Zentho::Sys::LocalConfig::useOutsideUI = true;
+    auto ui = package_ / "AssetBundles" / Zentho::Sys::VerHelper::Instance().GetPlatformFolder() / "ui";
+    Engine::BundleBuilder main;
+    main.AddTemplate("Main", R"({"name":"Main"})");
+    ASSERT_TRUE(main.Write(ui / "prefab/main.vexa3d"));
+    auto manifest = Engine::BundleBuilder::BuildManifest({{"prefab/main.vexa3d", {}}});
+    std::ofstream(ui / "ui", std::ios::binary)
+        .write(reinterpret_cast<const char*>(manifest.data()), static_cast<std::streamsize>(manifest.size()));
+    Run(R"(
+        got = {}
+        local f = Zentho.Sys.AssetLoader2.Instance
+        f:LoadUIAsync("prefab/main.vexa3d", "Main", "GameObject", function(a)
+            got[#got + 1] = tostring(a ~= nil)
+            Zentho.Sys.AssetLoader2.Dispose()
+        end)
+        f:LoadUIAsync("prefab/main.vexa3d", "Main", "GameObject", function(a) got[#got + 1] = tostring(a ~= nil) end)
+    )");
+    for (int i = 0; i < 100; ++i) Frame(0.016);
+    Run("answers = table.concat(got, ',')");
+    lua_getglobal(lua().L(), "answers");
+    EXPECT_STREQ(lua_tostring(lua().L(), -1), "true,false");
+    lua_pop(lua().L(), 1);
+    EXPECT_FALSE(AssetLoader2::HasInstance());
+    Zentho::Sys::LocalConfig::useOutsideUI = false;
+}
+
 }  // namespace

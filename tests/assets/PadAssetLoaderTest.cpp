@@ -9,6 +9,7 @@
 
 #include "AssetsTestSupport.h"
 #include "assets/PadAssetLoader.h"
+#include "engine/resources/BundleBuilder.h"
 #include "engine/resources/DeliveryPack.h"
 
 namespace {
@@ -68,6 +69,7 @@ TEST_F(PadAssetLoaderTest, AFailedOrUnfinishedRetrievalIsLoggedAndReadsGiveNone)
         {"abc", "a\t0\t9\n", false, "past the blob's end: a"},
         {"abc", "a\tzero\t1\n", false, "malformed pack index line 1"},
         {"abc", "a\t0\t1\n", true, "did not finish in time"},
+        {"abc", "b\t0\t1\na\t1\n", false, "malformed pack index line 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
@@ -81,6 +83,60 @@ TEST_F(PadAssetLoaderTest, AFailedOrUnfinishedRetrievalIsLoggedAndReadsGiveNone)
     std::filesystem::remove(packs_ / "pad.index");
     loader().LoadRootPack();
     EXPECT_TRUE(Logged("pack not found: pad"));
+}
+
+TEST_F(PadAssetLoaderTest, BundlesOpenFromThePackByPathOrUrlOrGiveNullWithoutBytes) {
+    auto bundle = Engine::BundleBuilder().AddText("t", "inside").Build();
+    std::string blob(bundle.begin(), bundle.end());
+    Pack(blob + "junk", "ui/a\t0\t" + std::to_string(bundle.size()) + "\nui/junk\t" +
+                            std::to_string(bundle.size()) + "\t4\n");
+    loader().LoadRootPack();
+    const std::string url = package_.string() + "/ui/a";
+    struct Case {
+        const char* path;
+        bool opens;
+    } cases[] = {{"ui/a", true}, {"ui/missing", false}, {"ui/junk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string full = package_.string() + "/" + c.path;
+        for (const auto& b : {loader().LoadAssetBundleByPath(c.path), loader().LoadAssetBundleByUrl(full)}) {
+            EXPECT_EQ(static_cast<bool>(b), c.opens);
+            if (b) {
+                EXPECT_EQ(std::dynamic_pointer_cast<Engine::TextAsset>(b->LoadAsset("t"))->text(), "inside");
+            }
+        }
+        for (const auto& r :
+             {loader().LoadAssetBundleByPathAsync(c.path), loader().LoadAssetBundleByUrlAsync(full)}) {
+            // No bytes: no request. Bytes that do not open: a request that ends without a bundle.
+            EXPECT_EQ(static_cast<bool>(r), std::string(c.path) != "ui/missing");
+            if (r) {
+                EXPECT_EQ(r->error().empty(), c.opens);
+            }
+        }
+    }
+    EXPECT_TRUE(Logged("pad bundle ui/junk does not open:"));
+}
+
+TEST_F(PadAssetLoaderTest, OneBadIndexLineSkipsOnlyItself) {
+    struct Case {
+        const char* index;
+        const char* logged;
+    } cases[] = {
+        {"a\t0\t1\nbad\t9\t9\nc\t2\t1\n", "past the blob's end: bad"},
+        {"a\t0\t1\nbad\t1\nc\t2\t1\n", "malformed pack index line 2"},
+        {"a\t0\t1\nbad\nc\t2\t1\n", "malformed pack index line 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ClearLog();
+        Pack("abc", c.index);
+        loader().LoadRootPack();
+        EXPECT_TRUE(Logged("pad index line skipped:"));
+        EXPECT_TRUE(Logged(c.logged));
+        EXPECT_EQ(Text(loader().LoadAssetBytesByPath("a")), "a");
+        EXPECT_EQ(Text(loader().LoadAssetBytesByPath("c")), "c");
+        EXPECT_EQ(Text(loader().LoadAssetBytesByPath("bad")), "<none>");
+    }
 }
 
 }  // namespace

@@ -199,4 +199,21 @@ TEST_F(LoaderTest, WithAResourceKeyAPackageBundleIsReadWholeAndOpenedFromItsByte
     Zentho::Sys::AssetLoader2::resEncryptKey.clear();
 }
 
+TEST_F(LoaderTest, PackagePathsRefuseNamesThatLeaveTheRoots) {
+    Put("prefab/a.vexa3d", Texts({"a"}));
+    PutManifest({{"prefab/a.vexa3d", {}}});
+    std::filesystem::create_directories(base_ / "escape");
+    Texts({"a"}).Write(base_ / "escape" / "x.vexa3d");
+    std::filesystem::create_directories(root_ / "res" / "ui");  // so the ".." walk resolves
+    auto& l = MakeLoader();
+    ResPos pos;
+    for (const char* bad : {"../../../escape/x.vexa3d", "/etc/passwd"}) {
+        EXPECT_EQ(l.GetAssetUrl(bad, pos), "") << bad;
+        EXPECT_EQ(l.GetSyncAssetUrl(bad, pos), "") << bad;
+        EXPECT_EQ(l.LoadAssetSync(bad, "a", "TextAsset"), nullptr) << bad;
+    }
+    EXPECT_TRUE(Logged("bad bundle name:"));
+    EXPECT_NE(l.LoadAssetSync("prefab/a.vexa3d", "a", "TextAsset"), nullptr);
+}
+
 }  // namespace

@@ -30,7 +30,9 @@ TEST_F(TextureCacheTest, OneLoadServesThreeWaitersAndAnUnusedTextureGoesAfter30s
     EXPECT_EQ(loader_->m_InProgressOperations.size(), 1u);
     for (int i = 0; i < 3; ++i) Frame();
     ASSERT_EQ(calls_, (std::vector<std::string>{"1:bg", "2:bg", "3:bg"}));
-    auto* tex = tl._cacheList.front()->tex.get();
+    // Held here as a caller would, so the destroyed texture can still be asked about below.
+    auto held = tl._cacheList.front()->tex;
+    auto* tex = held.get();
 
     auto* user = Engine::SceneObject::Create("user");
     tl.AddTexRef(tex, user);

@@ -104,9 +104,19 @@ TEST(VerDataRecord, FromStrTable) {
         int len, tp;
         ResPos pos;
     } cases[] = {
-        {"a,b,c", false, false, 0, 0, ResPos::NULL_},      {"a,b,x,y", true, false, 0, 0, ResPos::NULL_},
-        {"a,b,10,3", true, false, 10, 3, ResPos::NULL_},   {"a,b,10,3,2", true, false, 10, 3, ResPos::LOCAL},
+        {"a,b,c", false, false, 0, 0, ResPos::NULL_},
+        {"a,b,x,y", true, false, 0, 0, ResPos::NULL_},
+        {"a,b,10,3", true, false, 10, 3, ResPos::NULL_},
+        {"a,b,10,3,2", true, false, 10, 3, ResPos::LOCAL},
         {"a,b,10,3,zz", false, true, 0, 0, ResPos::NULL_},
+        // Values that would narrow into another byte value, and a negative length, are refused.
+        {"a,b,1,3,258", false, true, 0, 0, ResPos::NULL_},
+        {"a,b,1,3,-254", false, true, 0, 0, ResPos::NULL_},
+        {"a,b,1,259", false, true, 0, 0, ResPos::NULL_},
+        {"a,b,-5,3", false, true, 0, 0, ResPos::NULL_},
+        {"a,b,1,3,0", false, true, 0, 0, ResPos::NULL_},
+        {"a,b,1,12", false, true, 0, 0, ResPos::NULL_},
+        {"a,b,0,11,6", true, false, 0, 11, ResPos::NULL_},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

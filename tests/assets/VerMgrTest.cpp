@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AssetsTestSupport.h"
@@ -197,15 +199,16 @@ TEST_F(VerMgrTest, ARecordThatCannotBeWrittenKeepsItsFlagTheTableAndTheJournal) 
     EXPECT_EQ(Slot(Ini(), 2), c->id);
 }
 
-TEST_F(VerMgrTest, AnUpsertWhoseSlotHoldsAnotherIdAppends) {
+TEST_F(VerMgrTest, ALookedUpEntryIsACopySoItsSlotKeepsItsId) {
     auto m = ThreeSaved();
     auto a = m->GetVerDataById(Entry("a")->id);
-    a->id = Entry("z")->id;  // the map still sends "a" to slot 0
+    a->id = Entry("z")->id;  // a reader's change stays in its copy
     auto a2 = Entry("a", 3);
     m->UpdateVerDb(a2);
-    EXPECT_TRUE(Logged("invalid ver data orig:" + Entry("z")->id + ",cur:" + a2->id));
-    EXPECT_EQ(a2->idx, 3);
-    EXPECT_EQ(m->GetVerDataById(a2->id), a2);
+    EXPECT_FALSE(Logged("invalid ver data orig:"));
+    EXPECT_EQ(a2->idx, 0);
+    EXPECT_EQ(m->GetVerDataById(a2->id)->ToString(), a2->ToString());
+    EXPECT_EQ(m->GetVerDataCount(), 3);
 }
 
 TEST_F(VerMgrTest, LookupTableBySubPositionAndPreparation) {
@@ -325,7 +328,7 @@ TEST_F(VerMgrTest, AVideoUsesItsVideoIdWhicheverLookupRunsFirst) {
         if (syncFirst) {
             EXPECT_EQ(m->GetSyncAssetUrl("ui", "video/intro.mp4", pos), root_.string() + "/8/" + video);
         }
-        EXPECT_EQ(m->GetVerData("ui", "video/intro.mp4"), e);
+        EXPECT_EQ(m->GetVerData("ui", "video/intro.mp4")->ToString(), e->ToString());
         EXPECT_EQ(m->GetResPos("ui", "video/intro.mp4"), ResPos::LOCAL);
         EXPECT_EQ(m->GetAssetUrl("ui", "video/intro.mp4", pos), root_.string() + "/8/" + video);
         EXPECT_EQ(m->GetSyncAssetUrl("ui", "video/intro.mp4", pos), root_.string() + "/8/" + video);
@@ -391,6 +394,133 @@ TEST_F(VerMgrTest, DelayedSaveRunsOnTheTimerHeapOrAtDispose) {
     VerMgr::Dispose();
     EXPECT_EQ(Ini().size(), 213u);
     EXPECT_EQ(Zentho::util::TimerManager2::Count(), 0);
+    Zentho::util::TimerManager2::Reset();
+    Engine::Clock::SetCurrent(nullptr);
+}
+
+TEST_F(VerMgrTest, AHeldTableAfterDisposeNeitherSavesNorFiresOnFreedMemory) {
+    Engine::FakeClock clock(0);
+    Engine::Clock::SetCurrent(&clock);
+    Zentho::util::TimerManager2::Reset();
+    Zentho::util::TimerManager2::Tick();
+    ThreeSaved();
+    auto before = Ini();
+    {
+        auto held = VerMgr::Instance();
+        VerMgr::Dispose();
+        EXPECT_FALSE(held->WriteVerDb(Entry("d")));
+        EXPECT_TRUE(Logged("refused: the version table is disposed"));
+        // A pending save of a table dropped before it fires.
+        auto fresh = VerMgr::Instance();
+        fresh->PrepareDb2();
+        EXPECT_TRUE(fresh->WriteVerDb(Entry("e")));
+        VerMgr::Dispose();  // saves "e" now; the timer is removed
+    }
+    auto withE = Ini();
+    EXPECT_EQ(withE.size(), 284u);
+    for (int i = 0; i < 60; ++i) {
+        clock.AdvanceMs(100);
+        Zentho::util::TimerManager2::Tick();
+    }
+    EXPECT_EQ(Ini(), withE);
+    EXPECT_EQ(std::vector<std::uint8_t>(withE.begin(), withE.begin() + 213), before);
+    Zentho::util::TimerManager2::Reset();
+    Engine::Clock::SetCurrent(nullptr);
+}
+
+TEST_F(VerMgrTest, AnUnpreparedTableRefusesWritesAndSaves) {
+    ThreeSaved();
+    auto before = Ini();
+    ASSERT_EQ(before.size(), 213u);
+    VerMgr::Dispose();
+    auto m = VerMgr::Instance();
+    struct Case {
+        const char* op;
+        std::function<bool()> call;
+    } cases[] = {
+        {"UpdateVerDb", [&] { return m->UpdateVerDb(Entry("d")); }},
+        {"DelVerById", [&] { return m->DelVerById(Entry("a")->id); }},
+    };
+    for (const auto& c : cases) {
+        ClearLog();
+        EXPECT_FALSE(c.call()) << c.op;
+        EXPECT_TRUE(Logged(std::string(c.op) + " refused: the version table is not prepared")) << c.op;
+        m->Save();
+        EXPECT_EQ(Ini(), before) << c.op;
+    }
+    VerMgr::Dispose();
+    auto again = VerMgr::Instance();
+    again->PrepareDb2();
+    EXPECT_EQ(again->GetVerDataCount(), 3);
+}
+
+TEST_F(VerMgrTest, LookupsHandOutCopies) {
+    auto m = ThreeSaved();
+    const std::string id = Entry("a")->id;
+    auto one = m->GetVerDataById(id);
+    auto two = m->GetVerDataById(id);
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(one, two);
+    one->pos = ResPos::REMOTE_RES;
+    one->dirty = true;
+    EXPECT_EQ(m->GetVerDataById(id)->pos, ResPos::ORIG);
+    EXPECT_FALSE(m->dirty());
+    for (const auto& [key, e] : m->GetVerDataList()) e->pos = ResPos::NULL_;
+    EXPECT_EQ(m->GetResPosByRealName(id), ResPos::ORIG);
+}
+
+TEST_F(VerMgrTest, RecordsWithAPositionOrKindOutOfRangeAreSkipped) {
+    ThreeSaved();
+    auto file = Ini();
+    ASSERT_EQ(file.size(), 213u);
+    struct Case {
+        std::size_t offset;  // within record 1
+        std::uint8_t value;
+    } cases[] = {{68, 0}, {68, 200}, {68, 7}, {69, 12}, {69, 200}, {67, 0x80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset * 1000 + c.value);
+        auto bad = file;
+        bad[71 + c.offset] = c.value;
+        WriteFile(root_ / "ver.ini", bad);
+        ClearLog();
+        auto m = Fresh();
+        EXPECT_EQ(m->GetVerDataCount(), 2);
+        EXPECT_EQ(m->GetVerDataById(Entry("b")->id), nullptr);
+        EXPECT_TRUE(Logged("ver.ini record 1 skipped: position, kind or len out of range"));
+        EXPECT_TRUE(m->GetVerDataById(Entry("c")->id));
+    }
+}
+
+TEST_F(VerMgrTest, AWorkerReadsAndWritesWhileTheMainThreadSavesAndTicks) {
+    // Run under TSan too: a lookup's entry is the worker's own copy, never one a save is changing.
+    Engine::FakeClock clock(0);
+    Engine::Clock::SetCurrent(&clock);
+    Zentho::util::TimerManager2::Reset();
+    Zentho::util::TimerManager2::Tick();
+    auto m = ThreeSaved();
+    const std::string id = Entry("b")->id;
+    std::thread worker([&] {
+        for (int i = 1; i <= 300; ++i) {
+            auto e = m->GetVerData("ui", "x");  // a miss goes through the id cache
+            auto b = m->GetVerDataById(id);
+            ASSERT_TRUE(b);
+            auto copy = std::make_shared<VerData>(b->clone());
+            copy->len = i;
+            m->WriteVerDb(copy);
+            for (const auto& [key, entry] : m->GetVerDataList()) (void)entry->clone();
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        clock.AdvanceMs(50);
+        Zentho::util::TimerManager2::Tick();
+        m->Save();
+    }
+    worker.join();
+    m->Save();
+    VerMgr::Dispose();
+    auto again = Fresh();
+    EXPECT_EQ(again->GetVerDataCount(), 3);
+    EXPECT_EQ(again->GetVerDataById(id)->len, 300);
     Zentho::util::TimerManager2::Reset();
     Engine::Clock::SetCurrent(nullptr);
 }

@@ -71,6 +71,30 @@ TEST(ClassBinder, OneObjectIsOneUserdataWhileLuaHoldsIt) {
     s.DoString("assert(rawequal(a, b)); local t = {[a] = 1}; assert(t[b] == 1)");
 }
 
+TEST(ClassBinder, AHandleOfADisposedManagerReadsAsMissingEvenWhenItsAddressIsReused) {
+    LuaState s;
+    BindTestClasses(s.L());
+    Dog storage;  // one address for both managers, as a reused allocation would give
+    auto first = std::shared_ptr<Dog>(&storage, [](Dog*) {});
+    PushHandle(s.L(), first);
+    lua_setglobal(s.L(), "kept");
+    s.DoString("assert(kept.name == 'rex' and kept:Twice() == 8)");
+    first.reset();  // disposed
+    auto second = std::shared_ptr<Dog>(&storage, [](Dog*) {});
+    PushHandle(s.L(), second);
+    lua_setglobal(s.L(), "fresh");
+    s.DoString(R"(
+        assert(fresh.name == 'rex')
+        assert(kept ~= fresh and not rawequal(kept, fresh))
+        local ok, err = pcall(function() return kept.name end)
+        assert(not ok and err:find('disposed or destroyed Zoo.Dog', 1, true), err)
+        ok, err = pcall(kept.Twice, kept)
+        assert(not ok and err:find('Zoo.Animal expected', 1, true), err)
+    )");
+    EXPECT_EQ(To<Dog>(s.L(), (lua_getglobal(s.L(), "kept"), -1)), nullptr);
+    lua_pop(s.L(), 1);
+}
+
 TEST(ClassBinder, DestroyedAndFreedEngineObjectsReadAsMissing) {
     LuaState s;
     BindTestClasses(s.L());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
+#include "engine/platform/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Bundle.h"
@@ -64,6 +66,50 @@ TEST(BundleAssets, TemplatesStayDormantUntilCopied) {
     bundle->Unload(true);
     EXPECT_FALSE(IsAlive(tmpl.get()));
     EXPECT_TRUE(IsAlive(copy));
+}
+
+TEST(BundleAssets, APayloadMemberOfTheWrongTypeGivesNoneAndLeavesNothingBehind) {
+    FakeClock clock;
+    Player player{clock};
+    std::vector<std::string> errors;
+    Log::SetSink([&](LogType t, std::string_view m, std::string_view) {
+        if (t == LogType::Error) errors.emplace_back(m);
+    });
+    struct Case {
+        const char* asset;
+        AssetType type;
+        const char* payload;
+        const char* asked;
+    } cases[] = {
+        {"t", AssetType::Template, R"({"name":5})", "GameObject"},
+        {"t", AssetType::Template, R"({"name":"Top","children":[{"name":"ok"},{"name":[1]}]})", "GameObject"},
+        {"s", AssetType::Sprite, R"({"texture":5})", "Sprite"},
+        {"sh", AssetType::Shader, R"({"supported":"yes"})", "Shader"},
+        {"sh", AssetType::Shader, R"({"name":5})", "Shader"},
+        {"m", AssetType::Material, R"({"shader":3})", "Material"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        errors.clear();
+        BundleBuilder b;
+        b.Add(c.asset, c.type, std::vector<std::uint8_t>(c.payload, c.payload + std::strlen(c.payload)));
+        b.AddTemplate("good", R"({"name":"Good"})");
+        auto bundle = Bundle::OpenFromMemory(b.Build(), nullptr, "bad.vexa3d");
+        ASSERT_TRUE(bundle);
+        EXPECT_EQ(bundle->LoadAsset(c.asset, c.asked), nullptr);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("bad.vexa3d: asset " + std::string(c.asset) + " has a bad payload"),
+                  std::string::npos)
+            << errors[0];
+        for (SceneObject* o : SceneObject::All()) {  // the dormant template root included
+            if (!o->destroyed()) {
+                EXPECT_TRUE(o->name() != "Top" && o->name() != "ok") << o->name();
+            }
+        }
+        EXPECT_TRUE(bundle->LoadAsset("good", "GameObject"));
+        EXPECT_EQ(bundle->LoadAllAssets(c.asked).size(), c.type == AssetType::Template ? 1u : 0u);
+    }
+    Log::ResetSink();
 }
 
 TEST(BundleFormat, ReadsAndWritesTheIndependentlyMadeLayout) {
@@ -216,6 +262,41 @@ TEST(BundleManifest, StoresTransitiveDependenciesAndTheBuilderReadsJson) {
                             R"({"bundles":[{"name":"a","assets":[{"name":"n","type":"nope"}]}]})", "[1"}) {
         EXPECT_FALSE(BundleBuilder::BuildFromJson(bad, dir.path(), dir.path() / "bad", &error)) << bad;
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(BundleManifest, TheBuilderRefusesABadDescriptionNamingTheFieldAndWritesNothing) {
+    Engine::testing::TempDir dir;
+    const auto out = dir.path() / "out";
+    std::filesystem::create_directories(out);
+    { std::ofstream(out / "ui") << "old manifest"; }
+    { std::ofstream(out / "a") << "old bundle"; }
+    struct Case {
+        const char* desc;
+        const char* message;
+    } cases[] = {
+        {R"({"bundles":[{"name":"a","assets":[{"name":"x","type":5}]}]})", "\"type\""},
+        {R"({"bundles":[{"name":"a","assets":[{"name":"x","type":"shader","supported":"yes"}]}]})",
+         "\"supported\""},
+        {R"({"bundles":[{"name":"a","assets":[{"name":"x","type":"material","shader":3}]}]})", "\"shader\""},
+        {R"({"manifest":7,"bundles":[{"name":"a"}]})", "\"manifest\""},
+        {R"({"bundles":[{"name":"a","assets":[{"name":"x","text":1}]}]})", "\"text\""},
+        {R"({"bundles":[{"name":"a","deps":"b"}]})", "\"deps\""},
+        {R"({"bundles":[{"name":"a"},{"name":"ui"}]})", "manifest"},
+        {R"({"manifest":"m","bundles":[{"name":"m"}]})", "manifest"},
+        {R"({"bundles":[{"name":"a"},{"name":"a"}]})", "duplicate"},
+        {R"({"bundles":[{"name":"a","deps":["gone"]}]})", "undefined bundle gone"},
+        {R"({"bundles":[{"name":"a"},{"name":"Prefab/B"}]})", "lower case"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(BundleBuilder::BuildFromJson(c.desc, dir.path(), out, &error)) << c.desc;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.desc << ": " << error;
+        std::ifstream m(out / "ui"), a(out / "a");
+        std::string mt((std::istreambuf_iterator<char>(m)), {}), at((std::istreambuf_iterator<char>(a)), {});
+        EXPECT_EQ(mt, "old manifest") << c.desc;
+        EXPECT_EQ(at, "old bundle") << c.desc;
+        EXPECT_FALSE(std::filesystem::exists(out / "m")) << c.desc;
     }
 }
 

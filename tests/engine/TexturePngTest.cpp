@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "tests/engine/TempDir.h"
 
@@ -97,6 +98,48 @@ TEST(TexturePng, EncodesAStandardLosslessPictureThatLoadsBackEqual) {
         EXPECT_EQ(back->height(), c.h);
         EXPECT_EQ(back->pixels(), px);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TexturePng, AnImageAboveTheSizeCapIsRefusedBeforeDecoding) {
+    std::vector<std::string> errors;
+    Engine::Log::SetSink([&](Engine::LogType t, std::string_view m, std::string_view) {
+        if (t == Engine::LogType::Error) errors.emplace_back(m);
+    });
+    // A PNG signature and an IHDR claiming 12000 x 12000 RGBA, with no pixel data behind it.
+    std::vector<std::uint8_t> header = {137,  80,   78,  71,  13,  10, 26, 10,   0,    0, 0,
+                                        13,   'I',  'H', 'D', 'R', 0,  0,  0x2e, 0xe0, 0, 0,
+                                        0x2e, 0xe0, 8,   6,   0,   0,  0,  0,    0,    0, 0};
+    auto png = Engine::Texture::Create(3, 2)->EncodeToPNG();
+    const auto saved = Engine::Texture::maxImagePixels();
+    struct Case {
+        const std::vector<std::uint8_t>* bytes;
+        std::uint64_t cap;
+        bool loads;
+        const char* logged;
+    } cases[] = {
+        {&header, saved, false, "image of 12000x12000 refused"},
+        {&png, 5, false, "image of 3x2 refused: above 5 pixels"},
+        {&png, 6, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        Engine::Texture::SetMaxImagePixels(c.cap);
+        auto t = Engine::Texture::Create(1, 1);
+        EXPECT_EQ(t->LoadImage(*c.bytes), c.loads) << c.cap;
+        if (c.logged) {
+            ASSERT_EQ(errors.size(), 1u) << c.cap;
+            EXPECT_NE(errors[0].find(c.logged), std::string::npos) << errors[0];
+            EXPECT_EQ(t->width(), 1);  // untouched
+        } else {
+            EXPECT_EQ(t->width(), 3);
+        }
+    }
+    Engine::Texture::SetMaxImagePixels(saved);
+    Engine::Log::ResetSink();
 }
 
 }  // namespace

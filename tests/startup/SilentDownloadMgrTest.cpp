@@ -77,6 +77,11 @@ class SilentDownloadTest : public ::testing::Test {
             const std::string id = req.matches[2];
             std::lock_guard g(lock);
             hits.push_back(id);
+            // The main thread's restart drops the table while this file is on its way.
+            if (id == disposeDbFor) {
+                disposeDbFor.clear();
+                VerMgr::Dispose();
+            }
             auto it = files.find(id);
             if (it == files.end()) {
                 res.status = 404;
@@ -211,6 +216,7 @@ class SilentDownloadTest : public ::testing::Test {
     std::vector<std::string> hits;
     std::vector<std::int64_t> pauses;
     std::atomic<int> blockAtPause{0};
+    std::string disposeDbFor;  // under `lock`
     std::map<std::string, std::vector<std::string>> deps;
     std::vector<std::pair<std::string, double>> listenerIds;
     std::vector<Answer> answers;
@@ -381,6 +387,23 @@ TEST_F(SilentDownloadTest, DependencyFailureStillCompletesBundle) {
     ASSERT_TRUE(PumpUntil([&] { return !answers.empty(); }));
     EXPECT_EQ(answers, (std::vector<Answer>{{"DOWNLOAD_COMPLETE", "screen"}}));
     EXPECT_EQ(mgr.ErrorList(), std::vector<std::string>{"gone"});
+}
+
+TEST_F(SilentDownloadTest, AFileTheTableRefusesCountsAsNotInstalled) {
+    Add("keep", ResPos::REMOTE_DATA, ResType::MODEL_DOWN, std::nullopt);
+    auto screen = Add("screen", ResPos::REMOTE_DATA, ResType::UI);
+    auto& mgr = SilentDownloadMgr::Instance();
+    mgr.AddMainResDownload("screen", SilentDownloadLevel::UI);
+    {
+        std::lock_guard g(lock);
+        disposeDbFor = screen->id;
+    }
+    mgr.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(mgr.ErrorList(), std::vector<std::string>{"screen"});
+    EXPECT_FALSE(answers.front().ok);
+    // The fresh table was never written: it still loads what was saved before.
+    EXPECT_FALSE(VerMgr::Instance()->dirty());
 }
 
 TEST_F(SilentDownloadTest, DigestNeedsAWellFormedChecksum) {
