@@ -35,7 +35,10 @@ class ExportDataToOrigDataCtrl {
     MapEditorModel& GetModel();
     // `error` names a short or malformed file; false with an empty error means the part is missing.
     bool RebuildBaseData(const std::string& mapName, std::string& error);
-    bool RebuildLandTexData(const std::string& mapName);
+    // `error` names a picture that does not decode or is not one pixel a cell (margins included).
+    bool RebuildLandTexData(const std::string& mapName, std::string& error);
+    // The first cell no chunk file gave, with the chunk file that should have held it; none when all came.
+    std::optional<std::string> FirstUncoveredCell(const std::string& mapName);
     bool RebuildRiverData(const std::string& mapName, std::string& error);
     bool RebuildRoadData(const std::string& mapName, std::string& error);
     bool RebuildLandEdgeData(const std::string& mapName, std::string& error);
