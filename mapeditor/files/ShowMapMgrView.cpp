@@ -492,6 +492,15 @@ void ShowMapMgrView::RemoveStale(const std::string& folder, const std::string& m
         if (fs::remove(p, ec)) removed.push_back(p.string());
 }
 
+void ShowMapMgrView::StartWithoutScene() {
+    CommonUtil::UseProjection(CommonUtil::kMapProjection);
+    MapEditorResModel& res = MapEditorResModel::Instance();
+    res.ReadResConfigs("");
+    res.LoadAllHillInfo();
+    res.RefreshCanDrawBuildingList();
+    res.RefreshCanDrawDockList();
+}
+
 void ShowMapMgrView::ResetToEmptyModel() {
     // The shown chunks give their objects back first: the pools and their container outlive the model.
     MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
@@ -764,11 +773,11 @@ bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
     if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
     // The byte check must come before the hill refit and the land-type refresh change any cell; when both
     // have nothing to do it rides along the cell walk below instead of walking the cells once more.
-    bool checkInWalk = !GetArtModel().isHillChangeDirty && !model.hooks.getGridEdgeType;
+    bool checkInWalk = !GetArtModel().isHillChangeDirty && !GetArtModel().landMapTex;
     if (!checkInWalk) {
         if (auto wide = model.CheckByteFields()) return Refuse(*wide);
         ShowDrawHillView::Instance().CheckAllHill(false);
-        model.RefreshGridLandType();
+        RefreshLandTypes();
     }
     if (!WriteBaseFiles(m, chunks, checkInWalk) || !SaveMapSaveData(m) || !SaveLandMap(m) ||
         !SaveAreaFile(m) || !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
@@ -777,8 +786,18 @@ bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
     return true;
 }
 
+void ShowMapMgrView::RefreshLandTypes() {
+    // From the land picture, whichever front end saves; without one the cells keep their types.
+    MapEditorModel& model = GetModel();
+    const MapEditorArtObjModel& art = GetArtModel();
+    if (!art.landMapTex) return;
+    for (std::int32_t y = 0; y < model.maxHeight(); ++y)
+        for (std::int32_t x = 0; x < model.maxWidth(); ++x)
+            if (GridEditorInfo* g = model.GetGridInfoByXY(x, y)) g->landType = art.GetLandTypeAt(x, y);
+}
+
 bool ShowMapMgrView::SaveClientBaseData(const std::string& m) {
-    GetModel().RefreshGridLandType();
+    RefreshLandTypes();
     return WriteBaseFiles(m, nullptr, false);
 }
 

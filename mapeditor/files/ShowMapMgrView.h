@@ -98,6 +98,10 @@ class ShowMapMgrView : public EditorBaseView {
     bool SaveClientViewFieldFile();
     bool SaveServerViewFieldFile();
 
+    // What the editor scene's start sets and reads, for the command line: the map projection, the
+    // configuration set "common", the hill, building and dock templates.
+    static void StartWithoutScene();
+
     // Drops the edited map: model, camps, born points and their settings; the display pools stay.
     static void ResetToEmptyModel();
 
@@ -106,6 +110,7 @@ class ShowMapMgrView : public EditorBaseView {
 
   private:
     void Begin();
+    void RefreshLandTypes();
     // A completed operation's outcome on screen.
     void Tell(const std::string& what);
     using ChunkBytes = std::vector<std::vector<std::uint8_t>>;

@@ -340,7 +340,10 @@ std::shared_ptr<DockInfoData> MapEditorResModel::GetDrawDockDataByConfigId(const
 namespace {
 std::shared_ptr<Engine::Texture> LoadNamedTexture(const std::string& path) {
     auto tex = CommonUtil::LoadTextureByPath(path);
-    if (tex) tex->SetName(Tools::FilePathHelper::GetFileNameRemoveEx(path).value_or(""));
+    if (tex)
+        tex->SetName(Tools::FilePathHelper::GetFileNameRemoveEx(path).value_or(""));
+    else if (Tools::FileManager::IsFileExists(path))
+        Engine::Log::Error("图片无法解码:" + path);
     return tex;
 }
 
@@ -352,8 +355,8 @@ std::string LandPicturePath(int n) {
 void MapEditorResModel::LoadBurshes() {
     brushes_.clear();
     std::string root = Engine::Application::dataPath() + "/MapEditor/EditorResources/brush/";
-    for (const std::string& file : ListFilesSorted(root, "png"))
-        if (auto t = LoadNamedTexture(file)) brushes_.push_back(std::move(t));
+    // Brush n is the n-th picture file: one that does not decode keeps its place, as no brush.
+    for (const std::string& file : ListFilesSorted(root, "png")) brushes_.push_back(LoadNamedTexture(file));
 }
 
 std::shared_ptr<Engine::Texture> MapEditorResModel::GetBrushById(std::int32_t id) const {
