@@ -35,10 +35,12 @@
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
 #include "mapeditor/views/PaintTabViews.h"
+#include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowCreateViewFieldView.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapeditor/views/ShowLandDecorateView.h"
+#include "mapeditor/views/ShowYiJunSettingView.h"
 
 namespace VorlinMapEditor {
 
@@ -523,6 +525,14 @@ void ShowMapMgrView::ResetToEmptyModel() {
     born = ShowCreateBornPointView();
     auto& sec = ShowCreateSecBornPointView::Instance();
     sec = ShowCreateSecBornPointView();
+    // Every tab that holds records of the dropped model starts over; the picker picture is the scene's.
+    auto& area = ShowDrawAreaView::Instance();
+    auto picker = std::move(area.pickColorTex);
+    area = ShowDrawAreaView();
+    area.pickColorTex = std::move(picker);
+    ShowDrawBuildingView::Instance() = ShowDrawBuildingView();
+    ShowDrawDockView::Instance() = ShowDrawDockView();
+    ShowYiJunSettingView::Instance() = ShowYiJunSettingView();
     MapEditorArtObjModel::Instance().landMapTex.reset();
     // Templates live in the model: read them again for the new one.
     MapEditorResModel::Instance().RefreshCanDrawBuildingList();

@@ -50,6 +50,7 @@ struct MapFiles : testing::DataRoot {
         DataRoot::SetUp();
         // A hill brush in an earlier test leaves the recheck pending, and the save set would run it.
         MapEditorArtObjModel::Instance().isHillChangeDirty = false;
+        MapEditorArtObjModel::Instance().landMapTex.reset();  // a save refreshes land types from it
         BuildingInfoData b;
         b.idName = "b1";
         b.name = "b1";
@@ -87,6 +88,8 @@ struct MapFiles : testing::DataRoot {
         C(4, 0).isRoad = true;
         C(4, 0).StoreRoadData(RoadResData{-1, 1, 7, 0});
         C(5, 0).landType = 2;
+        // Saves take the land types of the map proper from the land picture: green gives 2.
+        MapEditorArtObjModel::Instance().SetLandTexColor(5 + 4, 0 + 4, {0, 1, 0, 1});
         C(5, 0).isDrawLandMask = true;
         C(5, 0).landMaskId = 2;
         C(5, 0).StoreLandMaskTypes({5, 6, 7, 8});
