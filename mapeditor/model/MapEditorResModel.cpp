@@ -143,8 +143,14 @@ bool MapEditorResModel::ReadResLib() {
     if (!rows) return false;
     std::vector<std::string> cells;
     std::vector<std::int32_t> n;
-    for (const std::string& row : *rows) {
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const std::string& row = (*rows)[i];
         if (!ParseRow(row, 4, path, {0, 1, 2, 3}, cells, n)) continue;
+        // State and county share one key, the county in its low 10 bits: each must be 1..999.
+        if (n[0] < 1 || n[0] > kMaxAreaId || n[1] < 1 || n[1] > kMaxAreaId) {
+            Engine::Log::Error("区域id超出范围(1-999):" + path + " 第" + std::to_string(i + 1) + "行:" + row);
+            continue;
+        }
         AddResLib({n[0], n[1], n[2], n[3]});
     }
     return true;

@@ -33,6 +33,9 @@ struct ResConfigData {
     std::string texName;
 };
 
+// The largest state or county id of the tables.
+inline constexpr std::int32_t kMaxAreaId = 999;
+
 struct ResLibData {
     std::int32_t areaIdxxx = 0;
     std::int32_t junid = 0;

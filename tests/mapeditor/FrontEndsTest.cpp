@@ -66,6 +66,9 @@ struct FrontEnds : testing::DataRoot {
     }
     MapEditorCtrl* StartScene() {
         MapEditorCtrl* c = BuildMapEditorScene();
+        // The brush cursor shows its picture through a material of its own.
+        c->brushItem->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(
+            Engine::Material::Create("brush"));
         player->Step(0.02);  // Start
         return c;
     }
@@ -92,9 +95,9 @@ TEST_F(FrontEnds, StartHandsOverThePickerPictureAndBrushZero) {
     auto& area = ShowDrawAreaView::Instance();
     ASSERT_TRUE(area.pickColorTex);
     EXPECT_EQ(area.pickColorTex, c->pickColorTex);
-    auto* brushMat = c->brushItem->GetComponent<Engine::Renderer>();
-    if (brushMat && brushMat->sharedMaterial())
-        EXPECT_EQ(brushMat->sharedMaterial()->mainTexture(), MapEditorResModel::Instance().GetBrushById(0));
+    auto* brush = c->brushItem->GetComponent<Engine::Renderer>();
+    ASSERT_TRUE(MapEditorResModel::Instance().GetBrushById(0));
+    EXPECT_EQ(brush->sharedMaterial()->mainTexture(), MapEditorResModel::Instance().GetBrushById(0));
     // Picking: the palette pixel under the pointer becomes the county's colour.
     Engine::Screen::SetSize(1280, 800);
     area.curSmallAreaData = std::make_shared<SmallAreaData>();
