@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/core/SceneObject.h"
@@ -27,6 +28,7 @@
 #include "mapeditor/scene/MapEditorCtrl.h"
 #include "mapeditor/scene/MapEditorScene.h"
 #include "mapeditor/scene/ShowBrushView.h"
+#include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "tests/mapeditor/EditorSceneSupport.h"
 #include "tests/mapeditor/EditorTestSupport.h"
@@ -47,10 +49,14 @@ std::string Png(int w, int h, Engine::Color32 c) {
 struct FrontEnds : testing::DataRoot {
     Engine::FakeClock clock;
     std::unique_ptr<Engine::Player> player;
+    std::function<void()> gui;  // what the GUI pass draws
 
     void SetUp() override {
         DataRoot::SetUp();
         player = std::make_unique<Engine::Player>(clock);
+        player->AddPhaseHook(Engine::Player::Phase::Gui, [this] {
+            if (gui) gui();
+        });
         RegisterEditorPlaceholderAssets();
         Engine::RecordingGui::Reset();
         MapEditorArtObjModel::Instance().isHillChangeDirty = false;
@@ -249,6 +255,61 @@ TEST_F(FrontEnds, TheSampleDockAndDecorationsFitTheirRules) {
     EXPECT_TRUE(MapEditorResModel::Instance().GetBrushById(0));
     for (int n = 1; n <= 4; ++n)
         EXPECT_TRUE(fs::exists(root / ("Res/rawtexture/lands/land" + std::to_string(n) + ".jpg"))) << n;
+}
+
+// The land tab: the chosen layer and brush are 50 x 50 boxes in the row, not boxes at the window's corner;
+// without a brush picture the tab says so.
+TEST_F(FrontEnds, TheLandTabBoxesItsChoicesAndSaysWhenThereIsNoBrush) {
+    MapEditorResModel& res = MapEditorResModel::Instance();
+    auto& land = ShowDrawLandView::Instance();
+    land = ShowDrawLandView();
+    auto pass = [&] {
+        gui = [&] { land.ShowUI(); };
+        player->Step(0.02);
+        gui = nullptr;
+        return Engine::RecordingGui::LastPass();
+    };
+    auto said = [](const std::vector<Engine::GuiCall>& calls) {
+        for (const auto& c : calls)
+            if (c.kind == Engine::GuiCall::Kind::Label && c.label.find("没有笔刷图片") != std::string::npos)
+                return true;
+        return false;
+    };
+    res.LoadBurshes();
+    ASSERT_EQ(res.GetBrushCount(), 0);
+    EXPECT_TRUE(said(pass()));
+    Write("MapEditor/EditorResources/brush/a.png", Png(4, 4, {255, 255, 255, 255}));
+    res.LoadBurshes();
+    auto calls = pass();
+    EXPECT_FALSE(said(calls));
+    int boxes = 0;
+    for (const auto& c : calls)
+        if (c.kind == Engine::GuiCall::Kind::Box) {
+            ++boxes;
+            EXPECT_EQ(c.rect.width, 50) << c.label;
+            EXPECT_EQ(c.rect.height, 50) << c.label;
+            EXPECT_TRUE(c.label == "笔刷0" || c.label.rfind("地形", 0) == 0) << c.label;
+        }
+    EXPECT_EQ(boxes, 2);  // layer 0 and brush 0 chosen
+}
+
+// Save, export and restore show their outcome on screen.
+TEST_F(FrontEnds, TheFileTabShowsEachOutcome) {
+    auto& v = ShowMapMgrView::Instance();
+    v.isShowLoad = false;
+    v.widthStr = v.heightStr = "50";
+    ASSERT_TRUE(v.CreateMapFun());
+    MapEditorModel::Instance().mapName = "o";
+    gui = [&] { v.ShowUI(); };
+    for (const char* button : {"保存", "导出客户端", "导出服务端"}) {
+        Engine::RecordingGui::QueueClick(button);
+        player->Step(0.02);
+        auto shown = Engine::RecordingGui::PendingConfirms();
+        ASSERT_EQ(shown.size(), 1u) << button;
+        EXPECT_NE(shown[0].find("成功"), std::string::npos) << shown[0];
+        Engine::RecordingGui::AnswerConfirm(true);
+    }
+    gui = nullptr;
 }
 
 }  // namespace
