@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "engine/core/SceneObject.h"
@@ -310,6 +312,31 @@ TEST_F(FrontEnds, TheFileTabShowsEachOutcome) {
         Engine::RecordingGui::AnswerConfirm(true);
     }
     gui = nullptr;
+}
+
+// Every save takes the land types of the map proper from the land picture, with or without the window.
+TEST_F(FrontEnds, BothFrontEndsSaveTheSameSetForOneMap) {
+    auto save = [&](const char* name) {
+        auto& v = ShowMapMgrView::Instance();
+        v.widthStr = v.heightStr = "50";
+        EXPECT_TRUE(v.CreateMapFun());
+        auto& art = MapEditorArtObjModel::Instance();
+        art.SetLandTexColor(3 + 4, 3 + 4, {0, 0, 1, 1});  // blue: land type 3
+        MapEditorModel::Instance().GetGridInfoByXY(3, 3)->landType = 2;
+        MapEditorModel::Instance().GetGridInfoByXY(4, 3)->landType = 2;  // red in the picture: 1
+        EXPECT_TRUE(v.SaveClientFile(name)) << v.lastError;
+        EXPECT_EQ(MapEditorModel::Instance().GetGridInfoByXY(3, 3)->landType, 3) << name;
+        EXPECT_EQ(MapEditorModel::Instance().GetGridInfoByXY(4, 3)->landType, 1) << name;
+        std::ifstream in(root / "MapEditor/MapsConfig/client" / name / (std::string(name) + ".bytes"),
+                         std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ShowMapMgrView::StartWithoutScene();
+    std::string commandLine = save("c");
+    StartScene();
+    std::string window = save("w");
+    ASSERT_FALSE(commandLine.empty());
+    EXPECT_EQ(commandLine, window);
 }
 
 }  // namespace
