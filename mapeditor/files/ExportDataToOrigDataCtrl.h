@@ -1,6 +1,8 @@
 #pragma once
 // Restore of a map model from its client export, for when the save set is lost. What the export does not
-// carry (states, decorations, camps, born-point settings) is not restored. One instance; main thread.
+// carry (states, decorations, camps, born-point settings) is not restored here; over a live save set the
+// file tab reads those from the set. A chunk set that leaves a cell uncovered, or a land picture that is
+// not one pixel a cell, fails the restore. One instance; main thread.
 
 #include <cstdint>
 #include <optional>
