@@ -277,6 +277,7 @@ TEST_F(FrontEnds, TheLandTabBoxesItsChoicesAndSaysWhenThereIsNoBrush) {
                 return true;
         return false;
     };
+    res.LoadLandTexs(nullptr, nullptr, nullptr, nullptr);  // the four layer slots, pictures or not
     res.LoadBurshes();
     ASSERT_EQ(res.GetBrushCount(), 0);
     EXPECT_TRUE(said(pass()));
