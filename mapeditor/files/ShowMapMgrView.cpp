@@ -1566,13 +1566,20 @@ bool ShowMapMgrView::SaveServerViewFieldFile() {
 
 bool ShowMapMgrView::RebuildData(const std::string& m) {
     Begin();
+    lastRebuild = RebuildInfoData();
+    // The summary tells every failure, also those after the export was read (a kept part, the save).
+    auto failed = [this] {
+        lastRebuild.isSuccess = false;
+        lastRebuild.desc = lastError;
+        return false;
+    };
     if (m.empty()) return false;
-    if (!CheckName(m)) return false;
+    if (!CheckName(m)) return failed();
     lastRebuild = ExportDataToOrigDataCtrl::Instance().CheckFile(m);
     if (!lastRebuild.isSuccess) return Refuse(lastRebuild.GetShowStr());
     // Over an existing save set the export replaces only what it carries; the rest is read from the set.
-    if (HasSaveSet(m) && !LoadKeptParts(m)) return false;
-    if (!SaveSet(m)) return false;
+    if (HasSaveSet(m) && !LoadKeptParts(m)) return failed();
+    if (!SaveSet(m)) return failed();
     ShowLoadedParts();
     return true;
 }

@@ -40,6 +40,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 std::string Png(int w, int h, Engine::Color32 c) {
     auto t = Engine::Texture::Create(w, h);
     for (int y = 0; y < h; ++y)
@@ -214,6 +219,17 @@ TEST_F(FrontEnds, TheWindowAsksBeforeARestoreOverwritesASet) {
     auto shown = Engine::RecordingGui::PendingConfirms();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("恢复成功", 0), 0u) << shown[0];
+    Engine::RecordingGui::AnswerConfirm(true);
+    // A kept part that does not read fails the restore, and the summary says so (not the export's success).
+    std::string camps = root / "MapEditor/MapsConfig/client/w/w_yijun.txt";
+    Write("MapEditor/MapsConfig/client/w/w_yijun.txt", "{broken");
+    v.AskRebuild("w");
+    Engine::RecordingGui::AnswerConfirm(true);
+    shown = Engine::RecordingGui::PendingConfirms();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("恢复失败", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("w_yijun.txt"), std::string::npos) << shown[0];
+    EXPECT_EQ(Slurp(camps), "{broken");
     Engine::RecordingGui::AnswerConfirm(true);
     // Without a set there is nothing to lose: no question, only the summary.
     fs::remove_all(root / "MapEditor/MapsConfig/client/w");
