@@ -17,7 +17,6 @@
 #include "engine/platform/Application.h"
 #include "mapeditor/files/ShowMapMgrView.h"
 #include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/scene/MapEditorScene.h"
 #include "mapeditor/scene/ToolScenes.h"
@@ -144,12 +143,8 @@ int main(int argc, char** argv) {
         return Usage("MIN and MAX must be integers");
 
     Engine::Application::SetDataPath(std::filesystem::absolute(data).lexically_normal().string());
-    // What the editor scene reads at start: the configuration set "common" and the templates.
-    MapEditorResModel& res = MapEditorResModel::Instance();
-    res.ReadResConfigs("");
-    res.LoadAllHillInfo();
-    res.RefreshCanDrawBuildingList();
-    res.RefreshCanDrawDockList();
+    // What the editor scene sets and reads at start: the map projection, "common" and the templates.
+    ShowMapMgrView::StartWithoutScene();
 
     ShowMapMgrView& view = ShowMapMgrView::Instance();
     if (cmd == "create") {

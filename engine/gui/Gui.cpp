@@ -200,6 +200,11 @@ void Gui::Box(Rect r, std::string_view text) {
     if (backend_) return backend_->Box(r, text);
     Record(Make(GuiCall::Kind::Box, r, std::string(text)));
 }
+
+void Gui::LayoutBox(std::string_view text, GuiOptions o) {
+    if (backend_) return backend_->LayoutBox(text, o);
+    Record(Make(GuiCall::Kind::Box, {0, 0, o.width, o.height}, std::string(text)));
+}
 void Gui::BeginHorizontal() {
     if (backend_) return backend_->BeginHorizontal();
     Record(Make(GuiCall::Kind::BeginRow));

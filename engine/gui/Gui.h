@@ -80,6 +80,8 @@ class GuiBackend {
     virtual int LayoutSelectionGrid(int selected, const std::vector<std::string>& texts, int xCount,
                                     GuiOptions o) = 0;
     virtual void Box(Rect r, std::string_view text) = 0;
+    // A box of the given size in the layout's next place; a backend without one shows a sized label.
+    virtual void LayoutBox(std::string_view text, GuiOptions o) { LayoutLabel(text, o); }
     virtual void BeginHorizontal() = 0;
     virtual void EndHorizontal() = 0;
     virtual Vec2 BeginScrollView(Vec2 position, GuiOptions o) = 0;
@@ -117,6 +119,7 @@ class Gui {
     static int LayoutSelectionGrid(int selected, const std::vector<std::string>& texts, int xCount,
                                    GuiOptions o = {});
     static void Box(Rect r, std::string_view text);
+    static void LayoutBox(std::string_view text, GuiOptions o);
     static void BeginHorizontal();
     static void EndHorizontal();
     static Vec2 BeginScrollView(Vec2 position, GuiOptions o = {});

@@ -416,6 +416,20 @@ void ImGuiBackend::Box(Rect r, std::string_view text) {
                 text.data() + text.size());
 }
 
+void ImGuiBackend::LayoutBox(std::string_view text, GuiOptions o) {
+    Note(text);
+    BeforeItem();
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    ImVec2 size{o.width > 0 ? o.width : 20, o.height > 0 ? o.height : ImGui::GetFrameHeight()};
+    ImGui::Dummy(size);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(p, {p.x + size.x, p.y + size.y}, ImGui::GetColorU32(Tint({0.1f, 0.1f, 0.12f, 0.85f})));
+    if (text.empty()) return;
+    ImVec2 t = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    dl->AddText({p.x + (size.x - t.x) / 2, p.y + (size.y - t.y) / 2}, ImGui::GetColorU32(ImGuiCol_Text),
+                text.data(), text.data() + text.size());
+}
+
 void ImGuiBackend::BeginHorizontal() {
     BeforeItem();
     ImGui::BeginGroup();

@@ -60,6 +60,7 @@ class ImGuiBackend : public GuiBackend {
     int LayoutSelectionGrid(int selected, const std::vector<std::string>& texts, int xCount,
                             GuiOptions o) override;
     void Box(Rect r, std::string_view text) override;
+    void LayoutBox(std::string_view text, GuiOptions o) override;
     void BeginHorizontal() override;
     void EndHorizontal() override;
     Vec2 BeginScrollView(Vec2 position, GuiOptions o) override;

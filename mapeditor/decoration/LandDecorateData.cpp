@@ -90,29 +90,44 @@ std::string WriteLandDecorateJson(const LandDecorateTotalData& data) {
     return w.Take();
 }
 
-std::optional<LandDecorateTotalData> ReadLandDecorateJson(std::string_view text) {
+std::optional<LandDecorateTotalData> ReadLandDecorateJson(std::string_view text, std::string_view source) {
     JsonParseResult r = ParseJson(text);
     if (!r.value) {
-        Engine::Log::Error("读取装饰配置失败:" + r.error);
+        Engine::Log::Error("读取装饰配置失败:" + std::string(source) + " " + r.error);
         return std::nullopt;
     }
     const JsonValue* layers = r.value->Get("layers");
-    if (!layers || layers->type != JsonValue::Type::Object) return std::nullopt;
+    if (!layers || layers->type != JsonValue::Type::Object) {
+        Engine::Log::Error("读取装饰配置失败:" + std::string(source) + " layers");
+        return std::nullopt;
+    }
     LandDecorateTotalData d;
     d.layers.emplace();
     for (const auto& m : layers->members) {
+        const std::string& layerName = m.key.text;
         auto key = m.key.AsInt();
-        if (!key || m.value.type != JsonValue::Type::Object) continue;
+        if (!key || m.value.type != JsonValue::Type::Object) {
+            Engine::Log::Error("配置字段错误:" + std::string(source) + " 层" + layerName +
+                               (key ? " 不是对象" : " 层号不是整数"));
+            continue;
+        }
+        FieldErrorScope fields(std::string(source) + " 层" + std::to_string(*key));
         auto sub = std::make_shared<LandDecorateSubData>();
         ReadField(m.value, "layerId", sub->layerId);
         ReadField(m.value, "width", sub->width);
         ReadField(m.value, "height", sub->height);
         ReadField(m.value, "tilingX", sub->tilingX);
         ReadField(m.value, "tilingY", sub->tilingY);
-        if (const JsonValue* items = m.value.Get("itemDataList");
-            items && items->type == JsonValue::Type::Array) {
+        const JsonValue* items = m.value.Get("itemDataList");
+        if (items && !items->IsNull() && items->type != JsonValue::Type::Array)
+            FieldErrorScope::Report("itemDataList");
+        if (items && items->type == JsonValue::Type::Array) {
             sub->itemDataList.emplace();
             for (const JsonValue& i : items->items) {
+                if (i.type != JsonValue::Type::Object) {
+                    FieldErrorScope::Report("itemDataList");
+                    continue;
+                }
                 auto item = std::make_shared<LandDecorateItemData>();
                 ReadField(i, "decorateId", item->decorateId);
                 ReadField(i, "posX", item->posX);

@@ -40,7 +40,10 @@ struct DecorateListData {
 
 std::string WriteLandDecorateJson(const LandDecorateTotalData& data);
 // None (with an error line) when the text does not parse or has no "layers" object.
-std::optional<LandDecorateTotalData> ReadLandDecorateJson(std::string_view text);
+// Odd values (a layer key that is no number, a field of another form, an item list that is no list) are
+// logged naming `source`, the layer and the field, and read as the defaults.
+std::optional<LandDecorateTotalData> ReadLandDecorateJson(std::string_view text,
+                                                          std::string_view source = {});
 // The catalogue's "data" entries; none when the text does not parse.
 std::optional<std::vector<DecorateListData>> ReadDecorateCatalogue(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
+#include "mapeditor/files/SafeName.h"
 #include "mapeditor/grid/CommonUtil.h"
 
 namespace VorlinMapEditor {
@@ -50,14 +51,24 @@ void LandDecorateModel::LoadDecorateTexs() {
             Engine::Log::Error("装饰id超出范围:" + std::to_string(e.id));
             continue;
         }
+        // Folder and name become a path under the art folder.
+        if (!IsSafeName(e.folder) || !IsSafeName(e.name)) {
+            Engine::Log::Error("装饰路径不合法:" + path + " id=" + std::to_string(e.id) + " " + e.folder +
+                               "/" + e.name);
+            continue;
+        }
         decorateTexDict[e.id] = e;
         maxId = std::max(maxId, e.id);
     }
     if (maxId < 1) return;
     decorateTexs.emplace(static_cast<std::size_t>(maxId));
-    for (const auto& [id, e] : decorateTexDict)
-        (*decorateTexs)[static_cast<std::size_t>(id - 1)] = CommonUtil::LoadTextureByPath(
-            Engine::Application::dataPath() + "/ArtWorks/Scene/SceneArt/" + e.folder + "/" + e.name + ".png");
+    for (const auto& [id, e] : decorateTexDict) {
+        std::string file =
+            Engine::Application::dataPath() + "/ArtWorks/Scene/SceneArt/" + e.folder + "/" + e.name + ".png";
+        auto tex = CommonUtil::LoadTextureByPath(file);
+        if (!tex && Tools::FileManager::IsFileExists(file)) Engine::Log::Error("图片无法解码:" + file);
+        (*decorateTexs)[static_cast<std::size_t>(id - 1)] = std::move(tex);
+    }
 }
 
 std::shared_ptr<Engine::Texture> LandDecorateModel::GetLandTex(std::int32_t id) const {
@@ -76,7 +87,7 @@ std::string LandDecorateModel::GetSaveDataPath() {
 void LandDecorateModel::LoadSaveData() {
     std::string text = Tools::FileManager::ReadFileText(GetSaveDataPath(), false);
     std::optional<LandDecorateTotalData> data;
-    if (!text.empty()) data = ReadLandDecorateJson(text);
+    if (!text.empty()) data = ReadLandDecorateJson(text, GetSaveDataPath());
     landDecorateData = data ? std::move(*data) : LandDecorateTotalData::Defaults();
 }
 

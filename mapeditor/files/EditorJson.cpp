@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/platform/Log.h"
+
 namespace VorlinMapEditor {
 
 // ---- writer ----
@@ -570,56 +572,90 @@ std::optional<std::vector<GridPoint>> JsonValue::AsPoints() const {
     return list;
 }
 
+FieldErrorScope::FieldErrorScope(std::string where) : where_(std::move(where)), outer_(current_) {
+    current_ = this;
+}
+
+FieldErrorScope::~FieldErrorScope() {
+    current_ = outer_;
+}
+
+void FieldErrorScope::Report(std::string_view member) {
+    if (!current_) return;
+    ++current_->count_;
+    Engine::Log::Error("配置字段错误:" + current_->where_ + " " + std::string(member));
+}
+
+namespace {
+// The member's value, or its form reported when it is present, not null and `fits` refuses it.
+template <class Fits>
+void Take(const JsonValue& obj, std::string_view name, Fits fits) {
+    if (const JsonValue* v = obj.Get(name); v && !v->IsNull() && !fits(*v)) FieldErrorScope::Report(name);
+}
+}  // namespace
+
 void ReadField(const JsonValue& obj, std::string_view name, std::int32_t& field) {
-    if (const JsonValue* v = obj.Get(name))
-        if (auto i = v->AsInt()) field = *i;
+    Take(obj, name, [&](const JsonValue& v) {
+        auto i = v.AsInt();
+        if (i) field = *i;
+        return i.has_value();
+    });
 }
 
 void ReadField(const JsonValue& obj, std::string_view name, float& field) {
-    if (const JsonValue* v = obj.Get(name))
-        if (auto f = v->AsFloat()) field = *f;
+    Take(obj, name, [&](const JsonValue& v) {
+        auto f = v.AsFloat();
+        if (f) field = *f;
+        return f.has_value();
+    });
 }
 
 void ReadField(const JsonValue& obj, std::string_view name, bool& field) {
-    if (const JsonValue* v = obj.Get(name))
-        if (v->type == JsonValue::Type::Bool) field = v->boolean;
+    Take(obj, name, [&](const JsonValue& v) {
+        if (v.type == JsonValue::Type::Bool) field = v.boolean;
+        return v.type == JsonValue::Type::Bool;
+    });
 }
 
 void ReadField(const JsonValue& obj, std::string_view name, std::optional<std::string>& field) {
-    if (const JsonValue* v = obj.Get(name)) {
-        if (v->IsNull())
-            field.reset();
-        else if (v->type == JsonValue::Type::String)
-            field = v->text;
-    }
+    if (const JsonValue* v = obj.Get(name); v && v->IsNull()) field.reset();
+    Take(obj, name, [&](const JsonValue& v) {
+        if (v.type == JsonValue::Type::String) field = v.text;
+        return v.type == JsonValue::Type::String;
+    });
 }
 
 void ReadField(const JsonValue& obj, std::string_view name, std::string& field) {
-    if (const JsonValue* v = obj.Get(name))
-        if (v->type == JsonValue::Type::String) field = v->text;
+    Take(obj, name, [&](const JsonValue& v) {
+        if (v.type == JsonValue::Type::String) field = v.text;
+        return v.type == JsonValue::Type::String;
+    });
 }
 
 void ReadField(const JsonValue& obj, std::string_view name, GridPoint& field) {
-    if (const JsonValue* v = obj.Get(name))
-        if (auto p = v->AsPoint()) field = *p;
+    Take(obj, name, [&](const JsonValue& v) {
+        auto p = v.AsPoint();
+        if (p) field = *p;
+        return p.has_value();
+    });
 }
 
 void ReadField(const JsonValue& obj, std::string_view name, std::optional<GridPoint>& field) {
-    if (const JsonValue* v = obj.Get(name)) {
-        if (v->IsNull())
-            field.reset();
-        else if (auto p = v->AsPoint())
-            field = *p;
-    }
+    if (const JsonValue* v = obj.Get(name); v && v->IsNull()) field.reset();
+    Take(obj, name, [&](const JsonValue& v) {
+        auto p = v.AsPoint();
+        if (p) field = *p;
+        return p.has_value();
+    });
 }
 
 void ReadField(const JsonValue& obj, std::string_view name, std::optional<std::vector<GridPoint>>& field) {
-    if (const JsonValue* v = obj.Get(name)) {
-        if (v->IsNull())
-            field.reset();
-        else if (auto p = v->AsPoints())
-            field = std::move(*p);
-    }
+    if (const JsonValue* v = obj.Get(name); v && v->IsNull()) field.reset();
+    Take(obj, name, [&](const JsonValue& v) {
+        auto p = v.AsPoints();
+        if (p) field = std::move(*p);
+        return p.has_value();
+    });
 }
 
 }  // namespace VorlinMapEditor

@@ -90,7 +90,27 @@ struct JsonParseResult {
 
 JsonParseResult ParseJson(std::string_view text);
 
-// Field readers: leave the field as it is when the member is missing or of another form.
+// While one is open, a field reader that meets a member of another form (or a number out of its type's
+// range) logs an error line naming the scope's `where` and the member; nested scopes take the innermost.
+class FieldErrorScope {
+  public:
+    explicit FieldErrorScope(std::string where);
+    ~FieldErrorScope();
+    FieldErrorScope(const FieldErrorScope&) = delete;
+    FieldErrorScope& operator=(const FieldErrorScope&) = delete;
+    // Logs "配置字段错误:" + where + " " + member; nothing while no scope is open.
+    static void Report(std::string_view member);
+    std::int32_t count() const { return count_; }
+
+  private:
+    std::string where_;
+    FieldErrorScope* outer_;
+    std::int32_t count_ = 0;
+    static inline thread_local FieldErrorScope* current_ = nullptr;
+};
+
+// Field readers: leave the field as it is when the member is missing or of another form (reported to an
+// open FieldErrorScope; null is no error).
 void ReadField(const JsonValue& obj, std::string_view name, std::int32_t& field);
 void ReadField(const JsonValue& obj, std::string_view name, float& field);
 void ReadField(const JsonValue& obj, std::string_view name, bool& field);

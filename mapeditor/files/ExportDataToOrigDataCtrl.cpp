@@ -74,7 +74,8 @@ RebuildInfoData ExportDataToOrigDataCtrl::CheckFile(const std::string& mapName) 
     if (!CheckHasExportFile(mapName)) return fail("没有找到导出文件：" + mapName);
     std::string error;
     if (!RebuildBaseData(mapName, error)) return fail(error.empty() ? "没有找到基本格子数据" : error);
-    if (!RebuildLandTexData(mapName)) return fail("找不到地表遮罩图");
+    if (auto gap = FirstUncoveredCell(mapName)) return fail(*gap);
+    if (!RebuildLandTexData(mapName, error)) return fail(error.empty() ? "找不到地表遮罩图" : error);
     info.isSuccess = true;
     struct Part {
         const char* name;
@@ -249,12 +250,43 @@ bool ExportDataToOrigDataCtrl::ParseOneAreaGrid(const std::string& mapName, cons
     return true;
 }
 
-bool ExportDataToOrigDataCtrl::RebuildLandTexData(const std::string& mapName) {
+std::optional<std::string> ExportDataToOrigDataCtrl::FirstUncoveredCell(const std::string& mapName) {
+    MapEditorModel& m = GetModel();
+    const std::int64_t all = static_cast<std::int64_t>(m.mapMaxX - m.mapMinX) * (m.mapMaxY - m.mapMinY);
+    if (m.GridCount() == all) return std::nullopt;
+    // The chunk that should have held the cell: columns and rows of 50, the margins a chunk row of their own.
+    constexpr std::int32_t kChunk = 50;
+    auto chunkOf = [](std::int32_t v, std::int32_t size) {
+        return v < 0 ? -1 : v >= size ? size / kChunk : v / kChunk;
+    };
+    for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y)
+        for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x) {
+            if (m.GetGridInfoByXY(x, y)) continue;
+            std::int32_t chunk = CommonUtil::GetIndex(chunkOf(x, m.maxWidth()), chunkOf(y, m.maxHeight()));
+            return "导出不完整,缺少格子(" + std::to_string(x) + "," + std::to_string(y) +
+                   "):" + GetExportRootPath(mapName) + "/" + mapName + "_" + std::to_string(chunk) + ".bytes";
+        }
+    return std::nullopt;
+}
+
+bool ExportDataToOrigDataCtrl::RebuildLandTexData(const std::string& mapName, std::string& error) {
+    error.clear();
     std::string path = Engine::Application::dataPath() + "/Res/rawtexture/maps/" + mapName + "_land.png";
     auto bytes = Tools::FileManager::ReadFileBytes(path);
     if (!bytes) return false;
     auto tex = Engine::Texture::Create(2, 2);
-    if (!tex->LoadImage(*bytes)) return false;
+    if (!tex->LoadImage(*bytes)) {
+        error = "地表遮罩图无法解码:" + path;
+        return false;
+    }
+    // One pixel a cell, margins included.
+    MapEditorModel& m = GetModel();
+    const std::int32_t w = m.mapMaxX - m.mapMinX, h = m.mapMaxY - m.mapMinY;
+    if (tex->width() != w || tex->height() != h) {
+        error = "地表遮罩图尺寸不对(" + std::to_string(tex->width()) + "x" + std::to_string(tex->height()) +
+                ",应为" + std::to_string(w) + "x" + std::to_string(h) + "):" + path;
+        return false;
+    }
     MapEditorArtObjModel::Instance().landMapTex = tex;
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Restore of a map model from its client export, for when the save set is lost. What the export does not
-// carry (states, decorations, camps, born-point settings) is not restored. One instance; main thread.
+// carry (states, decorations, camps, born-point settings) is not restored here; over a live save set the
+// file tab reads those from the set. A chunk set that leaves a cell uncovered, or a land picture that is
+// not one pixel a cell, fails the restore. One instance; main thread.
 
 #include <cstdint>
 #include <optional>
@@ -35,7 +37,10 @@ class ExportDataToOrigDataCtrl {
     MapEditorModel& GetModel();
     // `error` names a short or malformed file; false with an empty error means the part is missing.
     bool RebuildBaseData(const std::string& mapName, std::string& error);
-    bool RebuildLandTexData(const std::string& mapName);
+    // `error` names a picture that does not decode or is not one pixel a cell (margins included).
+    bool RebuildLandTexData(const std::string& mapName, std::string& error);
+    // The first cell no chunk file gave, with the chunk file that should have held it; none when all came.
+    std::optional<std::string> FirstUncoveredCell(const std::string& mapName);
     bool RebuildRiverData(const std::string& mapName, std::string& error);
     bool RebuildRoadData(const std::string& mapName, std::string& error);
     bool RebuildLandEdgeData(const std::string& mapName, std::string& error);

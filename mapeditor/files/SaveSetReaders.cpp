@@ -128,15 +128,20 @@ void MapEditorResModel::UpdateOneDock(MapDockData& data) {
     if (GridEditorInfo* g = m.GetGridInfoByXY(data.x, data.y)) g->StoreDock(&data);
 }
 
-bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing) {
+bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing,
+                                     bool unexportedOnly) {
     MapEditorModel& m = GetModel();
-    m.InitBuildingDict();
+    if (!unexportedOnly) m.InitBuildingDict();
     if (!Tools::FileManager::IsFileExists(path)) return true;
     std::string why;
     auto file = ReadSaveBuildingJson(Tools::FileManager::ReadFileText(path, true), why);
     if (!file) return Corrupt(error, path, "JSON");
     std::int32_t lost = 0;
+    auto skip = [&](const std::optional<std::string>& configId) {
+        return unexportedOnly && configId && !configId->empty() && *configId != "0";
+    };
     for (const auto& e : file->buildingDict) {
+        if (skip(e->configId)) continue;
         auto t = m.GetBuildingInfo(e->idName.value_or(""));
         if (!t) {
             Engine::Log::Error("GetBuildingInfo null:" + e->idName.value_or(""));
@@ -151,6 +156,7 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
     }
     m.SortBuildingList();
     for (const auto& e : file->dockDict) {
+        if (skip(e->configId)) continue;
         auto t = m.GetDockInfo(e->idName.value_or(""));
         if (!t) {
             Engine::Log::Error("GetDockInfo null:" + e->idName.value_or(""));

@@ -35,10 +35,12 @@
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
 #include "mapeditor/views/PaintTabViews.h"
+#include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowCreateViewFieldView.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapeditor/views/ShowLandDecorateView.h"
+#include "mapeditor/views/ShowYiJunSettingView.h"
 
 namespace VorlinMapEditor {
 
@@ -492,6 +494,15 @@ void ShowMapMgrView::RemoveStale(const std::string& folder, const std::string& m
         if (fs::remove(p, ec)) removed.push_back(p.string());
 }
 
+void ShowMapMgrView::StartWithoutScene() {
+    CommonUtil::UseProjection(CommonUtil::kMapProjection);
+    MapEditorResModel& res = MapEditorResModel::Instance();
+    res.ReadResConfigs("");
+    res.LoadAllHillInfo();
+    res.RefreshCanDrawBuildingList();
+    res.RefreshCanDrawDockList();
+}
+
 void ShowMapMgrView::ResetToEmptyModel() {
     // The shown chunks give their objects back first: the pools and their container outlive the model.
     MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
@@ -514,6 +525,14 @@ void ShowMapMgrView::ResetToEmptyModel() {
     born = ShowCreateBornPointView();
     auto& sec = ShowCreateSecBornPointView::Instance();
     sec = ShowCreateSecBornPointView();
+    // Every tab that holds records of the dropped model starts over; the picker picture is the scene's.
+    auto& area = ShowDrawAreaView::Instance();
+    auto picker = std::move(area.pickColorTex);
+    area = ShowDrawAreaView();
+    area.pickColorTex = std::move(picker);
+    ShowDrawBuildingView::Instance() = ShowDrawBuildingView();
+    ShowDrawDockView::Instance() = ShowDrawDockView();
+    ShowYiJunSettingView::Instance() = ShowYiJunSettingView();
     MapEditorArtObjModel::Instance().landMapTex.reset();
     // Templates live in the model: read them again for the new one.
     MapEditorResModel::Instance().RefreshCanDrawBuildingList();
@@ -542,17 +561,17 @@ void ShowMapMgrView::ShowUI() {
         isShowLoad = !isShowLoad;
     }
     rebuildName = Gui::LayoutTextField(rebuildName, {100, 0});
-    if (Gui::LayoutButton("恢复", {60, 0})) RebuildData(rebuildName);
+    if (Gui::LayoutButton("恢复", {60, 0})) AskRebuild(rebuildName);
     Gui::EndHorizontal();
     if (isShowLoad) ShowLoadFile();
     Gui::BeginHorizontal();
     Gui::LayoutLabel("场景名称:", {80, 0});
     GetModel().mapName = Gui::LayoutTextField(GetModel().mapName.value_or(""), {100, 0});
     std::string name = *GetModel().mapName;
-    if (Gui::LayoutButton("保存", {80, 0})) SaveClientFile(name);
+    if (Gui::LayoutButton("保存", {80, 0}) && SaveClientFile(name)) Tell("保存成功:" + name);
     if (Gui::LayoutButton("删除", {80, 0})) DelMapFiles(name);
-    if (Gui::LayoutButton("导出客户端", {80, 0})) ExportClientFile(name);
-    if (Gui::LayoutButton("导出服务端", {80, 0})) ExportServiceData(name);
+    if (Gui::LayoutButton("导出客户端", {80, 0}) && ExportClientFile(name)) Tell("导出客户端成功:" + name);
+    if (Gui::LayoutButton("导出服务端", {80, 0}) && ExportServiceData(name)) Tell("导出服务端成功:" + name);
     Gui::EndHorizontal();
     if (!hasMapData) return;
     MapEditorResModel& res = GetResModel();
@@ -575,6 +594,26 @@ void ShowMapMgrView::ShowUI() {
         }
     }
     Gui::EndHorizontal();
+}
+
+void ShowMapMgrView::Tell(const std::string& what) {
+    std::string text = what + "\n写入文件:" + std::to_string(written.size());
+    for (const std::string& note : messages) text += "\n" + note;
+    MapEditorCommonView::ShowTips(text, "确定", "", nullptr);
+}
+
+void ShowMapMgrView::AskRebuild(const std::string& m) {
+    auto run = [this, m] {
+        RebuildData(m);
+        // The summary says what came back and what was missing, or why the restore failed.
+        MapEditorCommonView::ShowTips(lastRebuild.GetShowStr(), "确定", "", nullptr);
+    };
+    if (!HasSaveSet(m)) return run();
+    MapEditorCommonView::ShowTips(
+        "地图" + m + "已有存档,恢复会覆盖导出中有的部分(格子,地表,河流,道路,边缘,建筑),继续?", "恢复", "取消",
+        [run](bool yes) {
+            if (yes) run();
+        });
 }
 
 void ShowMapMgrView::ShowLoadFile() {
@@ -744,11 +783,11 @@ bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
     if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
     // The byte check must come before the hill refit and the land-type refresh change any cell; when both
     // have nothing to do it rides along the cell walk below instead of walking the cells once more.
-    bool checkInWalk = !GetArtModel().isHillChangeDirty && !model.hooks.getGridEdgeType;
+    bool checkInWalk = !GetArtModel().isHillChangeDirty && !GetArtModel().landMapTex;
     if (!checkInWalk) {
         if (auto wide = model.CheckByteFields()) return Refuse(*wide);
         ShowDrawHillView::Instance().CheckAllHill(false);
-        model.RefreshGridLandType();
+        RefreshLandTypes();
     }
     if (!WriteBaseFiles(m, chunks, checkInWalk) || !SaveMapSaveData(m) || !SaveLandMap(m) ||
         !SaveAreaFile(m) || !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
@@ -757,8 +796,18 @@ bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
     return true;
 }
 
+void ShowMapMgrView::RefreshLandTypes() {
+    // From the land picture, whichever front end saves; without one the cells keep their types.
+    MapEditorModel& model = GetModel();
+    const MapEditorArtObjModel& art = GetArtModel();
+    if (!art.landMapTex) return;
+    for (std::int32_t y = 0; y < model.maxHeight(); ++y)
+        for (std::int32_t x = 0; x < model.maxWidth(); ++x)
+            if (GridEditorInfo* g = model.GetGridInfoByXY(x, y)) g->landType = art.GetLandTypeAt(x, y);
+}
+
 bool ShowMapMgrView::SaveClientBaseData(const std::string& m) {
-    GetModel().RefreshGridLandType();
+    RefreshLandTypes();
     return WriteBaseFiles(m, nullptr, false);
 }
 
@@ -925,6 +974,28 @@ bool ShowMapMgrView::LoadMap(const std::string& m) {
     if (!res.LoadRiver(p + "_river.bytes", error) || !res.LoadRoad(p + "_road.bytes", error) ||
         !res.LoadLandEdge(p + "_landEdge.bytes", error))
         return FailLoad(error);
+    if (!LoadDecorateAndCamps(p)) return false;
+    art.UpdateAllTexColor();
+    if (!LoadSaveConfig(p)) return false;
+    ShowLoadedParts();
+    return true;
+}
+
+void ShowMapMgrView::ShowLoadedParts() {
+    MapEditorArtObjModel& art = GetArtModel();
+    GetBornModel().CreateBornPointPointFun();
+    GetSecBornModel().CreateBornPointPointFun();
+    art.UpdateBornPointTex();
+    GetBornModel().UpdateShowBornPoint();
+    art.UpdateSecBornPointTex();
+    GetSecBornModel().UpdateShowBornPoint();
+    ShowDrawAreaView::Instance().ResetAreaShow();
+    MapEditorLayerCtrl::Instance().CheckAllLayer();
+    hasMapData = true;
+}
+
+bool ShowMapMgrView::LoadDecorateAndCamps(const std::string& p) {
+    std::string error;
     if (auto bytes = Tools::FileManager::ReadFileBytes(p + "_decorate.bytes")) {
         MapFileReader r(*bytes);
         std::int32_t n = r.ReadInt();
@@ -949,7 +1020,12 @@ bool ShowMapMgrView::LoadMap(const std::string& m) {
         if (!camps) return FailLoad("地图文件损坏(JSON):" + p + "_yijun.txt");
         MapEditYiJunModel::Instance().SetSaveData(*camps);
     }
-    art.UpdateAllTexColor();
+    return true;
+}
+
+bool ShowMapMgrView::LoadSaveConfig(const std::string& p) {
+    MapEditorResModel& res = GetResModel();
+    std::string error;
     if (Tools::FileManager::IsFileExists(p + "_save.txt")) {
         auto c = ReadSaveConfigJson(Tools::FileManager::ReadFileText(p + "_save.txt", true), error);
         if (!c) return FailLoad("地图文件损坏(JSON):" + p + "_save.txt");
@@ -967,15 +1043,6 @@ bool ShowMapMgrView::LoadMap(const std::string& m) {
         sv.canCreateBornPointAreaListStr = c->secBornAreaStr;
         res.ReadResConfigs(c->resConfigName);
     }
-    GetBornModel().CreateBornPointPointFun();
-    GetSecBornModel().CreateBornPointPointFun();
-    art.UpdateBornPointTex();
-    GetBornModel().UpdateShowBornPoint();
-    art.UpdateSecBornPointTex();
-    GetSecBornModel().UpdateShowBornPoint();
-    ShowDrawAreaView::Instance().ResetAreaShow();
-    MapEditorLayerCtrl::Instance().CheckAllLayer();
-    hasMapData = true;
     return true;
 }
 
@@ -1499,12 +1566,35 @@ bool ShowMapMgrView::SaveServerViewFieldFile() {
 
 bool ShowMapMgrView::RebuildData(const std::string& m) {
     Begin();
+    lastRebuild = RebuildInfoData();
+    // The summary tells every failure, also those after the export was read (a kept part, the save).
+    auto failed = [this] {
+        lastRebuild.isSuccess = false;
+        lastRebuild.desc = lastError;
+        return false;
+    };
     if (m.empty()) return false;
-    if (!CheckName(m)) return false;
+    if (!CheckName(m)) return failed();
     lastRebuild = ExportDataToOrigDataCtrl::Instance().CheckFile(m);
     if (!lastRebuild.isSuccess) return Refuse(lastRebuild.GetShowStr());
-    if (!SaveSet(m)) return false;
-    hasMapData = true;
+    // Over an existing save set the export replaces only what it carries; the rest is read from the set.
+    if (HasSaveSet(m) && !LoadKeptParts(m)) return failed();
+    if (!SaveSet(m)) return failed();
+    ShowLoadedParts();
+    return true;
+}
+
+bool ShowMapMgrView::HasSaveSet(const std::string& m) {
+    return IsSafeName(m, false) && Tools::FileManager::IsFileExists(GetClientSavePath(m) + ".bytes");
+}
+
+bool ShowMapMgrView::LoadKeptParts(const std::string& m) {
+    std::string p = GetClientSavePath(m), error;
+    MapEditorResModel& res = GetResModel();
+    if (!res.LoadAreas(p + "_area.txt", error)) return FailLoad(error);
+    if (!res.LoadBuilding(p + "_building.txt", error, nullptr, true)) return FailLoad(error);
+    if (!LoadDecorateAndCamps(p) || !LoadSaveConfig(p)) return false;
+    GetArtModel().UpdateAllTexColor();
     return true;
 }
 

@@ -56,7 +56,10 @@ class ShowMapMgrView : public EditorBaseView {
     bool DelMapFiles(const std::string& m);
     bool ExportClientFile(const std::string& m);
     bool ExportServiceData(const std::string& m);
+    // Over an existing save set (HasSaveSet) the restore keeps the set's states, decorations, camps,
+    // born-point settings and the buildings and docks the export leaves out.
     bool RebuildData(const std::string& m);
+    static bool HasSaveSet(const std::string& m);
     bool SaveViewFieldFile();
 
     static std::string GetClientSavePath(const std::string& m);
@@ -95,11 +98,21 @@ class ShowMapMgrView : public EditorBaseView {
     bool SaveClientViewFieldFile();
     bool SaveServerViewFieldFile();
 
+    // What the editor scene's start sets and reads, for the command line: the map projection, the
+    // configuration set "common", the hill, building and dock templates.
+    static void StartWithoutScene();
+
     // Drops the edited map: model, camps, born points and their settings; the display pools stay.
     static void ResetToEmptyModel();
 
+    // The window's restore: over an existing save set it asks first; the summary is shown either way.
+    void AskRebuild(const std::string& m);
+
   private:
     void Begin();
+    void RefreshLandTypes();
+    // A completed operation's outcome on screen.
+    void Tell(const std::string& what);
     using ChunkBytes = std::vector<std::vector<std::uint8_t>>;
     // The save set without starting a new list of written files (exports and the restore write it first);
     // with chunks, the client chunk files are made by the same cell walk (in their written order).
@@ -121,6 +134,11 @@ class ShowMapMgrView : public EditorBaseView {
     void RemoveStale(const std::string& folder, const std::string& m,
                      bool (*owns)(const std::string&, const std::string&));
     bool FailLoad(std::string why);
+    bool LoadDecorateAndCamps(const std::string& savePath);
+    bool LoadSaveConfig(const std::string& savePath);
+    bool LoadKeptParts(const std::string& m);
+    // The display and born points of a model just read; the file tab then has map data.
+    void ShowLoadedParts();
     std::set<std::string> writtenSet_;
     std::map<std::string, std::vector<std::uint8_t>> kept_;  // by path, as written
 };

@@ -85,6 +85,15 @@ void CommonUtil::SetMapSize(std::int32_t maxWidth, std::int32_t maxHeight, std::
     realHeight_ = realHeight;
 }
 
+void CommonUtil::UseProjection(const MapProjection& p) {
+    ang1 = p.ang1;
+    ang2 = p.ang2;
+    rotaZ = p.rotaZ;
+    targetWidth = p.targetWidth;
+    targetHeight = p.targetHeight;
+    BuildProjection();
+}
+
 void CommonUtil::BuildProjection() {
     constexpr float kDeg2Rad = 0.017453292f;
     Engine::Mat4 shear = Engine::Mat4::Identity();

@@ -48,8 +48,18 @@ struct RiverGridCreateData {
 };
 using RoadGridCreateData = RiverGridCreateData;
 
+// The five projection parameters (degrees and world units).
+struct MapProjection {
+    float ang1, ang2, rotaZ, targetWidth, targetHeight;
+};
+
 class CommonUtil {
   public:
+    // The projection of map data: the editor scene's cell outline and angles. Decoration positions are
+    // world units turned into cells with it, so every front end that reads or writes maps uses this one.
+    static constexpr MapProjection kMapProjection{36.1f, 0, -26.67254f, 3.18f, 1.6f};
+    // Sets the five parameters and builds the matrices.
+    static void UseProjection(const MapProjection& p);
     // Projection parameters (degrees and world units).
     static inline float ang1 = 36.1f;
     static inline float ang2 = 0;

@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
@@ -163,7 +164,10 @@ std::shared_ptr<Engine::Texture> CommonUtil::LoadTextureByPath(const std::string
 namespace {
 std::shared_ptr<Engine::Texture> LoadNamed(const std::string& file) {
     auto tex = CommonUtil::LoadTextureByPath(file);
-    if (!tex) return nullptr;
+    if (!tex) {
+        if (Tools::FileManager::IsFileExists(file)) Engine::Log::Error("图片无法解码:" + file);
+        return nullptr;
+    }
     tex->SetName(Tools::FilePathHelper::GetFileNameRemoveEx(file).value_or(file));
     tex->wrapMode = Engine::Texture::WrapMode::Repeat;
     return tex;

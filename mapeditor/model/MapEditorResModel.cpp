@@ -143,8 +143,14 @@ bool MapEditorResModel::ReadResLib() {
     if (!rows) return false;
     std::vector<std::string> cells;
     std::vector<std::int32_t> n;
-    for (const std::string& row : *rows) {
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const std::string& row = (*rows)[i];
         if (!ParseRow(row, 4, path, {0, 1, 2, 3}, cells, n)) continue;
+        // State and county share one key, the county in its low 10 bits: each must be 1..999.
+        if (n[0] < 1 || n[0] > kMaxAreaId || n[1] < 1 || n[1] > kMaxAreaId) {
+            Engine::Log::Error("区域id超出范围(1-999):" + path + " 第" + std::to_string(i + 1) + "行:" + row);
+            continue;
+        }
         AddResLib({n[0], n[1], n[2], n[3]});
     }
     return true;
@@ -340,7 +346,10 @@ std::shared_ptr<DockInfoData> MapEditorResModel::GetDrawDockDataByConfigId(const
 namespace {
 std::shared_ptr<Engine::Texture> LoadNamedTexture(const std::string& path) {
     auto tex = CommonUtil::LoadTextureByPath(path);
-    if (tex) tex->SetName(Tools::FilePathHelper::GetFileNameRemoveEx(path).value_or(""));
+    if (tex)
+        tex->SetName(Tools::FilePathHelper::GetFileNameRemoveEx(path).value_or(""));
+    else if (Tools::FileManager::IsFileExists(path))
+        Engine::Log::Error("图片无法解码:" + path);
     return tex;
 }
 
@@ -352,8 +361,8 @@ std::string LandPicturePath(int n) {
 void MapEditorResModel::LoadBurshes() {
     brushes_.clear();
     std::string root = Engine::Application::dataPath() + "/MapEditor/EditorResources/brush/";
-    for (const std::string& file : ListFilesSorted(root, "png"))
-        if (auto t = LoadNamedTexture(file)) brushes_.push_back(std::move(t));
+    // Brush n is the n-th picture file: one that does not decode keeps its place, as no brush.
+    for (const std::string& file : ListFilesSorted(root, "png")) brushes_.push_back(LoadNamedTexture(file));
 }
 
 std::shared_ptr<Engine::Texture> MapEditorResModel::GetBrushById(std::int32_t id) const {

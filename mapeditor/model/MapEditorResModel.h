@@ -33,6 +33,9 @@ struct ResConfigData {
     std::string texName;
 };
 
+// The largest state or county id of the tables.
+inline constexpr std::int32_t kMaxAreaId = 999;
+
 struct ResLibData {
     std::int32_t areaIdxxx = 0;
     std::int32_t junid = 0;
@@ -179,7 +182,10 @@ class MapEditorResModel {
     bool LoadRoad(const std::string& path, std::string& error);
     bool LoadLandEdge(const std::string& path, std::string& error);
     // Buildings and docks whose template is missing are kept as read (ruling 35); `missing` counts them.
-    bool LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing = nullptr);
+    // With unexportedOnly the model's placed records stay and only those the client export leaves out
+    // (configId empty or "0") are added.
+    bool LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing = nullptr,
+                      bool unexportedOnly = false);
     void UpdateOneBuilding(MapBuildingData& data);
     void UpdateOneDock(MapDockData& data);
     void CheckCanLoadFiles();

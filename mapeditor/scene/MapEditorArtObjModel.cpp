@@ -357,6 +357,15 @@ void MapEditorArtObjModel::ShowLandTex() {
     }
 }
 
+std::int32_t MapEditorArtObjModel::GetLandTypeAt(std::int32_t x, std::int32_t y) const {
+    if (!landMapTex) return 0;
+    Color c = GetLandTexColor(x + CommonUtil::offsetWidth, y + CommonUtil::offsetHeight);
+    if (c.r >= c.g && c.r >= c.b) return 1;
+    if (c.g >= c.r && c.g >= c.b) return 2;
+    if (c.b >= c.r && c.b >= c.g) return 3;
+    return 0;
+}
+
 Color MapEditorArtObjModel::GetLandTexColor(std::int32_t px, std::int32_t py) const {
     if (!landMapTex) return colorClear;
     return CommonUtil::GetColFromTex(landMapTex.get(), px, py);

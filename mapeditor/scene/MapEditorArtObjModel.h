@@ -99,6 +99,9 @@ class MapEditorArtObjModel {
     // (their renderers' shared materials; an image without one is skipped).
     void ShowLandTex();
     Engine::Color GetLandTexColor(std::int32_t px, std::int32_t py) const;
+    // The land type the land picture gives cell (x, y): its strongest channel, red 1, green 2, blue 3; 0
+    // without a picture (or for a NaN channel).
+    std::int32_t GetLandTypeAt(std::int32_t x, std::int32_t y) const;
     void SetLandTexColor(std::int32_t px, std::int32_t py, Engine::Color colour);
     std::vector<std::uint8_t> GetLandTexBytes() const;
     std::shared_ptr<Engine::Material> GetLandMaskMatById(std::int32_t id);

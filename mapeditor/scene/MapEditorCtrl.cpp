@@ -10,6 +10,8 @@
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
+#include "mapeditor/scene/ShowBrushView.h"
+#include "mapeditor/views/ShowDrawAreaView.h"
 
 namespace VorlinMapEditor {
 
@@ -28,11 +30,8 @@ void MapEditorCtrl::Start() {
     MapEditorInputCtrl::Instance().cam = cam;
     SetAllImageToModel();
     SetAllRootToModel();
-    CommonUtil::ang1 = ang1;
-    CommonUtil::ang2 = ang2;
-    CommonUtil::rotaZ = rotaZ;
-    CommonUtil::targetWidth = targetWidth;
-    CommonUtil::targetHeight = targetHeight;
+    ShowDrawAreaView::Instance().pickColorTex = pickColorTex;
+    CommonUtil::UseProjection({ang1, ang2, rotaZ, targetWidth, targetHeight});
     GetResModel().ReadResConfigs("");
     GetResModel().LoadAllHillInfo();
     SetTemplatesAndTexs();
@@ -95,6 +94,7 @@ void MapEditorCtrl::SetAllRootToModel() {
 void MapEditorCtrl::SetTemplatesAndTexs() {
     MapEditorResModel& r = GetResModel();
     r.LoadBurshes();
+    ShowBrushView::Instance().SetBrushItemTex(r.GetBrushById(0), 0);
     r.LoadLandTexs(cam, landMapImg, landMapDecorateImg, nullPic.get());
     r.LoadRoadRes();
     GetModel().uiPool = uiPool;

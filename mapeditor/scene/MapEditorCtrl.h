@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "mapeditor/grid/CommonUtil.h"
 
 namespace Engine {
 class SceneObject;
@@ -40,7 +41,9 @@ class MapEditorCtrl : public Engine::Component {
                         *brushRoot = nullptr, *landMaskRoot = nullptr, *decorateRoot = nullptr,
                         *yijunRoot = nullptr, *yijunGridRoot = nullptr, *selectRoot = nullptr,
                         *stampItemRoot = nullptr, *brushItem = nullptr, *otherBrushItem = nullptr;
-    float ang1 = 36.1f, ang2 = 0, rotaZ = -26.67254f, targetWidth = 200, targetHeight = 100;
+    float ang1 = CommonUtil::kMapProjection.ang1, ang2 = CommonUtil::kMapProjection.ang2,
+          rotaZ = CommonUtil::kMapProjection.rotaZ, targetWidth = CommonUtil::kMapProjection.targetWidth,
+          targetHeight = CommonUtil::kMapProjection.targetHeight;
     Engine::SceneObject *landMapImg = nullptr, *landMapDecorateImg = nullptr, *waterMapImg = nullptr,
                         *riverMapImg = nullptr, *gridLineImg = nullptr, *areaMapImg = nullptr,
                         *roadMapImg = nullptr, *hillMapImg = nullptr, *resMapImg = nullptr,

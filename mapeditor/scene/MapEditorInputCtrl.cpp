@@ -579,12 +579,7 @@ void MapEditorInputCtrl::DrawLand(std::int32_t px, std::int32_t py) {
 }
 
 std::int32_t MapEditorInputCtrl::GetGridEdgeType(std::int32_t x, std::int32_t y) {
-    if (!GetArtModel().landMapTex) return 0;
-    Engine::Color c = GetArtModel().GetLandTexColor(x + 4, y + 4);
-    if (c.r >= c.g && c.r >= c.b) return 1;
-    if (c.g >= c.r && c.g >= c.b) return 2;
-    if (c.b >= c.r && c.b >= c.g) return 3;
-    return 0;  // a NaN channel
+    return GetArtModel().GetLandTypeAt(x, y);
 }
 
 const std::vector<GridPoint>& MapEditorInputCtrl::GetBesidePoints() {

@@ -1,5 +1,8 @@
 #include "mapeditor/scene/MapEditorScene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -15,12 +18,34 @@ using Engine::Color;
 using Engine::SceneObject;
 using Engine::Vec3;
 
+std::shared_ptr<Engine::Texture> MakePickColorPicture() {
+    // Hue along x; full colour across the middle row, towards white above and black below.
+    constexpr int kSize = 64;
+    auto tex = Engine::Texture::Create(kSize, kSize);
+    for (int x = 0; x < kSize; ++x) {
+        float hue = 6.0f * static_cast<float>(x) / kSize;
+        auto ch = [hue](float offset) {
+            float k = std::fmod(hue + offset, 6.0f);
+            return std::clamp(std::min(k, 4.0f - k), 0.0f, 1.0f);
+        };
+        const float r = ch(5), g = ch(3), b = ch(1);
+        for (int y = 0; y < kSize; ++y) {
+            float t = static_cast<float>(y) / (kSize - 1) * 2.0f - 1.0f;  // -1 bottom .. 1 top
+            auto mix = [t](float v) { return t >= 0 ? v + (1 - v) * t : v * (1 + t); };
+            auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(v * 255)); };
+            tex->SetPixel32(x, y, {byte(mix(r)), byte(mix(g)), byte(mix(b)), 255});
+        }
+    }
+    tex->Apply();
+    return tex;
+}
+
 MapEditorCtrl* BuildMapEditorScene() {
     SceneObject* root = SceneObject::Create("MapEditor");
     auto* c = root->AddComponent<MapEditorCtrl>();
-    // Cells of about one and a half world units, so the normal camera size (5.4) shows a few rows.
-    c->targetWidth = 3.18f;
-    c->targetHeight = 1.6f;
+    c->pickColorTex = MakePickColorPicture();
+    // The controller's projection is the map data's (cells of about one and a half world units, so the
+    // normal camera size 5.4 shows a few rows).
     SceneObject* camObj = SceneObject::Create("Main Camera");
     camObj->transform()->SetPosition({0, 0, -100});
     c->cam = camObj->AddComponent<Engine::Camera>();
@@ -130,9 +155,9 @@ void CollectMapViewQuads(std::vector<Engine::WorldQuad>& out) {
         int origin;
         Color tint;
     };
-    // Bottom to top: land, states, then the marks.
+    // Bottom to top: land, states, then the marks. The land picture spans the margins, as the shape layers.
     const Layer layers[] = {
-        {a.landMapImg, a.landMapTex, 0, {1, 1, 1, 1}},
+        {a.landMapImg, a.landMapTex, margin, {1, 1, 1, 1}},
         {a.areaMapImg, a.areaMapTex, 0, {1, 1, 1, 0.85f}},
         {a.riverMapImg, a.riverMapTex, margin, {1, 1, 1, 1}},
         {a.roadMapImg, a.roadMapTex, margin, {1, 1, 1, 1}},

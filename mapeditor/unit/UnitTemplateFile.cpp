@@ -176,6 +176,7 @@ std::string WriteDockJson(const DockInfoData& d) {
 std::optional<BuildingInfoData> ReadBuildingJson(std::string_view text, std::string_view source) {
     auto o = ParseObject(text, source);
     if (!o) return std::nullopt;
+    FieldErrorScope fields{std::string(source)};
     BuildingInfoData d;
     ReadField(*o, "offsetX", d.offsetX);
     ReadField(*o, "offsetY", d.offsetY);
@@ -189,6 +190,7 @@ std::optional<BuildingInfoData> ReadBuildingJson(std::string_view text, std::str
 std::optional<HillInfoData> ReadHillJson(std::string_view text, std::string_view source) {
     auto o = ParseObject(text, source);
     if (!o) return std::nullopt;
+    FieldErrorScope fields{std::string(source)};
     HillInfoData d;
     ReadField(*o, "offsetX", d.offsetX);
     ReadField(*o, "offsetY", d.offsetY);
@@ -203,6 +205,7 @@ std::optional<HillInfoData> ReadHillJson(std::string_view text, std::string_view
 std::optional<DockInfoData> ReadDockJson(std::string_view text, std::string_view source) {
     auto o = ParseObject(text, source);
     if (!o) return std::nullopt;
+    FieldErrorScope fields{std::string(source)};
     DockInfoData d;
     ReadField(*o, "width", d.width);
     ReadField(*o, "height", d.height);

@@ -37,7 +37,7 @@ void ShowDrawLandView::ShowUI() {
     for (std::int32_t i = 0; i < res.GetUILandTexCount(); ++i) {
         std::string caption = "地形" + std::to_string(i);
         if (i == selectLandIndex)
-            Gui::Box({}, caption);
+            Gui::LayoutBox(caption, {50, 50});
         else if (Gui::LayoutButton(caption, {50, 50}))
             SetSelectLandIndex(i);
     }
@@ -53,10 +53,12 @@ void ShowDrawLandView::ShowUI() {
     if (!isDrawEdge) {
         std::vector<std::string> items(edgeTypeStrs.begin(), edgeTypeStrs.end());
         edgeType = Gui::LayoutSelectionGrid(edgeType, items, 1, {80, 55});
+        // Without a brush picture a stroke changes no pixel of the land picture.
+        if (res.GetBrushCount() == 0) Gui::LayoutLabel("没有笔刷图片(MapEditor/EditorResources/brush/*.png)");
         for (std::int32_t i = 0; i < res.GetBrushCount(); ++i) {
             std::string caption = "笔刷" + std::to_string(i);
             if (i == brush.selectedBrushIndex) {
-                Gui::Box({}, caption);
+                Gui::LayoutBox(caption, {50, 50});
             } else if (Gui::LayoutButton(caption, {50, 50})) {
                 brush.selectedBrushIndex = i;
                 brush.SetBrushItemTex(res.GetBrushById(i), selectLandIndex);

@@ -46,6 +46,16 @@ bool ShowCreateViewFieldView::CreateViewFieldFun() {
         MapEditorCommonView::Instance().ShowError(ShowMapMgrView::Instance().lastError);
         return false;
     }
+    // A range of r holds 3r²+3r+1 offsets per parity, and every range from the minimum up gets its list.
+    std::string refused;
+    if (*lo < 0) refused = "最小视野范围不能小于0:" + std::to_string(*lo);
+    if (*hi > kMaxViewField)
+        refused = "最大视野范围不能大于" + std::to_string(kMaxViewField) + ":" + std::to_string(*hi);
+    if (!refused.empty()) {
+        ShowMapMgrView::Instance().lastError = refused;
+        MapEditorCommonView::Instance().ShowError(refused);
+        return false;
+    }
     minViewField = *lo;
     maxViewField = *hi;
     evenViewFieldDict.emplace();

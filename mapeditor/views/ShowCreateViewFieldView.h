@@ -17,6 +17,8 @@ namespace VorlinMapEditor {
 class ShowCreateViewFieldView : public EditorBaseView {
   public:
     static ShowCreateViewFieldView& Instance();
+    // The largest range written: the tables of 1..100 hold about two million offsets.
+    static constexpr std::int32_t kMaxViewField = 100;
 
     std::int32_t minViewField = 1;
     std::int32_t maxViewField = 10;
@@ -26,7 +28,8 @@ class ShowCreateViewFieldView : public EditorBaseView {
     std::optional<std::map<std::int32_t, std::vector<GridPoint>>> oddViewFieldDict;
 
     void ShowUI();
-    // A range text that does not parse is shown on the error label and nothing is written.
+    // A range text that does not parse, a minimum below 0 or a maximum above kMaxViewField is shown on the
+    // error label and nothing is written.
     bool CreateViewFieldFun();
 
     static std::string GetViewFileStrByDict(

@@ -51,9 +51,9 @@ void ShowLandDecorateView::RemoveAllDecorateItem() {
 
 void ShowLandDecorateView::ReCreateLandDecorate() {
     GetModel().RefreshGridLandType();
-    std::string text = Tools::FileManager::ReadFileText(
-        Engine::Application::dataPath() + "/ToolConfig/LandDecorateConfig.txt", false);
-    auto data = text.empty() ? std::nullopt : ReadLandDecorateJson(text);
+    const std::string path = Engine::Application::dataPath() + "/ToolConfig/LandDecorateConfig.txt";
+    std::string text = Tools::FileManager::ReadFileText(path, false);
+    auto data = text.empty() ? std::nullopt : ReadLandDecorateJson(text, path);
     if (!data) {
         Engine::Log::Error("没有装饰数据，请先在地表装饰编辑器里面编辑装饰");
         return;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the sample data folder of the map editor: the configuration set "common", a few unit templates,
-the decoration catalogue and layout, and the saved 100 x 100 map "sample". The files are written from their
+a brush and the land tiles, the decoration catalogue and layout, and the saved 100 x 100 map "sample". The files are written from their
 layouts with struct and zlib, not by the editor. Run once from this folder; the output is committed."""
 import os
 import struct
@@ -41,7 +41,9 @@ def put(rel, data):
 
 
 def png(width, height, rgba):
-    rows = b''.join(b'\0' + bytes(rgba) * width for _ in range(height))
+    """One colour, or a function (x, y) -> RGBA for each pixel (y = 0 the top row)."""
+    pixel = rgba if callable(rgba) else (lambda x, y: rgba)
+    rows = b''.join(b'\0' + b''.join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
 
     def chunk(kind, body):
         return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xFFFFFFFF)
@@ -77,6 +79,20 @@ def templates():
         '"selectPoints":%s,"selectPointsOnMap":%s,"riverPoints":%s,"riverPointsOnMap":%s,'
         '"imgName1":"dock1","imgName2":"","offsetX1":0,"offsetY1":0,"scaleX1":1,"scaleY1":1,'
         '"offsetX2":0,"offsetY2":0,"scaleX2":1,"scaleY2":1}' % (one, one, points([(1, 0)]), points([(1, 0)])))
+
+
+def pictures():
+    # Brush 0: a round dab, opaque inside its radius, fading over its last pixel.
+    size = 16
+
+    def dab(x, y):
+        d = ((x + 0.5 - size / 2) ** 2 + (y + 0.5 - size / 2) ** 2) ** 0.5
+        return (255, 255, 255, max(0, min(255, int(round((size / 2 - d) * 255)))))
+    put('MapEditor/EditorResources/brush/brush0.png', png(size, size, dab))
+    # The four land layers' tiles. The reader tells the format by content, so PNG bytes serve under the
+    # ".jpg" names the editor looks for.
+    for n, rgb in ((1, (150, 120, 80)), (2, (70, 140, 60)), (3, (60, 90, 170)), (4, (200, 200, 190))):
+        put('Res/rawtexture/lands/land%d.jpg' % n, png(8, 8, rgb + (255,)))
 
 
 def decorations():
@@ -128,11 +144,15 @@ def sample():
         '2:{"bigAreaId":1,"id":2,"name":"east","r":0.2,"g":0.2,"b":0.8,"a":1}}}}}')
     building = '{"id":1,"configId":"1001","x":20,"y":20,"area":%s,"idName":"zhucheng"}' % points([(20, 20), (21, 20)])
     spare = '{"id":2,"configId":"0","x":24,"y":20,"area":%s,"idName":"zhucheng"}' % points([(24, 20), (25, 20)])
-    dock = '{"id":1,"configId":"2001","x":60,"y":31,"area":%s,"river":%s,"idName":"dock1"}' % (
-        points([(60, 31)]), points([(61, 30)]))
+    # The pier in odd column 61 and the template's even centre: its river offset (1, 0) lands one row lower,
+    # on river cell (62, 30).
+    dock = '{"id":1,"configId":"2001","x":61,"y":29,"area":%s,"river":%s,"idName":"dock1"}' % (
+        points([(61, 29)]), points([(62, 30)]))
     put(m + '_building.txt', '{"buildingDict":{%d:%s,%d:%s},"dockDict":{%d:%s}}' % (
-        index(20, 20), building, index(24, 20), spare, index(60, 31), dock))
-    decos = [(1, 150, 50, 0, 100), (2, 200, 100, 1500, 80)]
+        index(20, 20), building, index(24, 20), spare, index(61, 29), dock))
+    # World positions (hundredths) of the centres of cells (20, 10) and (60, 30) in the editor's projection
+    # (cell outline 3.18 x 1.6): both in decoration block 0.
+    decos = [(1, 1573, -2390, 0, 100), (2, 4720, -7171, 1500, 80)]
     put(m + '_decorate.bytes', i32(len(decos)) + b''.join(b''.join(i32(v) for v in d) for d in decos))
 
     def mp(x, y):
@@ -150,5 +170,6 @@ def sample():
 if __name__ == '__main__':
     config_set()
     templates()
+    pictures()
     decorations()
     sample()

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
+#include "mapeditor/unit/UnitTemplateFile.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {
@@ -75,6 +77,77 @@ TEST_F(Decorations, CatalogueSlotsByIdAndMissingFile) {
     Write("Res/MapConfig/unit/decorate/decorate.txt", R"({"data":[]})");
     model.LoadDecorateTexs();
     EXPECT_EQ(model.GetDecorateTexs()->size(), 5u);  // an empty catalogue leaves the pictures
+}
+
+// Odd layout values keep the defaults and each gives an error line naming the file, the layer and the field.
+TEST_F(Decorations, OddLayoutValuesAreLoggedNamingFileLayerAndField) {
+    auto layer = [](const std::string& key, const std::string& body) {
+        return R"({"layers":{)" + key + ":{" + body + "}}}";
+    };
+    struct Case {
+        std::string text;
+        std::vector<std::string> named;
+    } cases[] = {
+        {layer("0", R"("layerId":0,"width":"ten")"), {"layout.txt", "层0", "width"}},
+        {layer("0", R"("layerId":0,"width":1e10)"), {"layout.txt", "层0", "width"}},
+        {layer("2", R"("layerId":2,"tilingX":true)"), {"layout.txt", "层2", "tilingX"}},
+        {layer("0", R"("layerId":0,"itemDataList":{})"), {"layout.txt", "层0", "itemDataList"}},
+        {layer("0", R"("itemDataList":[{"decorateId":"x","posX":1}])"), {"layout.txt", "层0", "decorateId"}},
+        {layer("0", R"("itemDataList":[{"decorateId":1,"scale":[1]}])"), {"layout.txt", "层0", "scale"}},
+        {layer(R"("top")", R"("layerId":0)"), {"layout.txt", "层top"}},
+    };
+    for (const auto& c : cases) {
+        Engine::LogCapture log;
+        auto d = ReadLandDecorateJson(c.text, "layout.txt");
+        ASSERT_TRUE(d) << c.text;
+        ASSERT_EQ(log.Count(Engine::LogType::Error), 1u) << c.text;
+        for (const auto& n : c.named) EXPECT_TRUE(log.Contains(n)) << c.text << " " << n;
+        if (auto sub = d->GetSubData(0)) {
+            EXPECT_EQ(sub->width, 10) << c.text;
+        }
+    }
+    // Well-formed values, and null, give no line.
+    Engine::LogCapture quiet;
+    EXPECT_TRUE(
+        ReadLandDecorateJson(layer("1", R"("layerId":1,"width":12,"itemDataList":null)"), "layout.txt"));
+    EXPECT_EQ(quiet.Count(Engine::LogType::Error), 0u);
+}
+
+// The same field readers read the unit templates: an odd value names the template file and the field.
+TEST_F(Decorations, OddTemplateValuesAreLoggedNamingFileAndField) {
+    struct Case {
+        std::string text, field;
+    } cases[] = {{R"({"width":"ten","idName":"b"})", "width"},
+                 {R"({"width":2,"offsetX":"left","idName":"b"})", "offsetX"},
+                 {R"({"center":5,"idName":"b"})", "center"},
+                 {R"({"idName":7})", "idName"}};
+    for (const auto& c : cases) {
+        Engine::LogCapture log;
+        auto t = ReadBuildingJson(c.text, "building/b.txt");
+        ASSERT_TRUE(t) << c.text;
+        EXPECT_EQ(log.Count(Engine::LogType::Error), 1u) << c.text;
+        EXPECT_TRUE(log.Contains("building/b.txt")) << c.text;
+        EXPECT_TRUE(log.Contains(c.field)) << c.text;
+    }
+}
+
+// Folder and name of a catalogue entry become a path: ".." or a separator skips the entry with a line.
+TEST_F(Decorations, CatalogueEntriesThatLeaveTheArtFolderAreSkipped) {
+    auto png = Engine::Texture::Create(2, 2)->EncodeToPNG();
+    Write("ArtWorks/Scene/SceneArt/f/stone.png", std::string(png.begin(), png.end()));
+    Write("secret.png", std::string(png.begin(), png.end()));
+    Write("Res/MapConfig/unit/decorate/decorate.txt",
+          R"({"data":[{"id":1,"folder":"f","name":"stone"},{"id":2,"folder":"../../../etc","name":"passwd"},)"
+          R"({"id":3,"folder":"..","name":"x"},{"id":4,"folder":"f","name":"../../../../secret"},)"
+          R"({"id":5,"folder":"/abs","name":"y"}]})");
+    Engine::LogCapture log;
+    model.LoadDecorateTexs();
+    EXPECT_EQ(log.Count(Engine::LogType::Error), 4u);
+    EXPECT_TRUE(log.Contains("../../../etc"));
+    EXPECT_TRUE(model.GetTexNameById(1));
+    for (int id : {2, 3, 4, 5}) EXPECT_FALSE(model.GetTexNameById(id)) << id;
+    ASSERT_TRUE(model.GetDecorateTexs());
+    EXPECT_TRUE((*model.GetDecorateTexs())[0]);
 }
 
 }  // namespace

@@ -247,5 +247,26 @@ TEST_F(ResTables, BrushesAndLandPictures) {
     EXPECT_EQ(res.GetUiLandTexById(0), nullptr);
 }
 
+// State and county ids share one key (county in the low 10 bits): rows outside 1..999 are skipped, each
+// with a line naming the file and the row.
+TEST_F(ResTables, ResLibAreaIdsOutsideTheRangeSkipTheRow) {
+    WriteSet(
+        "r", header + "1,1,wood,1,,w\n",
+        header +
+            "3,5,1001,2\n3,1029,7001,1\n-1,5,7002,1\n1000,1,7003,1\n3,0,7004,1\n0,4,7005,1\n999,999,1002,1\n",
+        header + "1,1,2\n");
+    Engine::LogCapture log;
+    res.ReadResConfigs("r");
+    EXPECT_EQ(log.Count(Engine::LogType::Error), 5u);
+    for (const char* row : {"3,1029,7001,1", "-1,5,7002,1", "1000,1,7003,1", "3,0,7004,1", "0,4,7005,1"})
+        EXPECT_TRUE(log.Contains(row)) << row;
+    EXPECT_TRUE(log.Contains("resLib.csv"));
+    res.InitResLib();
+    EXPECT_EQ(res.GetResFromLib(3 << 10 | 5), 1001);
+    EXPECT_EQ(res.GetResFromLib(3 << 10 | 5), 1001);
+    EXPECT_EQ(res.GetResFromLib(3 << 10 | 5), -1);  // 7001 did not land under state 3, county 5
+    EXPECT_EQ(res.GetResFromLib(999 << 10 | 999), 1002);
+}
+
 }  // namespace
 }  // namespace VorlinMapEditor

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -28,6 +29,7 @@
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowCreateViewFieldView.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
@@ -48,6 +50,7 @@ struct MapFiles : testing::DataRoot {
         DataRoot::SetUp();
         // A hill brush in an earlier test leaves the recheck pending, and the save set would run it.
         MapEditorArtObjModel::Instance().isHillChangeDirty = false;
+        MapEditorArtObjModel::Instance().landMapTex.reset();  // a save refreshes land types from it
         BuildingInfoData b;
         b.idName = "b1";
         b.name = "b1";
@@ -85,6 +88,8 @@ struct MapFiles : testing::DataRoot {
         C(4, 0).isRoad = true;
         C(4, 0).StoreRoadData(RoadResData{-1, 1, 7, 0});
         C(5, 0).landType = 2;
+        // Saves take the land types of the map proper from the land picture: green gives 2.
+        MapEditorArtObjModel::Instance().SetLandTexColor(5 + 4, 0 + 4, {0, 1, 0, 1});
         C(5, 0).isDrawLandMask = true;
         C(5, 0).landMaskId = 2;
         C(5, 0).StoreLandMaskTypes({5, 6, 7, 8});
@@ -555,11 +560,77 @@ TEST_F(MapFiles, RestoreTellsChunkFilesByTheirStem) {
     ASSERT_TRUE(view.RebuildData("o")) << view.lastError;
     EXPECT_EQ(M().GridCount(), 58 * 58);
     EXPECT_EQ(C(1, 0).resType, 5);  // a cell of chunk 0
-    // Without chunk 0 its cells are missing.
+    // Without chunk 0 its cells are missing, and the restore fails naming the file that should hold them.
     fs::remove(dir / "o_0.old.bytes");
-    ASSERT_TRUE(view.RebuildData("o")) << view.lastError;
-    EXPECT_LT(M().GridCount(), 58 * 58);
-    EXPECT_EQ(M().GetGridInfoByXY(1, 0), nullptr);
+    EXPECT_FALSE(view.RebuildData("o"));
+    EXPECT_NE(view.lastError.find("(0,0)"), std::string::npos) << view.lastError;
+    EXPECT_NE(view.lastError.find("/o_0.bytes"), std::string::npos) << view.lastError;
+}
+
+// A restore over a live save set replaces what the export carries and keeps the rest of the set.
+TEST_F(MapFiles, RestoreOverALiveSetKeepsWhatTheExportLeavesOut) {
+    BuildFixture(false);
+    ASSERT_TRUE(view.ExportClientFile("k")) << view.lastError;
+    M().SetDecorateList({LandDecorateItemData{3, 1.25f, -0.5f, 0.5f, 1.0f, 1.0f}});
+    ShowCreateBornPointView::Instance().canCreateBornPointAreaListStr = "7";
+    ASSERT_TRUE(view.SaveClientFile("k")) << view.lastError;
+    fs::path set = root / "MapEditor/MapsConfig/client/k";
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(set)) before[e.path().filename().string()] = Slurp(e.path());
+    for (const char* f : {"k_area.txt", "k_decorate.bytes", "k_yijun.txt", "k_save.txt", "k_building.txt"})
+        ASSERT_TRUE(before.contains(f)) << f;
+    ASSERT_NE(before["k_building.txt"].find("\"configId\":\"0\""), std::string::npos);
+    ASSERT_TRUE(view.RebuildData("k")) << view.lastError;
+    EXPECT_TRUE(view.removed.empty()) << view.removed.front();
+    for (const auto& [name, bytes] : before) EXPECT_EQ(Slurp(set / name), bytes) << name;
+    ASSERT_TRUE(M().buildingDict);
+    EXPECT_EQ(M().buildingDict->size(), 2u);
+    EXPECT_EQ(ShowCreateBornPointView::Instance().canCreateBornPointAreaListStr, "7");
+    // Without a save set nothing is there to keep: the model holds only what the export carries.
+    fs::remove_all(set);
+    ASSERT_TRUE(view.RebuildData("k")) << view.lastError;
+    EXPECT_EQ(M().buildingDict->size(), 1u);
+    EXPECT_FALSE(fs::exists(set / "k_area.txt"));
+}
+
+// A damaged export fails the restore naming the file, and the live save set stays as it was.
+TEST_F(MapFiles, DamagedExportFailsAndLeavesTheSetUntouched) {
+    BuildFixture(false);
+    ASSERT_TRUE(view.ExportClientFile("d")) << view.lastError;
+    fs::path set = root / "MapEditor/MapsConfig/client/d", out = root / "Res/MapConfig/map/d";
+    fs::path land = root / "Res/rawtexture/maps/d_land.png";
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(set)) before[e.path().filename().string()] = Slurp(e.path());
+    std::string header = Slurp(out / "d.bytes"), pic = Slurp(land);
+    std::string wider = header;
+    wider[0] = 100;  // W 100 where the chunks cover 50
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"chunk 0 gone", [&] { fs::remove(out / "d_0.bytes"); }, {"/d_0.bytes", "(0,0)"}},
+        {"header wider", [&] { Write("Res/MapConfig/map/d/d.bytes", wider); }, {"(54,-4)", "/d_"}},
+        {"land 20x20",
+         [&] {
+             auto t = Engine::Texture::Create(20, 20);
+             auto png = t->EncodeToPNG();
+             Write("Res/rawtexture/maps/d_land.png", std::string(png.begin(), png.end()));
+         },
+         {"d_land.png", "20x20", "58x58"}},
+    };
+    for (const auto& c : cases) {
+        std::string chunk0 = Slurp(out / "d_0.bytes");
+        c.damage();
+        EXPECT_FALSE(view.RebuildData("d")) << c.what;
+        for (const auto& n : c.named) EXPECT_NE(view.lastError.find(n), std::string::npos) << view.lastError;
+        EXPECT_EQ(M().GridCount(), 0) << c.what;
+        for (const auto& [name, bytes] : before) EXPECT_EQ(Slurp(set / name), bytes) << c.what << " " << name;
+        Write("Res/MapConfig/map/d/d_0.bytes", chunk0);
+        Write("Res/MapConfig/map/d/d.bytes", header);
+        Write("Res/rawtexture/maps/d_land.png", pic);
+    }
+    EXPECT_TRUE(view.RebuildData("d")) << view.lastError;
 }
 
 TEST_F(MapFiles, CellsTheModelLacksAreWrittenAsFreshOrEmptyRecords) {
@@ -636,9 +707,20 @@ TEST_F(MapFiles, ViewFieldTablesTextAndFraming) {
     EXPECT_TRUE(rd.ok() && rd.AtEnd());
     // A range that does not parse is shown, and nothing is written.
     fs::remove_all(root / "lua");
-    vf.maxViewFieldStr = "ten";
-    EXPECT_FALSE(vf.CreateViewFieldFun());
-    EXPECT_FALSE(fs::exists(root / "lua"));
+    struct Refused {
+        const char *lo, *hi, *named;
+    } refused[] = {
+        {"1", "ten", "ten"}, {"1", "3000", "3000"}, {"1", "101", "101"}, {"-2000000000", "3", "-2000000000"}};
+    for (const auto& c : refused) {
+        vf.minViewFieldStr = c.lo;
+        vf.maxViewFieldStr = c.hi;
+        EXPECT_FALSE(vf.CreateViewFieldFun()) << c.hi;
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
+        EXPECT_FALSE(fs::exists(root / "lua")) << c.hi;
+    }
+    vf.minViewFieldStr = "100";  // the limit itself is written
+    vf.maxViewFieldStr = "100";
+    EXPECT_TRUE(vf.CreateViewFieldFun());
 }
 
 }  // namespace

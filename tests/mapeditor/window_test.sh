@@ -1,7 +1,9 @@
 #!/bin/sh
 # The editor window on the sample data under a virtual X server: a first run shows the file tab; a second
 # run gets a real click on the tab "山脉" through xdotool and must show that tab's panel where the file
-# tab's was. The screenshots are read back with python's zlib and checked at a few pixel regions.
+# tab's was; a third edits the sample (area stroke, county colour, building, land dab), saves and exports
+# it, and must write what the edits say, the command line's decoration blocks, and show the dab under the
+# pointer. The screenshots are read back with python's zlib and checked at a few pixel regions.
 # Exit 77 (skipped) only when no X server can be started.
 set -u
 bin="$1"
@@ -43,16 +45,65 @@ xdotool mousemove --window "$wid" 900 600  # off the tab, so it shows as selecte
 wait "$app"
 INNER
 
+cat >"$work/edit.sh" <<'INNER'
+#!/bin/sh
+# Inside the X server: open the sample, then each step in turn (click X Y, drag X0 Y0 X1 Y1, type TEXT,
+# key NAME..., move X Y); the window quits after its frames and writes the last one.
+bin="$1"; data="$2"; shot="$3"; frames="$4"; shift 4
+"$bin" --data "$data" --frames "$frames" --screenshot "$shot" &
+app=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^zentho-mapeditor$' | head -n 1)
+[ -n "$wid" ] || { kill "$app"; exit 3; }
+xdotool windowfocus --sync "$wid" 2>/dev/null
+sleep 3
+at() { xdotool mousemove --window "$wid" $(($1 - 1)) $(($2 - 1)); sleep 0.2; xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.2; }
+for step in "$@"; do
+  set -- $step
+  case "$1" in
+    click) at "$2" "$3"; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.6 ;;
+    drag) at "$2" "$3"; xdotool mousedown 1; sleep 0.3
+          i=1; while [ $i -le 10 ]; do
+            xdotool mousemove --window "$wid" $(($2 + ($4 - $2) * i / 10)) $(($3 + ($5 - $3) * i / 10)); sleep 0.1
+            i=$((i + 1))
+          done
+          xdotool mouseup 1; sleep 0.6 ;;
+    type) xdotool type --delay 80 "$2"; sleep 0.4 ;;
+    key) shift; for k in "$@"; do xdotool keydown "$k"; sleep 0.15; xdotool keyup "$k"; sleep 0.15; done ;;
+    move) xdotool mousemove --window "$wid" "$2" "$3"; sleep 0.4 ;;
+  esac
+done
+wait "$app"
+INNER
+
 timeout 60 xvfb-run -a -s "-screen 0 1400x1000x24" "$bin" --data "$work/data" --frames 8 \
   --screenshot "$work/file.png" || fail "window run exits non-zero"
 timeout 90 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$work/click.sh" "$bin" "$work/data" "$work/hill.png" \
   || fail "clicked window run exits non-zero"
+# A whole editing round on the sample (positions are the layout's): load it; area tab: pick the county
+# colour from the palette, jump to (60, 60), paint a stroke with county "west", stop painting; building tab:
+# place the template at the bottom edge (the building list covers the rest); land tab: jump to (20, 20),
+# layer 2, one dab at the screen's centre; file tab: save, export client, export server, closing each
+# message; layer tab: hide the area layer so the land shows.
+mkdir "$work/edit" && cp -r "$pkg/." "$work/edit/" && rm -f "$work/edit/make_sample.py"
+clear='key End BackSpace BackSpace BackSpace'
+timeout 150 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$work/edit.sh" "$bin" "$work/edit" "$work/edit.png" 1100 \
+  "click 315 84" "click 46 107" "click 386 176" "click 740 400" \
+  "click 56 84" "type 60" "click 143 84" "type 60" "click 219 84" "click 37 199" "drag 900 500 1000 520" \
+  "click 37 199" "click 372 20" "click 108 107" "click 35 153" "click 640 780" \
+  "click 246 20" "click 56 84" "$clear" "type 20" "click 143 84" "$clear" "type 20" "click 219 84" \
+  "click 243 168" "click 640 400" "move 1200 700" \
+  "click 119 20" "click 237 107" "click 625 417" "click 409 107" "click 625 417" "click 495 107" "click 625 417" \
+  "click 182 20" "click 228 130" "move 1200 700" >"$work/edit.log" 2>&1 || fail "edited window run exits non-zero"
+# The command line's export of the untouched sample, for the decoration blocks.
+mkdir "$work/cli" && cp -r "$pkg/." "$work/cli/" && rm -f "$work/cli/make_sample.py"
+"$bin" --data "$work/cli" export sample >/dev/null 2>&1 || fail "command-line export"
+
 if [ -n "$tool_shot" ]; then
   timeout 60 xvfb-run -a -s "-screen 0 1400x1000x24" "$bin" --data "$work/data" --tool unit --frames 8 \
     --screenshot "$work/unit.png" || fail "unit editor run exits non-zero"
 fi
 
-python3 - "$work" "$tool_shot" <<'PY' || exit 1
+python3 - "$work" "$tool_shot" "$pkg" <<'PY' || exit 1
 import struct, sys, zlib
 def read_png(path):
     data = open(path, 'rb').read()
@@ -116,5 +167,47 @@ if tool_shot:
     grid, beside = mean(unit_px, 655, 405, 675, 435), mean(unit_px, 700, 405, 720, 435)
     assert all(abs(v - 128) < 8 for v in grid), ('no grid cell at the centre', grid)
     assert all(abs(a - b) < 8 for a, b in zip(beside, (40, 44, 52))), ('backdrop', beside)
+
+# The editing round: the files, then the dab on screen.
+import glob, os, struct
+def cells(path):
+    d = open(path, 'rb').read()
+    W, H = struct.unpack('<ii', d[:8])
+    pos, out = 9, {}
+    for y in range(-4, H + 4):
+        for x in range(-4, W + 4):
+            state, county, land, kind = d[pos:pos + 4]
+            pos += 4
+            if kind == 1:
+                pos += 1
+            elif kind == 3:
+                pos += 2 + struct.unpack('<H', d[pos:pos + 2])[0] + 1
+            out[(x, y)] = (state, county, land)
+    return out
+edit, pkg = work + '/edit', sys.argv[3]
+save = edit + '/MapEditor/MapsConfig/client/sample/sample'
+before, after = cells(pkg + '/MapEditor/MapsConfig/client/sample/sample.bytes'), cells(save + '.bytes')
+stroke = [k for k in before if k[0] >= 50 and before[k][1] == 2 and after[k][1] == 1]
+assert stroke, 'the area stroke changed no cell to county west'
+assert all(abs(k[0] - 62) <= 6 and abs(k[1] - 60) <= 6 for k in stroke), ('stroke away from (60, 60)', stroke)
+assert after[(20, 20)][2] == 2, ('the land dab did not set land type 2 at (20, 20)', after[(20, 20)])
+building = open(save + '_building.txt').read()
+assert building.count('"idName":"zhucheng"') == 3, ('no building placed', building)
+area = open(save + '_area.txt').read()
+assert '"r":0.8,"g":0.2,"b":0.2' not in area, ('the county colour was not picked', area)
+out = '/Res/MapConfig/map/sample/'
+ours = sorted(os.path.basename(p) for p in glob.glob(edit + out + 'sample_decorate*.bytes'))
+theirs = sorted(os.path.basename(p) for p in glob.glob(work + '/cli' + out + 'sample_decorate*.bytes'))
+assert ours and ours == theirs, ('decoration block files', ours, theirs)
+for name in ours:
+    assert open(edit + out + name, 'rb').read() == open(work + '/cli' + out + name, 'rb').read(), name
+assert os.path.exists(edit + '/MapEditor/MapsConfig/server/sample/Server.bytes'), 'no server export'
+# The dab: land layer 2 draws pure green; its pixels must centre under the pointer (640, 400).
+_, _, edit_px = read_png(work + '/edit.png')
+green = [(x, y) for y in range(262, 800, 2) for x in range(0, 1280, 2)
+         if (lambda c: c[1] > 200 and c[0] < 60 and c[2] < 60)(edit_px(x, y))]
+assert len(green) > 200, ('no dab on screen', len(green))
+cx, cy = sum(p[0] for p in green) / len(green), sum(p[1] for p in green) / len(green)
+assert abs(cx - 640) < 80 and abs(cy - 400) < 80, ('the dab is not under the pointer', cx, cy)
 print('ok')
 PY
