@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/common/Watchdog.h"
 #include "proto/codec/Codec.h"
 #include "proto/core/CommandFactory.h"
 
@@ -88,7 +89,8 @@ void DecodePeer(benchmark::State& state, P& f) {
 }
 
 // Registers BM_<label>_Encode_Ours, _Encode_Peer, _Decode_Ours and _Decode_Peer (the peer being
-// libprotobuf), in that order. `make` builds the peer message on the first run, so a filter that skips the four builds nothing.
+// libprotobuf), in that order. `make` builds the peer message on the first run, so a filter that skips the
+// four builds nothing.
 template <class Make>
 void RegisterCodecPair(const char* program, const std::string& label, const char* record, Make make) {
     using Peer = decltype(make());
@@ -105,13 +107,21 @@ void RegisterCodecPair(const char* program, const std::string& label, const char
     auto lazy = std::make_shared<Lazy>(Lazy{program, record, std::move(make), std::nullopt});
     const std::string stem = "BM_" + label;
     benchmark::RegisterBenchmark((stem + "_Encode_Ours").c_str(),
-                                 [lazy](benchmark::State& s) { EncodeOurs(s, lazy->get()); });
+                                 Zentho::bench::Watched(stem + "_Encode_Ours", [lazy](benchmark::State& s) {
+                                     EncodeOurs(s, lazy->get());
+                                 }));
     benchmark::RegisterBenchmark((stem + "_Encode_Peer").c_str(),
-                                 [lazy](benchmark::State& s) { EncodePeer(s, lazy->get()); });
+                                 Zentho::bench::Watched(stem + "_Encode_Peer", [lazy](benchmark::State& s) {
+                                     EncodePeer(s, lazy->get());
+                                 }));
     benchmark::RegisterBenchmark((stem + "_Decode_Ours").c_str(),
-                                 [lazy](benchmark::State& s) { DecodeOurs(s, lazy->get()); });
+                                 Zentho::bench::Watched(stem + "_Decode_Ours", [lazy](benchmark::State& s) {
+                                     DecodeOurs(s, lazy->get());
+                                 }));
     benchmark::RegisterBenchmark((stem + "_Decode_Peer").c_str(),
-                                 [lazy](benchmark::State& s) { DecodePeer(s, lazy->get()); });
+                                 Zentho::bench::Watched(stem + "_Decode_Peer", [lazy](benchmark::State& s) {
+                                     DecodePeer(s, lazy->get());
+                                 }));
 }
 
 }  // namespace Zentho::proto::bench

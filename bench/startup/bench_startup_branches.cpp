@@ -217,9 +217,11 @@ void BM_PackResume_Ours(benchmark::State& state) {
         auto* ui = go->AddComponent<Zentho::Sys::QQPCResDownloadUI>();
         ui->playVideo = [](const std::string&, const std::string&, int, int, bool) {};
         ui->stopVideo = [] {};
+        // The URL list the screen asks for comes back at once, as the server's answer would.
+        ui->requestUrlList = [] { CSEventTool::Send("GET_ALL_URL_COMPLETE", ObjectArray{true}); };
         player.Step(0.001);
         state.ResumeTiming();
-        CSEventTool::Send("GET_ALL_URL_COMPLETE", ObjectArray{true});
+        ui->StartDownload();  // as the boot does in the frame that made the screen
         using Step = Zentho::Sys::QQPCResDownloadUI::Step;
         while (ui->step() != Step::Unzip && ui->step() != Step::Stopped) {
             player.Step(0.001);
