@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -59,8 +60,10 @@ State& S() {
     return *s;
 }
 
-// "yyyy-MM-dd HH:mm:ss," for the current second, cached per thread.
-std::string Stamp() {
+constexpr std::size_t kStampSize = 23;  // "yyyy-MM-dd HH:mm:ss,fff"
+
+// "yyyy-MM-dd HH:mm:ss,fff" into `out`, the second's part cached per thread.
+void StampInto(char (&out)[kStampSize + 1]) {
     using namespace std::chrono;
     auto now = Engine::Clock::Current().WallNow();
     auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
@@ -79,13 +82,18 @@ std::string Stamp() {
         std::strftime(cached, sizeof cached, "%Y-%m-%d %H:%M:%S,", &tm);
         cachedSec = secs;
     }
-    std::string out;
-    out.reserve(24);
-    out.append(cached);
-    out.push_back(static_cast<char>('0' + frac / 100));
-    out.push_back(static_cast<char>('0' + frac / 10 % 10));
-    out.push_back(static_cast<char>('0' + frac % 10));
-    return out;
+    const std::size_t n = std::strlen(cached);
+    std::memcpy(out, cached, n);
+    out[n] = static_cast<char>('0' + frac / 100);
+    out[n + 1] = static_cast<char>('0' + frac / 10 % 10);
+    out[n + 2] = static_cast<char>('0' + frac % 10);
+    out[n + 3] = '\0';
+}
+
+std::string Stamp() {
+    char buf[kStampSize + 1];
+    StampInto(buf);
+    return buf;
 }
 
 // "void Ns::Type::Method(int)" → {"Ns.Type", "Method"}.
@@ -246,7 +254,32 @@ std::string LoggerHelper::Log(std::string_view text, LogLevel level, bool writeE
     return line;
 }
 
-std::string LoggerHelper::CallerText(const Loc& loc) {
+void LoggerHelper::LogComposed(std::string&& line, LogLevel level, bool writeEditorLog) {
+    EnsureSetUp();
+    LogWriter* w = S().writer.load(std::memory_order_acquire);
+    if (!w) return;
+    if (!OnLog && !testDebugLog && !ShowLogLocal) {
+        w->WriteLog(std::move(line), level, writeEditorLog);
+        return;
+    }
+    // Someone else reads the line too: the writer gets a copy, the rest as Log does it.
+    w->WriteLog(line, level, writeEditorLog);
+    if (OnLog) OnLog(line, level);
+    if (testDebugLog) testDebugLog(line, level);
+    if (ShowLogLocal) {
+        if (level == LogLevel::ERROR) {
+            std::string red = "[ff0000]" + line + "[-]";
+            localShowLog.push_back(red);
+            localShowLog_error.push_back(red);
+        } else if (level != LogLevel::WARNING) {
+            localShowLog.push_back(line);
+            localShowLog_normal.push_back(line);
+        }
+        if (localShowLog.size() > 2000) localShowLog.pop_front();
+    }
+}
+
+std::string_view LoggerHelper::CallerTextView(const Loc& loc) {
     // One parse per call site and thread: function_name() is a stable pointer per site.
     thread_local const char* lastFn = nullptr;
     thread_local std::string lastText;
@@ -255,6 +288,10 @@ std::string LoggerHelper::CallerText(const Loc& loc) {
     lastFn = loc.function_name();
     lastText = type + "." + method + "(): ";
     return lastText;
+}
+
+std::string LoggerHelper::CallerText(const Loc& loc) {
+    return std::string(CallerTextView(loc));
 }
 
 std::string LoggerHelper::GetStacksInfo(int skipFrames) {
@@ -323,14 +360,17 @@ void LoggerHelper::DebugStackFrameText(const std::string& message, std::int32_t 
     Log(text, LogLevel::DEBUG, true);
 }
 
-void LoggerHelper::LeveledText(LogLevel level, const std::string& message, bool isShowStack, const Loc& loc) {
+void LoggerHelper::LeveledText(LogLevel level, std::string_view message, bool isShowStack, const Loc& loc) {
     if (!Enabled(level)) return;
-    std::string text;
-    text.reserve(message.size() + 64);
-    text += level == LogLevel::INFO ? " [INFO]: " : " [WARNING]: ";
-    if (isShowStack) text += CallerText(loc);
-    text += message;
-    Log(text, level, true);
+    // Every caller's line, so it is built once at its final size and moved to the writer.
+    const std::string_view prefix = level == LogLevel::INFO ? " [INFO]: " : " [WARNING]: ";
+    const std::string_view caller = isShowStack ? CallerTextView(loc) : std::string_view();
+    char stamp[kStampSize + 1];
+    StampInto(stamp);
+    std::string line;
+    line.reserve(kStampSize + prefix.size() + caller.size() + message.size());
+    line.append(stamp).append(prefix).append(caller).append(message);
+    LogComposed(std::move(line), level, true);
 }
 
 void LoggerHelper::ErrorText(const std::string& message, bool isShowStack, const Loc&) {
