@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +90,8 @@ class PeerReporter : public benchmark::ConsoleReporter {
                 if (key.compare(0, prefix.size(), prefix) == 0) aim = value;
             rows.push_back(Compare(key, o->second, p->second, aim));
         }
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row& a, const Row& b) { return NaturalLess(a.label, b.label); });
         for (const PairSpec& s : pairs_) {
             const Figure* o = Find(s.ours);
             const Figure* p = Find(s.peer);
@@ -146,6 +150,28 @@ class PeerReporter : public benchmark::ConsoleReporter {
             row.met = (rate ? row.ratio >= aim : row.ratio <= aim) ? "yes" : "no";
         }
         return row;
+    }
+
+    // Names in order with their numbers read as numbers: "BM_X/8" before "BM_X/64".
+    static bool NaturalLess(const std::string& a, const std::string& b) {
+        std::size_t i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+                std::isdigit(static_cast<unsigned char>(b[j]))) {
+                std::size_t ei = i, ej = j;
+                while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+                while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+                if (ei - i != ej - j) return ei - i < ej - j;
+                if (int c = a.compare(i, ei - i, b, j, ej - j); c != 0) return c < 0;
+                i = ei;
+                j = ej;
+            } else {
+                if (a[i] != b[j]) return a[i] < b[j];
+                ++i;
+                ++j;
+            }
+        }
+        return a.size() - i < b.size() - j;
     }
 
     // "BM_Send_Ours/8/threads:1" and "BM_Send_Peer/8/threads:1" are one case, "BM_Send/8".
