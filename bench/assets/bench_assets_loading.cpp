@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     PrepareScripts();
     PrepareBundles();
     Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
-        r.Pair("BM_DecodeLua beside BM_Memcpy", "BM_DecodeLua", "BM_Memcpy", 2.0);
+        r.Pair("BM_DecodeLua beside BM_Memcpy", "BM_DecodeLua", "BM_Memcpy", 0.5);  // throughput
         r.Pair("BM_DecodeRes beside BM_Memcpy", "BM_DecodeRes", "BM_Memcpy");
         r.Pair("BM_LuaReadFile beside BM_PlainReads", "BM_LuaReadFile", "BM_PlainReads", 1.5);
         r.Pair("BM_LoadAssetSync beside BM_OpenFourBundles", "BM_LoadAssetSync", "BM_OpenFourBundles", 1.3);

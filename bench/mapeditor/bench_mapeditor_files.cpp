@@ -1,7 +1,7 @@
 // In one run on a 1000 x 1000 map: the save set with the client and server exports against fwrite of the
 // same bytes into as many files; the restore against fread of those files; UpdateAllTexColor against a loop
 // writing the same pixels; one 15 x 15 chunk with every slot filled against as many bare scene objects.
-// Ratios (ours / peer, wall time and CPU time) follow the run, one line per case.
+// Ratios (ours / peer CPU time, steadier than wall time on a shared disk) follow the run, one line per case.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

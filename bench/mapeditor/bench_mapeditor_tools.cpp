@@ -1,8 +1,7 @@
 // The tools beside the map editor, in one run: the decoration tool's pick among 1,000 placed decorations
 // (engine ray cast against their mesh colliders) against a bare loop over the same quads' triangles, kept
-// in world space; and
-// "check and create missing variants" over 1,000 building templates against reading each file and writing
-// its two copies plainly. Ratios (ours / peer, medians of three runs) follow the table.
+// in world space; and "check and create missing variants" over 1,000 building templates against reading
+// each file and writing its two copies plainly. Ratios (ours / peer, medians of three runs) follow the table.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
