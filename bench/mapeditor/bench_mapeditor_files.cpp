@@ -281,7 +281,10 @@ int main(int argc, char** argv) {
                 std::snprintf(t, sizeof t, "%.3f ms", f->ns / 1e6);
                 r.Value("one 15 x 15 chunk", t, "< 2 ms", f->ns / 1e6 < 2);
             }
-        });
+        },
+        // Each peer reads what the case before it wrote: the benchmarks run in their order, each case's
+        // three runs together, ours and its peer one after the other.
+        false);
     std::error_code ec;
     fs::remove_all(Root(), ec);
     return rc;
