@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <execinfo.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -316,16 +317,22 @@ std::string LoggerHelper::GetStacksInfo(int skipFrames) {
     return out;
 }
 
-void LoggerHelper::DebugText(const std::string& message, bool isShowStack, const Loc& loc) {
+void LoggerHelper::DebugText(std::string_view message, bool isShowStack, const Loc& loc) {
     Engine::Log::Info(message);
     if (!Enabled(LogLevel::DEBUG)) return;
     std::uint64_t n = index.fetch_add(1) + 1;
-    std::string text = " [DEBUG]: ";
-    if (isShowStack) text += CallerText(loc);
-    text += message;
-    text += " Index = ";
-    text += std::to_string(n);
-    Log(text, LogLevel::DEBUG, true);
+    // Built once at its final size and moved to the writer, as the leveled lines are.
+    char number[24];
+    const auto end = std::to_chars(number, number + sizeof number, n).ptr;
+    constexpr std::string_view prefix = " [DEBUG]: ", suffix = " Index = ";
+    const std::string_view caller = isShowStack ? CallerTextView(loc) : std::string_view();
+    char stamp[kStampSize + 1];
+    StampInto(stamp);
+    std::string line;
+    line.reserve(kStampSize + prefix.size() + caller.size() + message.size() + suffix.size() +
+                 static_cast<std::size_t>(end - number));
+    line.append(stamp).append(prefix).append(caller).append(message).append(suffix).append(number, end);
+    LogComposed(std::move(line), LogLevel::DEBUG, true);
 }
 
 void LoggerHelper::DebugFilteredText(std::string_view filter, const std::string& message, bool isShowStack,

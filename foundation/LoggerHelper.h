@@ -97,7 +97,7 @@ class LoggerHelper {
     static void Debug(const M& message, bool isShowStack = false, std::int32_t user = 0,
                       Loc loc = Loc::current()) {
         (void)user;
-        DebugText(ToLogText(message), isShowStack, loc);
+        DebugText(TextOf(message), isShowStack, loc);
     }
     // Filtered debug line: skipped when DebugFilterStr is set and differs from the filter.
     template <class M>
@@ -177,7 +177,7 @@ class LoggerHelper {
                                        Engine::LogType type);
 
   private:
-    static void DebugText(const std::string& message, bool isShowStack, const Loc& loc);
+    static void DebugText(std::string_view message, bool isShowStack, const Loc& loc);
     static void DebugFilteredText(std::string_view filter, const std::string& message, bool isShowStack,
                                   const Loc& loc);
     static void DebugStackFrameText(const std::string& message, std::int32_t idx, const Loc& loc);

@@ -221,6 +221,11 @@ TEST_F(LoggerHelperTest, LeveledLinesOfEveryMessageKindReachTheFileWhole) {
         {[] { LoggerHelper::Warning(true, false); }, " [WARNING]: True"},
         {[] { LoggerHelper::Info('k', false); }, " [INFO]: k"},
         {[&] { Caller::Info(owned + "-caller", true); }, " [INFO]: zt.Caller.Info(): " + owned + "-caller"},
+        // The numbered lines of the table: their numbers are known now.
+        {[&] { LoggerHelper::Debug(view.substr(0, m.size())); },
+         " [DEBUG]: " + m + " Index = " + std::to_string(LoggerHelper::index.load() + 1)},
+        {[&] { Caller::DebugStack(owned); }, " [DEBUG]: zt.Caller.DebugStack(): " + owned + " Index = " +
+                                                 std::to_string(LoggerHelper::index.load() + 2)},
     };
     const std::size_t before = zentho_logger_test::DayFile().size();
     {
