@@ -356,49 +356,59 @@ void LuaState::PushCallerSlow(std::string_view dottedName, int nargs) {
             if (dot == std::string_view::npos) break;
             start = dot + 1;
         }
-        std::string params = "...";
-        if (nargs >= 0) {
-            params.clear();
-            for (int i = 1; i <= nargs; ++i) {
-                if (i > 1) params += ", ";
-                params += 'a';
-                params += std::to_string(i);
-            }
-        }
-        // Keys arrive as arguments, never spliced into the code, so any name is safe. Each level is read
-        // afresh at every call; only the type test is skipped while a level holds the very value that passed
-        // it last time (== on a table or a function is identity; __eq runs only between two tables, and then
-        // the value is a table anyway). Until a level has passed, its memo is a private table no lookup can
-        // yield. Very deep names keep plain tests: a closure has a bounded number of upvalues.
         const std::size_t n = parts.size();
-        const bool memo = n <= 16;
-        std::string code = "local G, type";
-        for (std::size_t i = 0; i < n; ++i) code += ", k" + std::to_string(i + 1);
-        code += " = ...\n";
-        if (memo) {
-            code += "local none = {}\nlocal";
-            for (std::size_t i = 0; i < n; ++i) code += (i ? ", s" : " s") + std::to_string(i + 1);
-            code += " =";
-            for (std::size_t i = 0; i < n; ++i) code += i ? ", none" : " none";
-            code += "\n";
-        }
-        code += "return function(" + params + ")\n local v = G[k1]\n";
-        for (std::size_t i = 1; i <= n; ++i) {
-            std::string si(1, 's');
-            si += std::to_string(i);
-            const std::string test =
-                std::string(" if type(v) ~= '") + (i < n ? "table" : "function") + "' then return end";
-            if (memo)
-                code += " if v ~= " + si + " then" + test + " " + si + " = v end\n";
-            else
-                code += test + "\n";
-            if (i < n) code += " v = v[k" + std::to_string(i + 1) + "]\n";
-        }
-        code += " return v(" + params + ")\nend\n";
-        if (luaL_loadbuffer(L_, code.data(), code.size(), "=zentho.caller") != 0) {
-            std::string msg = lua_tostring(L_, -1);
+        // One factory chunk per arity and depth, kept in the registry: every caller of that shape is a
+        // closure of the same function, so the VM (and its compiler) sees one caller, not one per name.
+        const std::string factoryKey = "zentho.caller." + std::to_string(nargs) + "." + std::to_string(n);
+        lua_getfield(L_, LUA_REGISTRYINDEX, factoryKey.c_str());
+        if (lua_isnil(L_, -1)) {
             lua_pop(L_, 1);
-            throw LuaException(msg);
+            std::string params = "...";
+            if (nargs >= 0) {
+                params.clear();
+                for (int i = 1; i <= nargs; ++i) {
+                    if (i > 1) params += ", ";
+                    params += 'a';
+                    params += std::to_string(i);
+                }
+            }
+            // Keys arrive as arguments, never spliced into the code, so any name is safe. Each level is read
+            // afresh at every call; only the type test is skipped while a level holds the very value that
+            // passed it last time (== on a table or a function is identity; __eq runs only between two
+            // tables, and then the value is a table anyway). Until a level has passed, its memo is a private
+            // table no lookup can yield. Very deep names keep plain tests: a closure has a bounded number of
+            // upvalues.
+            const bool memo = n <= 16;
+            std::string code = "local G, type";
+            for (std::size_t i = 0; i < n; ++i) code += ", k" + std::to_string(i + 1);
+            code += " = ...\n";
+            if (memo) {
+                code += "local none = {}\nlocal";
+                for (std::size_t i = 0; i < n; ++i) code += (i ? ", s" : " s") + std::to_string(i + 1);
+                code += " =";
+                for (std::size_t i = 0; i < n; ++i) code += i ? ", none" : " none";
+                code += "\n";
+            }
+            code += "return function(" + params + ")\n local v = G[k1]\n";
+            for (std::size_t i = 1; i <= n; ++i) {
+                std::string si(1, 's');
+                si += std::to_string(i);
+                const std::string test =
+                    std::string(" if type(v) ~= '") + (i < n ? "table" : "function") + "' then return end";
+                if (memo)
+                    code += " if v ~= " + si + " then" + test + " " + si + " = v end\n";
+                else
+                    code += test + "\n";
+                if (i < n) code += " v = v[k" + std::to_string(i + 1) + "]\n";
+            }
+            code += " return v(" + params + ")\nend\n";
+            if (luaL_loadbuffer(L_, code.data(), code.size(), "=zentho.caller") != 0) {
+                std::string msg = lua_tostring(L_, -1);
+                lua_pop(L_, 1);
+                throw LuaException(msg);
+            }
+            lua_pushvalue(L_, -1);
+            lua_setfield(L_, LUA_REGISTRYINDEX, factoryKey.c_str());
         }
         lua_pushvalue(L_, LUA_GLOBALSINDEX);
         lua_getfield(L_, LUA_REGISTRYINDEX, "zentho.type");

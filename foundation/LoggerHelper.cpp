@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 #include <execinfo.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -59,8 +61,10 @@ State& S() {
     return *s;
 }
 
-// "yyyy-MM-dd HH:mm:ss," for the current second, cached per thread.
-std::string Stamp() {
+constexpr std::size_t kStampSize = 23;  // "yyyy-MM-dd HH:mm:ss,fff"
+
+// "yyyy-MM-dd HH:mm:ss,fff" into `out`, the second's part cached per thread.
+void StampInto(char (&out)[kStampSize + 1]) {
     using namespace std::chrono;
     auto now = Engine::Clock::Current().WallNow();
     auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
@@ -79,13 +83,18 @@ std::string Stamp() {
         std::strftime(cached, sizeof cached, "%Y-%m-%d %H:%M:%S,", &tm);
         cachedSec = secs;
     }
-    std::string out;
-    out.reserve(24);
-    out.append(cached);
-    out.push_back(static_cast<char>('0' + frac / 100));
-    out.push_back(static_cast<char>('0' + frac / 10 % 10));
-    out.push_back(static_cast<char>('0' + frac % 10));
-    return out;
+    const std::size_t n = std::strlen(cached);
+    std::memcpy(out, cached, n);
+    out[n] = static_cast<char>('0' + frac / 100);
+    out[n + 1] = static_cast<char>('0' + frac / 10 % 10);
+    out[n + 2] = static_cast<char>('0' + frac % 10);
+    out[n + 3] = '\0';
+}
+
+std::string Stamp() {
+    char buf[kStampSize + 1];
+    StampInto(buf);
+    return buf;
 }
 
 // "void Ns::Type::Method(int)" → {"Ns.Type", "Method"}.
@@ -246,7 +255,32 @@ std::string LoggerHelper::Log(std::string_view text, LogLevel level, bool writeE
     return line;
 }
 
-std::string LoggerHelper::CallerText(const Loc& loc) {
+void LoggerHelper::LogComposed(std::string&& line, LogLevel level, bool writeEditorLog) {
+    EnsureSetUp();
+    LogWriter* w = S().writer.load(std::memory_order_acquire);
+    if (!w) return;
+    if (!OnLog && !testDebugLog && !ShowLogLocal) {
+        w->WriteLog(std::move(line), level, writeEditorLog);
+        return;
+    }
+    // Someone else reads the line too: the writer gets a copy, the rest as Log does it.
+    w->WriteLog(line, level, writeEditorLog);
+    if (OnLog) OnLog(line, level);
+    if (testDebugLog) testDebugLog(line, level);
+    if (ShowLogLocal) {
+        if (level == LogLevel::ERROR) {
+            std::string red = "[ff0000]" + line + "[-]";
+            localShowLog.push_back(red);
+            localShowLog_error.push_back(red);
+        } else if (level != LogLevel::WARNING) {
+            localShowLog.push_back(line);
+            localShowLog_normal.push_back(line);
+        }
+        if (localShowLog.size() > 2000) localShowLog.pop_front();
+    }
+}
+
+std::string_view LoggerHelper::CallerTextView(const Loc& loc) {
     // One parse per call site and thread: function_name() is a stable pointer per site.
     thread_local const char* lastFn = nullptr;
     thread_local std::string lastText;
@@ -255,6 +289,10 @@ std::string LoggerHelper::CallerText(const Loc& loc) {
     lastFn = loc.function_name();
     lastText = type + "." + method + "(): ";
     return lastText;
+}
+
+std::string LoggerHelper::CallerText(const Loc& loc) {
+    return std::string(CallerTextView(loc));
 }
 
 std::string LoggerHelper::GetStacksInfo(int skipFrames) {
@@ -279,16 +317,22 @@ std::string LoggerHelper::GetStacksInfo(int skipFrames) {
     return out;
 }
 
-void LoggerHelper::DebugText(const std::string& message, bool isShowStack, const Loc& loc) {
+void LoggerHelper::DebugText(std::string_view message, bool isShowStack, const Loc& loc) {
     Engine::Log::Info(message);
     if (!Enabled(LogLevel::DEBUG)) return;
     std::uint64_t n = index.fetch_add(1) + 1;
-    std::string text = " [DEBUG]: ";
-    if (isShowStack) text += CallerText(loc);
-    text += message;
-    text += " Index = ";
-    text += std::to_string(n);
-    Log(text, LogLevel::DEBUG, true);
+    // Built once at its final size and moved to the writer, as the leveled lines are.
+    char number[24];
+    const auto end = std::to_chars(number, number + sizeof number, n).ptr;
+    constexpr std::string_view prefix = " [DEBUG]: ", suffix = " Index = ";
+    const std::string_view caller = isShowStack ? CallerTextView(loc) : std::string_view();
+    char stamp[kStampSize + 1];
+    StampInto(stamp);
+    std::string line;
+    line.reserve(kStampSize + prefix.size() + caller.size() + message.size() + suffix.size() +
+                 static_cast<std::size_t>(end - number));
+    line.append(stamp).append(prefix).append(caller).append(message).append(suffix).append(number, end);
+    LogComposed(std::move(line), LogLevel::DEBUG, true);
 }
 
 void LoggerHelper::DebugFilteredText(std::string_view filter, const std::string& message, bool isShowStack,
@@ -323,14 +367,17 @@ void LoggerHelper::DebugStackFrameText(const std::string& message, std::int32_t 
     Log(text, LogLevel::DEBUG, true);
 }
 
-void LoggerHelper::LeveledText(LogLevel level, const std::string& message, bool isShowStack, const Loc& loc) {
+void LoggerHelper::LeveledText(LogLevel level, std::string_view message, bool isShowStack, const Loc& loc) {
     if (!Enabled(level)) return;
-    std::string text;
-    text.reserve(message.size() + 64);
-    text += level == LogLevel::INFO ? " [INFO]: " : " [WARNING]: ";
-    if (isShowStack) text += CallerText(loc);
-    text += message;
-    Log(text, level, true);
+    // Every caller's line, so it is built once at its final size and moved to the writer.
+    const std::string_view prefix = level == LogLevel::INFO ? " [INFO]: " : " [WARNING]: ";
+    const std::string_view caller = isShowStack ? CallerTextView(loc) : std::string_view();
+    char stamp[kStampSize + 1];
+    StampInto(stamp);
+    std::string line;
+    line.reserve(kStampSize + prefix.size() + caller.size() + message.size());
+    line.append(stamp).append(prefix).append(caller).append(message);
+    LogComposed(std::move(line), level, true);
 }
 
 void LoggerHelper::ErrorText(const std::string& message, bool isShowStack, const Loc&) {

@@ -97,7 +97,7 @@ class LoggerHelper {
     static void Debug(const M& message, bool isShowStack = false, std::int32_t user = 0,
                       Loc loc = Loc::current()) {
         (void)user;
-        DebugText(ToLogText(message), isShowStack, loc);
+        DebugText(TextOf(message), isShowStack, loc);
     }
     // Filtered debug line: skipped when DebugFilterStr is set and differs from the filter.
     template <class M>
@@ -111,11 +111,11 @@ class LoggerHelper {
     }
     template <class M>
     static void Info(const M& message, bool isShowStack = true, Loc loc = Loc::current()) {
-        LeveledText(LogLevel::INFO, ToLogText(message), isShowStack, loc);
+        LeveledText(LogLevel::INFO, TextOf(message), isShowStack, loc);
     }
     template <class M>
     static void Warning(const M& message, bool isShowStack = true, Loc loc = Loc::current()) {
-        LeveledText(LogLevel::WARNING, ToLogText(message), isShowStack, loc);
+        LeveledText(LogLevel::WARNING, TextOf(message), isShowStack, loc);
     }
     // Error line with the stack below it; also reported and queued for error reports.
     template <class M>
@@ -177,11 +177,23 @@ class LoggerHelper {
                                        Engine::LogType type);
 
   private:
-    static void DebugText(const std::string& message, bool isShowStack, const Loc& loc);
+    static void DebugText(std::string_view message, bool isShowStack, const Loc& loc);
     static void DebugFilteredText(std::string_view filter, const std::string& message, bool isShowStack,
                                   const Loc& loc);
     static void DebugStackFrameText(const std::string& message, std::int32_t idx, const Loc& loc);
-    static void LeveledText(LogLevel level, const std::string& message, bool isShowStack, const Loc& loc);
+    // Text messages are read where they are; other values go through ToLogText.
+    template <class M>
+    static decltype(auto) TextOf(const M& message) {
+        if constexpr (std::is_convertible_v<const M&, std::string_view> && !std::is_same_v<M, bool>)
+            return std::string_view(message);
+        else
+            return ToLogText(message);
+    }
+    static void LeveledText(LogLevel level, std::string_view message, bool isShowStack, const Loc& loc);
+    // The caller text of CallerText, cached per thread and call site; valid until the next call.
+    static std::string_view CallerTextView(const Loc& loc);
+    // Writes one line already stamped and composed (the leveled lines' road: one string, moved).
+    static void LogComposed(std::string&& line, LogLevel level, bool writeEditorLog);
     static void ErrorText(const std::string& message, bool isShowStack, const Loc& loc);
     static void ExceptText(const std::exception& ex, const std::optional<std::string>& message);
     static void CriticalText(const std::string& message, bool isShowStack, LogLevel level);

@@ -20,7 +20,7 @@
 #include "assets/AssetsWeakMgr.h"
 #include "assets/SubAssetLoader.h"
 #include "assets/VerMgr.h"
-#include "bench/common/TimeReporter.h"
+#include "bench/common/PeerReport.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
@@ -204,23 +204,16 @@ int main(int argc, char** argv) {
     Engine::Player player;
     PrepareScripts();
     PrepareBundles();
-    benchmark::Initialize(&argc, argv);
-    Zentho::bench::TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* peer, const char* aim) {
-        if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;
-        std::printf("%-18s beside %-18s time ratio %.3f (aim %s)\n", ours, peer,
-                    reporter.time[ours] / reporter.time[peer], aim);
-    };
-    ratio("BM_DecodeLua", "BM_Memcpy", "<= 2.0, i.e. >= 0.5x memcpy's throughput");
-    ratio("BM_DecodeRes", "BM_Memcpy", "none");
-    ratio("BM_LuaReadFile", "BM_PlainReads", "<= 1.5");
-    ratio("BM_LoadAssetSync", "BM_OpenFourBundles", "<= 1.3");
+    Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.Pair("BM_DecodeLua beside BM_Memcpy", "BM_DecodeLua", "BM_Memcpy", 0.5);  // throughput
+        r.Pair("BM_DecodeRes beside BM_Memcpy", "BM_DecodeRes", "BM_Memcpy");
+        r.Pair("BM_LuaReadFile beside BM_PlainReads", "BM_LuaReadFile", "BM_PlainReads", 1.5);
+        r.Pair("BM_LoadAssetSync beside BM_OpenFourBundles", "BM_LoadAssetSync", "BM_OpenFourBundles", 1.3);
+    });
     BudgetOvershoot(player);
     AssetLoader2::UninstallLuaServices();
     Zentho::Sys::AssetsWeakMgr::DisposeClass();
     VerMgr::Dispose();
     std::filesystem::remove_all(Root());
-    benchmark::Shutdown();
     return 0;
 }

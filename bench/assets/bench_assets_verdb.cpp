@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "assets/VerMgr.h"
-#include "bench/common/TimeReporter.h"
+#include "bench/common/PeerReport.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
@@ -156,19 +156,13 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(Root());
     Zentho::util::FileUtilNew::SetDataRootOverride(Root().string());
     Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
-    benchmark::Initialize(&argc, argv);
-    Zentho::bench::TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* peer, double aim) {
-        if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;
-        const double r = reporter.time[ours] / reporter.time[peer];
-        std::printf("%-24s beside %-20s ratio %.3f (aim <= %.2f)\n", ours, peer, r, aim);
-    };
-    ratio("BM_PrepareDb2", "BM_ReadAndMapIds", 1.5);
-    ratio("BM_SaveOnePercentDirty", "BM_WriteWholeFile", 0.2);
-    ratio("BM_GetRealPath", "BM_NettleMd5", 1.3);
+    Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.Pair("BM_PrepareDb2 beside BM_ReadAndMapIds", "BM_PrepareDb2", "BM_ReadAndMapIds", 1.5);
+        r.Pair("BM_SaveOnePercentDirty beside BM_WriteWholeFile", "BM_SaveOnePercentDirty",
+               "BM_WriteWholeFile", 0.2);
+        r.Pair("BM_GetRealPath beside BM_NettleMd5", "BM_GetRealPath", "BM_NettleMd5", 1.3);
+    });
     VerMgr::Dispose();
     std::filesystem::remove_all(Root());
-    benchmark::Shutdown();
     return 0;
 }

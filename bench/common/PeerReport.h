@@ -1,12 +1,18 @@
-// Side-by-side summary for the benchmark programs. A case is measured twice, as `<Name>_Ours` and
-// `<Name>_Peer` (same arguments, same thread count); after the usual table the program prints one line per
-// case with both figures and ours ÷ peer, so the gap shows at a glance. Cases that count bytes compare
-// throughput (higher is better); the others compare time per iteration (lower is better). Each benchmark runs
-// three times unless the command line says otherwise, and the medians are compared.
+// Side-by-side summary for the benchmark programs. A case is measured as `<Name>_Ours` and `<Name>_Peer`
+// (same arguments, same thread count), or as two differently named benchmarks paired with Pair(). Each
+// benchmark runs three times unless the command line says otherwise, the repetitions of all benchmarks
+// shuffled together so ours and the peer share the machine's moods, and the medians are compared. After
+// the usual table the program prints one line per case (ours, peer, ours ÷ peer, aim) and one summary
+// line naming the cases short of their aims. Cases that count bytes compare throughput (higher is
+// better); the others compare time per iteration (lower is better). Each row also goes to the file named
+// by ZENTHO_BENCH_REPORT for `make bench`'s closing table.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,16 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/Watchdog.h"
+
 namespace Zentho::bench {
 
 struct Figure {
     double ns = 0;           // time per iteration
+    double cpuNs = 0;        // CPU time per iteration
     double bytesPerSec = 0;  // 0 when the benchmark counts no bytes
 };
 
 class PeerReporter : public benchmark::ConsoleReporter {
   public:
-    // Called after each run, e.g. to drain a writer thread before the next benchmark.
+    // Called after each benchmark's runs are reported, e.g. to drain a writer thread.
     std::function<void()> afterRun;
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -33,14 +42,17 @@ class PeerReporter : public benchmark::ConsoleReporter {
             // With repetitions only the median counts; a single run counts as it is.
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
+            Figure f;
+            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            f.cpuNs = r.GetAdjustedCPUTime() * toNs;
+            f.ns = r.run_name.time_type.empty() ? f.cpuNs : r.GetAdjustedRealTime() * toNs;
+            if (auto it = r.counters.find("bytes_per_second"); it != r.counters.end())
+                f.bytesPerSec = it->second;
+            byName_[r.run_name.str()] = f;
+            byName_[r.run_name.function_name] = f;
             std::string side;
             const std::string key = CaseKey(r, side);
             if (side.empty()) continue;
-            Figure f;
-            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            f.ns = (r.run_name.time_type.empty() ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime()) * toNs;
-            if (auto it = r.counters.find("bytes_per_second"); it != r.counters.end())
-                f.bytesPerSec = it->second;
             if (order_.insert({key, order_.size()}).second) keys_.push_back(key);
             (side == "Ours" ? ours_ : peer_)[key] = f;
         }
@@ -50,44 +62,118 @@ class PeerReporter : public benchmark::ConsoleReporter {
     // Aims by case-name prefix, printed beside the ratio: "<=" for time, ">=" for throughput.
     void Aim(std::string prefix, double ratio) { aims_.emplace_back(std::move(prefix), ratio); }
 
-    void PrintSummary() const {
-        bool header = false;
+    // Two benchmarks of different names compared as one case (time ratio, lower is better, unless both
+    // count bytes). `aim` <= 0: none. Names are run names ("BM_X/iterations:3") or function names.
+    void Pair(std::string label, std::string ours, std::string peer, double aim = 0) {
+        pairs_.push_back({std::move(label), std::move(ours), std::move(peer), aim});
+    }
+
+    // A figure with an absolute aim (no peer), e.g. "2.07 ms" against "< 2 ms".
+    void Value(const std::string& label, const std::string& figure, const std::string& aim, bool met) {
+        rows_.push_back({label, figure, "-", NAN, aim, met ? "yes" : "no"});
+    }
+
+    // The median figure of a benchmark by run or function name; null when it did not run.
+    const Figure* Find(const std::string& name) const {
+        auto it = byName_.find(name);
+        return it == byName_.end() ? nullptr : &it->second;
+    }
+
+    void PrintSummary() {
+        std::vector<Row> rows;
         for (const std::string& key : keys_) {
             auto o = ours_.find(key);
             auto p = peer_.find(key);
             if (o == ours_.end() || p == peer_.end()) continue;
-            if (!header) {
-                std::printf("\n%-44s %14s %14s  %s\n", "case (ours beside peer)", "ours", "peer",
-                            "ours/peer");
-                header = true;
-            }
-            const bool rate = o->second.bytesPerSec > 0 && p->second.bytesPerSec > 0;
-            char a[32], b[32];
-            double ratio;
-            if (rate) {
-                Rate(a, o->second.bytesPerSec);
-                Rate(b, p->second.bytesPerSec);
-                ratio = o->second.bytesPerSec / p->second.bytesPerSec;
-            } else {
-                Time(a, o->second.ns);
-                Time(b, p->second.ns);
-                ratio = o->second.ns / p->second.ns;
-            }
-            std::string aim;
+            double aim = 0;
             for (const auto& [prefix, value] : aims_)
-                if (key.compare(0, prefix.size(), prefix) == 0) {
-                    char t[48];
-                    std::snprintf(t, sizeof t, "   (aim %s %.2f%s)", rate ? ">=" : "<=", value,
-                                  (rate ? ratio >= value : ratio <= value) ? "" : ", missed");
-                    aim = t;
-                }
-            std::printf("%-44s %14s %14s  %6.2fx %s%s\n", key.c_str(), a, b, ratio, rate ? "speed" : "time ",
-                        aim.c_str());
+                if (key.compare(0, prefix.size(), prefix) == 0) aim = value;
+            rows.push_back(Compare(key, o->second, p->second, aim));
         }
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row& a, const Row& b) { return NaturalLess(a.label, b.label); });
+        for (const PairSpec& s : pairs_) {
+            const Figure* o = Find(s.ours);
+            const Figure* p = Find(s.peer);
+            if (o && p) rows.push_back(Compare(s.label, *o, *p, s.aim));
+        }
+        rows.insert(rows.end(), rows_.begin(), rows_.end());
+
+        std::printf("\n%-46s %14s %14s %9s  %-10s %s\n", "case", "ours", "peer", "ratio", "aim", "met");
+        std::vector<std::string> short_;
+        for (const Row& r : rows) {
+            char ratio[32] = "-";
+            if (!std::isnan(r.ratio)) std::snprintf(ratio, sizeof ratio, "%.2fx", r.ratio);
+            std::printf("%-46s %14s %14s %9s  %-10s %s\n", r.label.c_str(), r.ours.c_str(), r.peer.c_str(),
+                        ratio, r.aim.c_str(), r.met.c_str());
+            if (r.met == "no") short_.push_back(r.label);
+            AppendReportRow(r.label + "\t" + r.ours + "\t" + r.peer + "\t" + ratio + "\t" + r.aim + "\t" +
+                            r.met);
+        }
+        std::string names;
+        for (const std::string& n : short_) names += (names.empty() ? "" : ", ") + n;
+        std::printf("%s: %zu cases, %zu short of their aims%s%s\n", ProgramName().c_str(), rows.size(),
+                    short_.size(), short_.empty() ? "" : ": ", names.c_str());
         std::fflush(stdout);
     }
 
   private:
+    struct Row {
+        std::string label, ours, peer;
+        double ratio;
+        std::string aim, met;
+    };
+    struct PairSpec {
+        std::string label, ours, peer;
+        double aim;
+    };
+
+    static Row Compare(const std::string& label, const Figure& o, const Figure& p, double aim) {
+        const bool rate = o.bytesPerSec > 0 && p.bytesPerSec > 0;
+        Row row{label, "", "", 0, "-", "-"};
+        char a[32], b[32];
+        if (rate) {
+            Rate(a, o.bytesPerSec);
+            Rate(b, p.bytesPerSec);
+            row.ratio = o.bytesPerSec / p.bytesPerSec;
+        } else {
+            Time(a, o.ns);
+            Time(b, p.ns);
+            row.ratio = o.ns / p.ns;
+        }
+        row.ours = a;
+        row.peer = b;
+        if (aim > 0) {
+            char t[32];
+            std::snprintf(t, sizeof t, "%s %.2f", rate ? ">=" : "<=", aim);
+            row.aim = t;
+            row.met = (rate ? row.ratio >= aim : row.ratio <= aim) ? "yes" : "no";
+        }
+        return row;
+    }
+
+    // Names in order with their numbers read as numbers: "BM_X/8" before "BM_X/64".
+    static bool NaturalLess(const std::string& a, const std::string& b) {
+        std::size_t i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+                std::isdigit(static_cast<unsigned char>(b[j]))) {
+                std::size_t ei = i, ej = j;
+                while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+                while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+                if (ei - i != ej - j) return ei - i < ej - j;
+                if (int c = a.compare(i, ei - i, b, j, ej - j); c != 0) return c < 0;
+                i = ei;
+                j = ej;
+            } else {
+                if (a[i] != b[j]) return a[i] < b[j];
+                ++i;
+                ++j;
+            }
+        }
+        return a.size() - i < b.size() - j;
+    }
+
     // "BM_Send_Ours/8/threads:1" and "BM_Send_Peer/8/threads:1" are one case, "BM_Send/8".
     static std::string CaseKey(const Run& r, std::string& side) {
         std::string fn = r.run_name.function_name;
@@ -103,6 +189,8 @@ class PeerReporter : public benchmark::ConsoleReporter {
         if (r.threads > 1) fn += "/threads:" + std::to_string(r.threads);
         return fn;
     }
+
+  public:
     static void Time(char* out, double ns) {
         if (ns < 1e4)
             std::snprintf(out, 32, "%.1f ns", ns);
@@ -118,36 +206,52 @@ class PeerReporter : public benchmark::ConsoleReporter {
             std::snprintf(out, 32, "%.2f GB/s", bps / 1e9);
     }
 
+  private:
     std::map<std::string, std::size_t> order_;
     std::vector<std::string> keys_;
-    std::map<std::string, Figure> ours_, peer_;
+    std::map<std::string, Figure> ours_, peer_, byName_;
     std::vector<std::pair<std::string, double>> aims_;
+    std::vector<PairSpec> pairs_;
+    std::vector<Row> rows_;
 };
 
-// Three repetitions and their medians unless the command line asks for something else.
-inline void Initialize(int* argc, char** argv) {
+// Three repetitions, shuffled together, and their medians unless the command line asks otherwise.
+// `interleave` false keeps each benchmark's repetitions together (for cases that need a drain between
+// benchmarks, see PeerReporter::afterRun).
+inline void Initialize(int* argc, char** argv, bool interleave = true) {
+    if (*argc > 0) {
+        const char* slash = std::strrchr(argv[0], '/');
+        ProgramName() = slash ? slash + 1 : argv[0];
+    }
     static std::vector<char*> args;
     args.assign(argv, argv + *argc);
-    bool reps = false;
-    for (int i = 1; i < *argc; ++i)
+    bool reps = false, order = false;
+    for (int i = 1; i < *argc; ++i) {
         if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) reps = true;
+        if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) order = true;
+    }
     static char repFlag[] = "--benchmark_repetitions=3";
     static char aggFlag[] = "--benchmark_report_aggregates_only=true";
+    static char mixFlag[] = "--benchmark_enable_random_interleaving=true";
     if (!reps) {
         args.push_back(repFlag);
         args.push_back(aggFlag);
     }
+    if (!order && interleave) args.push_back(mixFlag);
     args.push_back(nullptr);
     *argc = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(argc, args.data());
 }
 
-// Runs everything with the side-by-side summary at the end.
-inline int RunAll(int argc, char** argv, const std::function<void(PeerReporter&)>& setup = {}) {
-    Initialize(&argc, argv);
+// Runs everything with the side-by-side summary at the end; `after` runs before the summary (for rows
+// made from the figures, see PeerReporter::Value and Find).
+inline int RunAll(int argc, char** argv, const std::function<void(PeerReporter&)>& setup = {},
+                  const std::function<void(PeerReporter&)>& after = {}, bool interleave = true) {
+    Initialize(&argc, argv, interleave);
     PeerReporter reporter;
     if (setup) setup(reporter);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (after) after(reporter);
     reporter.PrintSummary();
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,7 @@
 // Side by side in one run: ZlibUtil against zlib's own one-call forms from 1 KiB to 16 MiB (compress and
-// decompress), DES-CBC against the same steps on nettle, Md5File against a raw nettle MD5 loop over the same
-// file, and WordFilter.Replace over 10,000 chat lines with a 20,000-word dictionary, plus the dictionary load
-// (built from words and parsed from its file).
+// decompress; decompress also of low-ratio data, 16 distinct symbols), DES-CBC against the same steps on
+// nettle, Md5File against a raw nettle MD5 loop over the same file, and WordFilter.Replace over 10,000 chat
+// lines with a 20,000-word dictionary, plus the dictionary load (built from words and parsed from its file).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <nettle/cbc.h>
@@ -53,25 +53,33 @@ std::vector<uint8_t> Text(size_t n, uint32_t seed) {
     return out;
 }
 
-// Text of each benchmarked size and its zlib stream, made once.
+// Bytes of 16 distinct symbols in random order: deflate only halves them (low ratio, as packed game data).
+std::vector<uint8_t> Symbols16(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> out(n);
+    for (auto& b : out) b = static_cast<uint8_t>('a' + (rng() & 15));
+    return out;
+}
+
+// Text (or 16-symbol bytes) of each benchmarked size and its zlib stream, made once.
 struct ZlibCase {
     std::vector<uint8_t> plain;
     std::vector<uint8_t> deflated;
 };
-const ZlibCase& Zcase(size_t n) {
-    static std::map<size_t, ZlibCase> cases;
-    auto it = cases.find(n);
+const ZlibCase& Zcase(size_t n, bool lowRatio = false) {
+    static std::map<std::pair<size_t, bool>, ZlibCase> cases;
+    auto it = cases.find({n, lowRatio});
     if (it == cases.end()) {
         ZlibCase c;
-        c.plain = Text(n, 7);
+        c.plain = lowRatio ? Symbols16(n, 7) : Text(n, 7);
         c.deflated = *CommonLib::zlib::ZlibUtil::Compress(c.plain);
-        it = cases.emplace(n, std::move(c)).first;
+        it = cases.emplace(std::pair{n, lowRatio}, std::move(c)).first;
     }
     return it->second;
 }
 
-void BM_ZlibDecompress_Ours(benchmark::State& state) {
-    const ZlibCase& c = Zcase(static_cast<size_t>(state.range(0)));
+void ZlibDecompressOurs(benchmark::State& state, bool lowRatio) {
+    const ZlibCase& c = Zcase(static_cast<size_t>(state.range(0)), lowRatio);
     for (auto _ : state) {
         auto out = CommonLib::zlib::ZlibUtil::Decompress(c.deflated);
         benchmark::DoNotOptimize(out);
@@ -79,8 +87,8 @@ void BM_ZlibDecompress_Ours(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
 }
 
-void BM_ZlibDecompress_Peer(benchmark::State& state) {
-    const ZlibCase& c = Zcase(static_cast<size_t>(state.range(0)));
+void ZlibDecompressPeer(benchmark::State& state, bool lowRatio) {
+    const ZlibCase& c = Zcase(static_cast<size_t>(state.range(0)), lowRatio);
     for (auto _ : state) {
         // The peer knows the size in advance, which ZlibUtil cannot.
         std::vector<uint8_t> out(c.plain.size());
@@ -89,6 +97,19 @@ void BM_ZlibDecompress_Peer(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
+}
+
+void BM_ZlibDecompress_Ours(benchmark::State& state) {
+    ZlibDecompressOurs(state, false);
+}
+void BM_ZlibDecompress_Peer(benchmark::State& state) {
+    ZlibDecompressPeer(state, false);
+}
+void BM_ZlibDecompressLowRatio_Ours(benchmark::State& state) {
+    ZlibDecompressOurs(state, true);
+}
+void BM_ZlibDecompressLowRatio_Peer(benchmark::State& state) {
+    ZlibDecompressPeer(state, true);
 }
 
 // Ours deflates through the fixed 512-byte output buffer; the peer in one call into a buffer of the bound.
@@ -115,6 +136,8 @@ void BM_ZlibCompress_Peer(benchmark::State& state) {
 #define ZLIB_SIZES ->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)
 BENCHMARK(BM_ZlibDecompress_Ours) ZLIB_SIZES;
 BENCHMARK(BM_ZlibDecompress_Peer) ZLIB_SIZES;
+BENCHMARK(BM_ZlibDecompressLowRatio_Ours) ZLIB_SIZES;
+BENCHMARK(BM_ZlibDecompressLowRatio_Peer) ZLIB_SIZES;
 BENCHMARK(BM_ZlibCompress_Ours) ZLIB_SIZES;
 BENCHMARK(BM_ZlibCompress_Peer) ZLIB_SIZES;
 

@@ -29,8 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using Zentho::util::LoggerHelper;
 
-// Fixed iteration counts keep both queues far from any bound, so neither side ever waits for its writer.
+// Both queues hold the same number of these lines (ours counts bytes, spdlog slots), with room for a whole
+// burst of kIterations lines, and both are drained before each run: neither side waits for its writer.
 constexpr int kIterations = 200000;
+constexpr std::size_t kQueueLines = 1u << 18;
 constexpr int kBatch = 2000;  // lines per end-to-end round
 fs::path g_root;
 std::shared_ptr<spdlog::logger> g_spd;
@@ -54,24 +56,36 @@ struct Caller {
     }
 };
 
-void BM_LoggerCallerCost_Ours(benchmark::State& state) {
-    const int zone = static_cast<int>(state.thread_index()) + 1;
-    int i = 0;
-    for (auto _ : state) Caller::Ours(zone, i++ & 1023);
-}
-
-void BM_LoggerCallerCost_Peer(benchmark::State& state) {
-    const int zone = static_cast<int>(state.thread_index()) + 1;
-    int i = 0;
-    for (auto _ : state) Caller::Peer(zone, i++ & 1023);
-}
-
 // Every line already handed over is written and flushed when this returns.
 void DrainOurs() {
     if (auto* w = LoggerHelper::logWriter()) w->Flush();
 }
 
 // spdlog has no "written" signal: wait until its file has stopped growing and its queue is empty.
+void DrainPeer();
+
+// Both writers idle before a run starts (the runs of all cases are shuffled together); the other threads
+// wait at the loop's start until thread 0 is done.
+void DrainBoth(const benchmark::State& state) {
+    if (state.thread_index() != 0) return;
+    DrainOurs();
+    DrainPeer();
+}
+
+void BM_LoggerCallerCost_Ours(benchmark::State& state) {
+    const int zone = static_cast<int>(state.thread_index()) + 1;
+    int i = 0;
+    DrainBoth(state);
+    for (auto _ : state) Caller::Ours(zone, i++ & 1023);
+}
+
+void BM_LoggerCallerCost_Peer(benchmark::State& state) {
+    const int zone = static_cast<int>(state.thread_index()) + 1;
+    int i = 0;
+    DrainBoth(state);
+    for (auto _ : state) Caller::Peer(zone, i++ & 1023);
+}
+
 void DrainPeer() {
     g_spd->flush();
     std::uintmax_t last = 0;
@@ -99,6 +113,7 @@ void EndToEndRound(int threads) {
 
 void BM_LoggerEndToEnd_Ours(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
+    DrainBoth(state);
     for (auto _ : state) {
         EndToEndRound<Caller::Ours>(threads);
         DrainOurs();
@@ -109,6 +124,7 @@ void BM_LoggerEndToEnd_Ours(benchmark::State& state) {
 // The peer's end is read from the file itself: its queue empty and the file no longer growing.
 void BM_LoggerEndToEnd_Peer(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
+    DrainBoth(state);
     for (auto _ : state) {
         EndToEndRound<Caller::Peer>(threads);
         DrainPeer();
@@ -146,7 +162,15 @@ int main(int argc, char** argv) {
     Zentho::util::FileUtilNew::SetDataRootOverride(g_root.string());
     Zentho::Sys::LocalConfig::noDebug = false;  // every line goes to the file, as in a debug run
 
-    spdlog::init_thread_pool(1 << 20, 1);
+    // The bound in bytes that holds kQueueLines of the lines measured here.
+    std::size_t lineBytes = 0;
+    LoggerHelper::testDebugLog = [&lineBytes](const std::string& line, Zentho::util::LogLevel) {
+        lineBytes = line.size();
+    };
+    Caller::Ours(8, 1023);
+    LoggerHelper::testDebugLog = nullptr;
+    Zentho::util::LogWriter::QueueLimit = kQueueLines * lineBytes;
+    spdlog::init_thread_pool(kQueueLines, 1);
     g_spdFile = g_root / "spdlog" / "log.txt";
     g_spd = spdlog::create_async<spdlog::sinks::daily_file_sink_mt>("peer", g_spdFile.string(), 0, 0);
     // The daily sink names its file by date: find it after the first line.
@@ -160,13 +184,8 @@ int main(int argc, char** argv) {
         if (!fs::exists(g_spdFile)) std::this_thread::yield();
     }
 
-    Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
-        r.afterRun = [] {
-            DrainOurs();
-            DrainPeer();
-        };
-        r.Aim("BM_LoggerCallerCost", 1.5);
-    });
+    Zentho::bench::RunAll(argc, argv,
+                          [](Zentho::bench::PeerReporter& r) { r.Aim("BM_LoggerCallerCost", 1.5); });
     LoggerHelper::Release();
     spdlog::shutdown();
     std::error_code ec;

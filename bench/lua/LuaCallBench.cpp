@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/common/PeerReport.h"
 #include "engine/core/SceneObject.h"
@@ -23,7 +25,10 @@ Bench = { n = 0 }
 function Bench.OnCall(a) Bench.n = Bench.n + a end
 function Bench.OnCall3(a, b, c) Bench.n = Bench.n + a + b + c end
 CSEventTool.Add("BENCH_EVENT", function(a) Bench.n = Bench.n + a end)
+for i = 0, 999 do Bench["F" .. i] = function(a) Bench.n = Bench.n + a end end
 )LUA";
+
+constexpr int kNames = 1000;
 
 struct Host {
     Engine::FakeClock clock{0};
@@ -117,6 +122,43 @@ BENCHMARK(StoredRefCall3)->Name("BM_CallFunction3VsStoredRef_Peer");
 BENCHMARK(CallFunction3)->Name("BM_CallFunction3VsNameLookup_Ours");
 BENCHMARK(NameLookupCall3)->Name("BM_CallFunction3VsNameLookup_Peer");
 
+// 1,000 distinct names made at run time, as scripts make them, called in turn: no call repeats the name
+// (or the string) before it. The floor holds the same field names and looks each one up with the bare C API.
+const std::vector<std::string>& ManyNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < kNames; ++i) v.push_back("Bench.F" + std::to_string(i));
+        return v;
+    }();
+    return names;
+}
+void CallFunctionMany(benchmark::State& state) {
+    Host& h = TheHost();
+    const auto& names = ManyNames();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        h.manager->CallFunction(names[i], 1.0);
+        if (++i == names.size()) i = 0;
+    }
+}
+void NameLookupMany(benchmark::State& state) {
+    Host& h = TheHost();
+    lua_State* L = h.manager->lua()->L();
+    std::vector<std::string> fields;
+    for (const auto& n : ManyNames()) fields.push_back(n.substr(n.find('.') + 1));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        lua_getglobal(L, "Bench");
+        lua_getfield(L, -1, fields[i].c_str());
+        lua_remove(L, -2);
+        lua_pushnumber(L, 1);
+        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+        if (++i == fields.size()) i = 0;
+    }
+}
+BENCHMARK(CallFunctionMany)->Name("BM_CallFunction1000NamesVsNameLookup_Ours");
+BENCHMARK(NameLookupMany)->Name("BM_CallFunction1000NamesVsNameLookup_Peer");
+
 // A name whose function does not exist: looked up, not called; the floor looks it up the same way.
 void CallFunctionMissing(benchmark::State& state) {
     Host& h = TheHost();
@@ -170,5 +212,6 @@ int main(int argc, char** argv) {
         r.Aim("BM_CallFunction3VsStoredRef", 1.5);
         r.Aim("BM_CallFunctionVsNameLookup", 1.0);
         r.Aim("BM_CallFunction3VsNameLookup", 1.0);
+        r.Aim("BM_CallFunction1000NamesVsNameLookup", 1.0);
     });
 }

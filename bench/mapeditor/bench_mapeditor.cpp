@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/TimeReporter.h"
+#include "bench/common/PeerReport.h"
 #include "engine/core/Random.h"
 #include "mapeditor/files/EditorJson.h"
 #include "mapeditor/grid/CommonUtil.h"
@@ -244,25 +244,27 @@ BENCHMARK(BM_BornPoints1000x1000With100Camps)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Zentho::bench::TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* peer, double aim) {
-        if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;
-        const double r = reporter.time[ours] / reporter.time[peer];
-        std::printf("%-36s %9.2f ms   %-30s %9.2f ms   ratio %.3f (aim <= %.2f)\n", ours, reporter.time[ours],
-                    peer, reporter.time[peer], r, aim);
-    };
-    ratio("BM_EditorJsonWrite1000", "BM_NlohmannWrite1000", 1.0);
-    ratio("BM_EditorJsonRead1000", "BM_NlohmannRead1000", 1.5);
-    ratio("BM_GetPointByPos1e7", "BM_InlinedPointExpression1e7", 1.2);
-    ratio("BM_Model1000x1000", "BM_PlainVectorOfRecords", 1.5);
-    if (g_bytesPerCell > 0)
-        std::printf("cell store: %.1f bytes per cell, %.1f MB for 1008 x 1008 cells (aim < 200 MB)\n",
-                    g_bytesPerCell, g_bytesPerCell * 1008 * 1008 / 1e6);
-    if (reporter.time.count("BM_BornPoints1000x1000With100Camps"))
-        std::printf("born points on 1000 x 1000 with 100 camps: %.2f ms (aim < 100 ms)\n",
-                    reporter.time["BM_BornPoints1000x1000With100Camps"]);
-    benchmark::Shutdown();
-    return 0;
+    return Zentho::bench::RunAll(
+        argc, argv,
+        [](Zentho::bench::PeerReporter& r) {
+            r.Pair("BM_EditorJsonWrite1000 beside nlohmann", "BM_EditorJsonWrite1000", "BM_NlohmannWrite1000",
+                   1.0);
+            r.Pair("BM_EditorJsonRead1000 beside nlohmann", "BM_EditorJsonRead1000", "BM_NlohmannRead1000",
+                   1.5);
+            r.Pair("BM_GetPointByPos1e7 beside the expression", "BM_GetPointByPos1e7",
+                   "BM_InlinedPointExpression1e7", 1.2);
+            r.Pair("BM_Model1000x1000 beside a vector", "BM_Model1000x1000", "BM_PlainVectorOfRecords", 1.5);
+        },
+        [](Zentho::bench::PeerReporter& r) {
+            char t[64];
+            if (g_bytesPerCell > 0) {
+                std::snprintf(t, sizeof t, "%.1f MB", g_bytesPerCell * 1008 * 1008 / 1e6);
+                r.Value("cell store, 1008 x 1008 cells", t, "< 200 MB",
+                        g_bytesPerCell * 1008 * 1008 / 1e6 < 200);
+            }
+            if (const auto* f = r.Find("BM_BornPoints1000x1000With100Camps")) {
+                std::snprintf(t, sizeof t, "%.2f ms", f->ns / 1e6);
+                r.Value("born points, 1000 x 1000, 100 camps", t, "< 100 ms", f->ns / 1e6 < 100);
+            }
+        });
 }

@@ -1,7 +1,7 @@
 // In one run on a 1000 x 1000 map: the save set with the client and server exports against fwrite of the
 // same bytes into as many files; the restore against fread of those files; UpdateAllTexColor against a loop
 // writing the same pixels; one 15 x 15 chunk with every slot filled against as many bare scene objects.
-// Ratios (ours / peer, wall time and CPU time) follow the run, one line per case.
+// Ratios (ours / peer CPU time, steadier than wall time on a shared disk) follow the run, one line per case.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/TimeReporter.h"
+#include "bench/common/PeerReport.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
@@ -263,24 +263,29 @@ BENCHMARK(BM_BareSceneObjects)->Unit(benchmark::kMillisecond)->Iterations(20);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Zentho::bench::TimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* peer, double aim) {
-        if (!reporter.time.count(ours) || !reporter.time.count(peer)) return;
-        std::printf(
-            "%-28s %9.2f ms (cpu %7.2f)   %-24s %9.2f ms (cpu %7.2f)   ratio %.3f, cpu %.3f (aim <= %.2f)\n",
-            ours, reporter.time[ours], reporter.cpu[ours], peer, reporter.time[peer], reporter.cpu[peer],
-            reporter.time[ours] / reporter.time[peer], reporter.cpu[ours] / reporter.cpu[peer], aim);
-    };
-    ratio("BM_SaveAndExports1000/iterations:3", "BM_FwriteSameFiles/iterations:3", 1.2);
-    ratio("BM_Restore1000/iterations:3", "BM_FreadSameFiles/iterations:3", 1.5);
-    ratio("BM_UpdateAllTexColor1000/iterations:3", "BM_PixelLoopSamePixels/iterations:3", 1.5);
-    ratio("BM_OneFullChunk15/iterations:20", "BM_BareSceneObjects/iterations:20", 2.0);
-    std::printf("one 15 x 15 chunk: %.3f ms (aim < 2 ms)\n",
-                reporter.time["BM_OneFullChunk15/iterations:20"]);
-    benchmark::Shutdown();
+    const int rc = Zentho::bench::RunAll(
+        argc, argv,
+        [](Zentho::bench::PeerReporter& r) {
+            r.Pair("BM_SaveAndExports1000 beside fwrite", "BM_SaveAndExports1000/iterations:3",
+                   "BM_FwriteSameFiles/iterations:3", 1.2);
+            r.Pair("BM_Restore1000 beside fread", "BM_Restore1000/iterations:3",
+                   "BM_FreadSameFiles/iterations:3", 1.5);
+            r.Pair("BM_UpdateAllTexColor1000 beside a pixel loop", "BM_UpdateAllTexColor1000/iterations:3",
+                   "BM_PixelLoopSamePixels/iterations:3", 1.5);
+            r.Pair("BM_OneFullChunk15 beside bare objects", "BM_OneFullChunk15/iterations:20",
+                   "BM_BareSceneObjects/iterations:20", 2.0);
+        },
+        [](Zentho::bench::PeerReporter& r) {
+            if (const auto* f = r.Find("BM_OneFullChunk15/iterations:20")) {
+                char t[32];
+                std::snprintf(t, sizeof t, "%.3f ms", f->ns / 1e6);
+                r.Value("one 15 x 15 chunk", t, "< 2 ms", f->ns / 1e6 < 2);
+            }
+        },
+        // Each peer reads what the case before it wrote: the benchmarks run in their order, each case's
+        // three runs together, ours and its peer one after the other.
+        false);
     std::error_code ec;
     fs::remove_all(Root(), ec);
-    return 0;
+    return rc;
 }

@@ -1,7 +1,7 @@
 // The tools beside the map editor, in one run: the decoration tool's pick among 1,000 placed decorations
-// (engine ray cast against their mesh colliders) against a bare loop of the same ray-quad maths; and
-// "check and create missing variants" over 1,000 building templates against reading each file and writing
-// its two copies plainly. Ratios (ours / peer, medians of three runs) follow the table.
+// (engine ray cast against their mesh colliders) against a bare loop over the same quads' triangles, kept
+// in world space; and "check and create missing variants" over 1,000 building templates against reading
+// each file and writing its two copies plainly. Ratios (ours / peer, medians of three runs) follow the table.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -103,36 +103,40 @@ void BM_DecoratePick1000_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_DecoratePick1000_Ours);
 
-// The same quads' corners moved by the same rotation and scale, then both triangles tested.
+// The same quads' corners moved by the same rotation and scale once, their world triangles kept (corner
+// and both edges), then every kept triangle tested per ray.
 void BM_DecoratePick1000_Peer(benchmark::State& state) {
-    const auto& items = Items();
+    struct Tri {
+        Vec3 a, e1, e2;
+    };
+    std::vector<Tri> tris;
     const auto mesh = Quad();
+    for (const auto& p : Items()) {
+        float rad = p.angle * 3.14159265f / 180, c = std::cos(rad), s = std::sin(rad);
+        Vec3 w[4];
+        for (int k = 0; k < 4; ++k) {
+            Vec3 v = mesh->vertices[static_cast<std::size_t>(k)] * p.scale;
+            w[k] = {p.pos.x + v.x * c - v.y * s, p.pos.y + v.x * s + v.y * c, p.pos.z + v.z};
+        }
+        for (int t = 0; t < 2; ++t) tris.push_back({w[0], w[1 + t] - w[0], w[2 + t] - w[0]});
+    }
     int i = 0, hits = 0;
     for (auto _ : state) {
         Vec3 o = RayOrigin(i++), d{0, 0, 1};
         float best = 1e30f;
-        for (const auto& p : items) {
-            float rad = p.angle * 3.14159265f / 180, c = std::cos(rad), s = std::sin(rad);
-            Vec3 w[4];
-            for (int k = 0; k < 4; ++k) {
-                Vec3 v = mesh->vertices[static_cast<std::size_t>(k)] * p.scale;
-                w[k] = {p.pos.x + v.x * c - v.y * s, p.pos.y + v.x * s + v.y * c, p.pos.z + v.z};
-            }
-            for (int t = 0; t < 2; ++t) {
-                Vec3 a = w[0], b = w[1 + t], cc = w[2 + t];
-                Vec3 e1 = b - a, e2 = cc - a, pv = Vec3::Cross(d, e2);
-                float det = Vec3::Dot(e1, pv);
-                if (std::fabs(det) < 1e-12f) continue;
-                float inv = 1 / det;
-                Vec3 sv = o - a;
-                float u = Vec3::Dot(sv, pv) * inv;
-                if (u < 0 || u > 1) continue;
-                Vec3 q = Vec3::Cross(sv, e1);
-                float vv = Vec3::Dot(d, q) * inv;
-                if (vv < 0 || u + vv > 1) continue;
-                float dist = Vec3::Dot(e2, q) * inv;
-                if (dist >= 0 && dist < best) best = dist;
-            }
+        for (const Tri& t : tris) {
+            Vec3 pv = Vec3::Cross(d, t.e2);
+            float det = Vec3::Dot(t.e1, pv);
+            if (std::fabs(det) < 1e-12f) continue;
+            float inv = 1 / det;
+            Vec3 sv = o - t.a;
+            float u = Vec3::Dot(sv, pv) * inv;
+            if (u < 0 || u > 1) continue;
+            Vec3 q = Vec3::Cross(sv, t.e1);
+            float vv = Vec3::Dot(d, q) * inv;
+            if (vv < 0 || u + vv > 1) continue;
+            float dist = Vec3::Dot(t.e2, q) * inv;
+            if (dist >= 0 && dist < best) best = dist;
         }
         hits += best < 1e30f ? 1 : 0;
     }

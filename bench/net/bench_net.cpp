@@ -133,8 +133,9 @@ struct PeerCmd {
 };
 
 // The floor: a bare blocking client that reads what the socket has (up to 128 KiB at a time), cuts it into
-// frames by their headers and copies each body once into its own command, which its consumer takes and
-// drops. (Only the thread hand-over is left out: the game socket reads on its own thread by design.)
+// frames by their headers and copies each body once into a command its consumer reads; the command and its
+// body's storage are reused from frame to frame, so the floor allocates nothing per frame. (The thread
+// hand-over is left out: the game socket reads on its own thread by design.)
 void BM_Receive_Peer(benchmark::State& state) {
     const size_t body = static_cast<size_t>(state.range(0));
     GamePeer peer;
@@ -146,6 +147,8 @@ void BM_Receive_Peer(benchmark::State& state) {
     int frames = 0;
     const auto batch = Batch(body, frames);
     std::vector<uint8_t> in(128 << 10);  // room for the largest frame and what follows it
+    PeerCmd cmd;
+    cmd.body.reserve(64 << 10);
     for (auto _ : state) {
         std::thread t([&] { peer.Broadcast(batch); });
         int got = 0;
@@ -160,11 +163,11 @@ void BM_Receive_Peer(benchmark::State& state) {
                                                                             << 8;
                 const size_t len = 4 + header;
                 if (have - at < len) break;
-                auto cmd = std::make_shared<PeerCmd>();
-                cmd->byParam = in[at + 4];
-                cmd->byCmd = in[at + 5];
-                cmd->body.assign(in.data() + at + 6, in.data() + at + len);
-                benchmark::DoNotOptimize(cmd.get());
+                cmd.byParam = in[at + 4];
+                cmd.byCmd = in[at + 5];
+                cmd.body.assign(in.data() + at + 6, in.data() + at + len);
+                benchmark::DoNotOptimize(cmd.body.data());
+                benchmark::ClobberMemory();
                 at += len;
                 ++got;
             }
@@ -208,19 +211,9 @@ BENCHMARK(BM_Receive_Peer)->Arg(32)->Arg(512)->Arg(4096)->Arg(65533)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The repetitions of ours and the peer's alternate, so a load that comes and goes on the machine
-    // touches both sides alike.
-    std::vector<char*> args(argv, argv + argc);
-    bool interleave = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) interleave = true;
-    static char interleaveFlag[] = "--benchmark_enable_random_interleaving=true";
-    if (!interleave) args.push_back(interleaveFlag);
-    args.push_back(nullptr);
-    return Zentho::bench::RunAll(static_cast<int>(args.size()) - 1, args.data(),
-                                 [](Zentho::bench::PeerReporter& r) {
-                                     r.Aim("BM_Receive/32", 0.5);
-                                     r.Aim("BM_Receive/512", 0.5);
-                                     r.Aim("BM_Receive/65533", 0.8);
-                                 });
+    return Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
+        r.Aim("BM_Receive/32", 0.5);
+        r.Aim("BM_Receive/512", 0.5);
+        r.Aim("BM_Receive/65533", 0.8);
+    });
 }

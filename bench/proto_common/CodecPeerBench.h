@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/common/Watchdog.h"
 #include "proto/codec/Codec.h"
 #include "proto/core/CommandFactory.h"
 
@@ -87,8 +88,22 @@ void DecodePeer(benchmark::State& state, P& f) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
 }
 
+// The peer as a receive loop that keeps one message and parses each body into it.
+template <class P>
+void DecodeReusedPeer(benchmark::State& state, P& f) {
+    decltype(f.peer) m;
+    for (auto _ : state) {
+        const bool ok = m.ParseFromString(f.body);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.body.size()));
+}
+
 // Registers BM_<label>_Encode_Ours, _Encode_Peer, _Decode_Ours and _Decode_Peer (the peer being
-// libprotobuf), in that order. `make` builds the peer message on the first run, so a filter that skips the four builds nothing.
+// libprotobuf with a fresh message per body), then _DecodeReused_Ours and _DecodeReused_Peer (one message
+// reused), in that order. `make` builds the peer message on the first run, so a filter that skips the
+// four builds nothing.
 template <class Make>
 void RegisterCodecPair(const char* program, const std::string& label, const char* record, Make make) {
     using Peer = decltype(make());
@@ -105,13 +120,29 @@ void RegisterCodecPair(const char* program, const std::string& label, const char
     auto lazy = std::make_shared<Lazy>(Lazy{program, record, std::move(make), std::nullopt});
     const std::string stem = "BM_" + label;
     benchmark::RegisterBenchmark((stem + "_Encode_Ours").c_str(),
-                                 [lazy](benchmark::State& s) { EncodeOurs(s, lazy->get()); });
+                                 Zentho::bench::Watched(stem + "_Encode_Ours", [lazy](benchmark::State& s) {
+                                     EncodeOurs(s, lazy->get());
+                                 }));
     benchmark::RegisterBenchmark((stem + "_Encode_Peer").c_str(),
-                                 [lazy](benchmark::State& s) { EncodePeer(s, lazy->get()); });
+                                 Zentho::bench::Watched(stem + "_Encode_Peer", [lazy](benchmark::State& s) {
+                                     EncodePeer(s, lazy->get());
+                                 }));
     benchmark::RegisterBenchmark((stem + "_Decode_Ours").c_str(),
-                                 [lazy](benchmark::State& s) { DecodeOurs(s, lazy->get()); });
+                                 Zentho::bench::Watched(stem + "_Decode_Ours", [lazy](benchmark::State& s) {
+                                     DecodeOurs(s, lazy->get());
+                                 }));
     benchmark::RegisterBenchmark((stem + "_Decode_Peer").c_str(),
-                                 [lazy](benchmark::State& s) { DecodePeer(s, lazy->get()); });
+                                 Zentho::bench::Watched(stem + "_Decode_Peer", [lazy](benchmark::State& s) {
+                                     DecodePeer(s, lazy->get());
+                                 }));
+    benchmark::RegisterBenchmark(
+        (stem + "_DecodeReused_Ours").c_str(),
+        Zentho::bench::Watched(stem + "_DecodeReused_Ours",
+                               [lazy](benchmark::State& s) { DecodeOurs(s, lazy->get()); }));
+    benchmark::RegisterBenchmark(
+        (stem + "_DecodeReused_Peer").c_str(),
+        Zentho::bench::Watched(stem + "_DecodeReused_Peer",
+                               [lazy](benchmark::State& s) { DecodeReusedPeer(s, lazy->get()); }));
 }
 
 }  // namespace Zentho::proto::bench

@@ -1,10 +1,12 @@
 // The runtime core beside its floors, one `_Ours` / `_Peer` pair per case: bus delivery against a plain loop
 // over std::function with the same listeners, SendMain from eight producers against a bare locked queue, the
-// keyed heap against std::priority_queue carrying the same key (updates by lazy deletion), and TimerManager2
-// against a std::priority_queue of (due, std::function) with the same callbacks.
+// keyed heap against std::priority_queue carrying the same key (updates by lazy deletion, stamps in a
+// vector), and TimerManager2 against a std::priority_queue of (due, std::function) with the same callbacks
+// and the same one-timer-per-handler rule (a handler-keyed index, lazy deletion).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <queue>
 #include <random>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -130,6 +133,46 @@ void BM_SendAlternatingNames_Peer(benchmark::State& state) {
 BENCHMARK(BM_SendAlternatingNames_Ours)->Arg(8);
 BENCHMARK(BM_SendAlternatingNames_Peer)->Arg(8);
 
+// 256 names made at run time, sent in turn, so the send never finds the name it saw last; the peer keeps
+// the names' strings and looks each one up in a hash map of listener vectors.
+constexpr int kNames = 256;
+
+std::vector<std::string> ManyNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < kNames; ++i) names.push_back("BENCH_EVENT_" + std::to_string(i * 7919));
+    return names;
+}
+
+void BM_SendManyNames_Ours(benchmark::State& state) {
+    CSEventTool::Dispose();
+    const int listeners = static_cast<int>(state.range(0));
+    const auto names = ManyNames();
+    for (const auto& name : names)
+        for (int i = 0; i < listeners; ++i) CSEventTool::Add(name, Listeners::Plain());
+    const ObjectArray args{1};
+    for (auto _ : state)
+        for (const auto& name : names) CSEventTool::Send(name, args);
+    state.SetItemsProcessed(state.iterations() * listeners * kNames);
+    CSEventTool::Dispose();
+}
+void BM_SendManyNames_Peer(benchmark::State& state) {
+    const int listeners = static_cast<int>(state.range(0));
+    const auto names = ManyNames();
+    std::unordered_map<std::string, std::vector<std::function<void(const ObjectArray&)>>> table;
+    for (const auto& name : names)
+        for (int i = 0; i < listeners; ++i) table[name].emplace_back(Listeners::Plain());
+    const ObjectArray args{1};
+    for (auto _ : state)
+        for (const auto& name : names) {
+            auto it = table.find(name);
+            if (it == table.end()) continue;
+            for (auto& f : it->second) f(args);
+        }
+    state.SetItemsProcessed(state.iterations() * listeners * kNames);
+}
+BENCHMARK(BM_SendManyNames_Ours)->Arg(1)->Arg(8);
+BENCHMARK(BM_SendManyNames_Peer)->Arg(1)->Arg(8);
+
 constexpr int kProducers = 8;
 constexpr int kPerProducer = 5000;
 
@@ -201,11 +244,14 @@ using Payload = std::shared_ptr<int>;
 using Keyed = Zentho::util::KeyedPriorityQueue<std::uint32_t, Payload, std::uint64_t>;
 
 // The peer carries the key too and updates by lazy deletion: a new entry under a fresh stamp, the key's
-// current stamp kept in a hash map, stale entries skipped when they surface.
+// current stamp kept in a vector indexed by the key (the keys are dense), stale entries skipped when they
+// surface.
 class LazyPeer {
   public:
     void Enqueue(std::uint32_t key, Payload v, std::uint64_t prio) {
         const std::uint64_t stamp = ++stamp_;
+        if (key >= live_.size()) live_.resize(std::max<std::size_t>(key + 1, live_.size() * 2), 0);
+        if (live_[key] == 0) ++count_;
         live_[key] = stamp;
         heap_.push(Entry{prio, stamp, key, std::move(v)});
     }
@@ -213,16 +259,17 @@ class LazyPeer {
         for (;;) {
             Entry e = heap_.top();
             heap_.pop();
-            auto it = live_.find(e.key);
-            if (it == live_.end() || it->second != e.stamp) continue;
-            live_.erase(it);
+            if (live_[e.key] != e.stamp) continue;
+            live_[e.key] = 0;
+            --count_;
             return std::move(e.value);
         }
     }
-    std::size_t Count() const { return live_.size(); }
+    std::size_t Count() const { return count_; }
     void Clear() {
         heap_ = {};
-        live_.clear();
+        std::fill(live_.begin(), live_.end(), 0);
+        count_ = 0;
     }
 
   private:
@@ -235,7 +282,8 @@ class LazyPeer {
         bool operator<(const Entry& o) const { return prio != o.prio ? prio > o.prio : stamp < o.stamp; }
     };
     std::priority_queue<Entry> heap_;
-    std::unordered_map<std::uint32_t, std::uint64_t> live_;
+    std::vector<std::uint64_t> live_;  // 0: no entry for the key
+    std::size_t count_ = 0;
     std::uint64_t stamp_ = 0;
 };
 
@@ -326,11 +374,42 @@ struct Target {
 };
 
 using Zentho::util::TimerManager2;
-using PeerTimer = std::pair<std::int64_t, std::function<void()>>;
-struct Later {
-    bool operator()(const PeerTimer& a, const PeerTimer& b) const { return a.first > b.first; }
+
+// The peer does the same work as ours: one pending timer per handler, so an add for a handler that has one
+// replaces it. A handler-keyed index holds each handler's current stamp beside the heap; replaced entries
+// stay in the heap and are skipped when they surface (lazy deletion).
+class PeerTimers {
+  public:
+    void Add(std::int64_t due, const void* handler, std::function<void()> fn) {
+        const std::uint64_t stamp = ++stamp_;
+        index_[handler] = stamp;
+        heap_.push(Entry{due, stamp, handler, std::move(fn)});
+    }
+    // Fires every live timer due by `now`.
+    void Fire(std::int64_t now) {
+        while (!heap_.empty() && heap_.top().due <= now) {
+            Entry e = std::move(const_cast<Entry&>(heap_.top()));
+            heap_.pop();
+            auto it = index_.find(e.handler);
+            if (it == index_.end() || it->second != e.stamp) continue;
+            index_.erase(it);
+            e.fn();
+        }
+    }
+    bool empty() const { return index_.empty(); }
+
+  private:
+    struct Entry {
+        std::int64_t due;
+        std::uint64_t stamp;
+        const void* handler;
+        std::function<void()> fn;
+        bool operator<(const Entry& o) const { return due != o.due ? due > o.due : stamp > o.stamp; }
+    };
+    std::priority_queue<Entry> heap_;
+    std::unordered_map<const void*, std::uint64_t> index_;
+    std::uint64_t stamp_ = 0;
 };
-using PeerTimers = std::priority_queue<PeerTimer, std::vector<PeerTimer>, Later>;
 
 // Timers on distinct targets, due over 1000 ms. The fake clock stands still inside a pass, so the 20 ms
 // budget never cuts one short.
@@ -350,7 +429,7 @@ struct TimerBench {
     void AddPeer(PeerTimers& q, std::int64_t now) {
         for (std::size_t i = 0; i < targets.size(); ++i) {
             Target* t = &targets[i];
-            q.emplace(now + static_cast<std::int64_t>(i % 1000) + 1, [t] { t->Fire(); });
+            q.Add(now + static_cast<std::int64_t>(i % 1000) + 1, t, [t] { t->Fire(); });
         }
     }
 };
@@ -369,10 +448,10 @@ void BM_TimerAdd_Ours(benchmark::State& state) {
 void BM_TimerAdd_Peer(benchmark::State& state) {
     TimerBench b(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        PeerTimers q;
-        b.AddPeer(q, 0);
+        auto q = std::make_unique<PeerTimers>();
+        b.AddPeer(*q, 0);
         state.PauseTiming();
-        q = {};
+        q.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -398,25 +477,22 @@ void BM_TimerFire_Peer(benchmark::State& state) {
     TimerBench b(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        PeerTimers q;
+        auto q = std::make_unique<PeerTimers>();
         std::int64_t now = 0;
-        b.AddPeer(q, now);
+        b.AddPeer(*q, now);
         state.ResumeTiming();
-        for (int ms = 0; ms <= 1000; ++ms) {
-            ++now;
-            while (!q.empty() && q.top().first <= now) {
-                auto fn = std::move(const_cast<PeerTimer&>(q.top()).second);
-                q.pop();
-                fn();
-            }
-        }
+        for (int ms = 0; ms <= 1000; ++ms) q->Fire(++now);
+        state.PauseTiming();
+        q.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TimerAdd_Ours)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_TimerAdd_Peer)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_TimerFire_Ours)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_TimerFire_Peer)->Arg(1000)->Arg(10000)->Arg(100000);
+#define TIMER_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)
+BENCHMARK(BM_TimerAdd_Ours) TIMER_SIZES;
+BENCHMARK(BM_TimerAdd_Peer) TIMER_SIZES;
+BENCHMARK(BM_TimerFire_Ours) TIMER_SIZES;
+BENCHMARK(BM_TimerFire_Peer) TIMER_SIZES;
 
 }  // namespace
 
@@ -424,7 +500,9 @@ int main(int argc, char** argv) {
     Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
         r.Aim("BM_Send/", 2.0);
         r.Aim("BM_SendCapturing/", 2.0);
-        r.Aim("BM_TimerAdd", 3.0);
+        r.Aim("BM_SendManyNames/", 2.0);
+        r.Aim("BM_Keyed", 1.5);
+        r.Aim("BM_TimerAdd", 2.0);
         r.Aim("BM_TimerFire", 2.0);
     });
     CSEventTool::Dispose();

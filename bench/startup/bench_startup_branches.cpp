@@ -217,9 +217,11 @@ void BM_PackResume_Ours(benchmark::State& state) {
         auto* ui = go->AddComponent<Zentho::Sys::QQPCResDownloadUI>();
         ui->playVideo = [](const std::string&, const std::string&, int, int, bool) {};
         ui->stopVideo = [] {};
+        // The URL list the screen asks for comes back at once, as the server's answer would.
+        ui->requestUrlList = [] { CSEventTool::Send("GET_ALL_URL_COMPLETE", ObjectArray{true}); };
         player.Step(0.001);
         state.ResumeTiming();
-        CSEventTool::Send("GET_ALL_URL_COMPLETE", ObjectArray{true});
+        ui->StartDownload();  // as the boot does in the frame that made the screen
         using Step = Zentho::Sys::QQPCResDownloadUI::Step;
         while (ui->step() != Step::Unzip && ui->step() != Step::Stopped) {
             player.Step(0.001);
@@ -383,17 +385,21 @@ int main(int argc, char** argv) {
     LocalConfig::cdnUrl = Http() + "/cdn";
     LocalConfig::cdnNum = 1;
     Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
-    const int rc = Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
-        r.Aim("BM_Unpack", 0.8);
-        r.Aim("BM_PackResume", 0.8);
-        r.Aim("BM_Background", 0.8);
-    });
-    if (g_throttleRate > 0) {
-        const double aim = 4.0 * (1 << 20);
-        std::printf("%-44s %11.2f MiB/s  aim 4.00 MiB/s +-10%%%s\n", "BM_Throttle (10 s at the 4 MiB window)",
-                    g_throttleRate / (1 << 20),
-                    std::abs(g_throttleRate - aim) <= 0.1 * aim ? "" : ", missed");
-    }
+    const int rc = Zentho::bench::RunAll(
+        argc, argv,
+        [](Zentho::bench::PeerReporter& r) {
+            r.Aim("BM_Unpack", 0.8);
+            r.Aim("BM_PackResume", 0.8);
+            r.Aim("BM_Background", 0.8);
+        },
+        [](Zentho::bench::PeerReporter& r) {
+            if (g_throttleRate <= 0) return;
+            const double aim = 4.0 * (1 << 20);
+            char t[32];
+            std::snprintf(t, sizeof t, "%.2f MiB/s", g_throttleRate / (1 << 20));
+            r.Value("BM_Throttle (10 s at the 4 MiB window)", t, "4 MiB/s +-10%",
+                    std::abs(g_throttleRate - aim) <= 0.1 * aim);
+        });
     SilentDownloadMgr::DisposeClass();
     Peer().Stop();
     VerMgr::Dispose();

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/Watchdog.h"
+
 #include <cmath>
 #include <filesystem>
 #include <memory>

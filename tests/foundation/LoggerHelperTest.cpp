@@ -9,6 +9,7 @@
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -195,6 +196,55 @@ TEST_F(LoggerHelperTest, FilterLetsOnlyItsOwnDebugThrough) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, " [DEBUG]: zt.Caller.Filtered(): a");
     EXPECT_EQ(LoggerHelper::index.load(), before) << "only the plain Debug advances the number";
+}
+
+// With no one else reading the lines, each leveled line goes to the file as it is composed; every kind of
+// message keeps its text form there.
+TEST_F(LoggerHelperTest, LeveledLinesOfEveryMessageKindReachTheFileWhole) {
+    LoggerHelper::OnLog = nullptr;
+    const std::string m = Marker("kinds");
+    const std::string owned = m + "-owned";
+    const std::string_view view = owned;
+    const char* pointer = owned.c_str();
+    struct Case {
+        std::function<void()> call;
+        std::string line;  // after the time stamp
+    };
+    const Case cases[] = {
+        {[&] { LoggerHelper::Info(owned, false); }, " [INFO]: " + owned},
+        {[&] { LoggerHelper::Info(view.substr(0, m.size()), false); }, " [INFO]: " + m},
+        {[&] { LoggerHelper::Info(pointer, false); }, " [INFO]: " + owned},
+        {[&] { LoggerHelper::Warning(std::string(m) + "-temporary", false); },
+         " [WARNING]: " + m + "-temporary"},
+        {[] { LoggerHelper::Info("kinds-literal", false); }, " [INFO]: kinds-literal"},
+        {[] { LoggerHelper::Info(-42, false); }, " [INFO]: -42"},
+        {[] { LoggerHelper::Warning(true, false); }, " [WARNING]: True"},
+        {[] { LoggerHelper::Info('k', false); }, " [INFO]: k"},
+        {[&] { Caller::Info(owned + "-caller", true); }, " [INFO]: zt.Caller.Info(): " + owned + "-caller"},
+        // The numbered lines of the table: their numbers are known now.
+        {[&] { LoggerHelper::Debug(view.substr(0, m.size())); },
+         " [DEBUG]: " + m + " Index = " + std::to_string(LoggerHelper::index.load() + 1)},
+        {[&] { Caller::DebugStack(owned); }, " [DEBUG]: zt.Caller.DebugStack(): " + owned + " Index = " +
+                                                 std::to_string(LoggerHelper::index.load() + 2)},
+    };
+    const std::size_t before = zentho_logger_test::DayFile().size();
+    {
+        Engine::LogCapture quiet;
+        for (const Case& c : cases) c.call();
+    }
+    // Other test programs may append to the same day file meanwhile: each line is looked for after the
+    // one before it, whole (a time stamp in front, the line's end behind).
+    const std::string file = zentho_logger_test::DayFile().substr(before);
+    std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3})");
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::size_t found = file.find(cases[i].line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << "case " << i << ": " << cases[i].line << "\nin\n" << file;
+        ASSERT_GE(found, 23u) << "case " << i;
+        EXPECT_TRUE(std::regex_match(file.substr(found - 23, 23), stamp)) << "case " << i;
+        EXPECT_TRUE(found == 23 || file[found - 24] == '\n') << "case " << i;
+        at = found + cases[i].line.size();
+    }
 }
 
 TEST_F(LoggerHelperTest, ReleaseModeKeepsOnlyErrorClassLinesInTheFile) {

@@ -111,4 +111,43 @@ TEST_F(LuaHostTest, CallFunctionLookupErrorsAndDeepNames) {
     EXPECT_EQ(Number("deep"), 9);
 }
 
+// Names of one shape (same depth, same arity) each reach their own function and keep their own memory of
+// what passed the tests: a change under one name leaves the others alone.
+TEST_F(LuaHostTest, CallFunctionKeepsNamesOfOneShapeApart) {
+    Run(R"LUA(
+        got = {}
+        for i = 1, 50 do
+            _G["M" .. i] = { Fn = function(a) got[#got + 1] = i * 100 + a end }
+        end
+    )LUA");
+    struct Step {
+        const char* change;  // Lua run before the calls
+        int callee;          // the module called after it
+        const char* got;     // what it records, as text
+    };
+    const Step steps[] = {
+        {"", 1, "101"},
+        {"", 50, "5001"},
+        {"M2 = M1", 2, "101"},  // M2 now holds M1's table
+        {"", 3, "301"},
+        {"M3.Fn = 4", 3, ""},  // not a function any more: no call
+        {"", 1, "101"},
+        {"M1 = nil", 2, "101"},  // M2 still holds the table M1 held
+        {"M3.Fn = function(a) got[#got + 1] = -a end", 3, "-1"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.change);
+        Run(s.change);
+        Run("got = {}");
+        const std::string name = "M" + std::to_string(s.callee) + ".Fn";  // made at run time
+        EXPECT_NO_THROW(manager_->CallFunction(name, 1));
+        lua_getglobal(lua().L(), "got");
+        lua_rawgeti(lua().L(), -1, 1);
+        const std::string got = lua_isnil(lua().L(), -1) ? "" : lua_tostring(lua().L(), -1);
+        lua_pop(lua().L(), 2);
+        EXPECT_EQ(got, s.got);
+        EXPECT_EQ(lua_gettop(lua().L()), 0);
+    }
+}
+
 }  // namespace
