@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,15 @@ std::string Errno(int e) {
     return std::strerror(e);
 }
 
+struct DataRoot {
+    std::mutex lock;
+    std::string path;
+};
+DataRoot& TheDataRoot() {
+    static auto* r = new DataRoot;  // asked by workers, also while the process exits
+    return *r;
+}
+
 fs::path Normal(const fs::path& p) {
     std::error_code ec;
     fs::path abs = fs::absolute(p, ec);
@@ -64,6 +74,10 @@ std::optional<std::size_t> PrefixLength(const fs::path& root, const fs::path& pa
 fs::path GuardFor(const fs::path& dir, const fs::path& base) {
     std::vector<fs::path> roots;
     for (const auto& r : Application::WriteRoots()) roots.push_back(Normal(r));
+    {
+        std::lock_guard g(TheDataRoot().lock);
+        if (!TheDataRoot().path.empty()) roots.push_back(Normal(TheDataRoot().path));
+    }
     if (!base.empty()) roots.push_back(Normal(base));
     fs::path best;
     std::size_t bestLen = SIZE_MAX;
@@ -87,6 +101,11 @@ std::string LinkRefused(const fs::path& at) {
 }
 
 }  // namespace
+
+void SetDataRoot(std::string root) {
+    std::lock_guard g(TheDataRoot().lock);
+    TheDataRoot().path = std::move(root);
+}
 
 UniqueFd OpenFolder(const fs::path& dirIn, bool create, std::string* error, const fs::path& base) {
     const fs::path dir = Normal(dirIn);
@@ -143,8 +162,19 @@ std::string TempNameFor(std::string_view name) {
 
 namespace {
 
-// Removes whatever stands at `name` (a link is removed, not followed), then creates it afresh.
+// A name a writer may replace: nothing there yet, a regular file or a link (the link itself, never what it
+// points to). A device, a folder or a socket is left alone.
+bool Replaceable(int dirFd, const std::string& name, const fs::path& shown, std::string* error) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return true;
+    Fail(error, shown.string() + " is not a regular file: not replaced");
+    return false;
+}
+
+// Removes the file or link at `name` (a link is removed, not followed), then creates it afresh.
 UniqueFd CreateAt(int dirFd, const std::string& name, const fs::path& shown, std::string* error) {
+    if (!Replaceable(dirFd, name, shown, error)) return {};
     if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) {
         Fail(error, "cannot remove the stale " + shown.string() + ": " + Errno(errno));
         return {};
@@ -219,6 +249,10 @@ bool AtomicFile::Create(const fs::path& file, std::string* error, const fs::path
     }
     dir_ = OpenFolder(path_.parent_path(), true, error, base);
     if (!dir_) return false;
+    if (!Replaceable(dir_.get(), name_, path_, error)) {
+        dir_ = UniqueFd();
+        return false;
+    }
     tmpName_ = tmpName.empty() ? TempNameFor(name_) : std::string(tmpName);
     file_ = CreateAt(dir_.get(), tmpName_, path_.parent_path() / tmpName_, error);
     if (!file_) {
@@ -236,8 +270,9 @@ bool AtomicFile::Write(std::string_view bytes, std::string* error) {
     return WriteFd(file_.get(), bytes, path_, error);
 }
 
-bool AtomicFile::Commit(std::string* error) {
+bool AtomicFile::Sync(std::string* error) {
     if (!file_) {
+        if (dir_) return true;  // synced before
         Fail(error, "cannot write " + path_.string() + ": not open");
         return false;
     }
@@ -250,11 +285,14 @@ bool AtomicFile::Commit(std::string* error) {
         Fail(error, "cannot write " + path_.string() + ": " + Errno(errno));
         ok = false;
     }
-    if (ok && ::renameat(dir_.get(), tmpName_.c_str(), dir_.get(), name_.c_str()) != 0) {
+    if (!ok) Abort();
+    return ok;
+}
+
+bool AtomicFile::Commit(std::string* error) {
+    if (!Sync(error)) return false;
+    if (::renameat(dir_.get(), tmpName_.c_str(), dir_.get(), name_.c_str()) != 0) {
         Fail(error, "cannot replace " + path_.string() + ": " + Errno(errno));
-        ok = false;
-    }
-    if (!ok) {
         Abort();
         return false;
     }

@@ -35,6 +35,9 @@ class UniqueFd {
 
 namespace SafeFile {
 
+// The client's data root as the file layer resolves it, guarded like Application::WriteRoots (empty: none).
+void SetDataRoot(std::string root);
+
 // Opens the folder `dir` (for the *at calls), creating missing folders when `create`. An empty handle and
 // `error` set when it cannot, a folder link included.
 UniqueFd OpenFolder(const std::filesystem::path& dir, bool create, std::string* error,
@@ -69,10 +72,11 @@ class AtomicFile {
     bool Create(const std::filesystem::path& file, std::string* error, const std::filesystem::path& base = {},
                 std::string_view tmpName = {});
     bool Write(std::string_view bytes, std::string* error);
-    // Syncs and closes the temporary, renames it over the file and syncs the folder.
+    // Syncs and closes the temporary, keeping it ready for Commit (for sets renamed together).
+    bool Sync(std::string* error);
+    // Syncs and closes the temporary (unless Sync did), renames it over the file and syncs the folder.
     bool Commit(std::string* error);
     void Abort();
-    bool open() const { return static_cast<bool>(file_); }
     int fd() const { return file_.get(); }
     const std::filesystem::path& path() const { return path_; }
 

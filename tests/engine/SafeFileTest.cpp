@@ -1,6 +1,7 @@
 #include "engine/platform/SafeFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -133,6 +134,21 @@ TEST_F(SafeFileTest, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
     }
     EXPECT_EQ(ReadFile(file), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+TEST_F(SafeFileTest, WhatIsNotARegularFileIsNeverReplaced) {
+    const fs::path fifo = root / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(root / "folder");
+    for (const fs::path& p : {fifo, root / "folder"}) {
+        SCOPED_TRACE(p.string());
+        std::string error;
+        EXPECT_FALSE(WriteAtomic(p, "x", &error));
+        EXPECT_FALSE(CreateFresh(p, &error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(root / "folder"));
 }
 
 TEST(SafeFileNames, LongNamesGetAShortTemporary) {
