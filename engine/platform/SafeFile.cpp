@@ -150,14 +150,18 @@ bool MakeFolders(const fs::path& dir, std::string* error, const fs::path& base) 
     return static_cast<bool>(OpenFolder(dir, true, error, base));
 }
 
-std::string TempNameFor(std::string_view name) {
-    constexpr std::string_view kSuffix = ".tmp";
-    if (name.size() + kSuffix.size() <= NAME_MAX) return std::string(name).append(kSuffix);
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a: the same long name always gets the same short one
+std::string ShortTempName(std::string_view name, std::string_view suffix) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
     for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
     char buf[32];
     std::snprintf(buf, sizeof buf, ".%016llx", static_cast<unsigned long long>(h));
-    return std::string(buf).append(kSuffix);
+    return std::string(buf).append(suffix);
+}
+
+std::string TempNameFor(std::string_view name) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (name.size() + kSuffix.size() <= NAME_MAX) return std::string(name).append(kSuffix);
+    return ShortTempName(name, kSuffix);
 }
 
 namespace {

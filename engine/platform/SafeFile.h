@@ -58,6 +58,8 @@ UniqueFd OpenForAppend(const std::filesystem::path& file, bool truncate, std::st
 // The temporary's name for `name` in the same folder: "<name>.tmp", or a short name derived from `name`
 // when that would pass the longest name a folder entry may have.
 std::string TempNameFor(std::string_view name);
+// A short name derived from `name` (the same name always gives the same one), ending in `suffix`.
+std::string ShortTempName(std::string_view name, std::string_view suffix);
 
 // Streamed replacement of one file: Create, Write any number of times, Commit. Until Commit succeeds the
 // old file is untouched; a failed or abandoned write removes its temporary.

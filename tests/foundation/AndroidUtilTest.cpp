@@ -41,6 +41,21 @@ class AndroidUtilTest : public ::testing::Test {
     std::vector<std::string> lines_;
 };
 
+TEST_F(AndroidUtilTest, EachCallReachesTheHostThatIsCurrentThen) {
+    OnAndroid();
+    host_->SetAnswer("getPackageName", std::string("com.first"));
+    EXPECT_EQ(AndroidUtil::getPackageName(), "com.first");
+    // The first host is replaced and freed; a later call must not go through it.
+    auto second = Engine::InstallFakeHost();
+    host_.reset();
+    second->SetAnswer("getPackageName", std::string("com.second"));
+    EXPECT_EQ(AndroidUtil::getPackageName(), "com.second");
+    Engine::HostActivity::SetCurrent(nullptr);
+    second.reset();
+    EXPECT_ANY_THROW(AndroidUtil::getPackageName())
+        << "a dropped host gives way to a fresh fake, which lacks it";
+}
+
 TEST_F(AndroidUtilTest, DesktopGivesTheEditorAnswersWithoutTheHost) {
     EXPECT_EQ(AndroidUtil::isWifiNet(), 1);
     EXPECT_EQ(AndroidUtil::wifiLevel(), 1);
