@@ -171,6 +171,7 @@ TEST(ChannelConstant, AppPtidPrefersTheTestValue) {
 std::vector<std::pair<std::string, int>> gReminders;
 TEST(ReminderList, SplitsItemsAndDropsExtraParts) {
     auto& n = Zentho::util::iOSNotificationMessage::Instance();
+    gReminders.clear();
     n.observer = [](const std::string& m, int h) { gReminders.emplace_back(m, h); };
     n.resetiOSNotificationMessages("8:Good morning;20:Evening");
     n.resetiOSNotificationMessages("8:Hello:World");
@@ -181,6 +182,7 @@ TEST(ReminderList, SplitsItemsAndDropsExtraParts) {
     EXPECT_THROW(n.resetiOSNotificationMessages("25:Late"), std::out_of_range);
     EXPECT_EQ(n.o_messages(), "25:Late");
     n.observer = nullptr;
+    gReminders.clear();
 }
 
 TEST(ScanMgr, MakesATextureOfTheAskedSizeWithDarkModules) {

@@ -65,6 +65,10 @@ std::string ReadOnlyFile(const std::filesystem::path& dir) {
 
 class StatsTest : public ::testing::Test {
   protected:
+    static void ClearStats() {
+        ProtoTimeCtrl::Instance().Clear();
+        EventUsedTime::EventTimeCtrl::Instance().Clear();
+    }
     void SetUp() override {
         root = std::filesystem::temp_directory_path() /
                ("zentho-stats-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -74,8 +78,10 @@ class StatsTest : public ::testing::Test {
         saved = Engine::Application::persistentDataPath();
         Engine::Application::SetPersistentDataPath(root.string());
         Engine::Clock::SetCurrent(&clock);
+        ClearStats();
     }
     void TearDown() override {
+        ClearStats();
         Engine::Clock::SetCurrent(nullptr);
         Engine::Application::SetPersistentDataPath(saved);
         std::filesystem::remove_all(root);
