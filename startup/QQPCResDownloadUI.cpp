@@ -11,6 +11,7 @@
 #include "engine/media/MediaPlayer.h"
 #include "engine/net/WebRequest.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/resources/Bundle.h"
 #include "engine/ui/ComponentTypes.h"
 #include "engine/ui/Selectable.h"
@@ -49,16 +50,10 @@ std::string ReadText(const std::string& path) {
 
 // Written under a temporary name and renamed, so a kill never leaves half a text.
 bool WriteText(const std::string& path, const std::string& text) {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
-    }
-    fs::rename(tmp, path, ec);
-    return !ec;
+    std::string error;
+    if (Engine::SafeFile::WriteAtomic(path, text, &error)) return true;
+    LoggerHelper::Error(error, false);
+    return false;
 }
 
 std::string Md5Path() {
