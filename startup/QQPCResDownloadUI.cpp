@@ -217,8 +217,8 @@ void QQPCResDownloadUI::OnMd5Text() {
 void QQPCResDownloadUI::BreakpointResume() {
     // The pack is written into the package's own folder: stop with a tip when that is not writable.
     {
-        std::ofstream probe(PackPath(), std::ios::binary | std::ios::app);
-        if (!probe) {
+        std::string error;
+        if (!Engine::SafeFile::OpenForAppend(PackPath(), false, &error)) {
             ShowTip("资源目录不可写：" + FileUtilNew::GetStreamingPath());
             step_ = Step::Stopped;
             return;
