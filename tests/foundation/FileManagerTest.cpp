@@ -181,6 +181,36 @@ TEST(FileManagerTest, AFailedWriteReportsAndLeavesTheOldFile) {
     }
 }
 
+TEST(FileManagerTest, AFileSetFailingOnItsLastFileLeavesEveryFileAsItWas) {
+    utils_test::TempDir dir;
+    utils_test::WriteFile(dir / "a.bytes", "old a");
+    utils_test::WriteFile(dir / "b.txt", "old b");
+    // The first file fits under the child's limit, the second does not.
+    const int code = utils_test::InChildWithFileLimit(100, [&] {
+        Tools::FileSet set;
+        try {
+            set.SaveBytes(dir / "a.bytes", std::vector<uint8_t>(50, 'a'));
+            set.SaveBytes(dir / "b.txt", std::vector<uint8_t>(500, 'b'));
+            set.Commit();
+        } catch (const std::runtime_error&) {
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(utils_test::ReadFile(dir / "a.bytes"), "old a");
+    EXPECT_EQ(utils_test::ReadFile(dir / "b.txt"), "old b");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+
+    Tools::FileSet set;
+    set.SaveBytes(dir / "a.bytes", std::vector<uint8_t>{'n', 'e', 'w'});
+    set.SaveBytes(dir / "a.bytes", std::vector<uint8_t>{'l', 'a', 's', 't'});
+    EXPECT_EQ(set.size(), 1u);
+    set.Commit();
+    EXPECT_EQ(utils_test::ReadFile(dir / "a.bytes"), "last");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
 TEST(FileManagerTest, WritesFollowNoLinkUnderTheDataPath) {
     utils_test::TempDir dir;
     utils_test::WriteFile(dir / "outside/victim.txt", "untouched");
