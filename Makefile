@@ -7,13 +7,15 @@ BUILD ?= build
 deps:
 	@./scripts/install-deps
 
-# Debug build with AddressSanitizer + UndefinedBehaviorSanitizer, then every test; then a second build
-# with ThreadSanitizer of the suites that start threads (ZENTHO_TSAN_SUITES), run again.
+# Debug build with AddressSanitizer + UndefinedBehaviorSanitizer, then every test, then every test program
+# once more as a whole process, shuffled and run twice over (shared state left behind shows there); then
+# a second build with ThreadSanitizer of the suites that start threads (ZENTHO_TSAN_SUITES), run again.
 test: deps
 	@cmake -S . -B $(BUILD)/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTHO_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 	@ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure --timeout 300
-	@cmake -S . -B $(BUILD)/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTHO_TSAN=ON >/dev/null
+	@./scripts/run-shuffled $(BUILD)/asan $(JOBS) 2
+	@cmake -S . -B $(BUILD)/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTHO_TSAN=ON -UZENTHO_TSAN_SUITES >/dev/null
 	@cmake --build $(BUILD)/tsan -j $(JOBS)
 	@ctest --test-dir $(BUILD)/tsan -j $(JOBS) --output-on-failure --timeout 300
 

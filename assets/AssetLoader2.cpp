@@ -11,6 +11,7 @@
 #include "assets/PadAssetLoader.h"
 #include "assets/VerMgr.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -557,8 +558,9 @@ void AssetLoader2::UnloadUnusedAssets() {
 void AssetLoader2::DumpUIAsset() {
     // Under the data root: every file the client writes stays there.
     std::string path = FileUtilNew::GetPersisitPath() + "/uidata.txt";
-    std::ofstream out(path, std::ios::trunc);
-    for (const auto& n : uiLoadAb) out << n << "\n";
+    std::string text, error;
+    for (const auto& n : uiLoadAb) text.append(n).append("\n");
+    if (!Engine::SafeFile::WriteAtomic(path, text, &error)) LoggerHelper::Error(error, false);
 }
 
 void AssetLoader2::LoadAudio(const std::string& path, LoadAssetCallback callback, ObjectArray args) {

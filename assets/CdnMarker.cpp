@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/platform/SafeFile.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
 
@@ -15,25 +16,10 @@ std::string CdnMarker::Path() {
 }
 
 bool CdnMarker::Write(std::int32_t cdnNum) {
-    const std::filesystem::path path = Path();
-    const std::filesystem::path tmp = path.string() + ".tmp";
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << cdnNum;
-        out.close();
-        if (!out) {
-            Zentho::util::LoggerHelper::Error("cannot write " + tmp.string(), false);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        Zentho::util::LoggerHelper::Error("cannot write " + path.string() + ": " + ec.message(), false);
-        return false;
-    }
-    return true;
+    std::string error;
+    if (Engine::SafeFile::WriteAtomic(Path(), std::to_string(cdnNum), &error)) return true;
+    Zentho::util::LoggerHelper::Error("cannot write " + Path() + ": " + error, false);
+    return false;
 }
 
 std::optional<std::int32_t> CdnMarker::Read() {

@@ -37,8 +37,12 @@ constexpr std::size_t kRec = VerData::DATA_LEN;
 
 class Fd {
   public:
-    Fd(const std::string& path, int flags)
-        : path_(path), fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {}
+    // A link at the name is never followed. A temporary (O_EXCL) is made afresh: a stale one, or a link
+    // planted at its name, is removed first.
+    Fd(const std::string& path, int flags) : path_(path) {
+        if (flags & O_EXCL) ::unlink(path.c_str());
+        fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+    }
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -690,9 +694,10 @@ void VerMgr::ConvertOldDb() {
             for (auto& e : verDatas) e->write(bytes);
             const std::string tmp = VerIniPath() + ".tmp";
             {
-                Fd f(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+                Fd f(tmp, O_WRONLY | O_CREAT | O_EXCL);
                 if (!f.ok()) ThrowErrno("cannot open", tmp);
                 f.WriteAt(bytes.data(), bytes.size(), 0);
+                if (::fsync(f.get()) != 0) ThrowErrno("cannot sync", tmp);
             }
             if (::rename(tmp.c_str(), VerIniPath().c_str()) != 0) ThrowErrno("cannot rename", tmp);
             dirty_ = false;
@@ -751,9 +756,10 @@ void VerDataDB::Save(const std::vector<VerDataPtr>& list) const {
             LoggerHelper::Error("VerDataDB: entry cannot be written:" + e->ToString(), false);
     const std::string tmp = fileName_ + ".tmp";
     {
-        Fd f(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+        Fd f(tmp, O_WRONLY | O_CREAT | O_EXCL);
         if (!f.ok()) ThrowErrno("cannot open", tmp);
         f.WriteAt(bytes.data(), bytes.size(), 0);
+        if (::fsync(f.get()) != 0) ThrowErrno("cannot sync", tmp);
     }
     if (::rename(tmp.c_str(), fileName_.c_str()) != 0) ThrowErrno("cannot rename", tmp);
 }

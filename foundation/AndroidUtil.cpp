@@ -65,8 +65,9 @@ std::int32_t ParseInt32(const std::string& text, const char* what) {
     return v;
 }
 
-HostValue CallHost(Engine::HostActivity& host, const char* method, HostArgs args = {}) {
-    return host.Call(method, args);
+HostValue CallHost(const std::shared_ptr<Engine::HostActivity>& host, const char* method,
+                   HostArgs args = {}) {
+    return host->Call(method, args);
 }
 
 }  // namespace
@@ -75,13 +76,11 @@ bool AndroidUtil::UsesEditorAnswers() {
     return Engine::Application::platform() != Engine::RuntimePlatform::Android;
 }
 
-Engine::HostActivity& AndroidUtil::getActivity() {
-    if (!obj_Activity) obj_Activity = &Engine::HostActivity::Current();
-    return *obj_Activity;
+std::shared_ptr<Engine::HostActivity> AndroidUtil::getActivity() {
+    return Engine::HostActivity::CurrentShared();
 }
 
 void AndroidUtil::ResetForTests() {
-    obj_Activity = nullptr;
     _fileDir.reset();
     _channelId = -1;
     _qqAid.clear();
@@ -287,11 +286,10 @@ std::optional<AndroidUtil::Bytes> AndroidUtil::ReadAssetFile(const std::string& 
     }
 }
 
-// The meta-data reads fetch the current activity afresh each time instead of the cached one.
+// The meta-data reads fetch the current activity afresh each time, as every call does.
 std::int32_t AndroidUtil::GetChannelID() {
     if (_channelId < 0) {
-        auto v = CallHost(Engine::HostActivity::Current(), "GetMetaDataValue",
-                          {std::string("game_php_channel_id")});
+        auto v = CallHost(getActivity(), "GetMetaDataValue", {std::string("game_php_channel_id")});
         auto* text = std::get_if<std::string>(&v);
         if (!text) throw std::invalid_argument("GetChannelID: no meta-data value game_php_channel_id");
         _channelId = ParseInt32(*text, "GetChannelID");
@@ -301,7 +299,7 @@ std::int32_t AndroidUtil::GetChannelID() {
 
 std::string AndroidUtil::GetQQAid() {
     if (_qqAid.empty()) {
-        auto v = CallHost(Engine::HostActivity::Current(), "GetMetaDataValue", {std::string("game_qq_aid")});
+        auto v = CallHost(getActivity(), "GetMetaDataValue", {std::string("game_qq_aid")});
         std::string text = AsText(v);
         if (!text.empty()) _qqAid = text;
     }
@@ -309,7 +307,7 @@ std::string AndroidUtil::GetQQAid() {
 }
 
 std::int32_t AndroidUtil::GetIsMainGame() {
-    auto v = CallHost(Engine::HostActivity::Current(), "GetMetaDataValue", {std::string("get_is_main_game")});
+    auto v = CallHost(getActivity(), "GetMetaDataValue", {std::string("get_is_main_game")});
     std::string text = AsText(v);
     _isMainGameId = text.empty() ? 1 : ParseInt32(text, "GetIsMainGame");
     return _isMainGameId;

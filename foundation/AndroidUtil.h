@@ -6,6 +6,7 @@
 // Main thread in practice; the caches are not locked (a concurrent first use only repeats a query).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,8 +75,8 @@ class AndroidUtil {
     static void ResetForTests();
 
   private:
-    static Engine::HostActivity& getActivity();
-    static inline Engine::HostActivity* obj_Activity = nullptr;
+    // Read afresh at every call: the host may be replaced or dropped at any time.
+    static std::shared_ptr<Engine::HostActivity> getActivity();
     static inline std::optional<std::string> _fileDir;
     static inline std::int32_t _channelId = -1;
     static inline std::string _qqAid;

@@ -1,12 +1,15 @@
 #include "foundation/DownThread.h"
 
 #include <algorithm>
+#include <stdio.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/net/HttpClient.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/UtilLog.h"
 #include "foundation/ZipArchive.h"
@@ -109,11 +112,9 @@ void DownThread::doTask(DownTask& tsk) {
         std::error_code ec;
         int64_t have =
             fs::is_regular_file(tsk.name, ec) ? static_cast<int64_t>(fs::file_size(tsk.name, ec)) : 0;
-        if (!fs::exists(tsk.name, ec)) {
-            if (auto parent = fs::path(tsk.name).parent_path(); !parent.empty())
-                fs::create_directories(parent, ec);
-            std::ofstream(tsk.name, std::ios::binary | std::ios::app);
-        }
+        // No link is followed, at the name or on the way: a planted one fails the task with one line.
+        std::string openError;
+        if (!fs::exists(tsk.name, ec)) Engine::SafeFile::OpenForAppend(tsk.name, false, &openError);
 
         // The length request: a GET whose body is dropped as soon as the headers are in.
         Engine::HttpRequest probe;
@@ -179,7 +180,10 @@ void DownThread::doTask(DownTask& tsk) {
         auto openFor = [&](long status) {
             // 206 continues the partial file; any other answer carries the whole file.
             const bool append = have > 0 && status == 206;
-            out = std::fopen(tsk.name.c_str(), append ? "ab" : "wb");
+            openError.clear();
+            Engine::UniqueFd fd = Engine::SafeFile::OpenForAppend(tsk.name, !append, &openError);
+            out = fd ? ::fdopen(fd.get(), append ? "ab" : "wb") : nullptr;
+            if (out) fd.release();
             if (append) tsk.startPos = have;
         };
         const Engine::HttpResult res = Engine::HttpClient::Perform(
@@ -200,6 +204,11 @@ void DownThread::doTask(DownTask& tsk) {
             tsk.isReady = true;
             return;
         }
+        if (!out && !openError.empty()) {
+            detail::UtilLogError("download file :" + openError + ",url:" + tsk.url, true);
+            tsk.isReady = true;
+            return;
+        }
         if (!res.ok) {
             detail::UtilLogError(
                 "download file :" + res.error + ",status:" + std::to_string(res.status) + ",url:" + tsk.url,
@@ -216,7 +225,7 @@ void DownThread::doTask(DownTask& tsk) {
 
 void DownThread::doExtract(ExtractTask& tsk) {
     try {
-        fs::create_directories(tsk.unpackDir);
+        ZipReader::MakeFolders(tsk.unpackDir, {});
         // This reader takes entry names as UTF-8, raw from the archive.
         ZipReader za(tsk.name);
         tsk.unpackDone = 0;
@@ -233,12 +242,12 @@ void DownThread::doExtract(ExtractTask& tsk) {
                 ++tsk.unpackDone;
                 continue;
             }
+            // No folder link inside the target is followed: a planted one fails the unpack.
             const fs::path target = root / fs::path(name);
             if (entry.isDir)
-                fs::create_directories(target);
-            else if (target.has_parent_path())
-                fs::create_directories(target.parent_path());
-            if (!entry.isDir) za.ExtractTo(i, target);
+                ZipReader::MakeFolders(target, root);
+            else
+                za.ExtractTo(i, target, 65536, root);
             ++tsk.unpackDone;
         }
         // Refused entries count as failures of the unpack.

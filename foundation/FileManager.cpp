@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/StringTools.h"
 #include "foundation/Utf16Text.h"
 
@@ -35,18 +37,34 @@ std::string Listed(const fs::path& p) {
     return StringTools::ChangePathFormat(p.string());
 }
 
-void WriteAll(const std::string& path, std::string_view bytes, std::ios::openmode mode = std::ios::trunc) {
-    // The folder is looked for only when the file cannot be opened: one system call less per file written.
-    std::ofstream out(path, std::ios::binary | mode);
-    if (!out) {
-        FileManager::CheckFileSavePath(path);
-        out.clear();
-        out.open(path, std::ios::binary | mode);
+// A temporary in the same folder, synced and renamed over the file: a failed write leaves the old copy.
+void Stage(Engine::SafeFile::AtomicFile& out, const std::string& path, std::string_view bytes) {
+    std::string error;
+    if (!out.Create(path, &error))
+        throw std::runtime_error("Could not open file \"" + path + "\" for writing: " + error);
+    if (!out.Write(bytes, &error))
+        throw std::runtime_error("Could not write file \"" + path + "\": " + error);
+}
+
+void WriteAll(const std::string& path, std::string_view bytes) {
+    Engine::SafeFile::AtomicFile out;
+    Stage(out, path, bytes);
+    std::string error;
+    if (!out.Commit(&error)) throw std::runtime_error("Could not write file \"" + path + "\": " + error);
+}
+
+void AppendAll(const std::string& path, std::string_view bytes) {
+    std::string error;
+    Engine::UniqueFd fd = Engine::SafeFile::OpenForAppend(path, false, &error);
+    if (!fd) throw std::runtime_error("Could not open file \"" + path + "\" for writing: " + error);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t w = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0)
+            throw std::runtime_error("Could not write file \"" + path +
+                                     "\": " + std::strerror(w < 0 ? errno : ENOSPC));
+        done += static_cast<std::size_t>(w);
     }
-    if (!out) throw std::runtime_error("Could not open file \"" + path + "\" for writing");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();  // a full disk may refuse only the last buffer
-    if (!out) throw std::runtime_error("Could not write file \"" + path + "\"");
 }
 
 std::string Encode(std::string_view text, Encoding code) {
@@ -198,7 +216,7 @@ void FileManager::SaveFileByCode(const std::string& path, std::string_view conte
     WriteAll(path, Encode(content, code));
 }
 void FileManager::SaveLine(const std::string& path, std::string_view content) {
-    WriteAll(path, std::string(content).append("\n"), std::ios::app);
+    AppendAll(path, std::string(content).append("\n"));
 }
 void FileManager::SaveAllLines(const std::string& path, const std::vector<std::string>& lines) {
     std::string all;
@@ -207,6 +225,26 @@ void FileManager::SaveAllLines(const std::string& path, const std::vector<std::s
 }
 void FileManager::SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteAll(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void FileSet::SaveBytes(const std::string& path, std::span<const uint8_t> bytes) {
+    // A name written twice keeps the last bytes: the older temporary goes before the new one is made.
+    const fs::path key = fs::absolute(path).lexically_normal();
+    std::erase_if(staged_, [&](const Engine::SafeFile::AtomicFile& f) { return f.path() == key; });
+    Engine::SafeFile::AtomicFile out;
+    Stage(out, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    staged_.push_back(std::move(out));
+}
+
+void FileSet::Commit() {
+    std::string error;
+    for (auto& f : staged_)
+        if (!f.Sync(&error))
+            throw std::runtime_error("Could not write file \"" + f.path().string() + "\": " + error);
+    for (auto& f : staged_)
+        if (!f.Commit(&error))
+            throw std::runtime_error("Could not write file \"" + f.path().string() + "\": " + error);
+    staged_.clear();
 }
 
 void FileManager::CheckFileSavePath(const std::string& path) {

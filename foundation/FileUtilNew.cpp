@@ -5,6 +5,7 @@
 
 #include "engine/host/HostActivity.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Zentho::util {
 
@@ -21,12 +22,16 @@ std::string FileUtilNew::GetPersisitPath() {
         if (_persistData) return *_persistData;
         if (override_) {
             _persistData = *override_;
+            Engine::SafeFile::SetDataRoot(*_persistData);
             return *_persistData;
         }
     }
     std::string root = GetLocalPath();
     std::lock_guard lock(mutex_);
-    if (!_persistData) _persistData = root;
+    if (!_persistData) {
+        _persistData = root;
+        Engine::SafeFile::SetDataRoot(root);
+    }
     return *_persistData;
 }
 
@@ -149,6 +154,7 @@ void FileUtilNew::ResetForTests() {
     localPath.clear();
     editorProjectPath.clear();
     override_.reset();
+    Engine::SafeFile::SetDataRoot({});
 }
 
 }  // namespace Zentho::util

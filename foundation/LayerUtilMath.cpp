@@ -36,6 +36,11 @@ float MathUtil::Sin(float degrees) {
     return it->second;
 }
 
+void MathUtil::ResetMemoForTests() {
+    CosMemo().clear();
+    SinMemo().clear();
+}
+
 std::size_t MathUtil::memoSize() {
     return CosMemo().size() + SinMemo().size();
 }

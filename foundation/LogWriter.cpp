@@ -1,5 +1,7 @@
 #include "foundation/LogWriter.h"
 
+#include <stdio.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "engine/loop/Clock.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
@@ -29,6 +32,11 @@ std::string TodayStamp() {
     return buf;
 }
 
+void MakeFolder(const std::string& folder) {
+    std::string error;
+    if (!Engine::SafeFile::MakeFolders(folder, &error)) throw std::runtime_error(error);
+}
+
 struct EchoScope {
     EchoScope() { t_echoing = true; }
     ~EchoScope() { t_echoing = false; }
@@ -46,11 +54,14 @@ bool LogWriter::IsEchoing() {
 
 bool LogWriter::OpenAppend(const std::filesystem::path& file, std::FILE*& out, bool truncate,
                            std::string& error) {
-    out = std::fopen(file.c_str(), truncate ? "wb" : "ab");
+    // No link is followed, at the name or on the way: a planted one is refused.
+    Engine::UniqueFd fd = Engine::SafeFile::OpenForAppend(file, truncate, &error);
+    out = fd ? ::fdopen(fd.get(), truncate ? "wb" : "ab") : nullptr;
     if (!out) {
-        error = std::string(std::strerror(errno)) + ": " + file.string();
+        if (fd) error = std::string(std::strerror(errno)) + ": " + file.string();
         return false;
     }
+    fd.release();
     return true;
 }
 
@@ -68,7 +79,7 @@ LogWriter::LogWriter() {
     }
     StartThread();
     try {
-        std::filesystem::create_directories(folder);
+        MakeFolder(folder);
         logFilePath_ = folder + logFileName_;
         dayLogFile_ = logFilePath_;
         logPath_ = folder;
@@ -90,7 +101,7 @@ LogWriter::LogWriter() {
     runlogFileName_ = "runlog_" + TodayStamp() + ".txt";
     std::string runFolder = root + "/runlog/";
     try {
-        std::filesystem::create_directories(runFolder);
+        MakeFolder(runFolder);
         logFilePath_ = runFolder + runlogFileName_;
         logPath_ = runFolder;
         std::string err;
@@ -125,7 +136,7 @@ LogWriter::LogWriter(std::string_view directoryname, std::string_view filename, 
     logFileName_ = std::string(filename);
     // Under the data root like every file the client writes (the local path ignores --data-root).
     std::string folder = FileUtilNew::GetPersisitPath() + "/" + std::string(directoryname) + "/";
-    std::filesystem::create_directories(folder);  // a failure here reaches the caller
+    MakeFolder(folder);  // a failure here reaches the caller
     logFilePath_ = folder + logFileName_;
     dayLogFile_ = logFilePath_;
     logPath_ = folder;

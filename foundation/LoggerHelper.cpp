@@ -471,6 +471,12 @@ void LoggerHelper::Start() {
     S().mainRecorded.store(true);
 }
 
+void LoggerHelper::ForgetMainThreadForTests() {
+    std::lock_guard lock(S().mainMutex);
+    S().mainThread = {};
+    S().mainRecorded.store(false);
+}
+
 bool LoggerHelper::IsMainThread() {
     if (!S().mainRecorded.load()) return false;
     std::lock_guard lock(S().mainMutex);

@@ -141,6 +141,7 @@ class LoggerHelper {
     // Records the calling thread as the main thread; only then are error reports forwarded.
     static void Start();
     static bool IsMainThread();
+    static void ForgetMainThreadForTests();
     // Deletes "*.txt" files under <root>/log/ (sub-folders too) last written more than two days ago.
     static void DeleteOTLog();
     // Stops the writer: no file line and no writer echo until Reopen. Also stops the report-data thread.

@@ -17,6 +17,7 @@ class MathUtil {
     static int RandomInt(int min, int max);
     static float RandomFloat(float min, float max);
     static std::size_t memoSize();
+    static void ResetMemoForTests();
 };
 
 }  // namespace Zentho::util

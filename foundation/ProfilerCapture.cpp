@@ -17,6 +17,7 @@
 #include "engine/platform/DeviceInfo.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/platform/Screen.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
@@ -26,8 +27,11 @@ namespace fs = std::filesystem;
 
 void ProfilerRecorder::RecordFrame(std::int64_t frame) {
     if (!enabled || logFile.empty()) return;
-    std::ofstream out(logFile, std::ios::app);
-    out << "frame " << frame << "\n";
+    std::string error;
+    Engine::UniqueFd fd = Engine::SafeFile::OpenForAppend(logFile, false, &error);
+    const std::string line = "frame " + std::to_string(frame) + "\n";
+    if (!fd || ::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        Engine::Log::Error("profiler log: " + (fd ? logFile : error));
 }
 
 CollectProfilerData::~CollectProfilerData() {

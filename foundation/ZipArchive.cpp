@@ -1,9 +1,9 @@
 #include "foundation/ZipArchive.h"
 
-#include <fcntl.h>
 #include <iconv.h>
-#include <unistd.h>
 #include <zip.h>
+
+#include "engine/platform/SafeFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -91,42 +91,31 @@ ZipReader::Entry ZipReader::Stat(int64_t index) const {
     return e;
 }
 
-void ZipReader::ExtractTo(int64_t index, const fs::path& target, size_t bufferSize) const {
+void ZipReader::ExtractTo(int64_t index, const fs::path& target, size_t bufferSize,
+                          const fs::path& base) const {
     std::unique_ptr<zip_file_t, FileCloser> zf(zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
     if (!zf) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + target.string() + ")");
-    std::string tmpName = ".";  // appended: GCC 12 gives a false -Wrestrict on `"." + name` in Release
-    tmpName += target.filename().string();
-    tmpName += ".unpack";
-    const fs::path tmp = target.parent_path() / tmpName;
-    // A planted link at the temporary name is not followed.
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
+    // A short temporary: an entry name may be as long as a folder entry can be.
+    const std::string name = target.filename().string();
+    Engine::SafeFile::AtomicFile out;
     std::string error;
+    if (!out.Create(target, &error, base, Engine::SafeFile::ShortTempName(name, ".unpack")))
+        throw std::runtime_error("cannot write " + target.string() + ": " + error);
     std::vector<char> buf(bufferSize == 0 ? 1 : bufferSize);
-    while (error.empty()) {
+    for (;;) {
         const zip_int64_t n = zip_fread(zf.get(), buf.data(), buf.size());
-        if (n < 0) error = std::string(zip_file_strerror(zf.get())) + " (" + target.string() + ")";
-        if (n <= 0) break;
-        for (zip_int64_t done = 0; done < n && error.empty();) {
-            const ssize_t w = ::write(fd, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0)
-                error = "cannot write " + target.string() + ": " + std::strerror(w < 0 ? errno : ENOSPC);
-            else
-                done += w;
-        }
+        if (n < 0)
+            throw std::runtime_error(std::string(zip_file_strerror(zf.get())) + " (" + target.string() + ")");
+        if (n == 0) break;
+        if (!out.Write(std::string_view(buf.data(), static_cast<size_t>(n)), &error))
+            throw std::runtime_error(error);
     }
-    if (::close(fd) != 0 && error.empty())
-        error = "cannot write " + target.string() + ": " + std::strerror(errno);
-    std::error_code ec;
-    if (error.empty()) {
-        fs::rename(tmp, target, ec);
-        if (ec) error = "cannot write " + target.string() + ": " + ec.message();
-    }
-    if (!error.empty()) {
-        fs::remove(tmp, ec);
-        throw std::runtime_error(error);
-    }
+    if (!out.Commit(&error)) throw std::runtime_error(error);
+}
+
+void ZipReader::MakeFolders(const fs::path& dir, const fs::path& base) {
+    std::string error;
+    if (!Engine::SafeFile::MakeFolders(dir, &error, base)) throw std::runtime_error(error);
 }
 
 std::string ZipReader::ReadAll(int64_t index) const {

@@ -39,8 +39,12 @@ class ZipReader {
     Entry Stat(int64_t index) const;
     // Writes the entry's bytes to `target` under a temporary name in the same folder, then renames it into
     // place, so a kill or a full disk never leaves a torn file under the final name. `bufferSize` is the
-    // size of one read.
-    void ExtractTo(int64_t index, const std::filesystem::path& target, size_t bufferSize = 65536) const;
+    // size of one read. No folder link is followed below `base` (the unpack's target folder) or below a
+    // write root: its folders are made on the way.
+    void ExtractTo(int64_t index, const std::filesystem::path& target, size_t bufferSize = 65536,
+                   const std::filesystem::path& base = {}) const;
+    // Makes the folder `dir` as ExtractTo makes a file's folders; throws when it cannot (a link refused).
+    static void MakeFolders(const std::filesystem::path& dir, const std::filesystem::path& base);
     // Reads every byte of the entry (CRC checked by libzip at the end).
     std::string ReadAll(int64_t index) const;
 

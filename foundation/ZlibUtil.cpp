@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "engine/platform/SafeFile.h"
 #include "foundation/Utf16Text.h"
 #include "foundation/UtilLog.h"
 
@@ -97,6 +98,9 @@ Refill FileRefill(std::ifstream& in, std::span<uint8_t> inBuf) {
 void OpenFiles(const std::string& src, const std::string& dest, std::ifstream& in, std::ofstream& out) {
     in.open(src, std::ios::binary);
     if (!in) throw ZlibError("Could not find file \"" + src + "\"");
+    // Made afresh first: a link planted at the name, or a folder link under a write root, is refused.
+    std::string error;
+    if (!Engine::SafeFile::CreateFresh(dest, &error)) throw ZlibError(error);
     out.open(dest, std::ios::binary | std::ios::trunc);
     if (!out) throw ZlibError("Could not open file \"" + dest + "\"");
 }

@@ -8,6 +8,7 @@
 
 #include "engine/loop/Clock.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Zentho::net {
 
@@ -56,11 +57,9 @@ std::string UsedTimeStamp() {
 void WriteUsedTimeReport(const std::string& folder, const std::string& name, const std::string& text) {
     const std::filesystem::path dir =
         std::filesystem::path(Engine::Application::persistentDataPath()) / folder;
-    std::filesystem::create_directories(dir);
-    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();  // a full disk may refuse only the last buffer
-    if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
+    std::string error;
+    if (!Engine::SafeFile::WriteAtomic(dir / name, text, &error))
+        throw std::runtime_error("cannot write " + (dir / name).string() + ": " + error);
 }
 
 std::string ProtoTimeData::GetSaveText() const {

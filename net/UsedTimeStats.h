@@ -50,6 +50,11 @@ class ProtoTimeCtrl {
     // Writes <persistent data>/protoUsedTime/proto<stamp>.csv; nothing before the first measurement.
     void WriteRecord();
     const std::vector<std::unique_ptr<ProtoTimeData>>* records() const { return protoList_.get(); }
+    // Forgets every measurement (tests).
+    void Clear() {
+        protoDict.reset();
+        protoList_.reset();
+    }
 
   private:
     std::unique_ptr<std::map<std::string, ProtoTimeData*>> protoDict;
@@ -73,6 +78,11 @@ class EventTimeCtrl {
     void WriteRecord();
     static std::string GetDateTimeStr() { return UsedTimeStamp(); }
     static std::string GetNumStr(int32_t t);
+    // Forgets every sample (tests).
+    void Clear() {
+        eventDict.reset();
+        order_.clear();
+    }
 
   private:
     std::unique_ptr<std::map<std::string, EventTimeData*>> eventDict;

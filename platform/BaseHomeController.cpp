@@ -142,7 +142,8 @@ bool BaseHomeController::GetPermission(const std::string& permission, const std:
 }
 
 Engine::HostActivity& BaseHomeController::androidContext() {
-    if (!jo) jo = &Engine::HostActivity::Current();
+    // Held until the next ask: the host may be replaced at any time, and a kept raw pointer would dangle.
+    jo = Engine::HostActivity::CurrentShared();
     return *jo;
 }
 

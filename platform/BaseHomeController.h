@@ -113,7 +113,7 @@ class BaseHomeController {
     static void LogBadReply(std::string_view what, const ReplyError& e);
 
   private:
-    Engine::HostActivity* jo = nullptr;
+    std::shared_ptr<Engine::HostActivity> jo;
     SDKInfo _sdkInfo;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/host/HostActivity.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/WebRequest.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/DesCipher.h"
 #include "foundation/FileUtilNew.h"
@@ -105,17 +106,8 @@ bool UnderDataRoot(const fs::path& p) {
 }
 
 bool WriteFile(const fs::path& path, std::span<const std::uint8_t> bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot open " + path.string();
-        return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        error = "cannot write " + path.string();
-        return false;
-    }
-    return true;
+    return Engine::SafeFile::WriteAtomic(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ class RecordBlocks {
         Head* h = p->free;
         if (h) {
             p->free = static_cast<Head*>(h->word);
-        } else if (p->cur + kStep <= p->end && !p->returned.load(std::memory_order_relaxed)) {
+        } else if (Room(*p) && !p->returned.load(std::memory_order_relaxed)) {
             h = reinterpret_cast<Head*>(p->cur);
             p->cur += kStep;
         } else {
@@ -183,8 +183,10 @@ class RecordBlocks {
         }
         return Cut(p);
     }
+    // Compared as a distance: a fresh pool's cursor is null and null plus an offset is undefined.
+    static bool Room(const Pool& p) { return static_cast<std::size_t>(p.end - p.cur) >= kStep; }
     static Head* Cut(Pool& p) {
-        if (p.cur + kStep > p.end) {
+        if (!Room(p)) {
             if (p.next == p.chunks.size()) {
                 const std::size_t size =
                     p.chunks.empty() ? kFirstChunk : std::min(kLastChunk, p.chunks.back().second * 2);

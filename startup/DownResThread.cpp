@@ -2,12 +2,15 @@
 
 #include <nettle/md5.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "assets/VerMgr.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/ZlibUtil.h"
 #include "runtime/CSEventTool.h"
@@ -136,16 +139,21 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
         Journal(data);
         return true;
     }
+    // A stale temporary (or a link planted at its name) is removed, never followed, and no folder link
+    // below the data root is followed either.
+    std::string createError;
+    Engine::UniqueFd fresh;
     {
         std::lock_guard lock(g_dirLock);
-        std::error_code ec;
-        fs::create_directories(fs::path(finalPath).parent_path(), ec);
+        fresh = Engine::SafeFile::CreateFresh(tmpPath, &createError, dataRoot_);
     }
-    std::FILE* out = std::fopen(tmpPath.c_str(), "wb");
+    std::FILE* out = fresh ? ::fdopen(fresh.get(), "wb") : nullptr;
     if (!out) {
-        Report("download file2 :cannot create " + tmpPath + ",url:" + url);
+        Report("download file2 :cannot create " + tmpPath + ",url:" + url +
+               (createError.empty() ? std::string() : " (" + createError + ")"));
         return false;
     }
+    fresh.release();
     curFileSize_ = 0;
     md5_ctx md5;
     md5_init(&md5);
@@ -168,7 +176,8 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
         curFileSize_ += static_cast<std::int64_t>(n);
         return true;
     });
-    const bool closed = std::fclose(out) == 0;
+    bool closed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+    closed = std::fclose(out) == 0 && closed;
     if (stop.load() || stopToken.stop_requested()) return false;
     std::error_code ec;
     if (writeFailed || !closed) {

@@ -10,6 +10,7 @@
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/resources/Resources.h"
 #include "foundation/AndroidUtil.h"
 #include "foundation/FileUtilNew.h"
@@ -94,16 +95,8 @@ void GameLoader::CreateConfigOutSide(const std::string& path) {
         return;
     }
     // Temporary name, then rename: a kill never leaves a half seed that would win over the built-in one.
-    std::filesystem::path p(path);
-    std::filesystem::create_directories(p.parent_path());
-    std::filesystem::path tmp = p;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << *seed;
-        if (!out.flush()) throw std::runtime_error("cannot write " + tmp.string());
-    }
-    std::filesystem::rename(tmp, p);
+    std::string error;
+    if (!Engine::SafeFile::WriteAtomic(path, *seed, &error)) throw std::runtime_error(error);
 }
 
 void GameLoader::ApplyAppConfig(std::string_view text, bool developer) {

@@ -9,6 +9,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/platform/Screen.h"
 #include "engine/resources/Bundle.h"
 #include "engine/ui/ComponentTypes.h"
@@ -41,23 +42,19 @@ T Locked(std::mutex& m, const T& v) {
 void StreamCopy(const std::string& source, const std::string& target, const std::stop_token& stop) {
     std::ifstream in(source, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + source);
-    const fs::path to(target);
-    fs::create_directories(to.parent_path());
-    const fs::path tmp = to.parent_path() / ("." + to.filename().string() + ".copy");
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + tmp.string());
-        std::vector<char> buf(1 << 16);
-        while (in) {
-            if (stop.stop_requested()) throw std::runtime_error("stopped");
-            in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-            out.write(buf.data(), in.gcount());
-        }
-        if (in.bad()) throw std::runtime_error("cannot read " + source);
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + tmp.string());
+    // A temporary beside the target, renamed once whole; no link is followed on the way.
+    Engine::SafeFile::AtomicFile out;
+    std::string error;
+    if (!out.Create(target, &error)) throw std::runtime_error("cannot write " + target + ": " + error);
+    std::vector<char> buf(1 << 16);
+    while (in) {
+        if (stop.stop_requested()) throw std::runtime_error("stopped");
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        if (!out.Write(std::string_view(buf.data(), static_cast<size_t>(in.gcount())), &error))
+            throw std::runtime_error(error);
     }
-    fs::rename(tmp, to);
+    if (in.bad()) throw std::runtime_error("cannot read " + source);
+    if (!out.Commit(&error)) throw std::runtime_error(error);
 }
 
 }  // namespace
@@ -142,7 +139,7 @@ void UnZipThread::Start(std::stop_token stop) {
                 std::lock_guard g(unzipCountLock);
                 ++curCount_;
             }
-            fs::create_directories(target);
+            util::ZipReader::MakeFolders(target, {});
             const auto e = za.Stat(i);
             const size_t cut = e.name.find_last_of("/\\");
             if (e.isDir || (cut != std::string::npos && cut + 1 == e.name.size())) continue;
@@ -153,9 +150,9 @@ void UnZipThread::Start(std::stop_token stop) {
                 continue;
             }
             // An empty entry is written as an empty file; the archive goes on after it.
+            // Its folders are made on the way; a folder link inside the target is refused, not followed.
             const fs::path out(target + e.name);
-            fs::create_directories(out.parent_path());
-            za.ExtractTo(i, out, 2048);
+            za.ExtractTo(i, out, 2048, target);
         }
         if (refused > 0) throw std::runtime_error(std::to_string(refused) + " entries refused in " + path);
     } catch (const std::exception& ex) {

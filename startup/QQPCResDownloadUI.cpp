@@ -12,6 +12,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/WebRequest.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/resources/Bundle.h"
 #include "engine/ui/ComponentTypes.h"
 #include "engine/ui/Selectable.h"
@@ -50,16 +51,10 @@ std::string ReadText(const std::string& path) {
 
 // Written under a temporary name and renamed, so a kill never leaves half a text.
 bool WriteText(const std::string& path, const std::string& text) {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
-    }
-    fs::rename(tmp, path, ec);
-    return !ec;
+    std::string error;
+    if (Engine::SafeFile::WriteAtomic(path, text, &error)) return true;
+    LoggerHelper::Error(error, false);
+    return false;
 }
 
 std::string Md5Path() {
@@ -233,8 +228,8 @@ void QQPCResDownloadUI::OnMd5Text() {
 void QQPCResDownloadUI::BreakpointResume() {
     // The pack is written into the package's own folder: stop with a tip when that is not writable.
     {
-        std::ofstream probe(PackPath(), std::ios::binary | std::ios::app);
-        if (!probe) {
+        std::string error;
+        if (!Engine::SafeFile::OpenForAppend(PackPath(), false, &error)) {
             ShowTip("资源目录不可写：" + FileUtilNew::GetStreamingPath());
             step_ = Step::Stopped;
             return;

@@ -15,6 +15,7 @@
 #include "engine/loop/Time.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/WebRequest.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/AndroidUtil.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
@@ -208,22 +209,11 @@ std::string ResUpdateMgr::readString(const std::string& fn) {
 }
 
 bool ResUpdateMgr::WriteAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f) ok = std::fclose(f) == 0 && ok;
-    if (ok) {
-        fs::rename(tmp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        LoggerHelper::Error(
-            "save file " + path + " error:" + (ec ? ec.message() : std::string("write failed")), false);
-        fs::remove(tmp, ec);
-    }
-    return ok;
+    std::string error;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (Engine::SafeFile::WriteAtomic(path, text, &error)) return true;
+    LoggerHelper::Error("save file " + path + " error:" + error, false);
+    return false;
 }
 
 bool ResUpdateMgr::WriteAtomic(const std::string& path, const std::string& text) {

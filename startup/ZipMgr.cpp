@@ -79,7 +79,7 @@ std::vector<std::string> ZipHelper::UnZip(const std::string& zipfilepath, const 
         const int64_t total = za.Count();
         for (int64_t i = 0; i < total; ++i) {
             CSEventTool::SendMain("UNZIP_PCRES_PROGRESS", {static_cast<int32_t>(i + 1)});
-            fs::create_directories(target);
+            ZipReader::MakeFolders(target, {});
             const ZipReader::Entry e = za.Stat(i);
             if (FileNamePart(e.name).empty()) continue;
             if (!ZipReader::SafeEntryName(e.name)) {
@@ -89,9 +89,9 @@ std::vector<std::string> ZipHelper::UnZip(const std::string& zipfilepath, const 
             }
             // An empty entry (compressed size 0) is written as an empty file like any other; it does not end
             // the archive.
+            // Its folders are made on the way; a folder link inside the target is refused, not followed.
             const fs::path out = fs::path(target + e.name);
-            fs::create_directories(out.parent_path());
-            za.ExtractTo(i, out, 2048);
+            za.ExtractTo(i, out, 2048, target);
             written.push_back(target + e.name);
         }
         if (refused > 0) {
@@ -127,7 +127,7 @@ void ZipHelper::UnZipFile(const std::string& zipFilePath, std::string unZipDir) 
             unZipDir = (p.parent_path() / p.stem()).string();
         }
         if (unZipDir.back() != '/') unZipDir += "/";
-        fs::create_directories(unZipDir);
+        ZipReader::MakeFolders(unZipDir, {});
         ZipReader za(zipFilePath);
         int32_t refused = 0;
         for (int64_t i = 0, n = za.Count(); i < n; ++i) {
@@ -146,8 +146,7 @@ void ZipHelper::UnZipFile(const std::string& zipFilePath, std::string unZipDir) 
             if (len == 1 && letter[0] >= 'A' && letter[0] <= 'Z')
                 letter[0] = static_cast<char>(letter[0] + 32);
             const std::string folder = unZipDir + letter;
-            fs::create_directories(folder);
-            za.ExtractTo(i, folder + "/" + name, 2048);
+            za.ExtractTo(i, folder + "/" + name, 2048, unZipDir);
         }
         if (refused > 0) {
             CSEventTool::SendMain("unzip.result",

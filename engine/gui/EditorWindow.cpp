@@ -18,6 +18,8 @@
 #include "engine/loop/Player.h"
 #include "engine/loop/Time.h"
 #include "engine/platform/DeviceInfo.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -391,9 +393,12 @@ bool EditorWindow::Screenshot(const std::string& path) {
         }
     t.SetPixels32(px);
     std::vector<std::uint8_t> png = t.EncodeToPNG();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return static_cast<bool>(out);
+    std::string error;
+    if (SafeFile::WriteAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                              &error))
+        return true;
+    Log::Error(error);
+    return false;
 }
 
 }  // namespace Engine

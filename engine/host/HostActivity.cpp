@@ -38,6 +38,13 @@ HostActivity& HostActivity::Current() {
     return *slot;
 }
 
+std::shared_ptr<HostActivity> HostActivity::CurrentShared() {
+    std::lock_guard lock(CurrentLock());
+    auto& slot = CurrentSlot();
+    if (!slot) slot = std::make_shared<FakeHostActivity>();
+    return slot;
+}
+
 void HostActivity::SetCurrent(std::shared_ptr<HostActivity> activity) {
     std::lock_guard lock(CurrentLock());
     CurrentSlot() = std::move(activity);

@@ -47,6 +47,8 @@ class HostActivity {
     // The engine's current activity (the Android player class's static field). Never null: the fake is
     // installed on first use.
     static HostActivity& Current();
+    // The current activity held for the length of a call: a SetCurrent meanwhile cannot free it.
+    static std::shared_ptr<HostActivity> CurrentShared();
     static void SetCurrent(std::shared_ptr<HostActivity> activity);
 };
 

@@ -42,7 +42,48 @@ std::map<int, Application::LogHandler>& LogHandlers() {
     static auto* m = new std::map<int, Application::LogHandler>;
     return *m;
 }
+
+struct GuardedRoots {
+    std::mutex lock;
+    std::string paths[4];  // persistent data, streaming assets, data, temporary cache
+};
+GuardedRoots& Roots() {
+    static auto* r = new GuardedRoots;  // asked by workers, also while the process exits
+    return *r;
+}
+void Guard(int slot, const std::string& path) {
+    std::lock_guard g(Roots().lock);
+    Roots().paths[slot] = path;
+}
 }  // namespace
+
+void Application::SetPersistentDataPath(std::string p) {
+    Guard(0, p);
+    persistentDataPath_ = std::move(p);
+    pathsSet_ |= 1;
+}
+void Application::SetStreamingAssetsPath(std::string p) {
+    Guard(1, p);
+    streamingAssetsPath_ = std::move(p);
+    pathsSet_ |= 2;
+}
+void Application::SetDataPath(std::string p) {
+    Guard(2, p);
+    dataPath_ = std::move(p);
+    pathsSet_ |= 4;
+}
+void Application::SetTemporaryCachePath(std::string p) {
+    Guard(3, p);
+    temporaryCachePath_ = std::move(p);
+}
+
+std::vector<std::string> Application::WriteRoots() {
+    std::lock_guard g(Roots().lock);
+    std::vector<std::string> out;
+    for (const auto& p : Roots().paths)
+        if (!p.empty()) out.push_back(p);
+    return out;
+}
 
 const std::string& Application::persistentDataPath() {
     if (!(pathsSet_ & 1) && persistentDataPath_.empty())
@@ -173,6 +214,7 @@ void Application::Reset() {
     streamingAssetsPath_.clear();
     dataPath_.clear();
     temporaryCachePath_.clear();
+    for (int slot = 0; slot < 4; ++slot) Guard(slot, {});
     identifier_ = "com.zentho.client";
     version_ = "1.0.0";
     commandLine_.clear();

@@ -38,19 +38,13 @@ class Application {
     static const std::string& streamingAssetsPath();
     static const std::string& dataPath();
     static const std::string& temporaryCachePath() { return temporaryCachePath_; }
-    static void SetPersistentDataPath(std::string p) {
-        persistentDataPath_ = std::move(p);
-        pathsSet_ |= 1;
-    }
-    static void SetStreamingAssetsPath(std::string p) {
-        streamingAssetsPath_ = std::move(p);
-        pathsSet_ |= 2;
-    }
-    static void SetDataPath(std::string p) {
-        dataPath_ = std::move(p);
-        pathsSet_ |= 4;
-    }
-    static void SetTemporaryCachePath(std::string p) { temporaryCachePath_ = std::move(p); }
+    static void SetPersistentDataPath(std::string p);
+    static void SetStreamingAssetsPath(std::string p);
+    static void SetDataPath(std::string p);
+    static void SetTemporaryCachePath(std::string p);
+    // The paths set explicitly above, non-empty ones only: the folders below which a writer follows no
+    // link (SafeFile). A copy taken under a lock, so worker threads may ask.
+    static std::vector<std::string> WriteRoots();
 
     static const std::string& identifier() { return identifier_; }
     static void SetIdentifier(std::string id) { identifier_ = std::move(id); }

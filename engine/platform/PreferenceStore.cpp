@@ -11,65 +11,26 @@
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Engine {
 
 namespace {
 constexpr std::size_t kChunk = 4096;
-
-bool WriteAll(int fd, std::string_view bytes, std::string& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        std::size_t n = std::min(kChunk, bytes.size() - done);
-        ssize_t w = ::write(fd, bytes.data() + done, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-        if (PreferenceStore::afterChunkForTests) PreferenceStore::afterChunkForTests(done);
-    }
-    return true;
-}
 }  // namespace
 
 bool PreferenceStore::AtomicWrite(const std::filesystem::path& file, std::string_view bytes,
                                   std::string* error) {
     std::string err;
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        err = std::string("cannot create ") + tmp.string() + ": " + std::strerror(errno);
-    } else {
-        bool ok = WriteAll(fd, bytes, err);
-        if (ok && ::fsync(fd) != 0) {
-            ok = false;
-            err = std::string("fsync failed: ") + std::strerror(errno);
-        }
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            err = std::string("close failed: ") + std::strerror(errno);
-        }
-        if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
-            ok = false;
-            err = std::string("cannot replace ") + file.string() + ": " + std::strerror(errno);
-        }
-        if (ok) {
-            // Make the rename itself durable.
-            std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-            int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dfd >= 0) {
-                ::fsync(dfd);
-                ::close(dfd);
-            }
-            return true;
-        }
-        std::filesystem::remove(tmp, ec);
+    SafeFile::AtomicFile out;
+    bool ok = out.Create(file, &err);
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const std::size_t n = std::min(kChunk, bytes.size() - done);
+        ok = out.Write(bytes.substr(done, n), &err);
+        done += n;
+        if (ok && afterChunkForTests) afterChunkForTests(done);
     }
+    if (ok && out.Commit(&err)) return true;
     if (error) *error = err;
     return false;
 }

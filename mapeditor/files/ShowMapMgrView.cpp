@@ -452,7 +452,10 @@ bool ShowMapMgrView::CheckName(const std::string& m) {
 
 bool ShowMapMgrView::Put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     try {
-        Tools::FileManager::SaveBytes(path, bytes);
+        if (set_)
+            set_->SaveBytes(path, bytes);
+        else
+            Tools::FileManager::SaveBytes(path, bytes);
     } catch (const std::exception& e) {
         return Refuse("写文件失败:" + path + " " + e.what());
     }
@@ -789,9 +792,21 @@ bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
         ShowDrawHillView::Instance().CheckAllHill(false);
         RefreshLandTypes();
     }
+    // Every file of the set is written under a temporary name first: a failure on any one leaves the
+    // whole saved map as it was.
+    set_.emplace();
+    struct Drop {
+        std::optional<Tools::FileSet>& set;
+        ~Drop() { set.reset(); }
+    } drop{set_};
     if (!WriteBaseFiles(m, chunks, checkInWalk) || !SaveMapSaveData(m) || !SaveLandMap(m) ||
         !SaveAreaFile(m) || !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
         return false;
+    try {
+        set_->Commit();
+    } catch (const std::exception& e) {
+        return Refuse(std::string("写文件失败:") + e.what());
+    }
     RemoveStale(Data() + "/MapEditor/MapsConfig/client/" + m, m, OwnsSaveName);
     return true;
 }

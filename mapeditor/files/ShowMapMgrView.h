@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/FileManager.h"
 #include "mapeditor/files/ExportDataToOrigDataCtrl.h"
 #include "mapeditor/model/LandDecorateItemData.h"
 #include "mapeditor/scene/EditorBaseView.h"
@@ -141,6 +142,7 @@ class ShowMapMgrView : public EditorBaseView {
     void ShowLoadedParts();
     std::set<std::string> writtenSet_;
     std::map<std::string, std::vector<std::uint8_t>> kept_;  // by path, as written
+    std::optional<Tools::FileSet> set_;  // while a save set is written: renamed into place together
 };
 
 }  // namespace VorlinMapEditor

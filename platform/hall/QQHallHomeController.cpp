@@ -6,6 +6,7 @@
 
 #include "engine/platform/Application.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
@@ -313,9 +314,9 @@ void QQHallHomeController::SendQQBI(const ObjectArray& a) {
     if (step == "1") {
         Engine::PreferenceStore::SetInt("QQ_IS_FIRST_INTO_GAME", 1);
         std::filesystem::path dir = std::filesystem::path(util::FileUtilNew::GetPersisitPath()) / "config";
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        std::ofstream(dir / "qqFirst.txt", std::ios::binary | std::ios::trunc) << "1";
+        std::string error;
+        if (!Engine::SafeFile::WriteAtomic(dir / "qqFirst.txt", "1", &error))
+            LoggerHelper::Error(error, false);
     }
     ParamMap p;
     p.Put("type", step);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -101,6 +103,23 @@ TEST_F(VerMgrTest, RemovingTheFirstOfThreeMovesTheOthersDownAndShortensTheFile) 
     EXPECT_EQ(again->GetVerDataCount(), 2);
     EXPECT_EQ(again->GetVerDataById(Entry("c")->id)->idx, 1);
     EXPECT_EQ(again->GetVerDataById(Entry("a")->id), nullptr);
+}
+
+TEST_F(VerMgrTest, ALinkPlantedAtTheTableIsNeverWrittenThrough) {
+    auto m = ThreeSaved();
+    const auto outside = root_.parent_path() / (root_.filename().string() + "-outside");
+    std::filesystem::create_directories(outside);
+    { std::ofstream(outside / "victim") << "untouched"; }
+    std::filesystem::remove(root_ / "ver.ini");
+    std::filesystem::create_symlink(outside / "victim", root_ / "ver.ini");
+    m->UpdateVerDb(Entry("d"));
+    try {
+        m->Save();
+    } catch (const std::exception&) {
+        // refused: the save fails and the link's target stays as it was
+    }
+    EXPECT_EQ(std::filesystem::file_size(outside / "victim"), 9u);
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(VerMgrTest, HintedLookupsFollowTableOrderAndFallBackToTheHash) {

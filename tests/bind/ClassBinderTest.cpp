@@ -43,6 +43,7 @@ void BindTestClasses(lua_State* L) {
 }
 
 TEST(ClassBinder, PropertiesMethodsStaticsAndInheritance) {
+    gStatic = 5;  // the static the script reads first and then sets
     LuaState s;
     BindTestClasses(s.L());
     s.DoString(R"LUA(
@@ -58,6 +59,7 @@ TEST(ClassBinder, PropertiesMethodsStaticsAndInheritance) {
     )LUA");
     EXPECT_EQ(gStatic, 8);
     EXPECT_EQ(lua_gettop(s.L()), 0);
+    gStatic = 5;
 }
 
 TEST(ClassBinder, OneObjectIsOneUserdataWhileLuaHoldsIt) {

@@ -41,6 +41,21 @@ class AndroidUtilTest : public ::testing::Test {
     std::vector<std::string> lines_;
 };
 
+TEST_F(AndroidUtilTest, EachCallReachesTheHostThatIsCurrentThen) {
+    OnAndroid();
+    host_->SetAnswer("getPackageName", std::string("com.first"));
+    EXPECT_EQ(AndroidUtil::getPackageName(), "com.first");
+    // The first host is replaced and freed; a later call must not go through it.
+    auto second = Engine::InstallFakeHost();
+    host_.reset();
+    second->SetAnswer("getPackageName", std::string("com.second"));
+    EXPECT_EQ(AndroidUtil::getPackageName(), "com.second");
+    Engine::HostActivity::SetCurrent(nullptr);
+    second.reset();
+    EXPECT_ANY_THROW(AndroidUtil::getPackageName())
+        << "a dropped host gives way to a fresh fake, which lacks it";
+}
+
 TEST_F(AndroidUtilTest, DesktopGivesTheEditorAnswersWithoutTheHost) {
     EXPECT_EQ(AndroidUtil::isWifiNet(), 1);
     EXPECT_EQ(AndroidUtil::wifiLevel(), 1);
@@ -156,6 +171,7 @@ TEST(ChannelConstant, AppPtidPrefersTheTestValue) {
 std::vector<std::pair<std::string, int>> gReminders;
 TEST(ReminderList, SplitsItemsAndDropsExtraParts) {
     auto& n = Zentho::util::iOSNotificationMessage::Instance();
+    gReminders.clear();
     n.observer = [](const std::string& m, int h) { gReminders.emplace_back(m, h); };
     n.resetiOSNotificationMessages("8:Good morning;20:Evening");
     n.resetiOSNotificationMessages("8:Hello:World");
@@ -166,6 +182,7 @@ TEST(ReminderList, SplitsItemsAndDropsExtraParts) {
     EXPECT_THROW(n.resetiOSNotificationMessages("25:Late"), std::out_of_range);
     EXPECT_EQ(n.o_messages(), "25:Late");
     n.observer = nullptr;
+    gReminders.clear();
 }
 
 TEST(ScanMgr, MakesATextureOfTheAskedSizeWithDarkModules) {

@@ -205,6 +205,30 @@ TEST_F(DownThreadTest, UnpacksAnArchiveAndRefusesEntriesThatLeaveTheFolder) {
     EXPECT_EQ(log.Count("entry leaves the target folder"), 3u);
 }
 
+TEST_F(DownThreadTest, UnpackingFollowsNoFolderLinkAndTakesLongNames) {
+    const std::string zip = dir / "links.zip";
+    const std::string script = dir / "mk.py";
+    utils_test::WriteFile(script,
+                          "import sys, zipfile\n"
+                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                          "    z.writestr('n' * 250, 'long')\n"
+                          "    z.writestr('symdir/x', 'planted')\n"
+                          "    z.writestr('symdir/sub/', '')\n");
+    ASSERT_EQ(std::system(("python3 '" + script + "' '" + zip + "'").c_str()), 0);
+    std::filesystem::create_directories(dir / "outside");
+    std::filesystem::create_directories(dir / "unpacked");
+    std::filesystem::create_directory_symlink(dir / "outside", dir / "unpacked/symdir");
+    auto t = std::make_shared<DownThread::ExtractTask>();
+    t->name = zip;
+    t->unpackDir = dir / "unpacked";
+    down.AddExtractTask(t);
+    WaitReady(t);
+    EXPECT_FALSE(t->success);
+    EXPECT_EQ(utils_test::ReadFile(dir / ("unpacked/" + std::string(250, 'n'))), "long");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "outside"));
+    EXPECT_EQ(log.Count("is a link"), 1u);
+}
+
 TEST_F(DownThreadTest, ABrokenArchiveIsLogged) {
     utils_test::WriteFile(dir / "broken.zip", "not a zip");
     auto t = std::make_shared<DownThread::ExtractTask>();

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "UtilsTestSupport.h"
+#include "engine/platform/Application.h"
 
 using Tools::FileManager;
 using Tools::FilePathHelper;
@@ -143,11 +145,87 @@ TEST(FileManagerTest, CopyMoveAndDelete) {
     EXPECT_FALSE(FileManager::IsDirectoryExists(dir / "ro"));
 }
 
-TEST(FileManagerTest, WritersReportAFullDisk) {
-    // /dev/full accepts the bytes into the stream buffer and refuses them when they are flushed.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    EXPECT_THROW(FileManager::SaveFile("/dev/full", "x", false), std::runtime_error);
-    EXPECT_THROW(FileManager::SaveBytes("/dev/full", {1, 2, 3}), std::runtime_error);
+TEST(FileManagerTest, AFailedWriteReportsAndLeavesTheOldFile) {
+    struct Case {
+        const char* what;
+        rlim_t limit;  // bytes a file may reach before writes fail as on a full disk
+        std::function<void(const std::string&)> save;
+    };
+    const std::string big(5000, 'n');
+    const std::vector<Case> cases = {
+        {"text at byte 0", 0, [&](const std::string& p) { FileManager::SaveFile(p, big, false); }},
+        {"bytes at byte 4", 4,
+         [](const std::string& p) {
+             FileManager::SaveBytes(p, {1, 2, 3, 4, 5, 6});
+         }},
+        {"lines at byte 4096", 4096, [&](const std::string& p) { FileManager::SaveAllLines(p, {big}); }},
+        {"encoded at byte 9", 9,
+         [&](const std::string& p) { FileManager::SaveFileByCode(p, big, Tools::Encoding::Unicode); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        utils_test::TempDir dir;
+        const std::string file = dir / "keep.bin";
+        utils_test::WriteFile(file, "the last good copy");
+        const int code = utils_test::InChildWithFileLimit(c.limit, [&] {
+            try {
+                c.save(file);
+            } catch (const std::runtime_error&) {
+                return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(code, 1) << "the failed write was not reported";
+        EXPECT_EQ(utils_test::ReadFile(file), "the last good copy");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    }
+}
+
+TEST(FileManagerTest, AFileSetFailingOnItsLastFileLeavesEveryFileAsItWas) {
+    utils_test::TempDir dir;
+    utils_test::WriteFile(dir / "a.bytes", "old a");
+    utils_test::WriteFile(dir / "b.txt", "old b");
+    // The first file fits under the child's limit, the second does not.
+    const int code = utils_test::InChildWithFileLimit(100, [&] {
+        Tools::FileSet set;
+        try {
+            set.SaveBytes(dir / "a.bytes", std::vector<uint8_t>(50, 'a'));
+            set.SaveBytes(dir / "b.txt", std::vector<uint8_t>(500, 'b'));
+            set.Commit();
+        } catch (const std::runtime_error&) {
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(utils_test::ReadFile(dir / "a.bytes"), "old a");
+    EXPECT_EQ(utils_test::ReadFile(dir / "b.txt"), "old b");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+
+    Tools::FileSet set;
+    set.SaveBytes(dir / "a.bytes", std::vector<uint8_t>{'n', 'e', 'w'});
+    set.SaveBytes(dir / "a.bytes", std::vector<uint8_t>{'l', 'a', 's', 't'});
+    EXPECT_EQ(set.size(), 1u);
+    set.Commit();
+    EXPECT_EQ(utils_test::ReadFile(dir / "a.bytes"), "last");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST(FileManagerTest, WritesFollowNoLinkUnderTheDataPath) {
+    utils_test::TempDir dir;
+    utils_test::WriteFile(dir / "outside/victim.txt", "untouched");
+    std::filesystem::create_directories(dir / "data/maps");
+    std::filesystem::create_directory_symlink(dir / "outside", dir / "data/maps/linked");
+    std::filesystem::create_symlink(dir / "outside/victim.txt", dir / "data/maps/a.txt.tmp");
+    std::filesystem::create_symlink(dir / "outside/victim.txt", dir / "data/maps/log.txt");
+    Engine::Application::SetDataPath(dir / "data");
+    EXPECT_THROW(FileManager::SaveFile(dir / "data/maps/linked/x.txt", "x", true), std::runtime_error);
+    EXPECT_THROW(FileManager::SaveLine(dir / "data/maps/log.txt", "x"), std::runtime_error);
+    FileManager::SaveFile(dir / "data/maps/a.txt", "inside", true);  // the planted temporary is replaced
+    Engine::Application::Reset();
+    EXPECT_EQ(utils_test::ReadFile(dir / "data/maps/a.txt"), "inside");
+    EXPECT_EQ(utils_test::ReadFile(dir / "outside/victim.txt"), "untouched");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outside"), {}), 1);
 }
 
 TEST(FileManagerTest, DelDirRemovesLinksWithoutFollowingThem) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -85,6 +86,42 @@ TEST_F(LogWriterTest, UncreatableLogFolderIsReportedAndRunLogStillOpens) {
     w.WriteLog("still echoed", LogLevel::WARNING, true);
     w.Flush();
     EXPECT_TRUE(console.Contains("still echoed"));
+}
+
+TEST_F(LogWriterTest, ALinkAtTheDayFileOrItsFolderIsRefusedWithOneLine) {
+    fs::path dayName;
+    {
+        LogWriter w;
+        dayName = w.dayLogFile().filename();
+    }
+    const fs::path outside = root.string() + "-outside";
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder link" : "file link");
+        fs::remove_all(root);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        fs::create_directories(root / "log");
+        std::ofstream(outside / dayName) << "untouched";
+        if (folder) {
+            fs::remove(root / "log");
+            fs::create_directory_symlink(outside, root / "log");
+        } else {
+            fs::create_symlink(outside / dayName, root / "log" / dayName);
+        }
+        Engine::LogCapture console;
+        {
+            LogWriter w;
+            w.WriteLog("never outside", LogLevel::WARNING, false);
+            w.Flush();
+        }
+        std::size_t refused = 0;
+        for (const auto& e : console.entries())
+            refused += e.type == Engine::LogType::Error && e.message.find("is a link") != std::string::npos;
+        EXPECT_EQ(refused, 1u);
+        EXPECT_EQ(zentho_logger_test::ReadAll(outside / dayName), "untouched");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1);
+    }
+    fs::remove_all(outside);
 }
 
 TEST_F(LogWriterTest, ReleaseTwiceAndWritingAfterwardsDoNothing) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <atomic>
 #include <cstdlib>
@@ -390,7 +392,13 @@ TEST_F(LoggerHelperTest, AFailedDayFileWriteIsReportedOnceAndNeverLoggedAgain) {
     const fs::path day = LoggerHelper::logWriter()->dayLogFile();
     LoggerHelper::Release();
     fs::remove(day);
-    fs::create_symlink("/dev/full", day);  // every write to the day file fails
+    // Every write to the day file fails: it is a full-disk device itself (a link to one is refused).
+    if (::mknod(day.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+        Zentho::util::FileUtilNew::ResetForTests();
+        Zentho::util::FileUtilNew::SetDataRootOverride(savedRoot);
+        fs::remove_all(root);
+        GTEST_SKIP() << "cannot make a full-disk device here";
+    }
     LoggerHelper::Reopen();
 
     // A report that came back as a line would fail again and feed itself: stop that after the first.

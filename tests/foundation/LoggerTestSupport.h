@@ -34,7 +34,11 @@ inline void ResetLogger() {
     LoggerHelper::DebugFilterStr.clear();
     LoggerHelper::OnLog = nullptr;
     LoggerHelper::testDebugLog = nullptr;
-    LoggerHelper::Reopen();  // a test that released the writer must not silence the next one
+    LoggerHelper::ForgetMainThreadForTests();
+    // A fresh writer: a test that released it must not silence the next one, and one left open on a
+    // temporary data root another test has removed since would write into a deleted file.
+    LoggerHelper::Release();
+    LoggerHelper::Reopen();
 }
 
 }  // namespace zentho_logger_test

@@ -102,15 +102,16 @@ TEST(MathUtil, GroundPlaneHelpers) {
     EXPECT_EQ(v.y, 0);
     EXPECT_NEAR(v.z, 1, 1e-5);
     EXPECT_EQ(MathUtil::Cross({1, 0, 0}, {0, 0, 1}), 1);
-    std::size_t before = MathUtil::memoSize();
+    MathUtil::ResetMemoForTests();
     MathUtil::Cos(33.5f);
     MathUtil::Cos(33.5f);
-    EXPECT_EQ(MathUtil::memoSize(), before + 1);
+    EXPECT_EQ(MathUtil::memoSize(), 1u);
     EXPECT_EQ(MathUtil::Cos(0), 1.0f);
     Engine::Random::InitState(7);
     auto p = MathUtil::RandPos({10, 1, 10}, 1);
     EXPECT_EQ(p.y, 1);
     EXPECT_LE(std::hypot(p.x - 10, p.z - 10), 0.6f + 1e-5f);
+    MathUtil::ResetMemoForTests();
 }
 
 TEST(IDGenerator, HandsOutFrom10000AndReusesReturnedIdsInTurn) {

@@ -2,10 +2,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -77,6 +82,21 @@ class LogCapture {
     std::mutex lock_;
     std::vector<std::string> lines_;
 };
+
+// Runs `fn` in a child process whose files cannot grow past `limit` bytes: a write beyond fails as on a full
+// disk. Answers the child's exit code (what `fn` returned), -1 when it did not exit.
+inline int InChildWithFileLimit(rlim_t limit, const std::function<int()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        ::_exit(fn());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 inline std::vector<uint8_t> FromHex(const std::string& hex) {
     std::vector<uint8_t> out;

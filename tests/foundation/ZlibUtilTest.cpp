@@ -136,17 +136,23 @@ TEST(ZlibUtilTest, ThreadFormUsesTheCallersBuffer) {
 }
 
 TEST(ZlibUtilTest, FileFormsReportAWriteThatFailsAtClose) {
-    // /dev/full takes the small output into the stream buffer and refuses it only when flushed.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // Four bytes fit under the child's file limit: the small output sits in the stream buffer and is
+    // refused only when flushed at close.
     utils_test::TempDir dir;
     const std::string text = "a few bytes";
     const auto z = *ZlibUtil::Compress(std::vector<uint8_t>(text.begin(), text.end()));
     utils_test::WriteFile(dir / "in.z", std::string(z.begin(), z.end()));
-    std::vector<uint8_t> buf(1000);
-    utils_test::LogCapture log;
-    EXPECT_FALSE(ZlibUtil::Decompress(dir / "in.z", "/dev/full", ""));
-    EXPECT_FALSE(ZlibUtil::DecompressThread(dir / "in.z", "/dev/full", buf));
-    EXPECT_EQ(log.Count("zlib uncompress error:"), 2u);
+    const int code = utils_test::InChildWithFileLimit(4, [&] {
+        std::vector<uint8_t> buf(1000);
+        std::atomic<int> reported{0};
+        Zentho::util::LoggerHelper::OnLog = [&](const std::string& line, Zentho::util::LogLevel) {
+            if (line.find("zlib uncompress error:") != std::string::npos) ++reported;
+        };
+        const bool a = ZlibUtil::Decompress(dir / "in.z", dir / "a.bin", "");
+        const bool b = ZlibUtil::DecompressThread(dir / "in.z", dir / "b.bin", buf);
+        return !a && !b && reported == 2 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // A capped inflate stops as soon as the output passes the cap: a bomb costs the cap, not its full size.

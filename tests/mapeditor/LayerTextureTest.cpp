@@ -139,6 +139,9 @@ TEST_F(Layers, UploadTimerEverySixteenFrames) {
 }
 
 TEST_F(Layers, LandSplatAndMaterials) {
+    // The materials made per mask id are kept by the model: start from a model that has made none.
+    art = MapEditorArtObjModel();
+    art.CreateAllTex();
     Engine::FakeClock clock;
     Engine::Player player(clock);
     // The land image shows its scene material; the decoration image has no renderer yet.
@@ -171,6 +174,7 @@ TEST_F(Layers, LandSplatAndMaterials) {
     for (const auto& c : cases) EXPECT_EQ(art.GetLandMaskMatById(c.id)->color(), c.c) << c.id;
     EXPECT_EQ(art.GetLandMaskMatById(2), art.GetLandMaskMatById(2));
     Engine::EditorAssets::Clear();
+    art = MapEditorArtObjModel();
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The map files: save set, client export, server export, restore and view-field tables. Golden bytes come
 // from golden/map_files.py (python struct, written from the file layouts) and from the worked examples.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -383,6 +387,44 @@ TEST_F(MapFiles, DecorationBlocksAndTotal) {
     EXPECT_EQ(Slurp(out / "d_decorate_1.bytes"), Slurp(root / "b1"));
     EXPECT_EQ(Slurp(out / "d_decorate_200.bytes"), std::string(4, '\0'));
     EXPECT_EQ(Slurp(out / "d_decoratetotal.bytes"), Slurp(root / "t"));
+}
+
+TEST_F(MapFiles, AFailedSaveLeavesTheWholeSetAsItWas) {
+    BuildFixture(true);
+    ASSERT_TRUE(view.SaveClientFile("m")) << view.lastError;
+    const fs::path set = root / "MapEditor/MapsConfig/client/m";
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(set))
+            files[e.path().filename().string()] = Slurp(e.path());
+        return files;
+    };
+    const auto before = snapshot();
+    // The first file written is the cell file; a limit just over its size fails a later, larger file.
+    const std::size_t first = before.at("m.bytes").size();
+    std::size_t largest = 0;
+    for (const auto& [name, bytes] : before) largest = std::max(largest, bytes.size());
+    std::vector<rlim_t> limits = {0, 5, first / 2};
+    if (largest > first) limits.push_back(first);
+    for (rlim_t limit : limits) {
+        SCOPED_TRACE("files may grow to " + std::to_string(limit) + " bytes");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // A write past the limit fails as on a full disk; the map differs from the saved one.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+            C(0, 0).landType = 4;
+            M().SetDecorateList({});
+            ::_exit(view.SaveClientFile("m") ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "the failed save reported success";
+        EXPECT_TRUE(snapshot() == before) << "the saved set changed";
+    }
+    ASSERT_TRUE(view.LoadMap("m")) << view.lastError;
 }
 
 TEST_F(MapFiles, StaleFilesGoAfterAShrink) {

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,6 +69,10 @@ std::string ReadOnlyFile(const std::filesystem::path& dir) {
 
 class StatsTest : public ::testing::Test {
   protected:
+    static void ClearStats() {
+        ProtoTimeCtrl::Instance().Clear();
+        EventUsedTime::EventTimeCtrl::Instance().Clear();
+    }
     void SetUp() override {
         root = std::filesystem::temp_directory_path() /
                ("zentho-stats-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -74,8 +82,10 @@ class StatsTest : public ::testing::Test {
         saved = Engine::Application::persistentDataPath();
         Engine::Application::SetPersistentDataPath(root.string());
         Engine::Clock::SetCurrent(&clock);
+        ClearStats();
     }
     void TearDown() override {
+        ClearStats();
         Engine::Clock::SetCurrent(nullptr);
         Engine::Application::SetPersistentDataPath(saved);
         std::filesystem::remove_all(root);
@@ -85,12 +95,29 @@ class StatsTest : public ::testing::Test {
     Engine::FakeClock clock;
 };
 
-TEST_F(StatsTest, AReportTheDiskRefusesAtCloseThrows) {
-    // /dev/full takes the text into the stream buffer and refuses it when flushed.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    std::filesystem::create_directories(root / "r");
-    std::filesystem::create_symlink("/dev/full", root / "r/full.csv");
-    EXPECT_THROW(WriteUsedTimeReport("r", "full.csv", "a,b\n"), std::runtime_error);
+TEST_F(StatsTest, AReportTheDiskRefusesThrowsAndALinkIsNotFollowed) {
+    // In a child whose files cannot grow past 2 bytes, as on a full disk.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{2, 2};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        try {
+            WriteUsedTimeReport("r", "full.csv", "a,b\n");
+        } catch (const std::runtime_error&) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the refused write did not throw";
+    EXPECT_FALSE(std::filesystem::exists(root / "r/full.csv"));
+
+    std::filesystem::create_directories(root / "elsewhere");
+    std::filesystem::create_directory_symlink(root / "elsewhere", root / "linked");
+    EXPECT_THROW(WriteUsedTimeReport("linked", "x.csv", "a\n"), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_empty(root / "elsewhere"));
 }
 
 TEST(UsedTimeFigures, TotalsMeansAndTheMeanWithoutExtremes) {

@@ -156,6 +156,8 @@ TEST_F(CSUpdateMgrTest, LinesWrittenAfterARestartReachTheDayFile) {
     using Zentho::util::LoggerHelper;
     const std::string before = "before restart " + std::to_string(::getpid()),
                       after = "after restart " + std::to_string(::getpid());
+    // A writer another test left open may sit on a data root removed since: start from none.
+    LoggerHelper::Release();
     CSUpdateMgr::Instance()->Init();
     LoggerHelper::Error(before, false);  // error lines reach the file in release mode too
     LoggerHelper::Release();             // the clean-up before a restart

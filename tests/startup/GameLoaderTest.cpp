@@ -136,7 +136,7 @@ TEST_F(GameLoaderTest, BranchScreensRunToTheVersionCheck) {
     Write(package_ / "resZip.txt", "res0.zip,1\n");
     auto* g = Boot("useSDK false\nisUnzipRes true\n");
     ASSERT_NE(g->unZipUI, nullptr);
-    ASSERT_TRUE(StepUntil([&] { return g->unZipUI == nullptr; }, 3000));
+    ASSERT_TRUE(StepUntil([&] { return g->unZipUI == nullptr; }));
     EXPECT_EQ(Read(root_ / "a" / "abc"), "unpacked");
     EXPECT_FALSE(fs::exists(root_ / "res0.zip"));
     EXPECT_EQ(Read(root_ / "unzip" / "unzip.txt"), "abc,v-00000003-x");
@@ -161,12 +161,10 @@ TEST_F(GameLoaderTest, BranchScreensRunToTheVersionCheck) {
     ASSERT_NE(g->qqResUI->ctrl.get(), nullptr);
     Engine::WeakRef<Engine::MediaPlayer> player = g->qqResUI->ctrl.get()->mediaPlayer;
     std::vector<std::string> calls;
-    ASSERT_TRUE(StepUntil(
-        [&] {
-            if (auto* p = player.get()) calls = p->calls();
-            return g->qqResUI == nullptr;
-        },
-        5000));
+    ASSERT_TRUE(StepUntil([&] {
+        if (auto* p = player.get()) calls = p->calls();
+        return g->qqResUI == nullptr;
+    }));  // the default bound: every unpacked file is synced, which a busy disk makes slow
     EXPECT_EQ(Read(package_ / "b" / "bcd"), "from the pack");
     EXPECT_FALSE(fs::exists(package_ / "pack.zip"));
     EXPECT_EQ(Read(root_ / "qqpc" / "qqpc.txt"), "1");
@@ -218,7 +216,7 @@ TEST_F(GameLoaderTest, BranchScreensComeFromTheirBundlesInThePackage) {
     ASSERT_NE(unzip->okTxt, nullptr);
     ASSERT_NE(unzip->slider, nullptr);
     EXPECT_EQ(unzip->okTxt->transform()->root(), g->unZipUI->transform());
-    ASSERT_TRUE(StepUntil([&] { return g->unZipUI == nullptr; }, 3000));
+    ASSERT_TRUE(StepUntil([&] { return g->unZipUI == nullptr; }));
     EXPECT_EQ(Read(root_ / "a" / "abc"), "unpacked");
     ASSERT_NE(g->versionCheckGo, nullptr);
     Engine::Object::DestroyImmediate(boot_);

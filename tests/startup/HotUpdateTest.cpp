@@ -3,6 +3,7 @@
 #include "StartupTestSupport.h"
 #include "app/devserver/DevServer.h"
 #include "assets/AssetLoader2.h"
+#include "assets/CdnMarker.h"
 #include "engine/core/SceneObject.h"
 #include "startup/DownResThread.h"
 #include "startup/ResUpdateMgr.h"
@@ -109,6 +110,66 @@ TEST_F(HotUpdateTest, AWorkersFileLife) {
     EXPECT_EQ(w.getLoaded()->id, Id("d2"));  // the most recent first
     EXPECT_EQ(w.getLoaded()->id, Id("ok"));
     EXPECT_EQ(w.getLoaded(), nullptr);
+}
+
+TEST_F(HotUpdateTest, PlantedLinksInTheStoreAreNeverFollowed) {
+    // Two files whose store folders differ: a link at the first one's temporary name, and the second
+    // one's whole folder a link to a folder outside the data root.
+    const fs::path outside = base_ / "outside";
+    fs::create_directories(outside / "linked");
+    Write(outside / "victim", "untouched");
+    std::string first = CdnFile("n0", "first bytes"), second;
+    for (int i = 1; second.empty(); ++i)
+        if (Id("n" + std::to_string(i))[0] != Id("n0")[0]) second = CdnFile("n" + std::to_string(i), "second");
+    const std::string firstId = first.substr(0, first.find(',')), secondId = second.substr(0, second.find(','));
+    const fs::path firstFinal = root_ / firstId.substr(0, 1) / firstId;
+    fs::create_directories(firstFinal.parent_path());
+    fs::create_symlink(outside / "victim", firstFinal.string() + ".tmp");
+    fs::create_directory_symlink(outside / "linked", root_ / secondId.substr(0, 1));
+    DownResThread w(Entries({first, second}, Pos::REMOTE_DATA), root_.string(), LocalConfig::dataBaseUrl());
+    w.Down();
+    EXPECT_FALSE(w.success());
+    EXPECT_EQ(Read(firstFinal), "first bytes");
+    EXPECT_FALSE(fs::is_symlink(firstFinal));
+    EXPECT_EQ(Read(outside / "victim"), "untouched");
+    EXPECT_TRUE(fs::is_empty(outside / "linked"));
+    EXPECT_TRUE(Logged("is a link"));
+}
+
+TEST_F(HotUpdateTest, MarkersAndUpdateTextsFollowNoLink) {
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        fs::path file;
+    };
+    const std::vector<Case> cases = {
+        {"cdn marker", [] { return Zentho::Sys::CdnMarker::Write(3); }, root_ / "cdn" / "cdn.txt"},
+        {"version info",
+         [this] { return ResUpdateMgr::WriteAtomic((root_ / "ver_data.info").string(), std::string("m,v")); },
+         root_ / "ver_data.info"},
+        {"version list",
+         [this] { return ResUpdateMgr::WriteAtomic((root_ / "ver_data.dat").string(), std::string("list")); },
+         root_ / "ver_data.dat"},
+    };
+    const fs::path outside = base_ / "outside";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        Write(outside / "victim", "untouched");
+        fs::remove_all(c.file.string() + ".tmp");
+        fs::create_directories(c.file.parent_path());
+        fs::create_symlink(outside / "victim", c.file.string() + ".tmp");
+        EXPECT_TRUE(c.write()) << "a link at the temporary name is removed, not followed";
+        EXPECT_EQ(Read(outside / "victim"), "untouched");
+        EXPECT_FALSE(fs::is_symlink(c.file));
+    }
+    // A linked folder under the data root fails the write with a line.
+    fs::remove_all(root_ / "cdn");
+    fs::create_directory_symlink(outside, root_ / "cdn");
+    EXPECT_FALSE(Zentho::Sys::CdnMarker::Write(4));
+    EXPECT_TRUE(Logged("is a link"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1);
 }
 
 TEST_F(HotUpdateTest, StopEndsAStalledTransfer) {

@@ -95,6 +95,19 @@ TEST_F(UnZipScreenTest, AnEscapingEntryFailsItsArchive) {
     EXPECT_EQ(logs.Count("ZipInputStream:"), 2u);
 }
 
+TEST_F(UnZipScreenTest, LongNamesUnpackAndAFolderLinkIsNotFollowed) {
+    TempDir outside;
+    fs::create_directory_symlink(outside.path(), root / "symdir");
+    const std::string longName(250, 'n');
+    WriteFile(package / "resZip.txt", "l.zip,2\n");
+    MakeGbZip(package.path().string(), package / "l.zip", {longName + "=long", "symdir/x=planted"});
+    ui.StartUnZip();
+    EXPECT_EQ(Run(), IOSUnZipUI::Phase::Failed);
+    EXPECT_EQ(ReadFile(root / longName), "long");
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(logs.Count("is a link"), 1u);
+}
+
 TEST_F(UnZipScreenTest, ACopyFailureInTheSecondOfThreeUnpacksNothing) {
     WriteFile(package / "resZip.txt", "a.zip,1\nmissing.zip,1\nc.zip,1\n");
     MakeGbZip(package.path().string(), package / "a.zip", {"a.txt=a"});

@@ -134,6 +134,11 @@ class ScreenTest : public StartupTest {
     }
     void TearDown() override {
         if (screen_) Engine::Object::DestroyImmediate(screen_);
+        // The managers the screen brought up are the process's: the next test starts without them.
+        Zentho::Sys::ResUpdateMgr::DisposeClass();
+        CSPHPCtrl::DisposeClass();
+        CSEventMgr::DisposeClass();
+        player_.Step(0.01);
         StartupTest::TearDown();
     }
     void Answer(ObjectArray a) { ui_->OnResUpdateResult(a); }

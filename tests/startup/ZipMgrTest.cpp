@@ -87,6 +87,40 @@ TEST(ZipHelperUnZip, EscapingEntriesAreRefusedAndFailTheArchive) {
     EXPECT_EQ(Results(log)[0].rfind("false:3 entries refused", 0), 0u) << Results(log)[0];
 }
 
+TEST(ZipHelperUnZip, LongNamesUnpackAndFolderLinksInsideTheTargetAreNotFollowed) {
+    struct Case {
+        const char* what;
+        std::string link;   // under the target, a link to a folder outside
+        std::string entry;  // lands in the linked folder when links are followed
+        bool byLetter;      // UnZipFile (first-letter folders) instead of UnZip
+    };
+    const std::vector<Case> cases = {
+        {"pack folder", "symdir", "symdir/x.txt", false},
+        {"deep pack folder", "a/symdir", "a/symdir/b/x.txt", false},
+        {"letter folder", "x", "xray.txt", true},
+    };
+    const std::string longName(250, 'n');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture logs;
+        TempDir tmp, outside;
+        MakeZip(tmp.path().string(), tmp / "a.zip", {longName + "=long", c.entry + "=planted"});
+        fs::create_directories(fs::path(tmp / ("out/" + c.link)).parent_path());
+        fs::create_directory_symlink(outside.path(), tmp / ("out/" + c.link));
+        EventLog log({"unzip.result", "UNZIP_PCRES_PROGRESS"});
+        if (c.byLetter)
+            ZipHelper::UnZipFile(tmp / "a.zip", tmp / "out");
+        else
+            ZipHelper::UnZip(tmp / "a.zip", tmp / "out");
+        log.Pump();
+        ASSERT_EQ(Results(log).size(), 1u);
+        EXPECT_EQ(Results(log)[0].rfind("false:", 0), 0u) << Results(log)[0];
+        EXPECT_NE(Results(log)[0].find("is a link"), std::string::npos) << Results(log)[0];
+        EXPECT_EQ(ReadFile(tmp / (c.byLetter ? "out/n/" + longName : "out/" + longName)), "long");
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+    }
+}
+
 TEST(ZipHelperUnZip, AMissingOrCorruptArchiveAnswersFalse) {
     LogCapture logs;
     TempDir tmp;

@@ -4,6 +4,7 @@
 
 #include "foundation/NotchUtil.h"
 #include "foundation/WordFilter.h"
+#include "runtime/lua/LuaConst.h"
 #include "runtime/lua/LuaInt64Tool.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 
@@ -236,6 +237,9 @@ TEST_F(NotchHeightTest, ReadsTheNotchOnceAndRoundsDown) {
 }
 
 TEST_F(NotchHeightTest, RemoteDebuggerSwitchesFollowTheBuildKind) {
+    // The flag says the sockets were opened in a Lua state; this test's state is a fresh one.
+    const bool socketOpened = ZenthoLua::LuaConst::openLuaSocket;
+    ZenthoLua::LuaConst::openLuaSocket = false;
     manager_->OpenZbsDebugger("10.1.1.1:8172");
 #ifdef ZENTHO_DEV_OPTIONS
     Run("assert(DebugZbsServerIp == '10.1.1.1:8172')");
@@ -245,6 +249,7 @@ TEST_F(NotchHeightTest, RemoteDebuggerSwitchesFollowTheBuildKind) {
     Run("assert(DebugZbsServerIp == nil)");
     Run("assert(require('pdb').start('x') == false)");
 #endif
+    ZenthoLua::LuaConst::openLuaSocket = socketOpened;
 }
 
 }  // namespace

@@ -1,0 +1,322 @@
+#include "engine/platform/SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "engine/platform/Application.h"
+
+namespace fs = std::filesystem;
+
+namespace Engine {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = o.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+namespace SafeFile {
+namespace {
+
+void Fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+std::string Errno(int e) {
+    return std::strerror(e);
+}
+
+struct DataRoot {
+    std::mutex lock;
+    std::string path;
+};
+DataRoot& TheDataRoot() {
+    static auto* r = new DataRoot;  // asked by workers, also while the process exits
+    return *r;
+}
+
+fs::path Normal(const fs::path& p) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(p, ec);
+    if (ec) abs = p;
+    abs = abs.lexically_normal();
+    if (!abs.has_filename() && abs.has_relative_path()) abs = abs.parent_path();
+    return abs;
+}
+
+// The number of leading components `root` shares with `path`, when all of root's are shared.
+std::optional<std::size_t> PrefixLength(const fs::path& root, const fs::path& path) {
+    auto r = root.begin(), p = path.begin();
+    std::size_t n = 0;
+    for (; r != root.end(); ++r, ++p, ++n)
+        if (p == path.end() || *r != *p) return std::nullopt;
+    return n;
+}
+
+// The folder below which no link is followed for `dir`: the outermost write root (or `base`) holding it.
+// Empty when none holds it.
+fs::path GuardFor(const fs::path& dir, const fs::path& base) {
+    std::vector<fs::path> roots;
+    for (const auto& r : Application::WriteRoots()) roots.push_back(Normal(r));
+    {
+        std::lock_guard g(TheDataRoot().lock);
+        if (!TheDataRoot().path.empty()) roots.push_back(Normal(TheDataRoot().path));
+    }
+    if (!base.empty()) roots.push_back(Normal(base));
+    fs::path best;
+    std::size_t bestLen = SIZE_MAX;
+    for (const auto& r : roots) {
+        auto n = PrefixLength(r, dir);
+        if (n && *n < bestLen) {
+            best = r;
+            bestLen = *n;
+        }
+    }
+    return best;
+}
+
+bool IsLinkAt(int dirFd, const char* name) {
+    struct stat st {};
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string LinkRefused(const fs::path& at) {
+    return at.string() + " is a link: not followed for writing";
+}
+
+}  // namespace
+
+void SetDataRoot(std::string root) {
+    std::lock_guard g(TheDataRoot().lock);
+    TheDataRoot().path = std::move(root);
+}
+
+UniqueFd OpenFolder(const fs::path& dirIn, bool create, std::string* error, const fs::path& base) {
+    const fs::path dir = Normal(dirIn);
+    const fs::path guard = GuardFor(dir, base);
+    const fs::path start = guard.empty() ? dir : guard;
+    std::error_code ec;
+    if (create) fs::create_directories(start, ec);
+    UniqueFd fd(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        Fail(error, "cannot open folder " + start.string() + ": " + Errno(errno));
+        return {};
+    }
+    if (guard.empty()) return fd;
+    fs::path at = start;
+    auto it = dir.begin();
+    for (auto g = guard.begin(); g != guard.end(); ++g) ++it;
+    for (; it != dir.end(); ++it) {
+        const std::string name = it->string();
+        at /= name;
+        int next = ::openat(fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(fd.get(), name.c_str(), 0755) != 0 && errno != EEXIST) {
+                Fail(error, "cannot create folder " + at.string() + ": " + Errno(errno));
+                return {};
+            }
+            next = ::openat(fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            const int e = errno;
+            if (IsLinkAt(fd.get(), name.c_str()))
+                Fail(error, LinkRefused(at));
+            else
+                Fail(error, "cannot open folder " + at.string() + ": " + Errno(e));
+            return {};
+        }
+        fd = UniqueFd(next);
+    }
+    return fd;
+}
+
+bool MakeFolders(const fs::path& dir, std::string* error, const fs::path& base) {
+    return static_cast<bool>(OpenFolder(dir, true, error, base));
+}
+
+std::string ShortTempName(std::string_view name, std::string_view suffix) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, ".%016llx", static_cast<unsigned long long>(h));
+    return std::string(buf).append(suffix);
+}
+
+std::string TempNameFor(std::string_view name) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (name.size() + kSuffix.size() <= NAME_MAX) return std::string(name).append(kSuffix);
+    return ShortTempName(name, kSuffix);
+}
+
+namespace {
+
+// A name a writer may replace: nothing there yet, a regular file or a link (the link itself, never what it
+// points to). A device, a folder or a socket is left alone.
+bool Replaceable(int dirFd, const std::string& name, const fs::path& shown, std::string* error) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return true;
+    Fail(error, shown.string() + " is not a regular file: not replaced");
+    return false;
+}
+
+// Removes the file or link at `name` (a link is removed, not followed), then creates it afresh.
+UniqueFd CreateAt(int dirFd, const std::string& name, const fs::path& shown, std::string* error) {
+    if (!Replaceable(dirFd, name, shown, error)) return {};
+    if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+        Fail(error, "cannot remove the stale " + shown.string() + ": " + Errno(errno));
+        return {};
+    }
+    UniqueFd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd) {
+        const int e = errno;
+        Fail(error, IsLinkAt(dirFd, name.c_str()) ? LinkRefused(shown)
+                                                  : "cannot create " + shown.string() + ": " + Errno(e));
+    }
+    return fd;
+}
+
+bool WriteFd(int fd, std::string_view bytes, const fs::path& shown, std::string* error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            Fail(error, "cannot write " + shown.string() + ": " + Errno(w < 0 ? errno : ENOSPC));
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+UniqueFd CreateFresh(const fs::path& file, std::string* error, const fs::path& base) {
+    const fs::path p = Normal(file);
+    UniqueFd dir = OpenFolder(p.parent_path(), true, error, base);
+    if (!dir) return {};
+    return CreateAt(dir.get(), p.filename().string(), p, error);
+}
+
+UniqueFd OpenForAppend(const fs::path& file, bool truncate, std::string* error, const fs::path& base) {
+    const fs::path p = Normal(file);
+    UniqueFd dir = OpenFolder(p.parent_path(), true, error, base);
+    if (!dir) return {};
+    const std::string name = p.filename().string();
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
+    UniqueFd fd(::openat(dir.get(), name.c_str(), flags, 0644));
+    if (!fd) {
+        const int e = errno;
+        Fail(error, IsLinkAt(dir.get(), name.c_str()) ? LinkRefused(p)
+                                                      : "cannot open " + p.string() + ": " + Errno(e));
+    }
+    return fd;
+}
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& o) noexcept {
+    if (this != &o) {
+        Abort();
+        dir_ = std::move(o.dir_);
+        file_ = std::move(o.file_);
+        tmpName_ = std::move(o.tmpName_);
+        name_ = std::move(o.name_);
+        path_ = std::move(o.path_);
+    }
+    return *this;
+}
+
+bool AtomicFile::Create(const fs::path& file, std::string* error, const fs::path& base,
+                        std::string_view tmpName) {
+    Abort();
+    path_ = Normal(file);
+    name_ = path_.filename().string();
+    if (name_.empty()) {
+        Fail(error, "no file name in " + file.string());
+        return false;
+    }
+    dir_ = OpenFolder(path_.parent_path(), true, error, base);
+    if (!dir_) return false;
+    if (!Replaceable(dir_.get(), name_, path_, error)) {
+        dir_ = UniqueFd();
+        return false;
+    }
+    tmpName_ = tmpName.empty() ? TempNameFor(name_) : std::string(tmpName);
+    file_ = CreateAt(dir_.get(), tmpName_, path_.parent_path() / tmpName_, error);
+    if (!file_) {
+        dir_ = UniqueFd();
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFile::Write(std::string_view bytes, std::string* error) {
+    if (!file_) {
+        Fail(error, "cannot write " + path_.string() + ": not open");
+        return false;
+    }
+    return WriteFd(file_.get(), bytes, path_, error);
+}
+
+bool AtomicFile::Sync(std::string* error) {
+    if (!file_) {
+        if (dir_) return true;  // synced before
+        Fail(error, "cannot write " + path_.string() + ": not open");
+        return false;
+    }
+    bool ok = true;
+    if (::fsync(file_.get()) != 0) {
+        Fail(error, "cannot sync " + path_.string() + ": " + Errno(errno));
+        ok = false;
+    }
+    if (::close(file_.release()) != 0 && ok) {
+        Fail(error, "cannot write " + path_.string() + ": " + Errno(errno));
+        ok = false;
+    }
+    if (!ok) Abort();
+    return ok;
+}
+
+bool AtomicFile::Commit(std::string* error) {
+    if (!Sync(error)) return false;
+    if (::renameat(dir_.get(), tmpName_.c_str(), dir_.get(), name_.c_str()) != 0) {
+        Fail(error, "cannot replace " + path_.string() + ": " + Errno(errno));
+        Abort();
+        return false;
+    }
+    ::fsync(dir_.get());  // the rename itself survives a power cut
+    dir_ = UniqueFd();
+    tmpName_.clear();
+    return true;
+}
+
+void AtomicFile::Abort() {
+    file_ = UniqueFd();
+    if (dir_ && !tmpName_.empty()) ::unlinkat(dir_.get(), tmpName_.c_str(), 0);
+    dir_ = UniqueFd();
+    tmpName_.clear();
+}
+
+bool WriteAtomic(const fs::path& file, std::string_view bytes, std::string* error, const fs::path& base) {
+    AtomicFile f;
+    return f.Create(file, error, base) && f.Write(bytes, error) && f.Commit(error);
+}
+
+}  // namespace SafeFile
+}  // namespace Engine

@@ -1,0 +1,98 @@
+#pragma once
+// Writes that never go through a planted link and never truncate the last good copy: every writer of the
+// client and the editor opens its files here. A file is replaced by writing a temporary in the same folder
+// (created with O_CREAT | O_EXCL | O_NOFOLLOW after a stale one is removed), syncing it and renaming it over
+// the old name. Below a write root (Application::WriteRoots: the data root, the package folder, the
+// editor's data path, the cache folder) or below the `base` a caller names, every folder on the way is
+// opened without following links; a link there is refused with an error naming it. Above the roots the
+// path is the user's choice and is followed. No shared state: any thread may call.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+// An open file descriptor, closed with its owner.
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
+    UniqueFd& operator=(UniqueFd&& o) noexcept;
+    ~UniqueFd();
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+namespace SafeFile {
+
+// The client's data root as the file layer resolves it, guarded like Application::WriteRoots (empty: none).
+void SetDataRoot(std::string root);
+
+// Opens the folder `dir` (for the *at calls), creating missing folders when `create`. An empty handle and
+// `error` set when it cannot, a folder link included.
+UniqueFd OpenFolder(const std::filesystem::path& dir, bool create, std::string* error,
+                    const std::filesystem::path& base = {});
+bool MakeFolders(const std::filesystem::path& dir, std::string* error,
+                 const std::filesystem::path& base = {});
+
+// A new, empty file at exactly `file` for writing, its folders made on the way: whatever stood at the name
+// (a stale temporary or a link) is removed first, never followed.
+UniqueFd CreateFresh(const std::filesystem::path& file, std::string* error,
+                     const std::filesystem::path& base = {});
+
+// A log or journal file opened for appending (or emptied when `truncate`), created when missing; a link at
+// the name or on the way is refused.
+UniqueFd OpenForAppend(const std::filesystem::path& file, bool truncate, std::string* error,
+                       const std::filesystem::path& base = {});
+
+// The temporary's name for `name` in the same folder: "<name>.tmp", or a short name derived from `name`
+// when that would pass the longest name a folder entry may have.
+std::string TempNameFor(std::string_view name);
+// A short name derived from `name` (the same name always gives the same one), ending in `suffix`.
+std::string ShortTempName(std::string_view name, std::string_view suffix);
+
+// Streamed replacement of one file: Create, Write any number of times, Commit. Until Commit succeeds the
+// old file is untouched; a failed or abandoned write removes its temporary.
+class AtomicFile {
+  public:
+    AtomicFile() = default;
+    AtomicFile(AtomicFile&&) noexcept = default;
+    AtomicFile& operator=(AtomicFile&& o) noexcept;
+    ~AtomicFile() { Abort(); }
+
+    // `tmpName` empty: TempNameFor(the file's name).
+    bool Create(const std::filesystem::path& file, std::string* error, const std::filesystem::path& base = {},
+                std::string_view tmpName = {});
+    bool Write(std::string_view bytes, std::string* error);
+    // Syncs and closes the temporary, keeping it ready for Commit (for sets renamed together).
+    bool Sync(std::string* error);
+    // Syncs and closes the temporary (unless Sync did), renames it over the file and syncs the folder.
+    bool Commit(std::string* error);
+    void Abort();
+    int fd() const { return file_.get(); }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    UniqueFd dir_;
+    UniqueFd file_;
+    std::string tmpName_;
+    std::string name_;
+    std::filesystem::path path_;
+};
+
+// The whole of `bytes` as the new content of `file`, through AtomicFile.
+bool WriteAtomic(const std::filesystem::path& file, std::string_view bytes, std::string* error,
+                 const std::filesystem::path& base = {});
+
+}  // namespace SafeFile
+}  // namespace Engine

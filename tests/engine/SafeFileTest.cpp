@@ -1,0 +1,168 @@
+#include "engine/platform/SafeFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TempDir.h"
+#include "engine/platform/Application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Engine::SafeFile;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Put(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A data root with a folder "outside" beside it that no write may reach.
+class SafeFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(root);
+        fs::create_directories(outside);
+        Engine::Application::SetPersistentDataPath(root.string());
+    }
+    void TearDown() override { Engine::Application::Reset(); }
+    bool OutsideEmpty() const { return fs::is_empty(outside); }
+
+    Engine::testing::TempDir dir;
+    fs::path root = dir.path() / "root";
+    fs::path outside = dir.path() / "outside";
+};
+
+TEST_F(SafeFileTest, WriteAtomicReplacesAndMakesFolders) {
+    const fs::path file = root / "a" / "b" / "c.txt";
+    std::string error;
+    ASSERT_TRUE(WriteAtomic(file, "first", &error)) << error;
+    ASSERT_TRUE(WriteAtomic(file, "second", &error)) << error;
+    EXPECT_EQ(ReadFile(file), "second");
+    EXPECT_FALSE(fs::exists(root / "a" / "b" / "c.txt.tmp"));
+}
+
+TEST_F(SafeFileTest, LinksUnderTheRootAreRefused) {
+    struct Case {
+        const char* what;
+        fs::path link;  // planted as a link to `outside` (folder) or to outside/victim (file)
+        bool folderLink;
+        fs::path write;  // what the writer is asked to write
+        bool append;     // the log opener instead of a replacement
+    };
+    const std::vector<Case> cases = {
+        {"temporary name", root / "cfg.txt.tmp", false, root / "cfg.txt", false},
+        {"folder on the way", root / "3", true, root / "3" / "x.bin", false},
+        {"deep folder", root / "a" / "lnk", true, root / "a" / "lnk" / "b" / "x.bin", false},
+        {"log name", root / "log" / "day.txt", false, root / "log" / "day.txt", true},
+        {"log folder", root / "log", true, root / "log" / "day.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        fs::create_directories(c.link.parent_path());
+        if (c.folderLink) {
+            fs::create_directory_symlink(outside, c.link);
+        } else {
+            Put(outside / "victim", "untouched");
+            fs::create_symlink(outside / "victim", c.link);
+        }
+        std::string error;
+        if (c.append) {
+            EXPECT_FALSE(OpenForAppend(c.write, false, &error));
+        } else if (c.folderLink) {
+            EXPECT_FALSE(WriteAtomic(c.write, "bytes", &error));
+        } else {
+            // A stale temporary that is a link is removed, never followed: the write succeeds inside.
+            EXPECT_TRUE(WriteAtomic(c.write, "bytes", &error)) << error;
+            EXPECT_EQ(ReadFile(c.write), "bytes");
+        }
+        if (c.folderLink || c.append) {
+            EXPECT_NE(error.find("is a link"), std::string::npos) << error;
+        }
+        if (c.folderLink) {
+            EXPECT_TRUE(OutsideEmpty());
+        } else {
+            EXPECT_EQ(ReadFile(outside / "victim"), "untouched");
+        }
+    }
+}
+
+TEST_F(SafeFileTest, TheRootItselfAndFoldersAboveItMayBeLinks) {
+    const fs::path real = dir.path() / "real";
+    fs::create_directories(real);
+    const fs::path linkedRoot = dir.path() / "linkedroot";
+    fs::create_directory_symlink(real, linkedRoot);
+    Engine::Application::SetPersistentDataPath(linkedRoot.string());
+    std::string error;
+    ASSERT_TRUE(WriteAtomic(linkedRoot / "x" / "f.txt", "in", &error)) << error;
+    EXPECT_EQ(ReadFile(real / "x" / "f.txt"), "in");
+}
+
+TEST_F(SafeFileTest, ABaseGuardsItsFoldersOutsideEveryRoot) {
+    Engine::Application::Reset();
+    const fs::path target = dir.path() / "unpack";
+    fs::create_directories(target);
+    fs::create_directory_symlink(outside, target / "symdir");
+    std::string error;
+    EXPECT_TRUE(static_cast<bool>(OpenFolder(target / "symdir", false, &error)));  // not guarded
+    EXPECT_FALSE(MakeFolders(target / "symdir" / "x", &error, target));
+    EXPECT_NE(error.find("is a link"), std::string::npos) << error;
+    EXPECT_TRUE(OutsideEmpty());
+}
+
+TEST_F(SafeFileTest, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
+    const fs::path file = root / "keep.txt";
+    Put(file, "old");
+    {
+        AtomicFile f;
+        std::string error;
+        ASSERT_TRUE(f.Create(file, &error)) << error;
+        ASSERT_TRUE(f.Write("new and longer", &error));
+        EXPECT_EQ(ReadFile(file), "old");
+    }
+    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+TEST_F(SafeFileTest, WhatIsNotARegularFileIsNeverReplaced) {
+    const fs::path fifo = root / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(root / "folder");
+    for (const fs::path& p : {fifo, root / "folder"}) {
+        SCOPED_TRACE(p.string());
+        std::string error;
+        EXPECT_FALSE(WriteAtomic(p, "x", &error));
+        EXPECT_FALSE(CreateFresh(p, &error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(root / "folder"));
+}
+
+TEST(SafeFileNames, LongNamesGetAShortTemporary) {
+    const std::string longName(253, 'n');
+    const std::string t = TempNameFor(longName);
+    EXPECT_LE(t.size(), 32u);
+    EXPECT_EQ(t, TempNameFor(longName));
+    EXPECT_NE(t, TempNameFor(std::string(252, 'n') + "m"));
+    EXPECT_EQ(TempNameFor("cdn.txt"), "cdn.txt.tmp");
+
+    Engine::testing::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteAtomic(dir.path() / longName, "long", &error)) << error;
+    EXPECT_EQ(ReadFile(dir.path() / longName), "long");
+}
+
+}  // namespace
