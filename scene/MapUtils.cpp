@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace Tavok {
 

@@ -11,7 +11,7 @@
 #include "engine/core/Mat4.h"
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace Tavok {
 

@@ -7,7 +7,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace Tavok {
 

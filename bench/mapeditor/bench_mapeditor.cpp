@@ -14,11 +14,11 @@
 #include "bench/common/PeerReport.h"
 #include "engine/core/Random.h"
 #include "mapeditor/files/EditorJson.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace {
 

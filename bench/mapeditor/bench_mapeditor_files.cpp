@@ -20,12 +20,12 @@
 #include "foundation/FileManager.h"
 #include "mapeditor/files/ExportDataToOrigDataCtrl.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Physics.h"
 #include "mapeditor/decoration/MapLandDecorateEditorCtrl.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/unit/UnitEditorCtrl.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/common/PeerReport.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 #include "scene/EntryWordTool.h"
 #include "scene/MapUtils.h"
 

@@ -7,7 +7,7 @@
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/files/SafeName.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

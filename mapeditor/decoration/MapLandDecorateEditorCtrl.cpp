@@ -17,9 +17,9 @@
 #include "engine/render/Physics.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/ObjectTemplate.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/TextParse.h"
 #include "mapeditor/scene/EditorBaseView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

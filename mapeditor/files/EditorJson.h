@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "mapeditor/grid/GridPoint.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
 

@@ -12,10 +12,10 @@
 #include "mapeditor/files/MapFileReader.h"
 #include "mapeditor/files/MapFilesJson.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

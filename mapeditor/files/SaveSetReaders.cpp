@@ -8,8 +8,8 @@
 #include "mapeditor/files/MapFileReader.h"
 #include "mapeditor/files/MapFilesJson.h"
 #include "mapeditor/files/SaveAreaJson.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorResModel.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -24,7 +24,6 @@
 #include "mapeditor/files/MapFilesJson.h"
 #include "mapeditor/files/SafeName.h"
 #include "mapeditor/files/SaveAreaJson.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/model/MapEditorModel.h"
@@ -41,6 +40,7 @@
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapeditor/views/ShowLandDecorateView.h"
 #include "mapeditor/views/ShowYiJunSettingView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

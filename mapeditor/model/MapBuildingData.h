@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/unit/UnitInfoData.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
 

@@ -8,11 +8,11 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/TextParse.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

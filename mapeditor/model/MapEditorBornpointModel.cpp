@@ -5,12 +5,12 @@
 #include <set>
 
 #include "engine/platform/Log.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/TextParse.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

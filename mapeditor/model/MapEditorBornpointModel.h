@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/unit/UnitInfoData.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/platform/Log.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/LandDecorateItemData.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -16,10 +16,10 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "mapeditor/grid/CommonUtil.h"
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/model/AreaData.h"
 #include "mapeditor/model/MapBuildingData.h"
+#include "mapgrid/CommonUtil.h"
+#include "mapgrid/GridPoint.h"
 
 namespace Engine {
 class SceneObject;

@@ -12,9 +12,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/TextParse.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapgrid/CommonUtil.h"
 #include "ui/ScreenMask.h"
 
 namespace VorlinMapEditor {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "mapeditor/files/MapFileReader.h"
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/unit/UnitInfoData.h"
+#include "mapgrid/GridPoint.h"
 
 namespace Engine {
 class Texture;

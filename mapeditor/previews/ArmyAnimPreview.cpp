@@ -11,10 +11,10 @@
 #include "engine/render/Animation.h"
 #include "engine/resources/ObjectTemplate.h"
 #include "mapeditor/files/SafeName.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/TextParse.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapeditor/unit/UnitEditorCtrl.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -10,7 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "mapeditor/grid/GridPoint.h"
+#include "mapgrid/GridPoint.h"
 
 namespace Engine {
 class Animator;

@@ -6,10 +6,10 @@
 #include "engine/core/SceneObject.h"
 #include "engine/resources/ObjectTemplate.h"
 #include "engine/ui/Image.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapBuildingData.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapeditor/unit/UnitEditorModel.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "engine/core/SceneObject.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
@@ -11,6 +10,7 @@
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapeditor/views/YiJunDisplayItems.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "mapeditor/grid/GridPoint.h"
+#include "mapgrid/GridPoint.h"
 
 namespace Engine {
 class SceneObject;

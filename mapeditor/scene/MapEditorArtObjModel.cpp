@@ -8,9 +8,9 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

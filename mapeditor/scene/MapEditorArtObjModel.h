@@ -12,7 +12,7 @@
 
 #include "engine/core/Math.h"
 #include "mapeditor/decoration/LandDecorateData.h"
-#include "mapeditor/grid/GridPoint.h"
+#include "mapgrid/GridPoint.h"
 
 namespace Engine {
 class Texture;

@@ -2,7 +2,6 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/render/Texture.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
@@ -12,6 +11,7 @@
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace Engine {
 class SceneObject;

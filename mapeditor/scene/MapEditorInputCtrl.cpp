@@ -11,7 +11,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
@@ -28,6 +27,7 @@
 #include "mapeditor/views/ShowLandDecorateView.h"
 #include "mapeditor/views/ShowRandomResView.h"
 #include "mapeditor/views/ShowYiJunSettingView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

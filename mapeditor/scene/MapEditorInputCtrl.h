@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/scene/EditorBaseView.h"
+#include "mapgrid/GridPoint.h"
 
 namespace Engine {
 class Camera;

@@ -5,11 +5,11 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/gui/Gui.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

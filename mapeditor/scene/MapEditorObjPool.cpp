@@ -5,11 +5,11 @@
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Log.h"
 #include "engine/resources/ObjectTemplate.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/unit/UnitEditorModel.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

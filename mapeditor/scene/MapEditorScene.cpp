@@ -7,10 +7,10 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCtrl.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -9,7 +9,6 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/ObjectTemplate.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapBuildingData.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/MapBrushes.h"
@@ -19,6 +18,7 @@
 #include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/PlaceTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -20,9 +20,9 @@
 #include "engine/render/Renderer.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/files/SafeName.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mapeditor/grid/GridPoint.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
 

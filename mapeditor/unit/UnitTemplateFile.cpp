@@ -6,7 +6,7 @@
 #include "foundation/FileManager.h"
 #include "mapeditor/files/EditorJson.h"
 #include "mapeditor/files/SafeName.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

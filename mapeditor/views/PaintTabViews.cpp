@@ -2,7 +2,6 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/gui/Gui.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
@@ -10,6 +9,7 @@
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapeditor/scene/ShowBrushView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

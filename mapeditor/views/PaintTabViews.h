@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/EditorBaseView.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
 

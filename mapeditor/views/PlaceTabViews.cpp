@@ -6,7 +6,6 @@
 #include "engine/gui/Gui.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
@@ -15,6 +14,7 @@
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapeditor/scene/ShowBrushView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/model/MapBuildingData.h"
 #include "mapeditor/scene/EditorBaseView.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
 

@@ -5,8 +5,8 @@
 #include "engine/gui/Gui.h"
 #include "foundation/StringTools.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

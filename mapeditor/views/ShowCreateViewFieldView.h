@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/scene/EditorBaseView.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
 

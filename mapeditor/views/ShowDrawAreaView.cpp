@@ -10,13 +10,13 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Texture.h"
 #include "foundation/StringTools.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
 #include "mapeditor/scene/ShowBrushView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/model/AreaData.h"
 #include "mapeditor/scene/EditorBaseView.h"
+#include "mapgrid/GridPoint.h"
 
 namespace Engine {
 class Texture;

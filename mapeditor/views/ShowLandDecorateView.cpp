@@ -8,10 +8,10 @@
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/decoration/LandDecorateData.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

@@ -10,7 +10,6 @@
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/files/SafeName.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
@@ -19,6 +18,7 @@
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

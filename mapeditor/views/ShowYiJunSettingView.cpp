@@ -5,13 +5,13 @@
 #include "engine/gui/Gui.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/views/YiJunDisplayItems.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

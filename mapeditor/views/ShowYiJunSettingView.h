@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "mapeditor/grid/GridPoint.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
 

@@ -1,10 +1,10 @@
 #include "mapeditor/views/YiJunDisplayItems.h"
 
 #include "engine/core/SceneObject.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

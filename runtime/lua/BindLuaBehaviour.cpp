@@ -1,7 +1,6 @@
-// Lua bindings of ZenthoBind.LuaBehaviour and uiext.ClickListener.
+// Lua binding of ZenthoBind.LuaBehaviour, the component that gives a UI object its Lua class.
 
 #include "runtime/lua/BindingHelpers.h"
-#include "runtime/lua/DelegateFields.h"
 #include "runtime/lua/LuaBehaviour.h"
 #include "runtime/lua/LuaValues.h"
 
@@ -141,36 +140,7 @@ void BindLuaBehaviour(LuaState& state) {
         .Method("OnInit", ZFN(Lb(L).OnInit(ToAny(*LuaState::From(L), 2), OptString(L, 3)); return 0;))
         .Method("GetGameObject", ZFN(PushObject(L, Lb(L).GetGameObject(CheckString(L, 2))); return 1;));
 
-    using uiext::ClickListener;
-    using ObjSig = void(Engine::SceneObject*);
-    using EvSig = void(Engine::PointerEventData&);
-    BindClass<ClickListener, Engine::Component>(L0, "uiext.ClickListener")
-        .Method("Click", ZFN(Check<ClickListener>(L, 1)->Click(); return 0;))
-        .ZENTHO_DELEGATE_FIELD(ClickListener, ObjSig, onClick)
-        .ZENTHO_DELEGATE_FIELD(ClickListener, ObjSig, onPress)
-        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onClickEvent)
-        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onDown)
-        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onUp)
-        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onEnter)
-        .ZENTHO_DELEGATE_FIELD(ClickListener, EvSig, onExit)
-        .Method("OnPointerClick",
-                ZFN(Check<ClickListener>(L, 1)->OnPointerClick(*Check<Engine::PointerEventData>(L, 2));
-                    return 0;))
-        .Method(
-            "OnPointerDown",
-            ZFN(Check<ClickListener>(L, 1)->OnPointerDown(*Check<Engine::PointerEventData>(L, 2)); return 0;))
-        .Method(
-            "OnPointerUp",
-            ZFN(Check<ClickListener>(L, 1)->OnPointerUp(*Check<Engine::PointerEventData>(L, 2)); return 0;))
-        .Method("OnPointerEnter",
-                ZFN(Check<ClickListener>(L, 1)->OnPointerEnter(*Check<Engine::PointerEventData>(L, 2));
-                    return 0;))
-        .Method("OnPointerExit",
-                ZFN(Check<ClickListener>(L, 1)->OnPointerExit(*Check<Engine::PointerEventData>(L, 2));
-                    return 0;));
-
     RegisterDynamicType<LuaBehaviour>();
-    RegisterDynamicType<uiext::ClickListener>();
 }
 
 }  // namespace ZenthoLua

@@ -134,15 +134,27 @@ inline void PushQuatTable(lua_State* L, Engine::Quat q) {
 #define ZFN(...) (::ZenthoLua::detail::Guard([]([[maybe_unused]] lua_State* L) -> int { __VA_ARGS__ }))
 
 namespace ZenthoLua {
-void BindEngine(ZenthoBind::LuaState& state);
-void BindRuntime(ZenthoBind::LuaState& state);
+// The class bindings, one family a file (Bind<Family>.cpp), in the order RegisterBindings runs them.
+void BindSceneObjects(ZenthoBind::LuaState& state);
+void BindEngineWidgets(ZenthoBind::LuaState& state);
+void BindTextures(ZenthoBind::LuaState& state);
+void BindEventBus(ZenthoBind::LuaState& state);
+void BindClockAndTimers(ZenthoBind::LuaState& state);
+void BindBaseClass(ZenthoBind::LuaState& state);
 void BindLuaUtil(ZenthoBind::LuaState& state);
-void BindFoundation(ZenthoBind::LuaState& state);
-void BindInt64AndByteBuffer(ZenthoBind::LuaState& state);
+void BindInt64(ZenthoBind::LuaState& state);
+void BindByteBuffer(ZenthoBind::LuaState& state);
+void BindDeviceBridge(ZenthoBind::LuaState& state);
+void BindObjectUtils(ZenthoBind::LuaState& state);
+void BindMaths(ZenthoBind::LuaState& state);
 void BindLuaBehaviour(ZenthoBind::LuaState& state);
+void BindClickListener(ZenthoBind::LuaState& state);
 void BindLocalConfig(ZenthoBind::LuaState& state);
 void BindBitStream(ZenthoBind::LuaState& state);
-void BindFoundationMore(ZenthoBind::LuaState& state);
+void BindWordFilter(ZenthoBind::LuaState& state);
+void BindZlib(ZenthoBind::LuaState& state);
+void BindSceneUtil(ZenthoBind::LuaState& state);
+void BindStringUtils(ZenthoBind::LuaState& state);
 void BindCommonUtil(ZenthoBind::LuaState& state);
 void BindStringTools(ZenthoBind::LuaState& state);
 void BindFileManager(ZenthoBind::LuaState& state);

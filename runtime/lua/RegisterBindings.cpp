@@ -20,15 +20,27 @@ void AddBindings(std::string id, std::function<void(ZenthoBind::LuaState&)> bind
 }
 
 void RegisterBindings(ZenthoBind::LuaState& state) {
-    BindEngine(state);
-    BindRuntime(state);
+    // Scripts may rely on this order.
+    BindSceneObjects(state);
+    BindEngineWidgets(state);
+    BindTextures(state);
+    BindEventBus(state);
+    BindClockAndTimers(state);
+    BindBaseClass(state);
     BindLuaUtil(state);
-    BindInt64AndByteBuffer(state);
-    BindFoundation(state);
+    BindInt64(state);
+    BindByteBuffer(state);
+    BindDeviceBridge(state);
+    BindObjectUtils(state);
+    BindMaths(state);
     BindLuaBehaviour(state);
+    BindClickListener(state);
     BindLocalConfig(state);
     BindBitStream(state);
-    BindFoundationMore(state);
+    BindWordFilter(state);
+    BindZlib(state);
+    BindSceneUtil(state);
+    BindStringUtils(state);
     BindCommonUtil(state);
     BindStringTools(state);
     BindFileManager(state);

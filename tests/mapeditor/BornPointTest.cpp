@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/Log.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
+#include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {

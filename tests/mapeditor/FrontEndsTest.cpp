@@ -21,7 +21,6 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/AreaData.h"
 #include "mapeditor/model/MapBuildingData.h"
 #include "mapeditor/model/MapEditorResModel.h"
@@ -32,6 +31,7 @@
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/PaintTabViews.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
+#include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorSceneSupport.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 

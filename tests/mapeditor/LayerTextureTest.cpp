@@ -10,8 +10,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditorResModel.h"
+#include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {

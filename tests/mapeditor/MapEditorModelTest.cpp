@@ -6,7 +6,7 @@
 
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {

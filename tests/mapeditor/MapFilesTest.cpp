@@ -25,7 +25,6 @@
 #include "mapeditor/files/ExportDataToOrigDataCtrl.h"
 #include "mapeditor/files/MapFileReader.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/LandDecorateItemData.h"
 #include "mapeditor/model/MapBuildingData.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
@@ -35,6 +34,7 @@
 #include "mapeditor/unit/UnitTemplateFile.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowCreateViewFieldView.h"
+#include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {

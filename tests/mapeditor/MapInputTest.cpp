@@ -21,7 +21,6 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/model/MapEditorResModel.h"
@@ -41,6 +40,7 @@
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapeditor/views/ShowRandomResView.h"
 #include "mapeditor/views/ShowYiJunSettingView.h"
+#include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorSceneSupport.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 

@@ -16,7 +16,6 @@
 #include "engine/resources/EditorAssets.h"
 #include "engine/resources/ObjectTemplate.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/MapEditYiJunModel.h"
 #include "mapeditor/model/MapEditorBornpointModel.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
@@ -27,6 +26,7 @@
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
 #include "mapeditor/views/YiJunDisplayItems.h"
+#include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorSceneSupport.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 

@@ -10,13 +10,13 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/model/LandDecorateItemData.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapeditor/unit/UnitEditorModel.h"
 #include "mapeditor/views/ShowLandDecorateView.h"
+#include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {

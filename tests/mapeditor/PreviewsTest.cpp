@@ -19,12 +19,12 @@
 #include "engine/resources/EditorAssets.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/previews/AnimPreviews.h"
 #include "mapeditor/previews/ArmyAnimPreview.h"
 #include "mapeditor/previews/TestScripts.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/unit/UnitEditorCtrl.h"
+#include "mapgrid/CommonUtil.h"
 #include "ui/PointerRelays.h"
 
 namespace VorlinMapEditor {

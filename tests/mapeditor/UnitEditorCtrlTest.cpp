@@ -20,10 +20,10 @@
 #include "engine/render/Renderer.h"
 #include "engine/resources/EditorAssets.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/grid/CommonUtil.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 namespace {

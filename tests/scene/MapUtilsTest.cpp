@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 #include "scene/MapUtils.h"
 
 namespace {

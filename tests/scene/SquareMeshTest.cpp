@@ -11,7 +11,7 @@
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
 #include "engine/platform/Log.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 #include "scene/SquareMesh.h"
 
 namespace {

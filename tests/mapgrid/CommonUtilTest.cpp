@@ -1,6 +1,6 @@
 // Offset-column grid: indexes with the margin, projection round trips, view-field discs and the neighbour
 // tables they must contain.
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 #include <gtest/gtest.h>
 

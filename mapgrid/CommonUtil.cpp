@@ -1,4 +1,4 @@
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 #include <cmath>
 #include <cstdlib>

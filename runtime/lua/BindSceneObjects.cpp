@@ -1,13 +1,9 @@
-// Lua bindings of the engine stand-in's objects used by the scripts: objects, scene objects, transforms,
-// components, buttons, images, texts and textures.
+// Lua bindings of the engine stand-in's scene objects: objects, scene objects, components and transforms.
+// Each class is also registered for PushEngineObject, base classes first.
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/render/Texture.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Text.h"
 #include "runtime/lua/BindingHelpers.h"
 #include "runtime/lua/LuaValues.h"
 
@@ -18,7 +14,7 @@ using Engine::Component;
 using Engine::SceneObject;
 using Engine::Transform;
 
-void BindEngine(LuaState& state) {
+void BindSceneObjects(LuaState& state) {
     lua_State* L0 = state.L();
     BindClass<Engine::Object>(L0, "Engine.Object")
         .Property("name", ZFN(Push(L, Check<Engine::Object>(L, 1)->name()); return 1;),
@@ -68,44 +64,10 @@ void BindEngine(LuaState& state) {
                                                                    lua_isnoneornil(L, 3) || ToBool(L, 3));
                                  return 0;));
 
-    BindClass<Engine::Button, Component>(L0, "Engine.Button")
-        .Property("interactable", ZFN(Push(L, Check<Engine::Button>(L, 1)->interactable); return 1;),
-                  ZFN(Check<Engine::Button>(L, 1)->interactable = ToBool(L, 2); return 0;))
-        .Method("Click", ZFN(Check<Engine::Button>(L, 1)->Click(); return 0;));
-
-    BindClass<Engine::Image, Component>(L0, "Engine.Image")
-        .Property("fillAmount", ZFN(Push(L, Check<Engine::Image>(L, 1)->fillAmount); return 1;),
-                  ZFN(Check<Engine::Image>(L, 1)->fillAmount = CheckFloat(L, 2); return 0;))
-        .Property("type", ZFN(Push(L, static_cast<int>(Check<Engine::Image>(L, 1)->type)); return 1;))
-        .Property("fillMethod",
-                  ZFN(Push(L, static_cast<int>(Check<Engine::Image>(L, 1)->fillMethod)); return 1;));
-
-    BindClass<Engine::Text, Component>(L0, "Engine.Text")
-        .Property("text", ZFN(Push(L, Check<Engine::Text>(L, 1)->text); return 1;),
-                  ZFN(Check<Engine::Text>(L, 1)->text = CheckString(L, 2); return 0;));
-
-    BindClass<Engine::Texture, Engine::Object>(L0, "Engine.Texture")
-        .Property("width", ZFN(Push(L, Check<Engine::Texture>(L, 1)->width()); return 1;))
-        .Property("height", ZFN(Push(L, Check<Engine::Texture>(L, 1)->height()); return 1;));
-
-    BindClass<Engine::Sprite, Engine::Object>(L0, "Engine.Sprite")
-        .Property("texture", ZFN(PushShared(L, Check<Engine::Sprite>(L, 1)->texture()); return 1;))
-        .Property("rect", ZFN(auto r = Check<Engine::Sprite>(L, 1)->rect(); detail::PushNumberFields(
-                                  L, {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
-                              return 1;))
-        .Property("pivot", ZFN(detail::PushVec2(L, Check<Engine::Sprite>(L, 1)->pivot()); return 1;))
-        .Property("pixelsPerUnit", ZFN(Push(L, Check<Engine::Sprite>(L, 1)->pixelsPerUnit()); return 1;));
-
     RegisterDynamicType<Engine::Object>();
     RegisterDynamicType<Component>();
     RegisterDynamicType<SceneObject>();
     RegisterDynamicType<Transform>();
-    RegisterDynamicType<Engine::Button>();
-    RegisterDynamicType<Engine::Image>();
-    RegisterDynamicType<Engine::Text>();
-    RegisterDynamicType<Engine::Texture>();
-    RegisterAnyPusher<std::shared_ptr<Engine::Texture>>(
-        [](lua_State* L, const std::shared_ptr<Engine::Texture>& t) { PushShared(L, t); });
 }
 
 }  // namespace ZenthoLua

@@ -12,7 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/grid/CommonUtil.h"
+#include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
 

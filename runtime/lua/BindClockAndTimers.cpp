@@ -1,9 +1,7 @@
-// Lua bindings of the runtime core: the event bus, the listening base, the server clock with its Lua timers
-// and the millisecond timer heaps. A Lua listener receives the event's argument array as its arguments;
-// Lua handlers are delegates keyed by the Lua function, so a handler added twice is the same handler.
+// Lua bindings of the clock and the timers: the server clock with its Lua timers (TimeCtrl) and the
+// millisecond timer heaps (TimerManager2, TimerManager). Lua handlers are delegates keyed by the Lua
+// function, so a handler added twice is the same handler.
 
-#include "runtime/BaseClass.h"
-#include "runtime/CSEventTool.h"
 #include "runtime/TimeCtrl.h"
 #include "runtime/TimerManager2.h"
 #include "runtime/lua/BindingHelpers.h"
@@ -40,30 +38,6 @@ TimeCtrl& Self(lua_State* L) {
 
 using Engine::Callback;
 
-// A Lua function standing as a bus listener receives the array's elements as its arguments, in order.
-CSEventTool::EventBack Listener(lua_State* L, int idx) {
-    luaL_checktype(L, idx, LUA_TFUNCTION);
-    LuaState& state = StateOf(L);
-    auto ref = std::make_shared<LuaFunctionRef>(state, idx);
-    return CSEventTool::EventBack::Script(
-        &state, ref->identity(),
-        [ref](const ObjectArray& args) {
-            if (!ref->Push()) return;
-            lua_State* S = ref->state()->L();
-            for (const auto& a : args) PushAny(S, a);
-            ref->state()->Call(static_cast<int>(args.size()), 0);
-        },
-        "LuaListener");
-}
-
-// The sender's argument array: every value after the name. A single nil stands for no array at all, and
-// listeners then receive no arguments.
-ObjectArray SendArgs(lua_State* L) {
-    const int top = lua_gettop(L);
-    if (top == 2 && lua_isnil(L, 2)) return {};
-    return ToObjectArray(StateOf(L), 2, top);
-}
-
 Callback<void()> NoArgHandler(lua_State* L, int idx) {
     luaL_checktype(L, idx, LUA_TFUNCTION);
     return MakeDelegate<void()>(StateOf(L), idx, "LuaTimer");
@@ -71,23 +45,8 @@ Callback<void()> NoArgHandler(lua_State* L, int idx) {
 
 }  // namespace
 
-void BindRuntime(LuaState& state) {
+void BindClockAndTimers(LuaState& state) {
     lua_State* L0 = state.L();
-    BindStatic(L0, "CSEventTool")
-        .Static("Add", ZFN(std::string type = CheckString(L, 1);
-                           Push(L, CSEventTool::Add(type, Listener(L, 2))); return 1;))
-        .Static("Remove", ZFN(CSEventTool::Remove(CheckString(L, 1), CheckNumber(L, 2)); return 0;))
-        .Static("Send",
-                ZFN(std::string type = CheckString(L, 1); CSEventTool::Send(type, SendArgs(L)); return 0;))
-        .Static("SendMain", ZFN(std::string type = CheckString(L, 1);
-                                CSEventTool::SendMain(type, SendArgs(L)); return 0;))
-        .Static("OnUpdate", ZFN(CSEventTool::OnUpdate(); return 0;))
-        .Static("Dispose", ZFN(CSEventTool::Dispose(); return 0;))
-        .Static("Dump", ZFN(Push(L, CSEventTool::Dump()); return 1;))
-        .Static("HasEvent",
-                ZFN(Push(L, CSEventTool::HasEvent(CheckString(L, 1), CheckNumber(L, 2))); return 1;))
-        .Static("RemoveAllThisType", ZFN(CSEventTool::RemoveAllThisType(CheckString(L, 1)); return 0;));
-
     BindClass<TimeCtrl>(L0, "Zentho.util.TimeCtrl")
         .StaticProperty("Instance", ZFN(ZenthoBind::PushHandle(L, TimeCtrl::SharedInstance()); return 1;))
         .Static("Tick", ZFN(TimeCtrl::Tick(); return 0;))
@@ -164,15 +123,6 @@ void BindRuntime(LuaState& state) {
                 ZFN(Push(L, TimerManager::getTimeFmtPlusDay(CheckUInt32(L, 1))); return 1;))
         .Static("UnixConvertDate", ZFN(Push(L, TimerManager::UnixConvertDate(CheckString(L, 1))); return 1;))
         .Alias("TimerManager");
-
-    BindClass<BaseClass>(L0, "BaseClass")
-        .Static("New", ZFN(PushOwned(L, std::make_unique<BaseClass>()); return 1;))
-        .Method("AddEventListen",
-                ZFN(Check<BaseClass>(L, 1)->AddEventListen(CheckString(L, 2), Listener(L, 3)); return 0;))
-        .Method("RemoveEventListen",
-                ZFN(Check<BaseClass>(L, 1)->RemoveEventListen(CheckString(L, 2)); return 0;))
-        .Method("RemoveAllEvent", ZFN(Check<BaseClass>(L, 1)->RemoveAllEvent(); return 0;))
-        .Method("Dispose", ZFN(Check<BaseClass>(L, 1)->Dispose(); return 0;));
 }
 
 }  // namespace ZenthoLua

@@ -17,7 +17,7 @@
 
 #include "engine/core/Mat4.h"
 #include "engine/core/Math.h"
-#include "mapeditor/grid/GridPoint.h"
+#include "mapgrid/GridPoint.h"
 
 namespace Engine {
 class Texture;
