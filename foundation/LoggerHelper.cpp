@@ -237,34 +237,11 @@ std::string LoggerHelper::Log(std::string_view text, LogLevel level, bool writeE
     std::string line = Stamp();
     line.append(text);
     w->WriteLog(line, level, writeEditorLog);
-    if (OnLog || testDebugLog || ShowLogLocal) {
-        if (OnLog) OnLog(line, level);
-        if (testDebugLog) testDebugLog(line, level);
-        if (ShowLogLocal) {
-            if (level == LogLevel::ERROR) {
-                std::string red = "[ff0000]" + line + "[-]";
-                localShowLog.push_back(red);
-                localShowLog_error.push_back(red);
-            } else if (level != LogLevel::WARNING) {
-                localShowLog.push_back(line);
-                localShowLog_normal.push_back(line);
-            }
-            if (localShowLog.size() > 2000) localShowLog.pop_front();
-        }
-    }
+    if (OnLog || testDebugLog || ShowLogLocal) OfferToReaders(line, level);
     return line;
 }
 
-void LoggerHelper::LogComposed(std::string&& line, LogLevel level, bool writeEditorLog) {
-    EnsureSetUp();
-    LogWriter* w = S().writer.load(std::memory_order_acquire);
-    if (!w) return;
-    if (!OnLog && !testDebugLog && !ShowLogLocal) {
-        w->WriteLog(std::move(line), level, writeEditorLog);
-        return;
-    }
-    // Someone else reads the line too: the writer gets a copy, the rest as Log does it.
-    w->WriteLog(line, level, writeEditorLog);
+void LoggerHelper::OfferToReaders(const std::string& line, LogLevel level) {
     if (OnLog) OnLog(line, level);
     if (testDebugLog) testDebugLog(line, level);
     if (ShowLogLocal) {
@@ -278,6 +255,19 @@ void LoggerHelper::LogComposed(std::string&& line, LogLevel level, bool writeEdi
         }
         if (localShowLog.size() > 2000) localShowLog.pop_front();
     }
+}
+
+void LoggerHelper::LogComposed(std::string&& line, LogLevel level, bool writeEditorLog) {
+    EnsureSetUp();
+    LogWriter* w = S().writer.load(std::memory_order_acquire);
+    if (!w) return;
+    if (!OnLog && !testDebugLog && !ShowLogLocal) {
+        w->WriteLog(std::move(line), level, writeEditorLog);
+        return;
+    }
+    // Someone else reads the line too: the writer gets a copy, the rest as Log does it.
+    w->WriteLog(line, level, writeEditorLog);
+    OfferToReaders(line, level);
 }
 
 std::string_view LoggerHelper::CallerTextView(const Loc& loc) {

@@ -195,6 +195,8 @@ class LoggerHelper {
     static std::string_view CallerTextView(const Loc& loc);
     // Writes one line already stamped and composed (the leveled lines' road: one string, moved).
     static void LogComposed(std::string&& line, LogLevel level, bool writeEditorLog);
+    // The hooks and the on-screen lists that read a written line.
+    static void OfferToReaders(const std::string& line, LogLevel level);
     static void ErrorText(const std::string& message, bool isShowStack, const Loc& loc);
     static void ExceptText(const std::exception& ex, const std::optional<std::string>& message);
     static void CriticalText(const std::string& message, bool isShowStack, LogLevel level);
