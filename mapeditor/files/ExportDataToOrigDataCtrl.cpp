@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -113,12 +114,24 @@ bool ExportDataToOrigDataCtrl::RebuildBaseData(const std::string& mapName, std::
         error = "地图文件损坏(header):" + head;
         return false;
     }
+    auto files = Tools::FileManager::GetAllFiles(root, "bytes");
+    if (!files || files->empty()) return false;
+    // A cell's record takes four bytes or more: a header naming more cells than the files have bytes is
+    // refused before the grid is sized from it, so a few bytes never cost gigabytes. Smaller shortfalls
+    // are found cell by cell below, which names the first missing cell.
+    std::uintmax_t held = 0;
+    for (const std::string& f : *files) {
+        std::error_code ec;
+        if (f != head) held += std::filesystem::file_size(f, ec);
+    }
+    if (held < static_cast<std::uintmax_t>(W) * static_cast<std::uintmax_t>(H)) {
+        error = "地图文件损坏(格子数据不足 " + std::to_string(W) + "x" + std::to_string(H) + "):" + head;
+        return false;
+    }
     MapEditorModel& m = GetModel();
     m.SetMaxWidth(W);
     m.SetMaxHeight(H);
     m.InitGridDict();
-    auto files = Tools::FileManager::GetAllFiles(root, "bytes");
-    if (!files || files->empty()) return false;
     if (FillRowByRow(mapName, head, *files)) return true;
     // Overlapping or faulty chunks: the files one after the other, as listed, so that the first file
     // still wins a shared cell and an error names the first faulty file.

@@ -646,6 +646,12 @@ TEST_F(MapFiles, DamagedExportFailsAndLeavesTheSetUntouched) {
     std::string header = Slurp(out / "d.bytes"), pic = Slurp(land);
     std::string wider = header;
     wider[0] = 100;  // W 100 where the chunks cover 50
+    // A few bytes claiming a map of 20,000 x 20,000 cells (some 19 GB of grid): refused before it is sized.
+    std::string huge = header;
+    for (std::size_t at : {0u, 4u}) {
+        huge[at] = static_cast<char>(20000 & 0xff);
+        huge[at + 1] = static_cast<char>(20000 >> 8);
+    }
     struct Case {
         const char* what;
         std::function<void()> damage;
@@ -653,6 +659,9 @@ TEST_F(MapFiles, DamagedExportFailsAndLeavesTheSetUntouched) {
     } cases[] = {
         {"chunk 0 gone", [&] { fs::remove(out / "d_0.bytes"); }, {"/d_0.bytes", "(0,0)"}},
         {"header wider", [&] { Write("Res/MapConfig/map/d/d.bytes", wider); }, {"(54,-4)", "/d_"}},
+        {"header of a huge map",
+         [&] { Write("Res/MapConfig/map/d/d.bytes", huge); },
+         {"20000x20000", "d.bytes"}},
         {"land 20x20",
          [&] {
              auto t = Engine::Texture::Create(20, 20);
