@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -104,18 +106,21 @@ std::string Md5(std::string_view text) {
     return Zentho::util::CommonUtil::Md5Sum(text);
 }
 
-// The lower-case hex MD5 of `text` into 32 characters, without an allocation.
-void Md5Hex(std::string_view text, char (&out)[32]) {
-    static constexpr char kHex[] = "0123456789abcdef";
+// The lower-case hex MD5 of `text` into the 32 characters at `out`, without an allocation.
+void Md5Hex(std::string_view text, char* out) {
+    // Two characters per byte from one table: a nibble loop compiles to a long chain of shifts.
+    static constexpr auto kPairs = [] {
+        std::array<std::array<char, 2>, 256> t{};
+        constexpr char kHex[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = {kHex[b >> 4], kHex[b & 15]};
+        return t;
+    }();
     md5_ctx ctx;
     md5_init(&ctx);
     md5_update(&ctx, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
     std::uint8_t digest[MD5_DIGEST_SIZE];
     md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
-    for (int i = 0; i < MD5_DIGEST_SIZE; ++i) {
-        out[2 * i] = kHex[digest[i] >> 4];
-        out[2 * i + 1] = kHex[digest[i] & 15];
-    }
+    for (int i = 0; i < MD5_DIGEST_SIZE; ++i) std::memcpy(out + 2 * i, kPairs[digest[i]].data(), 2);
 }
 
 // What a lookup hands out: a copy taken under the lock, so its reader never races a save or a move.
@@ -513,11 +518,14 @@ VerMgr::ResPos VerMgr::GetResPos(const std::string& sub, const std::string& bund
 std::string VerMgr::GetRealPath(const std::string& name, ResPos& pos, bool /*isForce*/) const {
     pos = ResPos::NULL_;
     if (!isInit_.load()) return {};
-    char digest[32];
-    Md5Hex(name, digest);
-    const std::string_view id(digest, sizeof digest);
-    const std::string root = Zentho::util::FileUtilNew::GetPersisitPath();
-    std::string path;
+    // The tail "<first>/<id><sub>" is built in place while the lock is held; the whole path is then one
+    // allocation (the data root is fetched only for a local file).
+    char tail[2 + 32 + 11];
+    tail[1] = '/';
+    Md5Hex(name, tail + 2);
+    tail[0] = tail[2];
+    const std::string_view id(tail + 2, 32);
+    std::size_t tailSize = 0;
     bool found = false;
     {
         std::shared_lock guard(lockobj);
@@ -528,22 +536,24 @@ std::string VerMgr::GetRealPath(const std::string& name, ResPos& pos, bool /*isF
         if (e) {
             found = true;
             pos = e->pos;
-            if (pos == ResPos::ORIG) {
-                path.reserve(6 + 2 + id.size() + 4);
-                path = "jar://";
-            } else if (pos == ResPos::LOCAL) {
-                path.reserve(root.size() + 3 + id.size() + 4);
-                path = root;
-                path += '/';
-            }
-            if (pos == ResPos::ORIG || pos == ResPos::LOCAL) {
-                path += id.front();
-                path += '/';
-                path += id;
-                if (e->sub() > 0) path += std::to_string(e->sub());
-                return path;
+            tailSize = 2 + id.size();
+            if (e->sub() > 0) {
+                const auto r = std::to_chars(tail + tailSize, tail + sizeof tail, e->sub());
+                tailSize = static_cast<std::size_t>(r.ptr - tail);
             }
         }
+    }
+    if (found && (pos == ResPos::ORIG || pos == ResPos::LOCAL)) {
+        std::string path;
+        if (pos == ResPos::ORIG) {
+            path.reserve(6 + tailSize);
+            path = "jar://";
+        } else {
+            path = Zentho::util::FileUtilNew::GetPersisitPath(1 + tailSize);
+            path += '/';
+        }
+        path.append(tail, tailSize);
+        return path;
     }
     if (!found) {
         LoggerHelper::Warning("assetbundle is not in ver data :" + name, false);

@@ -35,6 +35,21 @@ std::string FileUtilNew::GetPersisitPath() {
     return *_persistData;
 }
 
+std::string FileUtilNew::GetPersisitPath(std::size_t room) {
+    {
+        std::lock_guard lock(mutex_);
+        if (_persistData) {
+            std::string out;
+            out.reserve(_persistData->size() + room);
+            out = *_persistData;
+            return out;
+        }
+    }
+    std::string out = GetPersisitPath();
+    out.reserve(out.size() + room);
+    return out;
+}
+
 std::string FileUtilNew::GetLocalPath() {
     {
         std::lock_guard lock(mutex_);

@@ -18,6 +18,8 @@ class FileUtilNew {
     // The data root, without a trailing separator. The first call stores GetLocalPath() (or the override)
     // and every later call returns that text unchanged, even when it is empty.
     static std::string GetPersisitPath();
+    // The same, in a string with room for `room` more characters (a path built on it allocates once).
+    static std::string GetPersisitPath(std::size_t room);
     // The platform data folder: Android the persistent-data path (else the external-storage fallback),
     // iOS the persistent-data path, every other platform the data path's parent folder + "LocalFile".
     static std::string GetLocalPath();

@@ -111,6 +111,22 @@ void CloseWritten(std::ofstream& out) {
     if (!out) throw ZlibError("write error");
 }
 
+// Room for the whole output as the ratio so far predicts it, with an eighth to spare, but no guess past
+// 64 MiB (or twice the room that filled); at least half as much again as the room that filled, so a
+// stream whose ratio climbs still grows geometrically.
+size_t NextRoom(size_t filled, size_t consumed, size_t total) {
+    constexpr size_t kMaxGuess = size_t{64} << 20;
+    size_t room = filled + filled / 2;
+    if (consumed > 0) {
+        const double expected =
+            static_cast<double>(filled) / static_cast<double>(consumed) * static_cast<double>(total);
+        const size_t most = std::max(filled * 2, kMaxGuess);
+        const size_t guess = expected >= static_cast<double>(most) ? most : static_cast<size_t>(expected);
+        room = std::max(room, std::min(guess + guess / 8, most));
+    }
+    return room;
+}
+
 // The shared main-thread state: one inflater, its 4096-byte input buffer and the chunk buffer.
 struct SharedState {
     std::mutex lock;  // misuse from two threads serialises instead of corrupting the shared inflater
@@ -155,13 +171,14 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t
     std::lock_guard guard(st.lock);
     try {
         // Inflated straight into the result, which grows a step at a time (only the step about to be written
-        // is zero-filled) inside room reserved for a high ratio: a large reservation is address space only
-        // until written. Past that room the capacity doubles.
-        constexpr size_t kStep = size_t{1} << 18;
+        // is zero-filled). The first room holds one step; when it fills, the ratio so far sizes the room for
+        // the whole output. A guess of a high ratio over-reserves low-ratio data, and a large reservation is
+        // mapped afresh (and faulted in) on every call instead of reused by the allocator.
+        constexpr size_t kStep = size_t{1} << 20;
         std::vector<uint8_t> result;
         // One byte of room past the cap tells a stream that ends exactly there from one that goes on.
         const size_t limit = maxOutput == SIZE_MAX ? SIZE_MAX : maxOutput + 1;
-        result.reserve(std::min(std::clamp(data.size() * 8, size_t{256}, size_t{64} << 20), limit));
+        result.reserve(std::min(std::clamp(data.size() * 8, size_t{256}, kStep), limit));
         z_stream& strm = st.inf.reset();
         strm.next_in = const_cast<Bytef*>(data.data());
         strm.avail_in = static_cast<uInt>(data.size());
@@ -170,7 +187,8 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t
             if (produced > maxOutput) throw ZlibError("output over " + std::to_string(maxOutput) + " bytes");
             if (produced == result.size()) {
                 if (result.size() == result.capacity())
-                    result.reserve(std::min(std::max<size_t>(result.capacity() * 2, 1), limit));
+                    result.reserve(std::min(
+                        NextRoom(result.capacity(), data.size() - strm.avail_in, data.size()), limit));
                 result.resize(std::min({result.capacity(), produced + kStep, limit}));
             }
             const size_t room = std::min<size_t>(result.size() - produced, UINT32_MAX);

@@ -13,11 +13,14 @@
 
 namespace Zentho::detail {
 
+// Deliberately not noexcept: a hash the standard library takes for cheap and non-throwing is not stored in
+// the nodes, so every lookup would hash the neighbours it passes in the bucket chain again and compare their
+// letters; with the hash stored, a lookup hashes only its key and compares letters only on an equal hash.
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    std::size_t operator()(const std::string& s) const noexcept { return std::hash<std::string_view>{}(s); }
-    std::size_t operator()(const char* s) const noexcept { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(const std::string& s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(const char* s) const { return std::hash<std::string_view>{}(s); }
 };
 
 template <class K, class V, class Hash = std::hash<K>, class Eq = std::equal_to<>>

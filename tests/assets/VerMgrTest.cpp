@@ -316,13 +316,17 @@ TEST_F(VerMgrTest, RealPathByPositionAndPreparation) {
     const std::string id = "33ed906b001cd036395e6f1c291a0392";
     struct Case {
         ResPos stored;
+        std::int32_t sub;
         std::string path;
-    } cases[] = {{ResPos::ORIG, "jar://3/" + id},
-                 {ResPos::LOCAL, root_.string() + "/3/" + id},
-                 {ResPos::REMOTE_DATA, ""},
-                 {ResPos::NULL_, ""}};
+    } cases[] = {{ResPos::ORIG, 0, "jar://3/" + id},
+                 {ResPos::LOCAL, 0, root_.string() + "/3/" + id},
+                 {ResPos::ORIG, 7, "jar://3/" + id + "7"},
+                 {ResPos::LOCAL, 255, root_.string() + "/3/" + id + "255"},
+                 {ResPos::REMOTE_DATA, 3, ""},
+                 {ResPos::NULL_, 0, ""}};
     for (const auto& c : cases) {
         auto e = Entry("lua/game/main.lua", 1, c.stored);
+        e->sub(c.sub);
         ASSERT_EQ(e->id, id);
         m->UpdateVerDb(e);
         EXPECT_EQ(m->GetRealPath("lua/game/main.lua", pos), c.path);

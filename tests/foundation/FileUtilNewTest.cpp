@@ -60,9 +60,10 @@ TEST_F(FileUtilNewTest, DataRootFollowsThePlatformRule) {
         Application::SetDataPath(c.data);
         host->SetStaticAnswer("android.os.Environment", "getExternalStorageDirectory",
                               c.storage ? Engine::HostValue{std::string(c.storage)} : Engine::HostValue{});
-        EXPECT_EQ(FileUtilNew::GetPersisitPath(), c.expected) << c.name;
+        EXPECT_EQ(FileUtilNew::GetPersisitPath(8), c.expected) << c.name;
         Application::SetDataPath("/elsewhere/Other_Data");
         EXPECT_EQ(FileUtilNew::GetPersisitPath(), c.expected) << c.name << ": cached for the run";
+        EXPECT_EQ(FileUtilNew::GetPersisitPath(40), c.expected) << c.name << ": cached, with room";
     }
 }
 

@@ -50,6 +50,44 @@ TEST(ZlibUtilTest, RoundTripsHighlyCompressibleData) {
     EXPECT_EQ(*back, data);
 }
 
+// The room is sized from the ratio of the stream's start; streams whose ratio changes later still come back
+// whole, and a cap holds at the exact size whichever way the guess was wrong.
+TEST(ZlibUtilTest, RoundTripsStreamsWhoseRatioChanges) {
+    const auto text = Pseudo(size_t{3} << 19);
+    std::vector<uint8_t> noise(size_t{3} << 19);
+    uint32_t x = 99;
+    for (auto& b : noise) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    const std::vector<uint8_t> zeros(size_t{8} << 20, 0);
+    auto join = [](std::initializer_list<const std::vector<uint8_t>*> parts) {
+        std::vector<uint8_t> out;
+        for (const auto* p : parts) out.insert(out.end(), p->begin(), p->end());
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> data;
+    } cases[] = {
+        {"zeros, then noise", join({&zeros, &noise})},
+        {"noise, then zeros", join({&noise, &zeros})},
+        {"text, noise, zeros, text", join({&text, &noise, &zeros, &text})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto z = ZlibUtil::Compress(c.data);
+        ASSERT_TRUE(z);
+        const auto whole = ZlibUtil::Decompress(*z);
+        ASSERT_TRUE(whole);
+        EXPECT_TRUE(*whole == c.data);
+        const auto capped = ZlibUtil::Decompress(*z, c.data.size());
+        ASSERT_TRUE(capped);
+        EXPECT_TRUE(*capped == c.data);
+        EXPECT_FALSE(ZlibUtil::Decompress(*z, c.data.size() - 1));
+    }
+}
+
 TEST(ZlibUtilTest, InflatesAStreamFromAnIndependentTool) {
     // python3: zlib.compress(b'hello')
     auto out = ZlibUtil::Decompress(FromHex("789ccb48cdc9c90700062c0215"));
