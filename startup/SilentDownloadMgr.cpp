@@ -1,11 +1,13 @@
 #include "startup/SilentDownloadMgr.h"
 
 #include <nettle/md5.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <shared_mutex>
@@ -14,6 +16,7 @@
 #include "assets/AssetLoader2.h"
 #include "assets/VerMgr.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
@@ -553,27 +556,25 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
     const bool isApp = work->tp == VerData::ResType::APP;
     std::string target = isApp ? root + "/app/" + work->id : root + "/" + work->GetFileName(true);
     const std::string tmp = target + ".tmp";
-    try {
-        fs::create_directories(fs::path(target).parent_path());
-    } catch (const std::exception& ex) {
-        LoggerHelper::Error(std::string("create  dir error:") + ex.what());
-        lastReason_ = "cannot create folder";
+    // Made afresh without following a link, neither at the name nor on a folder below the data root.
+    std::string createError;
+    Engine::UniqueFd fresh = Engine::SafeFile::CreateFresh(tmp, &createError, root);
+    std::FILE* file = fresh ? ::fdopen(fresh.get(), "wb") : nullptr;
+    if (!file) {
+        LoggerHelper::Error("silentDownloadx except:cannot create " + tmp +
+                            (createError.empty() ? std::string() : " (" + createError + ")"));
+        lastReason_ = "cannot write";
         return DownloadResultType::IO_ERROR;
     }
+    fresh.release();
 
     curDownload = 0;
     curContLen = work->len;
     std::uint8_t digest[MD5_DIGEST_SIZE] = {};
     Engine::HttpResult res;
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            LoggerHelper::Error("silentDownloadx except:cannot create " + tmp);
-            lastReason_ = "cannot write";
-            return DownloadResultType::IO_ERROR;
-        }
-        out.rdbuf()->pubsetbuf(reinterpret_cast<char*>(nbytes.data()),
-                               static_cast<std::streamsize>(nbytes.size()));
+        std::setvbuf(file, reinterpret_cast<char*>(nbytes.data()), _IOFBF, nbytes.size());
+        bool writeFailed = false;
         md5_ctx ctx;
         md5_init(&ctx);
         std::optional<DownloadThrottle> throttle;
@@ -592,16 +593,23 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
             req,
             [&](const char* data, std::size_t n) {
                 if (status != 200) return true;  // error bodies are not written
-                out.write(data, static_cast<std::streamsize>(n));
-                if (!out) return false;
+                if (std::fwrite(data, 1, n, file) != n) {
+                    writeFailed = true;
+                    return false;
+                }
                 md5_update(&ctx, n, reinterpret_cast<const std::uint8_t*>(data));
                 if (throttle) throttle->OnBytes(n);
                 return true;
             },
             [&](long s, std::int64_t) { status = s; });
         md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
-        out.close();
-        if (!out && res.status == 200) res.error = res.error.empty() ? "write failed" : res.error;
+        // Synced before the rename makes it the installed file.
+        bool closed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+        closed = std::fclose(file) == 0 && closed;
+        if ((writeFailed || !closed) && res.status == 200) {
+            res.ok = false;
+            res.error = res.error.empty() ? "write failed" : res.error;
+        }
     }
     std::error_code ec;
     if (res.overCap) {

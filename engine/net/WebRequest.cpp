@@ -5,6 +5,7 @@
 
 #include "engine/net/CurlTransfer.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/SafeFile.h"
 
 #include <chrono>
 #include <unordered_map>
@@ -104,9 +105,13 @@ std::unique_ptr<WebRequest> WebRequest::GetToFile(const std::string& url, const 
                                                   int64_t rangeFrom, Limits limits) {
     std::unique_ptr<WebRequest> req(new WebRequest(url));
     req->limits_ = limits;
-    req->file_ = std::fopen(path.c_str(), "ab");
+    // Appended to (a resumed download), never through a link at the name or on its folders.
+    std::string why;
+    Engine::UniqueFd fd = SafeFile::OpenForAppend(path, false, &why);
+    req->file_ = fd ? ::fdopen(fd.get(), "ab") : nullptr;
+    if (req->file_) fd.release();
     if (!req->file_) {
-        req->error_ = "cannot write " + path;
+        req->error_ = "cannot write " + path + (why.empty() ? std::string() : " (" + why + ")");
         req->done_ = true;
         return req;
     }

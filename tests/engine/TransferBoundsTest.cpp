@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/net/HttpClient.h"
@@ -136,6 +138,22 @@ TEST_F(TransferBoundsTest, AFileDownloadStopsAtItsCap) {
         std::fclose(f);
         std::remove(path.c_str());
     }
+}
+
+TEST_F(TransferBoundsTest, AFileDownloadNeverAppendsThroughALink) {
+    const std::string dir = ::testing::TempDir() + "/transfer_bounds_link";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir + "/victim") << "outside"; }
+    std::filesystem::create_symlink(dir + "/victim", dir + "/pack.zip");
+    HostileHttpPeer peer([](const std::string&) { return testpeer::Ok("body"); });
+    auto req = Engine::WebRequest::GetToFile(peer.Url("/f"), dir + "/pack.zip", 0, {kCap, 20000});
+    while (!req->isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_NE(req->error().find("cannot write"), std::string::npos) << req->error();
+    std::ifstream in(dir + "/victim");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "outside");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(TransferBoundsTest, TextRepliesTakeTheReplySettings) {

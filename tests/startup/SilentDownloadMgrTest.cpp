@@ -406,6 +406,60 @@ TEST_F(SilentDownloadTest, AFileTheTableRefusesCountsAsNotInstalled) {
     EXPECT_FALSE(VerMgr::Instance()->dirty());
 }
 
+TEST_F(SilentDownloadTest, PlantedLinksAreNeverWrittenThrough) {
+    const fs::path outside = root.parent_path() / (root.filename().string() + "-outside");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    struct Case {
+        const char* what;
+        bool installs;  // a link at the temporary's name is removed; a folder link fails the attempt
+    } cases[] = {{"link at the temporary", true}, {"store folder linked outside", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VerMgr::Dispose();
+        VerMgr::Instance()->PrepareDb2();
+        answers.clear();
+        {
+            std::lock_guard g(lock);
+            hits.clear();
+            pauses.clear();
+        }
+        Add("keep", ResPos::REMOTE_DATA, ResType::MODEL_DOWN, std::nullopt);
+        auto screen = Add("screen", ResPos::REMOTE_DATA, ResType::UI);
+        const fs::path folder = root / screen->id.substr(0, 1);
+        fs::remove_all(folder);
+        std::ofstream(outside / "victim") << "outside";
+        if (c.installs) {
+            fs::create_directories(folder);
+            fs::create_symlink(outside / "victim", folder / (screen->id + ".tmp"));
+        } else {
+            fs::create_directory_symlink(outside, folder);
+        }
+        auto& mgr = SilentDownloadMgr::Instance();
+        mgr.AddMainResDownload("screen", SilentDownloadLevel::UI);
+        mgr.Start();
+        if (c.installs) {
+            ASSERT_TRUE(PumpUntil([&] { return !answers.empty(); }));
+            EXPECT_TRUE(answers.front().ok);
+        } else {
+            // Refused before any request, and tried again as any failure that is no 404 or checksum.
+            ASSERT_TRUE(PumpUntil([&] {
+                std::lock_guard g(lock);
+                return pauses.size() >= 2;
+            }));
+            std::lock_guard g(lock);
+            EXPECT_TRUE(hits.empty());
+        }
+        std::ifstream in(outside / "victim");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "outside");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        SilentDownloadMgr::DisposeClass();
+        fs::remove_all(folder);  // a link is removed, not followed
+    }
+    fs::remove_all(outside);
+}
+
 TEST_F(SilentDownloadTest, DigestNeedsAWellFormedChecksum) {
     const std::string body = "payload";
     const std::string md5 = CommonUtil::Md5Sum(body);
