@@ -17,6 +17,7 @@
 
 #include "assets/DBManager.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
@@ -39,11 +40,11 @@ constexpr std::size_t kRec = VerData::DATA_LEN;
 
 class Fd {
   public:
-    // A link at the name is never followed. A temporary (O_EXCL) is made afresh: a stale one, or a link
-    // planted at its name, is removed first.
+    // A link at the name is never followed. A temporary (O_EXCL) is made afresh by the shared safe writer:
+    // a stale one, or a link planted at its name, is removed first, and no folder link is followed.
     Fd(const std::string& path, int flags) : path_(path) {
-        if (flags & O_EXCL) ::unlink(path.c_str());
-        fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+        fd_ = (flags & O_EXCL) ? Engine::SafeFile::CreateFresh(path, nullptr).release()
+                               : ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
     }
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
