@@ -1,5 +1,6 @@
 #pragma once
-// A scene component whose start and per-frame hooks do nothing.
+// A scene component whose start and per-frame hooks do nothing. It stays because scenes may name it;
+// nothing in the framework adds it.
 
 #include "engine/core/Component.h"
 
