@@ -1,7 +1,6 @@
 #include "net/CSWWWMgr.h"
 
 #include <nettle/des.h>
-#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <any>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 
 #include "foundation/CommonUtil.h"
+#include "foundation/CultureSort.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/StringTools.h"
 #include "foundation/Utf16Text.h"
@@ -67,21 +67,10 @@ std::map<std::string, std::string> PairsOf(const ObjectArray& args) {
     return out;
 }
 
-// The root collator: a linguistic order, plain alphabetical for the lower-case ASCII keys the client uses.
 std::vector<std::string> CultureSorted(const std::map<std::string, std::string>& pairs) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : pairs) keys.push_back(k);
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* coll = ucol_open("", &status);
-    if (U_SUCCESS(status)) {
-        std::stable_sort(keys.begin(), keys.end(), [coll](const std::string& a, const std::string& b) {
-            UErrorCode st = U_ZERO_ERROR;
-            return ucol_strcollUTF8(coll, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                    static_cast<int32_t>(b.size()), &st) == UCOL_LESS;
-        });
-        ucol_close(coll);
-    }
-    return keys;
+    return Zentho::util::CultureSortedKeys(std::move(keys));
 }
 
 // A query value as an application/x-www-form-urlencoded component: only the unreserved characters stay, so

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <unicode/ucol.h>
-
 #include "engine/core/SceneObject.h"
 #include "foundation/CommonUtil.h"
+#include "foundation/CultureSort.h"
 #include "foundation/LoggerHelper.h"
 #include "platform/hall/Hall360HomeController.h"
 #include "platform/hall/QQHallHomeController.h"
@@ -52,19 +51,7 @@ std::string EscapeDataString(std::string_view text) {
 std::vector<std::string> RootCollatedKeys(const ParamMap& args) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : args.entries()) keys.push_back(k);
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* coll = ucol_open("", &status);
-    if (U_SUCCESS(status)) {
-        std::stable_sort(keys.begin(), keys.end(), [coll](const std::string& a, const std::string& b) {
-            UErrorCode st = U_ZERO_ERROR;
-            return ucol_strcollUTF8(coll, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                    static_cast<int32_t>(b.size()), &st) == UCOL_LESS;
-        });
-        ucol_close(coll);
-    } else {
-        std::sort(keys.begin(), keys.end());
-    }
-    return keys;
+    return Zentho::util::CultureSortedKeys(std::move(keys));
 }
 
 namespace {
