@@ -17,6 +17,7 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/Resources.h"
 #include "foundation/AndroidUtil.h"
+#include "foundation/DevSwitch.h"
 #include "foundation/Diagnostics.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/GameObjectUtil.h"
@@ -59,29 +60,11 @@ void EachRenderer(Engine::SceneObject* go, Fn fn) {
 std::string AssetLoader2::luaEncryptKey = DefaultLuaKey();
 
 bool AssetLoader2::OutsideUI() {
-    if (!LocalConfig::useOutsideUI) return false;
-#ifdef ZENTHO_DEV_OPTIONS
-    return true;
-#else
-    // Bundles from outside the version database are a developer-build switch.
-    static bool warned = false;
-    if (!warned) LoggerHelper::Warning("useOutsideUI ignored: a developer-build switch", false);
-    warned = true;
-    return false;
-#endif
+    return Zentho::util::DevSwitch(LocalConfig::useOutsideUI, "useOutsideUI");
 }
 
 bool AssetLoader2::SafeName(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    if (name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':')) return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        auto end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
+    return Zentho::util::IsSafeRelativePath(name);
 }
 
 AssetLoader2* AssetLoader2::Instance() {
@@ -339,19 +322,13 @@ std::string AssetLoader2::GetVideoUrl(const std::string& fileName) {
 }
 
 std::string AssetLoader2::GetLuaRealPath(const std::string& path, ResPos& pos) {
-    if (LocalConfig::useOutsideLua) {
-#ifdef ZENTHO_DEV_OPTIONS
+    if (Zentho::util::DevSwitch(LocalConfig::useOutsideLua, "useOutsideLua")) {
         pos = ResPos::LOCAL;
         std::string outside = FileUtilNew::GetPersisitPath() + "/res/" + path;
         bool exist = SafeName(path) && FileExists(outside);
         LoggerHelper::Debug("GetLuaRealPath-get outside lua:" + outside +
                             ",exist:" + (exist ? "True" : "False"));
         if (exist) return outside;
-#else
-        static bool warned = false;
-        if (!warned) LoggerHelper::Warning("useOutsideLua ignored: a developer-build switch", false);
-        warned = true;
-#endif
     }
     return VerMgr::Instance()->GetRealPath(path, pos, false);
 }

@@ -14,6 +14,7 @@
 #include "engine/loop/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
+#include "foundation/DevSwitch.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
@@ -53,15 +54,7 @@ constexpr const char* kOpenFail = "LoadFromFileFail";
 
 // debugRes takes bundles from outside the version database: a developer-build switch.
 bool DebugResOn() {
-    if (!AssetLoader2::debugRes) return false;
-#ifdef ZENTHO_DEV_OPTIONS
-    return true;
-#else
-    static bool warned = false;
-    if (!warned) LoggerHelper::Warning("debugRes ignored: a developer-build switch", false);
-    warned = true;
-    return false;
-#endif
+    return Zentho::util::DevSwitch(AssetLoader2::debugRes, "debugRes");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "foundation/AndroidUtil.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/DesCipher.h"
+#include "foundation/DevSwitch.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
@@ -72,20 +73,19 @@ T RoundToInteger(double d) {
 }
 
 std::string DefaultLuaRealPath(const std::string& path, int& kind) {
+    // A name that leaves its folder is no Lua file of ours on any road.
+    if (!Zentho::util::IsSafeRelativePath(path)) {
+        kind = 0;
+        return {};
+    }
     const std::string root = Zentho::util::FileUtilNew::GetPersisitPath();
-    if (Zentho::Sys::LocalConfig::useOutsideLua) {
-#ifdef ZENTHO_DEV_OPTIONS
+    if (Zentho::util::DevSwitch(Zentho::Sys::LocalConfig::useOutsideLua, "useOutsideLua")) {
         kind = 2;
         std::string outside = root + "/res/" + path;
         bool exist = Exists(outside);
         LoggerHelper::Debug("GetLuaRealPath-get outside lua:" + outside +
                             ",exist:" + (exist ? "True" : "False"));
         if (exist) return outside;
-#else
-        static bool warned = false;
-        if (!warned) LoggerHelper::Warning("useOutsideLua ignored: a developer-build switch", false);
-        warned = true;
-#endif
     }
     // Stand-in until the version database answers: a stored copy under the data root wins, else the
     // package.

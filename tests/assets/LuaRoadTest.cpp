@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,43 @@ TEST_F(LuaRoadTest, AnOutsideFileIsReadPlainInDeveloperBuilds) {
     EXPECT_EQ(Read("a.b"), "return 'outside'");
     Zentho::Sys::VerData::ResPos pos = ResPos::NULL_;
     EXPECT_EQ(AssetLoader2::GetLuaRealPath("lua/../../x.lua", pos), "");
+}
+
+// Both roads that take an outside Lua file (the asset facade's and the runtime's own default, used before the
+// facade installs itself) refuse a path that leaves the outside folder.
+TEST_F(LuaRoadTest, NoOutsideRoadTakesAPathThatLeavesItsFolder) {
+#ifndef ZENTHO_DEV_OPTIONS
+    GTEST_SKIP() << "the outside switch is a developer-build switch";
+#endif
+    Zentho::Sys::LocalConfig::useOutsideLua = true;
+    std::filesystem::create_directories(root_ / "res/lua");
+    std::ofstream(root_ / "secret.lua") << "return 'secret'";
+    std::ofstream(root_ / "res/lua/in.lua") << "return 'in'";
+    struct Road {
+        const char* name;
+        std::function<std::string(const std::string&)> path;
+    } roads[] = {
+        {"asset facade",
+         [](const std::string& p) {
+             ResPos pos = ResPos::NULL_;
+             return AssetLoader2::GetLuaRealPath(p, pos);
+         }},
+        {"runtime default",
+         [](const std::string& p) {
+             int kind = 0;
+             return ZenthoLua::LuaUtil::GetLuaRealPath(p, kind);
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (std::string(road.name) == "asset facade")
+            AssetLoader2::InstallLuaServices();
+        else
+            AssetLoader2::UninstallLuaServices();
+        for (const char* bad : {"../secret.lua", "lua/../../secret.lua", "lua\\..\\..\\secret.lua"})
+            EXPECT_EQ(road.path(bad).find("secret"), std::string::npos) << bad;
+        EXPECT_EQ(road.path("lua/in.lua"), (root_ / "res/lua/in.lua").string());
+    }
 }
 
 TEST_F(LuaRoadTest, DecodeResStrideAgainstPythonMadeDigests) {
