@@ -1,5 +1,6 @@
 // The finished registry: with the guild, event and competition groups in place, `CommandFactory` holds
-// exactly the 1,797 listed keys, each key once and each class once, and nothing else.
+// exactly the listed keys (tests/proto/catalogue_keys.txt), each key once and each class once, and nothing
+// else. Every count is taken from the list, so adding a record is a .proto edit and a list line.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,8 +24,10 @@ std::map<uint32_t, std::string> ListedKeysByKey() {
 
 TEST(Registry, HoldsExactlyTheListedKeysEachOnceWithEachClassOnce) {
     const auto listed = ListedKeysByKey();
-    ASSERT_EQ(listed.size(), 1797u);
-    EXPECT_EQ(CommandFactory::size(), 1797u);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(CommandFactory::size(), listed.size());
+    std::set<uint32_t> listedGroups;
+    for (const auto& [key, name] : listed) listedGroups.insert(key >> 8);
 
     std::set<const MessageDesc*> classes;
     std::set<uint32_t> groups;
@@ -45,10 +48,8 @@ TEST(Registry, HoldsExactlyTheListedKeysEachOnceWithEachClassOnce) {
         EXPECT_TRUE(classes.insert(d).second) << d->name << " registered twice";
         groups.insert(key >> 8);
     }
-    EXPECT_EQ(found, 1797u);
-    EXPECT_EQ(groups.size(), 58u);
-    EXPECT_EQ(*groups.begin(), 1u);
-    EXPECT_EQ(*groups.rbegin(), 101u);
+    EXPECT_EQ(found, listed.size());
+    EXPECT_EQ(groups, listedGroups);
 
     // Every registered record of the catalogue is reachable through its key; the names are unique.
     std::set<std::string_view> names;
@@ -59,8 +60,7 @@ TEST(Registry, HoldsExactlyTheListedKeysEachOnceWithEachClassOnce) {
         ++registered;
         EXPECT_EQ(CommandFactory::getType(d.type(), d.subtype()), &d) << d.name;
     }
-    EXPECT_EQ(registered, 1797u);
-    EXPECT_EQ(Catalogue().messages.size(), 2213u);
+    EXPECT_EQ(registered, listed.size());
 }
 
 TEST(Registry, SmallestLargestAndHoles) {
