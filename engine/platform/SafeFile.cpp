@@ -412,6 +412,28 @@ std::optional<std::string> PathForOwnOpen(const fs::path& file,
     return (fs::path(std::string(real, static_cast<std::size_t>(n))) / name).string();
 }
 
+bool MoveEntry(const fs::path& from, const fs::path& to, std::string* error, const fs::path& base) {
+    for (const auto* p : {&from, &to})
+        if (LeavesItsRoot(*p, base)) {
+            Fail(error, Escaped(*p));
+            errno = EACCES;
+            return false;
+        }
+    const fs::path a = Normal(from), b = Normal(to);
+    UniqueFd da = OpenFolder(a.parent_path(), false, error, base);
+    if (!da) return false;
+    UniqueFd db = OpenFolder(b.parent_path(), true, error, base);
+    if (!db) return false;
+    if (::renameat(da.get(), a.filename().c_str(), db.get(), b.filename().c_str()) != 0) {
+        const int e = errno;
+        Fail(error, "cannot move " + a.string() + " to " + b.string() + ": " + Errno(e));
+        errno = e;
+        return false;
+    }
+    ::fsync(db.get());
+    return true;
+}
+
 AtomicFile& AtomicFile::operator=(AtomicFile&& o) noexcept {
     if (this != &o) {
         Abort();

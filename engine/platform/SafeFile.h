@@ -78,6 +78,11 @@ std::string TempNameFor(std::string_view name);
 // A short name derived from `name` (the same name always gives the same one), ending in `suffix`.
 std::string ShortTempName(std::string_view name, std::string_view suffix);
 
+// Renames the file or folder `from` to `to` (making `to`'s folders), each side's folders opened without
+// following a link below a root, so neither an outside entry nor an outside folder is moved or filled.
+bool MoveEntry(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error,
+               const std::filesystem::path& base = {});
+
 // Streamed replacement of one file: Create, Write any number of times, Commit. Until Commit succeeds the
 // old file is untouched; a failed or abandoned write removes its temporary. The temporary is the writer's
 // own ("<stem>.<process>-<n>", made with O_EXCL): concurrent writers of one file never touch each other's.
