@@ -114,8 +114,8 @@ void CollectProfilerData::StartCapture() {
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H_%M_%S", &local);
     Engine::Log::Info(std::string("dt:") + stamp);
     curProDir = dataDir + stamp;
-    std::error_code ec;
-    fs::create_directories(curProDir, ec);
+    std::string error;
+    if (!Engine::SafeFile::MakeFolders(curProDir, &error)) Engine::Log::Error(error);
     ProfilerRecorder::logFile = curProDir + "/1.txt";
     curCnt = 1;
     prevFrameCnt = Engine::Time::frameCount();

@@ -424,6 +424,17 @@ bool MoveEntry(const fs::path& from, const fs::path& to, std::string* error, con
     if (!da) return false;
     UniqueFd db = OpenFolder(b.parent_path(), true, error, base);
     if (!db) return false;
+    // Only a file or link at the target is replaced, or an empty folder by a folder; a FIFO, socket or
+    // device there is left alone.
+    struct stat src {
+    }, dst{};
+    if (::fstatat(da.get(), a.filename().c_str(), &src, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(db.get(), b.filename().c_str(), &dst, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(dst.st_mode) &&
+        !S_ISLNK(dst.st_mode) && !(S_ISDIR(src.st_mode) && S_ISDIR(dst.st_mode))) {
+        Fail(error, b.string() + " is not a regular file: not replaced");
+        errno = EEXIST;
+        return false;
+    }
     if (::renameat(da.get(), a.filename().c_str(), db.get(), b.filename().c_str()) != 0) {
         const int e = errno;
         Fail(error, "cannot move " + a.string() + " to " + b.string() + ": " + Errno(e));
