@@ -26,6 +26,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/ImageEffects.h"
 #include "engine/resources/Resources.h"
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
     Engine::Resources::SetBuiltinFolder(package / "builtin");
     if (options->dataRoot) {
         fs::path root = fs::absolute(*options->dataRoot, ec);
-        fs::create_directories(root, ec);
+        std::string error;
+        if (!Engine::SafeFile::MakeFolders(root, &error)) std::fprintf(stderr, "%s\n", error.c_str());
         Zentho::util::FileUtilNew::SetDataRootOverride(root.lexically_normal().string());
     }
     const std::string root = Zentho::util::FileUtilNew::GetPersisitPath();

@@ -41,10 +41,15 @@ constexpr std::size_t kRec = VerData::DATA_LEN;
 class Fd {
   public:
     // A link at the name is never followed. A temporary (O_EXCL) is made afresh by the shared safe writer:
-    // a stale one, or a link planted at its name, is removed first, and no folder link is followed.
+    // a stale one, or a link planted at its name, is removed first, and no folder link is followed. A file
+    // written in place is opened by the safe writer too: only a regular file with one link.
     Fd(const std::string& path, int flags) : path_(path) {
-        fd_ = (flags & O_EXCL) ? Engine::SafeFile::CreateFresh(path, nullptr).release()
-                               : ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (flags & O_EXCL)
+            fd_ = Engine::SafeFile::CreateFresh(path, nullptr).release();
+        else if (flags & (O_WRONLY | O_RDWR))
+            fd_ = Engine::SafeFile::OpenForUpdate(path, nullptr).release();
+        else
+            fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
     }
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);

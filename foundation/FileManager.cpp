@@ -255,8 +255,10 @@ void FileManager::CheckFileSavePath(const std::string& path) {
 }
 
 void FileManager::CheckDirection(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_directory(path, ec)) fs::create_directories(path);
+    // Made by the safe writer: a folder link below a root is refused, never filled.
+    std::string error;
+    if (!Engine::SafeFile::MakeFolders(path, &error))
+        throw std::runtime_error("Could not create folder \"" + path + "\": " + error);
 }
 
 std::string FileManager::ReadFileText(const std::string& path, bool isUTF8) {
@@ -358,22 +360,41 @@ void FileManager::DelDir(const std::string& target_dir) {
     fs::remove(target_dir);
 }
 void FileManager::CopyFile(const std::string& path, const std::string& tarPath) {
-    if (!IsFileExists(path)) return;
+    // The copy is a new file renamed over the target: one that fails part-way (a full disk, a size limit)
+    // leaves the old target whole, and a link at the target or on its way is never written through.
+    const auto file = OpenRegular(path);
+    if (!file) return;
+    const auto [fd, size] = *file;
+    Engine::UniqueFd in(fd);
     CheckFileSavePath(tarPath);
-    fs::copy_file(path, tarPath, fs::copy_options::overwrite_existing);
+    Engine::SafeFile::AtomicFile out;
+    std::string error;
+    if (!out.Create(tarPath, &error))
+        throw std::runtime_error("Could not open file \"" + tarPath + "\" for writing: " + error);
+    std::vector<char> buf(std::min<std::size_t>(std::max<std::size_t>(size, 1), std::size_t{1} << 20));
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("Could not read file \"" + path + "\"");
+        if (n == 0) break;
+        if (!out.Write(std::string_view(buf.data(), static_cast<std::size_t>(n)), &error))
+            throw std::runtime_error("Could not write file \"" + tarPath + "\": " + error);
+    }
+    if (!out.Commit(&error)) throw std::runtime_error("Could not write file \"" + tarPath + "\": " + error);
 }
 void FileManager::MoveFile(const std::string& orgPath, const std::string& tarPath) {
     if (!IsFileExists(orgPath)) return;
     std::error_code ec;
-    if (fs::exists(tarPath, ec))
+    if (fs::exists(tarPath, ec) || fs::is_symlink(tarPath, ec))
         throw std::runtime_error("Cannot create a file when that file already exists.");
-    fs::rename(orgPath, tarPath);
+    std::string error;
+    if (!Engine::SafeFile::MoveEntry(orgPath, tarPath, &error)) throw std::runtime_error(error);
 }
 void FileManager::MoveFolder(const std::string& orgPath, const std::string& tarPath) {
     if (!IsDirectoryExists(orgPath)) return;
-    fs::create_directories(tarPath);
-    fs::remove(tarPath);
-    fs::rename(orgPath, tarPath);
+    // The target's folders are made without following a link; an empty folder at the target is replaced.
+    std::string error;
+    if (!Engine::SafeFile::MoveEntry(orgPath, tarPath, &error)) throw std::runtime_error(error);
 }
 void FileManager::CopyFolder(const std::string& orgPath, const std::string& tarPath) {
     if (!IsDirectoryExists(orgPath)) return;

@@ -4,7 +4,6 @@
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <chrono>
 #include <ctime>
@@ -21,6 +20,7 @@
 #include "engine/platform/Screen.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/ZipArchive.h"
 
 namespace Zentho::util {
 namespace fs = std::filesystem;
@@ -114,8 +114,8 @@ void CollectProfilerData::StartCapture() {
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H_%M_%S", &local);
     Engine::Log::Info(std::string("dt:") + stamp);
     curProDir = dataDir + stamp;
-    std::error_code ec;
-    fs::create_directories(curProDir, ec);
+    std::string error;
+    if (!Engine::SafeFile::MakeFolders(curProDir, &error)) Engine::Log::Error(error);
     ProfilerRecorder::logFile = curProDir + "/1.txt";
     curCnt = 1;
     prevFrameCnt = Engine::Time::frameCount();
@@ -152,25 +152,13 @@ void CollectProfilerData::SetInfo(std::string text) {
 }
 
 void CollectProfilerData::ZipFolder(const std::string& folder, const std::string& zipPath) {
-    int err = 0;
-    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za) throw std::runtime_error("cannot create " + zipPath);
+    // Written by the shared archive writer: a temporary of the safe writer renamed over `zipPath`.
+    ZipWriter zw(zipPath, -1);
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file()) continue;
-        std::string name = fs::relative(entry.path(), folder).generic_string();
-        zip_source_t* src = zip_source_file(za, entry.path().c_str(), 0, -1);
-        if (!src || zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            if (src) zip_source_free(src);
-            std::string why = zip_strerror(za);
-            zip_discard(za);
-            throw std::runtime_error(why);
-        }
+        zw.AddFile(fs::relative(entry.path(), folder).generic_string(), entry.path());
     }
-    if (zip_close(za) != 0) {
-        std::string why = zip_strerror(za);
-        zip_discard(za);
-        throw std::runtime_error(why);
-    }
+    zw.Close();
 }
 
 void CollectProfilerData::doZipThread() {

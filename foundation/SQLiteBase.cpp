@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/platform/SafeFile.h"
 #include "foundation/StringTools.h"
 
 namespace SQLiteWrapper {
@@ -40,9 +41,19 @@ std::string SQLiteBase::ErrorMessage() const {
 void SQLiteBase::OpenDatabase(const std::string& baseName, bool bReadonly) {
     dbPath_ = baseName;
     CloseDatabase();
-    const int32_t flags = bReadonly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // No link at the name or on the way below a write root, no hard link, FIFO or device at the database
+    // or its journals: SQLite writes them in place.
+    const bool special = baseName.empty() || baseName == ":memory:" || baseName.starts_with("file:");
+    std::string path = baseName, why;
+    if (!special) {
+        auto checked = Engine::SafeFile::PathForOwnOpen(baseName, {"-journal", "-wal", "-shm"}, &why);
+        if (!checked) throw SqliteError("Error with opening database " + baseName + "! " + why);
+        path = *checked;
+    }
+    const int32_t flags = (bReadonly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
+                          (special ? 0 : SQLITE_OPEN_NOFOLLOW);
     sqlite3* db = nullptr;
-    const int32_t rc = api().Isqlite3_open_v2(baseName.c_str(), &db, flags, nullptr);
+    const int32_t rc = api().Isqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQL_OK) {
         // SQLite hands out a handle even for a failed open; release it so nothing leaks.
         if (db) api().Isqlite3_close(db);

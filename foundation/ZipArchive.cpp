@@ -1,6 +1,7 @@
 #include "foundation/ZipArchive.h"
 
 #include <iconv.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include "engine/platform/SafeFile.h"
@@ -145,15 +146,90 @@ bool ZipReader::SafeEntryName(std::string_view name) {
     return true;
 }
 
+// The archive's output: libzip writes the new archive through this source into a temporary of the safe
+// writer (no link followed at the name or on the way), renamed over the name when libzip commits.
+struct ZipWriter::Output {
+    std::string path;
+    Engine::SafeFile::AtomicFile file;
+    zip_error_t error{};
+
+    zip_int64_t Fail(int zipCode, int sysCode) {
+        zip_error_set(&error, zipCode, sysCode);
+        return -1;
+    }
+
+    static zip_int64_t Callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        return static_cast<Output*>(self)->Handle(data, len, cmd);
+    }
+
+    zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        std::string why;
+        switch (cmd) {
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(
+                    ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+                    ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+                    ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+                    ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_REMOVE, -1);
+            case ZIP_SOURCE_STAT:
+                return Fail(ZIP_ER_READ, ENOENT);  // always a new archive: nothing is read back
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&error, data, len);
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_BEGIN_WRITE:
+                if (!file.Create(path, &why)) return Fail(ZIP_ER_OPEN, errno ? errno : EACCES);
+                return 0;
+            case ZIP_SOURCE_WRITE:
+                if (!file.Write(std::string_view(static_cast<const char*>(data), len), &why))
+                    return Fail(ZIP_ER_WRITE, errno);
+                return static_cast<zip_int64_t>(len);
+            case ZIP_SOURCE_SEEK_WRITE: {
+                auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &error);
+                if (!args || ::lseek(file.fd(), args->offset, args->whence) < 0)
+                    return Fail(ZIP_ER_SEEK, errno);
+                return 0;
+            }
+            case ZIP_SOURCE_TELL_WRITE: {
+                const off_t at = ::lseek(file.fd(), 0, SEEK_CUR);
+                return at < 0 ? Fail(ZIP_ER_TELL, errno) : static_cast<zip_int64_t>(at);
+            }
+            case ZIP_SOURCE_COMMIT_WRITE:
+                if (!file.Commit(&why)) return Fail(ZIP_ER_WRITE, errno ? errno : EIO);
+                return 0;
+            case ZIP_SOURCE_ROLLBACK_WRITE:
+                file.Abort();
+                return 0;
+            case ZIP_SOURCE_REMOVE:
+                return 0;  // an archive without entries is not written
+            default:
+                return Fail(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+};
+
 ZipWriter::ZipWriter(const fs::path& archive, int level, ZipNameEncoding enc)
-    : level_(level), enc_(enc), path_(archive.string()) {
-    int err = 0;
-    za_ = zip_open(path_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za_) throw std::runtime_error(ZipOpenError(err) + " (" + path_ + ")");
+    : out_(std::make_unique<Output>()), level_(level), enc_(enc), path_(archive.string()) {
+    out_->path = path_;
+    zip_error_init(&out_->error);
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_function_create(&Output::Callback, out_.get(), &err);
+    if (src) {
+        za_ = zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &err);
+        if (!za_) zip_source_free(src);
+    }
+    if (!za_) {
+        const std::string text = zip_error_strerror(&err);
+        zip_error_fini(&err);
+        throw std::runtime_error(text + " (" + path_ + ")");
+    }
+    zip_error_fini(&err);
 }
 
 ZipWriter::~ZipWriter() {
     if (za_) zip_discard(za_);
+    if (out_) zip_error_fini(&out_->error);
 }
 
 std::string ZipWriter::EncodeName(std::string_view name) const {

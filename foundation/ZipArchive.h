@@ -59,7 +59,8 @@ class ZipReader {
 
 class ZipWriter {
   public:
-    // Creates (or truncates) `archive`; entries are deflated at `level` (0-9; libzip's default when < 0).
+    // Creates (or replaces, at Close) `archive`; entries are deflated at `level` (0-9; libzip's default when
+    // < 0).
     ZipWriter(const std::filesystem::path& archive, int level, ZipNameEncoding enc = ZipNameEncoding::Utf8);
     ~ZipWriter();  // discards an archive that was not closed
     ZipWriter(const ZipWriter&) = delete;
@@ -77,6 +78,8 @@ class ZipWriter {
     std::string EncodeName(std::string_view name) const;
     void Added(int64_t index, std::string_view name);
 
+    struct Output;  // the archive's bytes go to a temporary of the safe writer, renamed over it at Close
+    std::unique_ptr<Output> out_;
     zip* za_ = nullptr;
     int level_;
     ZipNameEncoding enc_;

@@ -1,9 +1,11 @@
 #include "foundation/ZlibUtil.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -95,20 +97,37 @@ Refill FileRefill(std::ifstream& in, std::span<uint8_t> inBuf) {
     };
 }
 
-void OpenFiles(const std::string& src, const std::string& dest, std::ifstream& in, std::ofstream& out) {
+// The inflated file, written through the descriptor made afresh at its name (a link planted there, or a
+// folder link under a write root, is refused), never reopened by name.
+class OutFile {
+  public:
+    void Create(const std::string& dest) {
+        std::string error;
+        fd_ = Engine::SafeFile::CreateFresh(dest, &error);
+        if (!fd_) throw ZlibError(error);
+    }
+    void Write(const uint8_t* p, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_.get(), p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) throw ZlibError("write error");
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+    // Synced before the caller renames it into place.
+    void Close() {
+        if (::fsync(fd_.get()) != 0 || ::close(fd_.release()) != 0) throw ZlibError("write error");
+    }
+
+  private:
+    Engine::UniqueFd fd_;
+};
+
+void OpenFiles(const std::string& src, const std::string& dest, std::ifstream& in, OutFile& out) {
     in.open(src, std::ios::binary);
     if (!in) throw ZlibError("Could not find file \"" + src + "\"");
-    // Made afresh first: a link planted at the name, or a folder link under a write root, is refused.
-    std::string error;
-    if (!Engine::SafeFile::CreateFresh(dest, &error)) throw ZlibError(error);
-    out.open(dest, std::ios::binary | std::ios::trunc);
-    if (!out) throw ZlibError("Could not open file \"" + dest + "\"");
-}
-
-// The last buffered bytes reach the file only at close: a full disk shows up there, not in a write.
-void CloseWritten(std::ofstream& out) {
-    out.close();
-    if (!out) throw ZlibError("write error");
+    out.Create(dest);
 }
 
 // Room for the whole output as the ratio so far predicts it, with an eighth to spare, but no guess past
@@ -237,17 +256,16 @@ bool ZlibUtil::Decompress(const std::string& src, const std::string& dest, const
     std::lock_guard guard(st.lock);
     try {
         std::ifstream in;
-        std::ofstream out;
+        OutFile out;
         OpenFiles(src, dest, in, out);
         const std::u16string key = Zentho::util::Utf8ToUtf16(encryptKey);
         int64_t written = 0;
         InflateLoop(st.inf.reset(), FileRefill(in, st.infBuff), st.decBuff, [&](uint8_t* p, int32_t n) {
             if (!key.empty()) decodeByte(p, n, written, key);
-            out.write(reinterpret_cast<const char*>(p), n);
-            if (!out) throw ZlibError("write error");
+            out.Write(p, static_cast<size_t>(n));
             written += n;
         });
-        CloseWritten(out);
+        out.Close();
         return true;
     } catch (const std::exception& e) {
         LogFailure(e);
@@ -260,13 +278,11 @@ bool ZlibUtil::DecompressThread(const std::string& src, const std::string& dest,
         Inflater inf;
         std::array<uint8_t, 4096> inBuf{};
         std::ifstream in;
-        std::ofstream out;
+        OutFile out;
         OpenFiles(src, dest, in, out);
-        InflateLoop(inf.reset(), FileRefill(in, inBuf), decBuff, [&](uint8_t* p, int32_t n) {
-            out.write(reinterpret_cast<const char*>(p), n);
-            if (!out) throw ZlibError("write error");
-        });
-        CloseWritten(out);
+        InflateLoop(inf.reset(), FileRefill(in, inBuf), decBuff,
+                    [&](uint8_t* p, int32_t n) { out.Write(p, static_cast<size_t>(n)); });
+        out.Close();
         return true;
     } catch (const std::exception& e) {
         LogFailure(e);

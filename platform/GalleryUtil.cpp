@@ -304,8 +304,7 @@ Engine::Routine GalleryUtil::DownloadFace(std::int64_t imageId, std::string url)
         co_return;
     }
     std::error_code ec;
-    fs::create_directories(fs::path(DataRoot()) / "face", ec);
-    std::string file = FacePath(imageId);
+    std::string file = FacePath(imageId);  // its folder is made by the safe writer, following no link
     if (!fs::exists(file, ec)) {
         std::string error;
         if (!WriteFile(file, BytesOf(body), error)) LoggerHelper::Error("SaveFaceImg: " + error, false);
@@ -487,10 +486,8 @@ void GalleryUtil::SaveGamePhotograhImg(const std::shared_ptr<Engine::Texture>& i
     if (!img || !callBack) return;
     LoggerHelper::Debug("准备保存游戏拍照到设备,imgName:savePhotograhImg");
     auto jpg = img->EncodeToJPG();
-    fs::path dir = fs::path(DataRoot()) / "gamePhotograhImg";
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    std::string path = DataRoot() + "/gamePhotograhImg/savePhotograhImg.jpg";
+    std::string path = DataRoot() + "/gamePhotograhImg/savePhotograhImg.jpg";  // folder made as it is written
     fs::remove(path, ec);
     std::string error;
     if (jpg.empty())

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -91,6 +92,41 @@ fs::path GuardFor(const fs::path& dir, const fs::path& base) {
     return best;
 }
 
+// True when `raw` lies lexically below a write root (or `base`) but its ".." parts lead out of it: such a
+// path is refused rather than written wherever the normalised form points.
+bool LeavesItsRoot(const fs::path& raw, const fs::path& base) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(raw, ec);
+    if (ec) abs = raw;
+    bool dots = false;
+    fs::path plain;  // the path without "." parts, ".." kept
+    for (const auto& part : abs) {
+        if (part == ".") continue;
+        if (part == "..") dots = true;
+        if (!part.empty()) plain /= part;
+    }
+    if (!dots) return false;
+    const fs::path normal = Normal(raw);
+    std::vector<fs::path> roots;
+    for (const auto& r : Application::WriteRoots()) roots.push_back(Normal(r));
+    {
+        std::lock_guard g(TheDataRoot().lock);
+        if (!TheDataRoot().path.empty()) roots.push_back(Normal(TheDataRoot().path));
+    }
+    if (!base.empty()) {
+        const fs::path b = Normal(base);
+        if (!PrefixLength(b, normal)) return true;
+        roots.push_back(b);
+    }
+    for (const auto& r : roots)
+        if (PrefixLength(r, plain) && !PrefixLength(r, normal)) return true;
+    return false;
+}
+
+std::string Escaped(const fs::path& raw) {
+    return raw.string() + " leaves its folder through \"..\": not written";
+}
+
 bool IsLinkAt(int dirFd, const char* name) {
     struct stat st {};
     return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
@@ -108,6 +144,11 @@ void SetDataRoot(std::string root) {
 }
 
 UniqueFd OpenFolder(const fs::path& dirIn, bool create, std::string* error, const fs::path& base) {
+    if (LeavesItsRoot(dirIn, base)) {
+        Fail(error, Escaped(dirIn));
+        errno = EACCES;
+        return {};
+    }
     const fs::path dir = Normal(dirIn);
     const fs::path guard = GuardFor(dir, base);
     const fs::path start = guard.empty() ? dir : guard;
@@ -208,26 +249,200 @@ bool WriteFd(int fd, std::string_view bytes, const fs::path& shown, std::string*
 
 }  // namespace
 
+namespace {
+
+// Opens `file`'s folder for a writer, refusing a path whose ".." leaves its root or base.
+UniqueFd FolderOf(const fs::path& file, const fs::path& p, std::string* error, const fs::path& base) {
+    if (LeavesItsRoot(file, base)) {
+        Fail(error, Escaped(file));
+        errno = EACCES;
+        return {};
+    }
+    return OpenFolder(p.parent_path(), true, error, base);
+}
+
+// Why `st` may not be written in place: only a regular file with one link may (a hard link would carry the
+// bytes to wherever its other name lies). Empty when it may.
+std::string NotInPlace(const struct stat& st, const fs::path& shown, int* err) {
+    if (S_ISDIR(st.st_mode)) {
+        *err = EISDIR;
+        return shown.string() + " is a folder: not opened for writing";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *err = EINVAL;
+        return shown.string() + " is not a regular file: not opened for writing";
+    }
+    if (st.st_nlink != 1) {
+        *err = EMLINK;
+        return shown.string() + " has " + std::to_string(st.st_nlink) + " links: not written through";
+    }
+    return {};
+}
+
+// A regular file with one link at `name`, opened with `flags` (created when missing). Nothing else is
+// opened for writing: a device or FIFO at the name is refused before any open, and O_NONBLOCK keeps a FIFO
+// swapped in meanwhile from blocking the open; what was opened is checked again. Emptied only once checked.
+UniqueFd OpenInPlaceAt(int dirFd, const std::string& name, const fs::path& shown, int flags, bool truncate,
+                       std::string* error) {
+    struct stat st {};
+    int err = 0;
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            Fail(error, LinkRefused(shown));
+            errno = ELOOP;
+            return {};
+        }
+        if (auto why = NotInPlace(st, shown, &err); !why.empty()) {
+            Fail(error, why);
+            errno = err;
+            return {};
+        }
+    }
+    UniqueFd fd(::openat(dirFd, name.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (!fd) {
+        err = errno;
+        Fail(error, IsLinkAt(dirFd, name.c_str()) ? LinkRefused(shown)
+                                                  : "cannot open " + shown.string() + ": " + Errno(err));
+        errno = err;
+        return {};
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        err = errno;
+        Fail(error, "cannot stat " + shown.string() + ": " + Errno(err));
+        errno = err;
+        return {};
+    }
+    if (auto why = NotInPlace(st, shown, &err); !why.empty()) {
+        Fail(error, why);
+        errno = err;
+        return {};
+    }
+    const int fl = ::fcntl(fd.get(), F_GETFL);
+    if (fl >= 0) ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+    if (truncate && ::ftruncate(fd.get(), 0) != 0) {
+        err = errno;
+        Fail(error, "cannot empty " + shown.string() + ": " + Errno(err));
+        errno = err;
+        return {};
+    }
+    return fd;
+}
+
+// A per-writer suffix: the process and a counter, so two writers of one file never share a temporary.
+std::string UniqueSuffix() {
+    static std::atomic<std::uint64_t> counter{0};
+    char buf[48];
+    std::snprintf(buf, sizeof buf, ".%lx-%llx", static_cast<unsigned long>(::getpid()),
+                  static_cast<unsigned long long>(counter.fetch_add(1, std::memory_order_relaxed)));
+    return buf;
+}
+
+// `stem` with a unique suffix, kept within the longest name a folder entry may have.
+std::string UniqueTempName(const std::string& name, const std::string& stem) {
+    const std::string suffix = UniqueSuffix();
+    if (stem.size() + suffix.size() <= NAME_MAX) return stem + suffix;
+    return ShortTempName(name, ".tmp") + suffix;
+}
+
+}  // namespace
+
 UniqueFd CreateFresh(const fs::path& file, std::string* error, const fs::path& base) {
     const fs::path p = Normal(file);
-    UniqueFd dir = OpenFolder(p.parent_path(), true, error, base);
+    UniqueFd dir = FolderOf(file, p, error, base);
     if (!dir) return {};
     return CreateAt(dir.get(), p.filename().string(), p, error);
 }
 
 UniqueFd OpenForAppend(const fs::path& file, bool truncate, std::string* error, const fs::path& base) {
     const fs::path p = Normal(file);
-    UniqueFd dir = OpenFolder(p.parent_path(), true, error, base);
+    UniqueFd dir = FolderOf(file, p, error, base);
     if (!dir) return {};
-    const std::string name = p.filename().string();
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
-    UniqueFd fd(::openat(dir.get(), name.c_str(), flags, 0644));
-    if (!fd) {
-        const int e = errno;
-        Fail(error, IsLinkAt(dir.get(), name.c_str()) ? LinkRefused(p)
-                                                      : "cannot open " + p.string() + ": " + Errno(e));
+    return OpenInPlaceAt(dir.get(), p.filename().string(), p, O_WRONLY | (truncate ? 0 : O_APPEND), truncate,
+                         error);
+}
+
+UniqueFd OpenForUpdate(const fs::path& file, std::string* error, const fs::path& base) {
+    const fs::path p = Normal(file);
+    UniqueFd dir = FolderOf(file, p, error, base);
+    if (!dir) return {};
+    return OpenInPlaceAt(dir.get(), p.filename().string(), p, O_RDWR, false, error);
+}
+
+std::optional<std::string> PathForOwnOpen(const fs::path& file,
+                                          std::initializer_list<std::string_view> companions,
+                                          std::string* error, const fs::path& base) {
+    if (LeavesItsRoot(file, base)) {
+        Fail(error, Escaped(file));
+        return std::nullopt;
     }
-    return fd;
+    const fs::path p = Normal(file);
+    UniqueFd dir = OpenFolder(p.parent_path(), false, error, base);
+    if (!dir) return std::nullopt;
+    const std::string name = p.filename().string();
+    std::vector<std::string> names{name};
+    for (auto c : companions) names.push_back(name + std::string(c));
+    for (const auto& n : names) {
+        struct stat st {};
+        if (::fstatat(dir.get(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const fs::path shown = p.parent_path() / n;
+        int err = 0;
+        if (S_ISLNK(st.st_mode)) {
+            Fail(error, LinkRefused(shown));
+            return std::nullopt;
+        }
+        if (auto why = NotInPlace(st, shown, &err); !why.empty()) {
+            Fail(error, why);
+            return std::nullopt;
+        }
+    }
+    // The folders below the guard were opened without following a link; the part above it is resolved here,
+    // so the opener's own no-link rule (SQLITE_OPEN_NOFOLLOW) holds for the whole name.
+    char real[PATH_MAX];
+    const std::string procPath = "/proc/self/fd/" + std::to_string(dir.get());
+    const ssize_t n = ::readlink(procPath.c_str(), real, sizeof real - 1);
+    if (n <= 0) {
+        std::error_code ec;
+        const fs::path folder = fs::canonical(p.parent_path(), ec);
+        if (ec) {
+            Fail(error, "cannot open folder " + p.parent_path().string() + ": " + ec.message());
+            return std::nullopt;
+        }
+        return (folder / name).string();
+    }
+    return (fs::path(std::string(real, static_cast<std::size_t>(n))) / name).string();
+}
+
+bool MoveEntry(const fs::path& from, const fs::path& to, std::string* error, const fs::path& base) {
+    for (const auto* p : {&from, &to})
+        if (LeavesItsRoot(*p, base)) {
+            Fail(error, Escaped(*p));
+            errno = EACCES;
+            return false;
+        }
+    const fs::path a = Normal(from), b = Normal(to);
+    UniqueFd da = OpenFolder(a.parent_path(), false, error, base);
+    if (!da) return false;
+    UniqueFd db = OpenFolder(b.parent_path(), true, error, base);
+    if (!db) return false;
+    // Only a file or link at the target is replaced, or an empty folder by a folder; a FIFO, socket or
+    // device there is left alone.
+    struct stat src {
+    }, dst{};
+    if (::fstatat(da.get(), a.filename().c_str(), &src, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(db.get(), b.filename().c_str(), &dst, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(dst.st_mode) &&
+        !S_ISLNK(dst.st_mode) && !(S_ISDIR(src.st_mode) && S_ISDIR(dst.st_mode))) {
+        Fail(error, b.string() + " is not a regular file: not replaced");
+        errno = EEXIST;
+        return false;
+    }
+    if (::renameat(da.get(), a.filename().c_str(), db.get(), b.filename().c_str()) != 0) {
+        const int e = errno;
+        Fail(error, "cannot move " + a.string() + " to " + b.string() + ": " + Errno(e));
+        errno = e;
+        return false;
+    }
+    ::fsync(db.get());
+    return true;
 }
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& o) noexcept {
@@ -251,15 +466,25 @@ bool AtomicFile::Create(const fs::path& file, std::string* error, const fs::path
         Fail(error, "no file name in " + file.string());
         return false;
     }
-    dir_ = OpenFolder(path_.parent_path(), true, error, base);
+    dir_ = FolderOf(file, path_, error, base);
     if (!dir_) return false;
     if (!Replaceable(dir_.get(), name_, path_, error)) {
         dir_ = UniqueFd();
         return false;
     }
-    tmpName_ = tmpName.empty() ? TempNameFor(name_) : std::string(tmpName);
-    file_ = CreateAt(dir_.get(), tmpName_, path_.parent_path() / tmpName_, error);
+    // Each writer's own temporary, made with O_EXCL and never removed by another writer: two threads
+    // writing one file each rename a whole one.
+    const std::string stem = tmpName.empty() ? TempNameFor(name_) : std::string(tmpName);
+    for (int tries = 0; tries < 16; ++tries) {
+        tmpName_ = UniqueTempName(name_, stem);
+        file_ = UniqueFd(::openat(dir_.get(), tmpName_.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (file_ || errno != EEXIST) break;  // a name left by an earlier process with the same id
+    }
     if (!file_) {
+        const int e = errno;
+        Fail(error, "cannot create " + (path_.parent_path() / tmpName_).string() + ": " + Errno(e));
+        tmpName_.clear();
         dir_ = UniqueFd();
         return false;
     }

@@ -4,10 +4,15 @@
 // (created with O_CREAT | O_EXCL | O_NOFOLLOW after a stale one is removed), syncing it and renaming it over
 // the old name. Below a write root (Application::WriteRoots: the data root, the package folder, the
 // editor's data path, the cache folder) or below the `base` a caller names, every folder on the way is
-// opened without following links; a link there is refused with an error naming it. Above the roots the
-// path is the user's choice and is followed. No shared state: any thread may call.
+// opened without following links; a link there is refused with an error naming it, and so is a path whose
+// ".." parts lead out of the root or base it starts in. Above the roots the path is the user's choice and
+// is followed. Files written in place (logs, journals, record tables) are only regular files with one
+// link. Each writer has its own temporary. No shared state: any thread may call. On failure `error` holds
+// one line and errno tells why.
 
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,10 +55,22 @@ bool MakeFolders(const std::filesystem::path& dir, std::string* error,
 UniqueFd CreateFresh(const std::filesystem::path& file, std::string* error,
                      const std::filesystem::path& base = {});
 
-// A log or journal file opened for appending (or emptied when `truncate`), created when missing; a link at
-// the name or on the way is refused.
+// A log or journal file opened for appending (or emptied when `truncate`), created when missing. Only a
+// regular file with one link is opened: a link at the name or on the way, a hard link, a FIFO, a socket, a
+// device or a folder there is refused (never opened, never emptied, never blocks).
 UniqueFd OpenForAppend(const std::filesystem::path& file, bool truncate, std::string* error,
                        const std::filesystem::path& base = {});
+// A record file opened for reading and writing in place (pwrite at offsets), created when missing, under
+// OpenForAppend's rules.
+UniqueFd OpenForUpdate(const std::filesystem::path& file, std::string* error,
+                       const std::filesystem::path& base = {});
+// For a library that opens and writes `file` by name itself (SQLite): the folders below the guard must be no
+// links, and `file` and each of its `companions` ("<file><suffix>", a journal) must be missing or a regular
+// file with one link. Answers the name to hand the library, with every link above the guard resolved, so
+// the library's own no-link rule holds for the whole of it; none (and `error`) when refused.
+std::optional<std::string> PathForOwnOpen(const std::filesystem::path& file,
+                                          std::initializer_list<std::string_view> companions,
+                                          std::string* error, const std::filesystem::path& base = {});
 
 // The temporary's name for `name` in the same folder: "<name>.tmp", or a short name derived from `name`
 // when that would pass the longest name a folder entry may have.
@@ -61,8 +78,14 @@ std::string TempNameFor(std::string_view name);
 // A short name derived from `name` (the same name always gives the same one), ending in `suffix`.
 std::string ShortTempName(std::string_view name, std::string_view suffix);
 
+// Renames the file or folder `from` to `to` (making `to`'s folders), each side's folders opened without
+// following a link below a root, so neither an outside entry nor an outside folder is moved or filled.
+bool MoveEntry(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error,
+               const std::filesystem::path& base = {});
+
 // Streamed replacement of one file: Create, Write any number of times, Commit. Until Commit succeeds the
-// old file is untouched; a failed or abandoned write removes its temporary.
+// old file is untouched; a failed or abandoned write removes its temporary. The temporary is the writer's
+// own ("<stem>.<process>-<n>", made with O_EXCL): concurrent writers of one file never touch each other's.
 class AtomicFile {
   public:
     AtomicFile() = default;
@@ -70,7 +93,7 @@ class AtomicFile {
     AtomicFile& operator=(AtomicFile&& o) noexcept;
     ~AtomicFile() { Abort(); }
 
-    // `tmpName` empty: TempNameFor(the file's name).
+    // The temporary's stem: `tmpName`, or TempNameFor(the file's name) when empty.
     bool Create(const std::filesystem::path& file, std::string* error, const std::filesystem::path& base = {},
                 std::string_view tmpName = {});
     bool Write(std::string_view bytes, std::string* error);

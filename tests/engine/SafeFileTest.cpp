@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "TempDir.h"
 #include "engine/platform/Application.h"
@@ -163,6 +166,63 @@ TEST(SafeFileNames, LongNamesGetAShortTemporary) {
     std::string error;
     ASSERT_TRUE(WriteAtomic(dir.path() / longName, "long", &error)) << error;
     EXPECT_EQ(ReadFile(dir.path() / longName), "long");
+}
+
+}  // namespace
+
+namespace {
+
+// Many threads replacing one file: each has its own temporary, so every write succeeds and the file always
+// holds one writer's whole content.
+TEST_F(SafeFileTest, ConcurrentWritersOfOneFileEachRenameAWholeOne) {
+    const fs::path file = root / "shared" / "one.bin";
+    constexpr int kThreads = 8, kEach = 100;
+    auto content = [](int t, int i) {
+        return std::string(static_cast<std::size_t>(1000 + 37 * t + i), static_cast<char>('a' + t));
+    };
+    std::atomic<int> failed{0}, torn{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                std::string error;
+                if (!WriteAtomic(file, content(t, i), &error)) ++failed;
+                // A whole content: one letter, as long as that writer's length for some round.
+                const std::string now = ReadFile(file);
+                const int w = now.empty() ? -1 : now[0] - 'a';
+                const long round = static_cast<long>(now.size()) - 1000 - 37 * w;
+                if (w < 0 || w >= kThreads || round < 0 || round >= kEach ||
+                    now.find_first_not_of(now[0]) != std::string::npos)
+                    ++torn;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "shared"), fs::directory_iterator()), 1);
+}
+
+// A path whose ".." leaves the root or base it starts in is refused, whichever writer is asked.
+TEST_F(SafeFileTest, DotDotOutOfItsRootOrBaseIsRefused) {
+    const fs::path target = dir.path() / "outside" / "x";
+    const std::vector<fs::path> paths = {root / "sub" / ".." / ".." / "outside" / "x",
+                                         root / ".." / "outside" / "x"};
+    for (const auto& p : paths) {
+        for (const fs::path& base : {fs::path(), root}) {
+            SCOPED_TRACE(p.string() + " base " + base.string());
+            std::string error;
+            EXPECT_FALSE(WriteAtomic(p, "bytes", &error, base));
+            EXPECT_NE(error.find("leaves its folder"), std::string::npos) << error;
+            EXPECT_FALSE(CreateFresh(p, &error, base));
+            EXPECT_FALSE(OpenForAppend(p, false, &error, base));
+            EXPECT_FALSE(MakeFolders(p, &error, base));
+            EXPECT_TRUE(OutsideEmpty());
+        }
+    }
+    // A ".." that stays inside is fine.
+    std::string error;
+    EXPECT_TRUE(WriteAtomic(root / "a" / ".." / "b.txt", "in", &error, root)) << error;
+    EXPECT_EQ(ReadFile(root / "b.txt"), "in");
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ TEST(FileManagerTest, AFailedWriteReportsAndLeavesTheOldFile) {
         std::function<void(const std::string&)> save;
     };
     const std::string big(5000, 'n');
+    utils_test::TempDir from;
+    utils_test::WriteFile(from / "source.bin", std::string(20000, 's'));
     const std::vector<Case> cases = {
         {"text at byte 0", 0, [&](const std::string& p) { FileManager::SaveFile(p, big, false); }},
         {"bytes at byte 4", 4,
@@ -161,6 +163,8 @@ TEST(FileManagerTest, AFailedWriteReportsAndLeavesTheOldFile) {
         {"lines at byte 4096", 4096, [&](const std::string& p) { FileManager::SaveAllLines(p, {big}); }},
         {"encoded at byte 9", 9,
          [&](const std::string& p) { FileManager::SaveFileByCode(p, big, Tools::Encoding::Unicode); }},
+        {"copy at byte 5000", 5000,
+         [&](const std::string& p) { FileManager::CopyFile(from / "source.bin", p); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

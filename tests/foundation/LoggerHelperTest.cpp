@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -390,16 +392,25 @@ TEST_F(LoggerHelperTest, AFailedDayFileWriteIsReportedOnceAndNeverLoggedAgain) {
     LoggerHelper::Release();
     LoggerHelper::Reopen();
     const fs::path day = LoggerHelper::logWriter()->dayLogFile();
-    LoggerHelper::Release();
-    fs::remove(day);
-    // Every write to the day file fails: it is a full-disk device itself (a link to one is refused).
-    if (::mknod(day.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
-        Zentho::util::FileUtilNew::ResetForTests();
-        Zentho::util::FileUtilNew::SetDataRootOverride(savedRoot);
-        fs::remove_all(root);
-        GTEST_SKIP() << "cannot make a full-disk device here";
-    }
-    LoggerHelper::Reopen();
+    LoggerHelper::logWriter()->Flush();
+    // Every further write to the day file fails: the process may not grow a file past its present size (a
+    // device at the name is refused, never opened).
+    std::error_code ec;
+    const auto size = fs::file_size(day, ec);
+    ASSERT_FALSE(ec);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit cap{static_cast<rlim_t>(size), saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+    struct Restore {
+        rlimit limit;
+        void (*handler)(int);
+        ~Restore() {
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, handler);
+        }
+    } restore{saved, oldHandler};
 
     // A report that came back as a line would fail again and feed itself: stop that after the first.
     std::atomic<int> relogged{0};

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "UtilsTestSupport.h"
 
@@ -174,8 +177,8 @@ TEST(ZlibUtilTest, ThreadFormUsesTheCallersBuffer) {
 }
 
 TEST(ZlibUtilTest, FileFormsReportAWriteThatFailsAtClose) {
-    // Four bytes fit under the child's file limit: the small output sits in the stream buffer and is
-    // refused only when flushed at close.
+    // Four bytes fit under the child's file limit: the small output is refused at its write or, where it
+    // is buffered, when flushed at close.
     utils_test::TempDir dir;
     const std::string text = "a few bytes";
     const auto z = *ZlibUtil::Compress(std::vector<uint8_t>(text.begin(), text.end()));
@@ -222,4 +225,31 @@ TEST(ZlibUtilTest, ACappedInflateFailsPastItsCap) {
             EXPECT_EQ(*out, c.data == &*z ? small : zeros);
         }
     }
+}
+
+// The inflated file is written through the descriptor made at its name: a link swapped in at the name while
+// the inflate runs never carries a byte outside.
+TEST(ZlibUtilTest, FileFormsNeverWriteThroughALinkSwappedInAtTheName) {
+    utils_test::TempDir dir;
+    const auto data = Pseudo(200000);
+    const auto z = *ZlibUtil::Compress(data);
+    utils_test::WriteFile(dir / "in.z", std::string(z.begin(), z.end()));
+    utils_test::WriteFile(dir / "victim", "untouched");
+    const std::filesystem::path out = dir / "out.bin", staged = dir / "staged-link";
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            std::error_code ec;
+            std::filesystem::create_symlink(dir / "victim", staged, ec);
+            std::filesystem::rename(staged, out, ec);  // the name becomes a link in one step
+        }
+    });
+    std::vector<uint8_t> buf(ZlibUtil::BUFF_SIZE);
+    for (int i = 0; i < 300 && utils_test::ReadFile(dir / "victim") == "untouched"; ++i) {
+        (void)ZlibUtil::DecompressThread(dir / "in.z", out, buf);
+        (void)ZlibUtil::Decompress(dir / "in.z", out, "");
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_TRUE(utils_test::ReadFile(dir / "victim") == "untouched");
 }

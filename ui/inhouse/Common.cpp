@@ -5,6 +5,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/FileUtilNew.h"
 
 namespace InHouse {
@@ -42,11 +43,10 @@ bool CommonDefine::EnsureDirect(const std::string& filePath) {
         LogMoudle::LogError(MoudleName, {"EnsureDirect: not under the data root", filePath});
         return false;
     }
-    std::error_code ec;
-    if (fs::exists(folder, ec)) return true;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        LogMoudle::LogError(MoudleName, {"EnsureDirect: " + ec.message(), filePath});
+    // Made by the safe writer: a folder link below the data root is refused, never followed.
+    std::string error;
+    if (!Engine::SafeFile::MakeFolders(folder, &error)) {
+        LogMoudle::LogError(MoudleName, {"EnsureDirect: " + error, filePath});
         return false;
     }
     return true;
