@@ -357,9 +357,14 @@ void LuaState::PushCallerSlow(std::string_view dottedName, int nargs) {
             start = dot + 1;
         }
         const std::size_t n = parts.size();
+        // Names deeper than this are walked by a loop over a key table: code with a local per level would
+        // pass the compiler's limit of 200 locals, and one argument per level the C stack.
+        constexpr std::size_t kUnrolledDepth = 16;
+        const bool deep = n > kUnrolledDepth;
         // One factory chunk per arity and depth, kept in the registry: every caller of that shape is a
         // closure of the same function, so the VM (and its compiler) sees one caller, not one per name.
-        const std::string factoryKey = "zentho.caller." + std::to_string(nargs) + "." + std::to_string(n);
+        const std::string factoryKey =
+            "zentho.caller." + std::to_string(nargs) + "." + (deep ? std::string("deep") : std::to_string(n));
         lua_getfield(L_, LUA_REGISTRYINDEX, factoryKey.c_str());
         if (lua_isnil(L_, -1)) {
             lua_pop(L_, 1);
@@ -372,36 +377,33 @@ void LuaState::PushCallerSlow(std::string_view dottedName, int nargs) {
                     params += std::to_string(i);
                 }
             }
-            // Keys arrive as arguments, never spliced into the code, so any name is safe. Each level is read
-            // afresh at every call; only the type test is skipped while a level holds the very value that
-            // passed it last time (== on a table or a function is identity; __eq runs only between two
-            // tables, and then the value is a table anyway). Until a level has passed, its memo is a private
-            // table no lookup can yield. Very deep names keep plain tests: a closure has a bounded number of
-            // upvalues.
-            const bool memo = n <= 16;
-            std::string code = "local G, type";
-            for (std::size_t i = 0; i < n; ++i) code += ", k" + std::to_string(i + 1);
-            code += " = ...\n";
-            if (memo) {
-                code += "local none = {}\nlocal";
+            std::string code;
+            if (deep) {
+                code = "local G, type, keys, n = ...\nreturn function(" + params +
+                       ")\n local v = G[keys[1]]\n for i = 2, n do\n  if type(v) ~= 'table' then return end\n"
+                       "  v = v[keys[i]]\n end\n if type(v) ~= 'function' then return end\n return v(" +
+                       params + ")\nend\n";
+            } else {
+                // Keys arrive as arguments, never spliced into the code, so any name is safe. Each level is
+                // read afresh at every call; only the type test is skipped while a level holds the very value
+                // that passed it last time (== on a table or a function is identity; __eq runs only between
+                // two tables, and then the value is a table anyway). Until a level has passed, its memo is a
+                // private table no lookup can yield.
+                code = "local G, type";
+                for (std::size_t i = 0; i < n; ++i) code += ", k" + std::to_string(i + 1);
+                code += " = ...\nlocal none = {}\nlocal";
                 for (std::size_t i = 0; i < n; ++i) code += (i ? ", s" : " s") + std::to_string(i + 1);
                 code += " =";
                 for (std::size_t i = 0; i < n; ++i) code += i ? ", none" : " none";
-                code += "\n";
+                code += "\nreturn function(" + params + ")\n local v = G[k1]\n";
+                for (std::size_t i = 1; i <= n; ++i) {
+                    const std::string si = "s" + std::to_string(i);
+                    code += " if v ~= " + si + " then if type(v) ~= '" + (i < n ? "table" : "function") +
+                            "' then return end " + si + " = v end\n";
+                    if (i < n) code += " v = v[k" + std::to_string(i + 1) + "]\n";
+                }
+                code += " return v(" + params + ")\nend\n";
             }
-            code += "return function(" + params + ")\n local v = G[k1]\n";
-            for (std::size_t i = 1; i <= n; ++i) {
-                std::string si(1, 's');
-                si += std::to_string(i);
-                const std::string test =
-                    std::string(" if type(v) ~= '") + (i < n ? "table" : "function") + "' then return end";
-                if (memo)
-                    code += " if v ~= " + si + " then" + test + " " + si + " = v end\n";
-                else
-                    code += test + "\n";
-                if (i < n) code += " v = v[k" + std::to_string(i + 1) + "]\n";
-            }
-            code += " return v(" + params + ")\nend\n";
             if (luaL_loadbuffer(L_, code.data(), code.size(), "=zentho.caller") != 0) {
                 std::string msg = lua_tostring(L_, -1);
                 lua_pop(L_, 1);
@@ -412,8 +414,18 @@ void LuaState::PushCallerSlow(std::string_view dottedName, int nargs) {
         }
         lua_pushvalue(L_, LUA_GLOBALSINDEX);
         lua_getfield(L_, LUA_REGISTRYINDEX, "zentho.type");
-        for (auto part : parts) lua_pushlstring(L_, part.data(), part.size());
-        Call(static_cast<int>(parts.size()) + 2, 1);
+        if (deep) {
+            lua_createtable(L_, static_cast<int>(n), 0);
+            for (std::size_t i = 0; i < n; ++i) {
+                lua_pushlstring(L_, parts[i].data(), parts[i].size());
+                lua_rawseti(L_, -2, static_cast<int>(i + 1));
+            }
+            lua_pushinteger(L_, static_cast<lua_Integer>(n));
+            Call(4, 1);
+        } else {
+            for (auto part : parts) lua_pushlstring(L_, part.data(), part.size());
+            Call(static_cast<int>(n) + 2, 1);
+        }
         if (callers.size() >= 4096) {
             for (auto& [name, ref] : callers) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
             callers.clear();

@@ -17,8 +17,11 @@
 
 #include "engine/core/Demangle.h"
 #include "engine/loop/Clock.h"
+#include "engine/net/CurlTransfer.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceInfo.h"
+#include "engine/platform/Log.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LogWriter.h"
 
@@ -544,8 +547,15 @@ void LoggerHelper::StartPostError() {
 }
 
 std::string LoggerHelper::PostWebRequest(const std::string& postUrl, const std::string& paramData) {
+    if (const std::string why = Engine::SchemeError(postUrl); !why.empty()) {
+        // Once: every error line would post again.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) Engine::Log::Warning("error report: " + why);
+        return {};
+    }
     CURL* curl = curl_easy_init();
     if (!curl) return {};
+    Engine::detail::RestrictToWeb(curl);
     std::string reply;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     curl_easy_setopt(curl, CURLOPT_URL, postUrl.c_str());

@@ -71,7 +71,9 @@ bool ServerHandler::HasInstance() {
 }
 
 void ServerHandler::Tick() {
-    Instance().dispatchCmd();
+    // Held for the pass: a receiver that disposes the handler does not pull it from under the dispatch.
+    const std::shared_ptr<ServerHandler> self = SharedInstance();
+    self->dispatchCmd();
 }
 
 void ServerHandler::DisposeClass() {
@@ -225,7 +227,12 @@ bool ServerHandler::resolveRecvFunc() {
 }
 
 void ServerHandler::dispatchCmd() {
-    if (!resolveRecvFunc()) return;
+    if (dispatching_ || !resolveRecvFunc()) return;
+    dispatching_ = true;
+    struct EndDispatch {
+        bool& flag;
+        ~EndDispatch() { flag = false; }
+    } endDispatch{dispatching_};
     stopWatch.Restart();
 
     auto deliver = [this](const std::shared_ptr<Cmd::BaseCmd>& cmd) {

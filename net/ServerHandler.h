@@ -85,6 +85,7 @@ class ServerHandler : public BaseClass {
     std::unique_ptr<GameSocket2> m_gatewaySocket;
     std::unique_ptr<RecvFunc> recvFunc;
     Engine::Stopwatch stopWatch;
+    bool dispatching_ = false;  // a dispatch started from a receiver of the dispatch does nothing
     int64_t maxLoadTicks_ = 0;
 };
 

@@ -101,6 +101,7 @@ struct BusState {
     InsertionOrderedMap<double, std::string> delayRemoveList;
     std::vector<std::unique_ptr<EventAddData>> eventAddDataPool;
     std::recursive_mutex lockobj;
+    bool draining = false;  // under lockobj: a drain started from a listener of the drain does nothing
 };
 
 using Hot = Zentho::detail::BusHot;
@@ -454,7 +455,12 @@ void CSEventTool::OnUpdate() {
     // Held for the whole pass: workers wait, main-thread listeners re-enter.
     std::lock_guard lock(s.lockobj);
     const std::size_t count = s.mainThreadData.size();
-    if (count == 0) return;
+    if (count == 0 || s.draining) return;
+    s.draining = true;
+    struct EndDrain {
+        bool& flag;
+        ~EndDrain() { flag = false; }
+    } endDrain{s.draining};
     auto& clock = Zentho::util::TimeCtrl::Instance();
     const double start = clock.GetNowTimeMs();
     for (std::size_t step = 0; step < count; ++step) {

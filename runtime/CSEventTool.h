@@ -24,7 +24,8 @@ class CSEventTool {
     static void Send(std::string_view type, const ObjectArray& args);
     // Safe from any thread; delivered by the next `OnUpdate`.
     static void SendMain(std::string_view type, ObjectArray args = {});
-    // The main-thread queue pass; registered first in the frame pump.
+    // The main-thread queue pass; registered first in the frame pump. Called from a listener of the pass, it
+    // does nothing: the pass goes on in order.
     static void OnUpdate();
     static bool HasEvent(std::string_view type, double id);
     static void RemoveAllThisType(std::string_view type);

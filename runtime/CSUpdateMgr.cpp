@@ -79,7 +79,12 @@ const CSUpdateMgr::UpdateCallBack& CSUpdateMgr::ServerTick() {
 }
 
 void CSUpdateMgr::Update() {
-    if (!hasList_) return;
+    if (!hasList_ || inPass_) return;
+    inPass_ = true;
+    struct EndPass {
+        bool& flag;
+        ~EndPass() { flag = false; }
+    } endPass{inPass_};
     // Position walk, re-reading the length each step: an entry added during the pass runs in it; removing
     // the current entry or one before it lets the next entry slip past this frame. Not guarded.
     for (std::size_t i = 0; i < updateList_.size(); ++i) {

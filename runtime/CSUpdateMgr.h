@@ -2,7 +2,8 @@
 // The client's single per-frame pump: a component on the persistent scene object "CSUpdateMgr" that calls
 // one ordered list of callbacks every frame on the main thread. `Init` registers the standard four (bus
 // queue, server clock, millisecond timers, server command dispatch); others join and leave at run time.
-// The pass is not guarded: a callback that throws ends that frame's pass.
+// The pass is not guarded: a callback that throws ends that frame's pass. An `Update` called from inside a
+// pass does nothing.
 
 #include <functional>
 #include <vector>
@@ -43,4 +44,5 @@ class CSUpdateMgr : public Engine::Component {
   private:
     std::vector<UpdateCallBack> updateList_;
     bool hasList_ = false;
+    bool inPass_ = false;
 };

@@ -316,6 +316,12 @@ bool TimeCtrl::IsPending(double id) const {
 }
 
 void TimeCtrl::OnUpdate() {
+    if (inPass_) return;
+    inPass_ = true;
+    struct EndPass {
+        bool& flag;
+        ~EndPass() { flag = false; }
+    } endPass{inPass_};
     EnsureInit();
     CheckAdd();
     CheckDel();

@@ -3,6 +3,7 @@
 // server time, countdowns from the current frame's server time, and handlers repeated every second,
 // millisecond tick or minute. Ids are doubles so Lua numbers carry them. The frame pump calls `Tick` once a
 // frame; the bus and the command dispatch read `GetNowTimeMs` for their budgets. Main thread only.
+// A `Tick` called from inside a handler of the pass does nothing.
 
 #include <cstdint>
 #include <memory>
@@ -134,6 +135,7 @@ class TimeCtrl {
     double timeId_ = 0;
     bool isInit_ = false;
     bool isSetServerTime_ = false;
+    bool inPass_ = false;
     double frameTime_ = 0;
     double localFrameTime_ = 0;
     std::vector<double> delList_;

@@ -52,6 +52,7 @@ struct TimerCore {
     std::uint32_t nextTimerId = 0;       // under queueLock
     std::atomic<std::uint64_t> tick{0};  // 64-bit: no wrap after 49.7 days of passes
     std::vector<Record> nextCall;
+    bool inPass = false;  // main thread only, as Tick is
     // nextCall's length, written under the lock: a pass that finds it 0 skips the lock, and a record another
     // thread appends meanwhile waits for the next pass, as it may.
     std::atomic<std::size_t> nextCallCount{0};
@@ -86,29 +87,55 @@ struct TimerCore {
         nextCallCount.store(nextCall.size(), std::memory_order_release);
     }
 
-    // Each record is read, and the list finally emptied, within holds of the lock, so a record another thread
-    // appends meanwhile is either run now or kept for the next pass.
+    // Records leave the list before they run, a batch at a time, within holds of the lock: a record appended
+    // meanwhile (by another thread or by a running record) runs in this pass, unless its handler already ran
+    // in it; that one waits for the next pass, so a handler that calls itself again runs once a pass.
     void RunNextFrame() {
         if (nextCallCount.load(std::memory_order_acquire) == 0) return;
-        for (std::size_t i = 0;; ++i) {
-            Record rec;
+        std::vector<Record> ran;
+        const auto alreadyRan = [&ran](const Record& rec) {
+            for (const Record& r : ran)
+                if (r->Action() == rec->Action()) return true;
+            return false;
+        };
+        for (;;) {
+            std::vector<Record> batch;
             {
                 std::lock_guard lock(queueLock);
-                if (i >= nextCall.size()) {
-                    nextCall.clear();
-                    nextCallCount.store(0, std::memory_order_release);
-                    return;
+                if (ran.empty()) {
+                    batch.swap(nextCall);
+                } else {
+                    std::vector<Record> later;
+                    for (Record& r : nextCall) (alreadyRan(r) ? later : batch).push_back(std::move(r));
+                    nextCall.swap(later);
                 }
-                rec = nextCall[i];
+                nextCallCount.store(nextCall.size(), std::memory_order_release);
             }
-            try {
-                rec->DoAction();
-            } catch (...) {
-                Zentho::detail::RuntimeLogError(
-                    "do timer action error:" + Zentho::detail::DescribeCurrentException(), true);
+            if (batch.empty()) return;
+            for (Record& rec : batch) {
+                try {
+                    rec->DoAction();
+                } catch (...) {
+                    Zentho::detail::RuntimeLogError(
+                        "do timer action error:" + Zentho::detail::DescribeCurrentException(), true);
+                }
+                ran.push_back(std::move(rec));
             }
         }
     }
+
+    // Marks a pass; false when one is already running, and then the caller does nothing.
+    struct PassGuard {
+        explicit PassGuard(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
+        ~PassGuard() {
+            if (entered_) flag_ = false;
+        }
+        PassGuard(const PassGuard&) = delete;
+        PassGuard& operator=(const PassGuard&) = delete;
+        explicit operator bool() const { return entered_; }
+        bool& flag_;
+        bool entered_;
+    };
 
     // Advances the counter by the whole milliseconds since the last pass began.
     void AdvanceTick() {
@@ -256,6 +283,8 @@ void TimerManager2::Reset() {
 
 void TimerManager2::Tick() {
     auto& s = S2();
+    const TimerCore::PassGuard pass(s.core.inPass);
+    if (!pass) return;
     s.core.AdvanceTick();
     const TimerCore::Budget budget = s.core.PassBudget();
     for (;;) {
@@ -399,6 +428,8 @@ void TimerManager::Reset() {
 
 void TimerManager::Tick() {
     auto& s = S1();
+    const TimerCore::PassGuard pass(s.core.inPass);
+    if (!pass) return;
     s.core.AdvanceTick();
     const TimerCore::Budget budget = s.core.PassBudget();
     for (;;) {

@@ -4,6 +4,9 @@
 // `TimerManager` is the older twin keyed by timer id; it advances only when someone calls its `Tick`. Adding
 // and deleting timers and next-frame calls is safe from any thread; `Tick` and `Reset` belong to the main
 // thread. Tick counters are 64-bit milliseconds, so nothing wraps after 49.7 days.
+// A `Tick` called from inside a pass of the same manager (from a timer or a next-frame call) does nothing.
+// A next-frame call leaves the list before it runs; one added while the list runs runs in the same pass,
+// unless its handler already ran in it (a handler that adds itself again runs once a pass).
 
 #include <algorithm>
 #include <any>

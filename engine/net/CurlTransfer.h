@@ -1,7 +1,7 @@
 #pragma once
 // The transfer set-up every HTTP request of the engine shares (the polled WebRequest and the blocking
 // HttpClient): no redirects (a reply elsewhere is the server's answer, never followed), verified
-// certificates, no signals, and the connect and stall time-outs.
+// certificates, no signals, only http and https, and the connect and stall time-outs.
 
 #include <curl/curl.h>
 
@@ -9,8 +9,15 @@
 
 namespace Engine::detail {
 
+// Callers check the scheme first (SchemeError); this keeps libcurl itself from any other protocol.
+inline void RestrictToWeb(CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
 inline void ConfigureTransfer(CURL* easy, const char* url, long connectMs, long stallMs) {
     curl_easy_setopt(easy, CURLOPT_URL, url);
+    RestrictToWeb(easy);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);

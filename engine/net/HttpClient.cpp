@@ -2,10 +2,12 @@
 
 #include "engine/core/EnvSetting.h"
 #include "engine/net/CurlTransfer.h"
+#include "engine/platform/Log.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <mutex>
 
@@ -41,6 +43,20 @@ long HttpClientSettings::FileDeadlineMs(std::int64_t length, double rate) {
 
 std::string OverCapError(std::int64_t maxBytes) {
     return "reply over " + std::to_string(maxBytes) + " bytes";
+}
+
+std::string SchemeError(std::string_view url) {
+    const std::size_t colon = url.find(':');
+    std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((scheme == "http" || scheme == "https") && url.substr(colon).starts_with("://")) return {};
+    if (colon == std::string_view::npos)
+        return "refused URL without a scheme: only http and https are fetched";
+    // The scheme is outside text: only its letters are shown, at most a few.
+    std::string shown;
+    for (char c : scheme.substr(0, 16))
+        shown += std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' ? c : '?';
+    return "refused URL scheme \"" + shown + "\": only http and https are fetched";
 }
 
 std::string DeadlineError(long timeoutMs) {
@@ -113,6 +129,10 @@ int ProgressCb(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData, const OnHeaders& onHeaders) {
     GlobalInit();
     HttpResult result;
+    if (result.error = SchemeError(request.url); !result.error.empty()) {
+        Log::Warning("http: " + result.error);
+        return result;
+    }
     CURL* easy = curl_easy_init();
     if (!easy) {
         result.error = "curl_easy_init failed";

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct HttpClientSettings {
 
 // The error text of a transfer stopped for passing its byte cap.
 std::string OverCapError(std::int64_t maxBytes);
+// Empty when the URL names http or https; else the error text of a URL that is refused before any transfer
+// (a local file, a pipe behind it, or another protocol would be read on the caller's thread).
+std::string SchemeError(std::string_view url);
 // The error text of a transfer ended by its whole-transfer deadline.
 std::string DeadlineError(long timeoutMs);
 // Whether a time-out after `elapsed` was the deadline of `timeoutMs` rather than a stall or connect

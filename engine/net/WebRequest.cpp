@@ -5,6 +5,7 @@
 
 #include "engine/net/CurlTransfer.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/Log.h"
 #include "engine/platform/SafeFile.h"
 
 #include <chrono>
@@ -85,7 +86,7 @@ WebRequest::WebRequest(std::string url) : url_(std::move(url)) {}
 std::unique_ptr<WebRequest> WebRequest::Get(const std::string& url, Limits limits) {
     std::unique_ptr<WebRequest> req(new WebRequest(url));
     req->limits_ = limits;
-    return Start(std::move(req), "http,https,file");
+    return Start(std::move(req), "http,https");
 }
 
 std::unique_ptr<WebRequest> WebRequest::Post(const std::string& url, std::string body,
@@ -98,13 +99,15 @@ std::unique_ptr<WebRequest> WebRequest::Post(const std::string& url, std::string
 }
 
 std::unique_ptr<WebRequest> WebRequest::Head(const std::string& url) {
-    return Start(std::unique_ptr<WebRequest>(new WebRequest(url)), "http,https,file", true);
+    return Start(std::unique_ptr<WebRequest>(new WebRequest(url)), "http,https", true);
 }
 
 std::unique_ptr<WebRequest> WebRequest::GetToFile(const std::string& url, const std::string& path,
                                                   int64_t rangeFrom, Limits limits) {
     std::unique_ptr<WebRequest> req(new WebRequest(url));
     req->limits_ = limits;
+    // A refused URL leaves the file alone.
+    if (!SchemeError(url).empty()) return Start(std::move(req), "http,https");
     // Appended to (a resumed download), never through a link at the name or on its folders.
     std::string why;
     Engine::UniqueFd fd = SafeFile::OpenForAppend(path, false, &why);
@@ -116,12 +119,17 @@ std::unique_ptr<WebRequest> WebRequest::GetToFile(const std::string& url, const 
         return req;
     }
     req->rangeFrom_ = rangeFrom;
-    return Start(std::move(req), "http,https,file");
+    return Start(std::move(req), "http,https");
 }
 
 std::unique_ptr<WebRequest> WebRequest::Start(std::unique_ptr<WebRequest> req, const char* protocols,
                                               bool head) {
     auto& impl = Impl::Get();
+    if (req->error_ = SchemeError(req->url_); !req->error_.empty()) {
+        Log::Warning("http: " + req->error_);
+        req->done_ = true;
+        return req;
+    }
     CURL* easy = curl_easy_init();
     if (!easy) {
         req->error_ = "cannot create a transfer";

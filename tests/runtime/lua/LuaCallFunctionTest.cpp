@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/runtime/lua/LuaTestSupport.h"
 
@@ -151,3 +152,59 @@ TEST_F(LuaHostTest, CallFunctionKeepsNamesOfOneShapeApart) {
 }
 
 }  // namespace
+
+// A name of any depth is looked up, not compiled into code with a local per level; a missing function at any
+// depth is no error, for every arity.
+TEST_F(LuaHostTest, CallFunctionWalksNamesOfAnyDepth) {
+    Run(R"LUA(
+        hits = 0
+        function Nest(n)
+            local root = {}
+            local t = root
+            for i = 2, n - 1 do t["p" .. i] = {} t = t["p" .. i] end
+            if n > 1 then t["p" .. n] = function(...) hits = hits + 1 + select('#', ...) end end
+            return root
+        end
+        Deep = {}
+    )LUA");
+    auto name = [](int parts) {
+        std::string s = parts == 1 ? "Flat" : "Deep";
+        if (parts > 1) {
+            s += std::to_string(parts);
+            for (int i = 2; i <= parts; ++i) s += ".p" + std::to_string(i);
+        }
+        return s;
+    };
+    struct Case {
+        std::string name;
+        const char* setup;    // Lua run before the calls
+        double hitsPerRound;  // what the four calls (0 to 3 arguments) add
+    };
+    const std::vector<Case> cases = {
+        {name(1), "Flat = function(...) hits = hits + 1 + select('#', ...) end", 10},
+        {name(199), "Deep199 = Nest(199)", 10},
+        {name(1000), "Deep1000 = Nest(1000)", 10},
+        {name(199), "Deep199 = nil", 0},
+        {name(1000), "Deep1000.p2.p3 = 5", 0},
+        {name(17), "Deep17 = Nest(17)", 10},
+        {name(17) + ".more", "", 0},
+        {"", "", 0},
+        {".", "", 0},
+        {"a..b", "", 0},
+        {"Deep.", "", 0},
+        {std::string("Nul\0Name", 8), "", 0},
+        {std::string(300, '.'), "", 0},
+        {"Deep1000" + std::string(".x", 2) + std::string(2000, '.'), "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 40) + " (" + std::to_string(c.name.size()) + " bytes)");
+        Run(c.setup);
+        const double before = Number("hits");
+        EXPECT_NO_THROW(manager_->CallFunction(c.name));
+        EXPECT_NO_THROW(manager_->CallFunction(c.name, 1.0));
+        EXPECT_NO_THROW(manager_->CallFunction(c.name, 1.0, 2.0));
+        EXPECT_NO_THROW(manager_->CallFunction(c.name, 1.0, 2.0, 3.0));
+        EXPECT_EQ(Number("hits") - before, c.hitsPerRound);
+        EXPECT_EQ(lua_gettop(lua().L()), 0);
+    }
+}

@@ -1,0 +1,65 @@
+// Inflates from Lua are capped: at most 64 times the input and never past 64 MiB; past that a Lua error,
+// for both forms. Damaged input keeps its old answers (nil, or false with what came out).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/runtime/lua/LuaTestSupport.h"
+
+namespace {
+
+using lua_test::LuaHostTest;
+
+TEST_F(LuaHostTest, LuaInflatesStopAtTheirCap) {
+    Run(R"LUA(
+        Z = CommonLib.zlib.ZlibUtil
+        function Try(form, packed)
+            local ok, a, b, c = pcall(Z[form], packed)
+            if not ok then return "error:" .. tostring(a) end
+            if form == "Decompress" then return a == nil and "nil" or ("bytes:" .. #a) end
+            return tostring(a) .. ":" .. tostring(b) .. ":" .. #c
+        end
+        -- Random letters inflate to under twice their compressed size; a period past the 32 KiB window keeps
+        -- their repeats from compressing.
+        local t = {}
+        local x = 1
+        for i = 1, 40000 do x = (x * 1103515245 + 12345) % 2147483648 t[i] = string.char(65 + x % 26) end
+        text = table.concat(t)
+        zeros64 = string.rep("\0", 64 * 1024)          -- ratio about 1000: over 64 times its input
+        big = string.rep(text, 1700)                     -- 68,000,000 bytes, over the 64 MiB ceiling
+    )LUA");
+    struct Case {
+        const char* name;
+        const char* packed;  // Lua expression of the compressed input
+        const char* decompress;
+        const char* stream;
+        const char* cap = "output over";  // in the error text
+    };
+    const Case cases[] = {
+        {"small text", "Z.Compress('abcabcabc')", "bytes:9", "true:9:9"},
+        {"random text", "Z.Compress(text)", "bytes:40000", "true:40000:40000"},
+        {"empty input", "Z.Compress('')", "bytes:0", "true:0:0"},
+        {"a ratio bomb", "Z.Compress(zeros64)", "error:", "error:"},
+        {"past the ceiling", "Z.Compress(big)", "error:", "error:", "output over 67108864 bytes"},
+        {"damaged", "string.sub(Z.Compress('abcabcabc'), 1, 6)", "nil", "false:0:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(std::string("packed = ") + c.packed +
+            " d = Try('Decompress', packed) s = Try('DecompressToStream', packed)");
+        for (auto [global, want] : {std::pair{"d", c.decompress}, std::pair{"s", c.stream}}) {
+            lua_getglobal(lua().L(), global);
+            const std::string got = lua_tostring(lua().L(), -1);
+            lua_pop(lua().L(), 1);
+            if (std::string(want) == "error:") {
+                EXPECT_EQ(got.rfind("error:", 0), 0u) << got;
+                EXPECT_NE(got.find(c.cap), std::string::npos) << got;
+            } else {
+                EXPECT_EQ(got, want);
+            }
+        }
+    }
+}
+
+}  // namespace
