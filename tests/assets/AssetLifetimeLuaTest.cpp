@@ -1,0 +1,145 @@
+// What the asset facade hands to Lua, seen from a script over many frames: assets stay usable while the
+// script keeps them, their bundles unload once it lets go, and engine objects C++ keeps for a later answer
+// never dangle.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "assets/AssetLoader2.h"
+#include "assets/AssetsWeakMgr.h"
+#include "assets/SubAssetLoader.h"
+#include "assets/VerMgr.h"
+#include "assets/lua/AssetsLua.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/BundleBuilder.h"
+#include "runtime/TimerManager2.h"
+#include "tests/runtime/lua/LuaTestSupport.h"
+
+namespace {
+
+using Zentho::Sys::AssetLoader2;
+using Zentho::Sys::AssetsWeakMgr;
+
+class AssetLifetimeLuaTest : public lua_test::LuaHostTest {
+  protected:
+    void SetUp() override {
+        LuaHostTest::SetUp();
+        package_ = root_ / "pkg";
+        ui_ = package_ / "AssetBundles" / Zentho::Sys::VerHelper::Instance().GetPlatformFolder() / "ui";
+        std::filesystem::create_directories(ui_);
+        AssetLoader2::resEncryptKey.clear();
+        Zentho::Sys::VerMgr::Dispose();
+        Zentho::Sys::VerMgr::Instance()->PrepareDb2();
+        Zentho::Sys::RegisterLuaBindings(lua());
+        Engine::Application::SetStreamingAssetsPath(package_.string());
+        Zentho::Sys::LocalConfig::useOutsideUI = true;
+        Engine::Shader::Register("UI/P");
+
+        auto png = Engine::Texture::Create(2, 2)->EncodeToPNG();
+        Engine::BundleBuilder panel;
+        panel.AddTemplate("Panel", R"({"name":"Panel"})")
+            .AddText("readme", "read me")
+            .AddMaterial("m", "UI/P");
+        Write("prefab/panel.vexa3d", panel);
+        Engine::BundleBuilder x;
+        x.AddTemplate("X", R"({"name":"X"})").AddText("b", "bee");
+        Write("prefab/x.vexa3d", x);
+        for (const char* atlas : {"icon", "late", "other"}) {
+            Engine::BundleBuilder b;
+            b.AddSprite(atlas, png);
+            Write(std::string("atlas/") + atlas + ".vexa3d", b);
+        }
+        Engine::BundleBuilder raw;
+        raw.AddTexture("raw", png);
+        Write("atlas/raw.vexa3d", raw);
+        Engine::BundleBuilder shaders;
+        shaders.AddShader("UI/P");
+        Write("shader/shaders.vexa3d", shaders);
+        auto manifest = Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}},
+                                                              {"prefab/x.vexa3d", {}},
+                                                              {"atlas/icon.vexa3d", {}},
+                                                              {"atlas/late.vexa3d", {}},
+                                                              {"atlas/other.vexa3d", {}},
+                                                              {"atlas/raw.vexa3d", {}},
+                                                              {"shader/shaders.vexa3d", {}}});
+        std::ofstream(ui_ / "ui", std::ios::binary)
+            .write(reinterpret_cast<const char*>(manifest.data()),
+                   static_cast<std::streamsize>(manifest.size()));
+    }
+    void TearDown() override {
+        AssetLoader2::Dispose();
+        AssetsWeakMgr::DisposeClass();
+        Zentho::Sys::VerMgr::Dispose();
+        Zentho::Sys::LocalConfig::useOutsideUI = false;
+        Engine::Shader::ClearRegistry();
+        LuaHostTest::TearDown();
+    }
+    void Write(const std::string& name, Engine::BundleBuilder& b) { ASSERT_TRUE(b.Write(ui_ / name)); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            Frame(0.016);
+            Zentho::util::TimerManager2::Tick();
+        }
+    }
+    std::string Global(const char* name) {
+        lua_getglobal(lua().L(), name);
+        std::string s = lua_isnil(lua().L(), -1) ? "nil" : lua_tostring(lua().L(), -1);
+        lua_pop(lua().L(), 1);
+        return s;
+    }
+    bool BundleOpen(const std::string& bundle) {
+        return AssetLoader2::HasInstance() &&
+               AssetLoader2::Instance()->uiLoader->m_LoadedAssetBundles.count(bundle);
+    }
+
+    std::filesystem::path package_;
+    std::filesystem::path ui_;
+};
+
+// Every facade road that hands an asset to Lua; the script keeps each in a table and reads it later.
+TEST_F(AssetLifetimeLuaTest, AssetsAScriptKeepsStayUsableAndTheirBundlesUnloadOnceItLetsGo) {
+    struct Case {
+        const char* key;
+        const char* load;  // Lua, with f the facade, storing into kept[key] (a callback may do it later)
+        const char* name;  // what kept[key].name reads 30 frames later
+    } cases[] = {
+        {"spriteByName", R"(kept.spriteByName = f:LoadUISprite("atlas/icon.vexa3d", "icon"))", "icon"},
+        {"sprite", R"(kept.sprite = f:LoadUISprite("atlas/icon.vexa3d"))", "icon"},
+        {"texture", R"(kept.texture = f:LoadUITexture("atlas/icon.vexa3d"))", "icon"},
+        {"raw", R"(kept.raw = f:LoadUIRawTexture("atlas/raw.vexa3d"))", "raw"},
+        {"text", R"(kept.text = f:LoadAssetSync("prefab/panel.vexa3d", "readme", "TextAsset"))", "readme"},
+        {"shader", R"(kept.shader = f:LoadAssetSync("shader/shaders.vexa3d", "UI/P", "Shader"))", "UI/P"},
+        {"material", R"(kept.material = f:loadUIObject("prefab/panel.vexa3d", "m", "Material"))", "m"},
+        {"asyncSprite",
+         R"(f:LoadUISpriteAsync("atlas/late.vexa3d", "late", function(a) kept.asyncSprite = a end))", "late"},
+        {"asyncTexture",
+         R"(f:LoadUIAsync("atlas/other.vexa3d", "other", "Texture2D", function(a) kept.asyncTexture = a end))",
+         "other"},
+    };
+    Run("kept = {} f = Zentho.Sys.AssetLoader2.Instance");
+    for (const auto& c : cases) Run(c.load);
+    for (int i = 0; i < 30; ++i) {
+        Frames(1);
+        Run("collectgarbage()");
+        AssetsWeakMgr::Instance().checkGC(false);
+    }
+    for (const auto& c : cases) {
+        Run(std::string("local ok, v = pcall(function() return kept.") + c.key +
+            ".name end) got = ok and tostring(v) or 'error: ' .. tostring(v)");
+        EXPECT_EQ(Global("got"), c.name) << c.key;
+    }
+    for (const char* b : {"atlas/icon.vexa3d", "atlas/late.vexa3d", "atlas/other.vexa3d", "atlas/raw.vexa3d"})
+        EXPECT_TRUE(BundleOpen(b)) << b;
+
+    Run("kept = nil collectgarbage() collectgarbage()");
+    AssetsWeakMgr::Instance().checkGC(false);
+    Frames(10);
+    for (const char* b : {"atlas/icon.vexa3d", "atlas/late.vexa3d", "atlas/other.vexa3d", "atlas/raw.vexa3d"})
+        EXPECT_FALSE(BundleOpen(b)) << b;
+}
+
+}  // namespace
