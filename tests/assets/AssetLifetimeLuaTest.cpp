@@ -142,4 +142,40 @@ TEST_F(AssetLifetimeLuaTest, AssetsAScriptKeepsStayUsableAndTheirBundlesUnloadOn
         EXPECT_FALSE(BundleOpen(b)) << b;
 }
 
+// An engine object passed in a load's argument list (or a queued event's) and destroyed before the answer
+// arrives as nil; one still alive arrives as itself.
+TEST_F(AssetLifetimeLuaTest, AnObjectInALoadsArgumentsDestroyedBeforeTheAnswerArrivesAsNil) {
+    struct Case {
+        const char* key;
+        const char* load;  // Lua, with f the facade, gone and kept two scene objects; answers into got[key]
+    } cases[] = {
+        {"ui", R"(f:LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject", answer("ui"), {gone, kept}))"},
+        {"sprite",
+         R"(f:LoadUISpriteAsync("atlas/late.vexa3d", "late", answer("sprite"), {gone.transform, kept}))"},
+        {"audio", R"(f:LoadAudio("missing.mp3", answer("audio"), {gone, kept}))"},
+        {"event", R"(CSEventTool.Add("held.args", function(...) answer("event")(nil, {...}) end)
+                     CSEventTool.SendMain("held.args", gone, kept))"},
+    };
+    Run(R"(
+        f = Zentho.Sys.AssetLoader2.Instance
+        got = {}
+        gone = Engine.SceneObject.New("gone")
+        kept = Engine.SceneObject.New("kept")
+        function answer(key)
+            return function(_, args) got[key] = tostring(args[1]) .. "," .. tostring(args[2] and args[2].name) end
+        end
+    )");
+    for (const auto& c : cases) Run(c.load);
+    lua_getglobal(lua().L(), "gone");
+    Engine::Object::DestroyImmediate(ZenthoBind::To<Engine::SceneObject>(lua().L(), -1));
+    lua_pop(lua().L(), 1);
+    Run("gone = nil collectgarbage()");
+    Frames(10);
+    Run("collectgarbage()");
+    for (const auto& c : cases) {
+        Run(std::string("answer_seen = got.") + c.key);
+        EXPECT_EQ(Global("answer_seen"), "nil,kept") << c.key;
+    }
+}
+
 }  // namespace
