@@ -218,11 +218,18 @@ void AssetsWeakMgr::checkGCWrap() {
 
 void AssetsWeakMgr::checkGCFun() {
     if (!t_) return;
+    // A finaliser run by the collection may dispose the cache (or the facade, which disposes it): the
+    // share keeps this alive to the end of the pass, and a cleared table ends the pass.
+    auto keep = weak_from_this().lock();
     isCheckGCIng_ = true;
     if (LocalConfig::isLowMemroy) {
         if (auto* host = ZenthoLua::LuaManager::Instance(); host && host->lua() && !host->lua()->closed())
             host->LuaGC();
-        if (loaderHooks().unloadUnusedAssets) loaderHooks().unloadUnusedAssets();
+        if (t_ && loaderHooks().unloadUnusedAssets) loaderHooks().unloadUnusedAssets();
+        if (!t_) {
+            isCheckGCIng_ = false;
+            return;
+        }
     }
     auto& ui = t_->assetsMap[UI];
     auto& tokens = t_->dependenciesDic[UI];

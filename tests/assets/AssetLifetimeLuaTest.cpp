@@ -178,4 +178,45 @@ TEST_F(AssetLifetimeLuaTest, AnObjectInALoadsArgumentsDestroyedBeforeTheAnswerAr
     }
 }
 
+// A low-memory sweep runs a full Lua collection; a finaliser that disposes the cache or the facade during
+// it must not pull the cache from under the running sweep, by the Lua call or by the sweep timer.
+TEST_F(AssetLifetimeLuaTest, AFinaliserDisposingTheCacheDuringALowMemorySweepIsSafe) {
+    struct Case {
+        const char* dispose;
+        bool byTimer;
+    } cases[] = {
+        {"Zentho.Sys.AssetsWeakMgr.DisposeClass()", false},
+        {"Zentho.Sys.AssetLoader2.Dispose()", false},
+        {"Zentho.Sys.AssetsWeakMgr.DisposeClass()", true},
+        {"Zentho.Sys.AssetLoader2.Dispose()", true},
+    };
+    Zentho::Sys::LocalConfig::isLowMemroy = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dispose) + (c.byTimer ? " by the timer" : " by Lua"));
+        Run(std::string(R"(
+            f = Zentho.Sys.AssetLoader2.Instance
+            kept = { f:LoadUISprite("atlas/icon.vexa3d") }
+            local p = newproxy(true)
+            getmetatable(p).__gc = function() finalised = true )") +
+            c.dispose + R"( end
+            p = nil
+            finalised = false
+            w = Zentho.Sys.AssetsWeakMgr.Instance
+            w.CheckGCTimeLoeMemory = 1
+        )");
+        if (c.byTimer) {
+            Run("w:StartCheckGC()");
+            Frames(3);
+        } else {
+            Run("w:checkGC(true)");
+        }
+        Run("done = tostring(finalised)");
+        EXPECT_EQ(Global("done"), "true");
+        EXPECT_FALSE(AssetsWeakMgr::HasInstance());
+        Run("assert(not pcall(function() return w.CheckGCTime end)) kept = nil");
+        AssetLoader2::Dispose();
+    }
+    Zentho::Sys::LocalConfig::isLowMemroy = false;
+}
+
 }  // namespace
