@@ -244,6 +244,16 @@ void VerMgr::PrepareDb2() {
                     ++slot;
                     continue;
                 }
+                if (dbVer.count(e->id)) {
+                    // A save killed while it moved records down leaves one in two slots; the lower copy
+                    // was written last. One record per id, or a later removal would drop only one.
+                    LoggerHelper::Error(
+                        "ver.ini record " + std::to_string(slot) + " skipped: a second copy of " + e->id,
+                        false);
+                    dirty_ = true;
+                    ++slot;
+                    continue;
+                }
                 int i = static_cast<int>(verDatas.size());
                 e->idx = i;
                 if (static_cast<std::size_t>(i) != slot) MarkDirty(*e, static_cast<std::size_t>(i));
