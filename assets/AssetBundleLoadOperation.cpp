@@ -43,7 +43,7 @@ double AssetBundleLoadAssetOperationFull::AddCallback(LoadAssetCallback callback
 }
 
 void AssetBundleLoadAssetOperationFull::RemoveCallBack(double id) {
-    if (id <= 0) return;
+    if (!(id > 0)) return;  // NaN too: it would break the ordered table
     // The delivery walk owns the table: a cancel made from inside a callback is recorded and skipped.
     if (isUpdating && callbacks.count(id))
         cancelledDuringDelivery_.insert(id);

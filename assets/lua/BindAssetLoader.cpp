@@ -201,7 +201,7 @@ void BindAssetLoader(lua_State* L) {
                                                       CheckCallback(L, 4), OptArgs(L, 5)));
                     return 1;))
         .Method("RemoveUICallBack",
-                ZFN(Self(L).RemoveUICallBack(CheckString(L, 2), luaL_checknumber(L, 3)); return 0;))
+                ZFN(Self(L).RemoveUICallBack(CheckString(L, 2), ZenthoBind::CheckId(L, 3)); return 0;))
         .Method("CheckUIInLocal", ZFN(Push(L, Self(L).CheckUIInLocal(OptString(L, 2))); return 1;))
         .Method("GetUIDepends", ZFN(return PushStringListOrNil(L, Self(L).GetUIDepends(CheckString(L, 2)));))
         .Method("GetResPos",

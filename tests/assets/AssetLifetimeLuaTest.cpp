@@ -219,4 +219,28 @@ TEST_F(AssetLifetimeLuaTest, AFinaliserDisposingTheCacheDuringALowMemorySweepIsS
     Zentho::Sys::LocalConfig::isLowMemroy = false;
 }
 
+// A callback id that is NaN matches no callback and would break an ordered table: every call taking one
+// refuses it with a Lua error, and what is pending is still answered.
+TEST_F(AssetLifetimeLuaTest, ANaNCallbackIdIsRefusedWithALuaError) {
+    const char* calls[] = {
+        R"(f:RemoveUICallBack("prefab/panel.vexa3d", 0/0))",
+        R"(CSEventTool.Remove("some.event", 0/0))",
+        R"(CSEventTool.HasEvent("some.event", 0/0))",
+        R"(Zentho.util.TimeCtrl.Instance:RemoveTime(0/0))",
+    };
+    Run(R"(
+        f = Zentho.Sys.AssetLoader2.Instance
+        got = {}
+        f:LoadUIAsync("prefab/panel.vexa3d", "readme", "TextAsset", function(a) got[#got + 1] = a and a.name end)
+        f:LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject", function(a) got[#got + 1] = a and a.name end)
+    )");
+    for (const char* call : calls) {
+        Run(std::string("refused = tostring(not pcall(function() ") + call + " end))");
+        EXPECT_EQ(Global("refused"), "true") << call;
+    }
+    Frames(10);
+    Run("answers = table.concat(got, ',')");
+    EXPECT_EQ(Global("answers"), "readme,Panel");
+}
+
 }  // namespace
