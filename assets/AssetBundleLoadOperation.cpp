@@ -35,7 +35,9 @@ double AssetBundleLoadAssetOperationFull::AddCallback(LoadAssetCallback callback
                                                       ObjectArray param) {
     index += 1;
     CallbackItem item{index, std::move(callback), std::move(param), assetName, type, nullptr};
-    if (isUpdating)
+    // Asked from a callback of this pass (this operation's or another's): it runs from the next frame,
+    // even when this operation's turn in the pass is still to come.
+    if (isUpdating || (loader && loader->inOperationPass()))
         delayAddList.push_back(std::move(item));
     else
         callbacks[index] = std::move(item);
@@ -178,7 +180,7 @@ void AssetBundleLoadAssetOperationFull::TakeCallbacks(std::vector<CallbackItem>&
 }
 
 bool AssetBundleLoadAssetOperationFull::updateLoadAsset() {
-    if (callbacks.empty()) return false;
+    if (callbacks.empty()) return !delayAddList.empty();
     isUpdating = true;
     std::vector<double> done;
     for (auto& [id, item] : callbacks) {

@@ -243,4 +243,43 @@ TEST_F(AssetLifetimeLuaTest, ANaNCallbackIdIsRefusedWithALuaError) {
     EXPECT_EQ(Global("answers"), "readme,Panel");
 }
 
+// Requests made inside a load callback: each is answered from the next frame on, also one that joins an
+// operation already in the pass, and one cancelled in the same callback is never called.
+TEST_F(AssetLifetimeLuaTest, RequestsMadeInsideALoadCallbackWaitForTheNextFrameAndCanBeCancelled) {
+    Run(R"LUA(
+        f = Zentho.Sys.AssetLoader2.Instance
+        frame = 0
+        got = {}
+        local function note(what) return function() got[#got + 1] = what .. "@" .. frame end end
+        f:LoadUIAsync("prefab/x.vexa3d", "X", "GameObject", function()
+            got[#got + 1] = "A@" .. frame
+            f:LoadUISpriteAsync("atlas/icon.vexa3d", "icon", note("S"))
+            f:LoadUIAsync("prefab/x.vexa3d", "b", "TextAsset", note("B"))
+            f:LoadUIAsync("prefab/panel.vexa3d", "readme", "TextAsset", note("P"))
+            local c1 = f:LoadUISpriteAsync("atlas/late.vexa3d", "late", note("cancelled sprite"))
+            f:RemoveUICallBack("atlas/late.vexa3d", c1)
+            local c2 = f:LoadUIAsync("prefab/panel.vexa3d", "readme", "TextAsset", note("cancelled join"))
+            f:RemoveUICallBack("prefab/panel.vexa3d", c2)
+            local c3 = f:LoadUIAsync("atlas/other.vexa3d", "other", "Sprite", note("cancelled new"))
+            f:RemoveUICallBack("atlas/other.vexa3d", c3)
+        end)
+        f:LoadUIAsync("prefab/x.vexa3d", "b", "TextAsset", note("early"))
+        -- A second operation in the same pass, after the first: a request from A's callback joins it.
+        f:LoadUIAsync("prefab/panel.vexa3d", "readme", "TextAsset", note("early panel"))
+    )LUA");
+    for (int i = 1; i <= 20; ++i) {
+        Run("frame = " + std::to_string(i));
+        Frames(1);
+    }
+    Run(R"LUA(
+        local at = {}
+        for _, g in ipairs(got) do local w, n = g:match("(.-)@(%d+)") at[w] = tonumber(n) end
+        later = tostring(at.A ~= nil and at.S ~= nil and at.B ~= nil and at.P ~= nil and
+                         at.S > at.A and at.B > at.A and at.P > at.A)
+        answers = table.concat(got, ",")
+    )LUA");
+    EXPECT_EQ(Global("later"), "true") << Global("answers");
+    EXPECT_EQ(Global("answers").find("cancelled"), std::string::npos) << Global("answers");
+}
+
 }  // namespace
