@@ -581,7 +581,11 @@ bool LoadDynamicAudioMsg::CheckDone() {
     if (started) return true;
     started = true;
     // The whole-file read of the audio URL (a local or package file in this build).
-    std::string url = Zentho::util::FileUtilNew::GetFilePath(path);
+    // A relative path names a file below the package folder; the URL helper adds no separator itself.
+    std::error_code ec;
+    const bool joins = !path.empty() && path.front() != '/' && path.find("://") == std::string::npos &&
+                       !std::filesystem::exists(path, ec);
+    std::string url = Zentho::util::FileUtilNew::GetFilePath(joins ? "/" + path : path);
     std::string file = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
     auto bytes = ReadWhole(file);
     if (!bytes) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -200,6 +201,8 @@ void AssetsWeakMgr::addDynamicSceneAssetBundleName(const std::string& bundle) {
 
 void AssetsWeakMgr::StartCheckGC() {
     double interval = LocalConfig::isLowMemroy ? CheckGCTimeLoeMemory : CheckGCTime;
+    // NaN has no period (and no defined cast): the mode's default is used.
+    if (std::isnan(interval)) interval = LocalConfig::isLowMemroy ? 20000 : 60000;
     auto ms = static_cast<std::int32_t>(std::clamp(interval, 1.0, 2147483647.0));
     Engine::Callback<void()> handler(this, &AssetsWeakMgr::checkGCWrap);
     Zentho::util::TimerManager2::DelTimer(handler);

@@ -282,4 +282,33 @@ TEST_F(AssetLifetimeLuaTest, RequestsMadeInsideALoadCallbackWaitForTheNextFrameA
     EXPECT_EQ(Global("answers").find("cancelled"), std::string::npos) << Global("answers");
 }
 
+// An audio file of the package named by its path below the package folder is found and answered.
+TEST_F(AssetLifetimeLuaTest, LoadAudioFindsAPackageFileByItsRelativePath) {
+    std::filesystem::create_directories(package_ / "sound");
+    std::ofstream(package_ / "sound/click.mp3", std::ios::binary) << "ID3 not really audio";
+    Run(R"(
+        got = "none"
+        Zentho.Sys.AssetLoader2.Instance:LoadAudio("sound/click.mp3", function(clip, args)
+            got = tostring(clip and clip.name) .. "," .. tostring(args[1])
+        end, { "a" })
+    )");
+    Frames(5);
+    EXPECT_EQ(Global("got"), "sound/click.mp3,a");
+}
+
+// A sweep period of NaN has no timer period: a script setting one gets a Lua error.
+TEST_F(AssetLifetimeLuaTest, ANaNSweepPeriodIsRefused) {
+    for (const char* field : {"CheckGCTime", "CheckGCTimeLoeMemory"}) {
+        Run(std::string(
+                "local w = Zentho.Sys.AssetsWeakMgr.Instance refused = tostring(not pcall(function() w.") +
+            field + " = 0/0 end)) kept = tostring(w." + field + " == w." + field + ")");
+        EXPECT_EQ(Global("refused"), "true") << field;
+        EXPECT_EQ(Global("kept"), "true") << field;
+    }
+    AssetsWeakMgr::Instance().CheckGCTime = std::nan("");
+    AssetsWeakMgr::Instance().StartCheckGC();  // the default period instead of an undefined cast
+    Frames(3);
+    EXPECT_TRUE(AssetsWeakMgr::HasInstance());
+}
+
 }  // namespace
