@@ -182,18 +182,13 @@ TEST_F(VerMgrStress, KilledAtRandomInstantsLeavesWholeRightlyMappedRecords) {
     }
 }
 
-// The child of the removal kill test, forked: removes records one by one, each followed by a save that
-// rewrites every later slot, and tells the parent just before each save starts. Never returns.
-[[noreturn]] void RemoveAndSaveUntilKilled(int fd, unsigned seed) {
+// The child of the removal kill test, forked: removes the records in name order, each removal followed by a
+// save that rewrites every later slot, and tells the parent just before each save starts. Never returns.
+[[noreturn]] void RemoveAndSaveUntilKilled(int fd, int count) {
     Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
-    std::mt19937 rng(seed);
     auto m = VerMgr::Instance();
-    for (;;) {
-        auto all = m->GetVerDataList();
-        if (all.empty()) break;
-        auto it = all.begin();
-        std::advance(it, static_cast<long>(rng() % std::min<std::size_t>(all.size(), 8)));
-        m->DelVerById(it->first);
+    for (int i = 0; i < count; ++i) {
+        m->DelVerById(Entry(Name(i))->id);
         char c = 'x';
         if (::write(fd, &c, 1) != 1) break;
         m->Save();
@@ -227,12 +222,11 @@ TEST_F(VerMgrStress, KilledInsideARemovingSaveKeepsOneRecordPerIdAndRemovalsStic
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         const int want = 1 + static_cast<int>(rng() % 6);
-        const unsigned seed = static_cast<unsigned>(rng());
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(fds[0]);
-            RemoveAndSaveUntilKilled(fds[1], seed);
+            RemoveAndSaveUntilKilled(fds[1], kCount);
         }
         ::close(fds[1]);
         int got = 0;
@@ -259,8 +253,13 @@ TEST_F(VerMgrStress, KilledInsideARemovingSaveKeepsOneRecordPerIdAndRemovalsStic
         ExpectConsistent(*m);
         auto list = m->GetVerDataList();
         ASSERT_EQ(static_cast<std::size_t>(m->GetVerDataCount()), list.size());
-        ASSERT_GE(list.size() + static_cast<std::size_t>(want), before.size()) << "records were lost";
         for (const auto& [id, e] : list) ASSERT_TRUE(before.count(id));
+        // Removals go in name order: what is missing is the first names, nothing else.
+        const std::size_t removed = before.size() - list.size();
+        ASSERT_GE(removed + 1, static_cast<std::size_t>(want));
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kCount); ++i)
+            ASSERT_EQ(list.count(Entry(Name(static_cast<int>(i)))->id) == 0, i < removed)
+                << Name(static_cast<int>(i)) << ": a record that was not removed was lost";
         for (const auto& [id, e] : list) m->DelVerById(id);
         m->Save();
         VerMgr::Dispose();
