@@ -311,4 +311,44 @@ TEST_F(AssetLifetimeLuaTest, ANaNSweepPeriodIsRefused) {
     EXPECT_TRUE(AssetsWeakMgr::HasInstance());
 }
 
+// Dispose then a load, asked inside a load callback or outside one: the load goes to the next facade and
+// is answered with the asset; what the disposed facade still had pending is answered with none.
+TEST_F(AssetLifetimeLuaTest, ALoadAskedAfterADisposeGoesToTheNextFacade) {
+    struct Case {
+        const char* name;
+        bool insideCallback;
+    } cases[] = {{"outside a callback", false}, {"inside a callback", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(R"(
+            got = {}
+            function disposeThenLoad()
+                Zentho.Sys.AssetLoader2.Dispose()
+                Zentho.Sys.AssetLoader2.Instance:LoadUIAsync("prefab/x.vexa3d", "X", "GameObject", function(a)
+                    got[#got + 1] = "next:" .. tostring(a and a.name)
+                end)
+            end
+            local f = Zentho.Sys.AssetLoader2.Instance
+            f:LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject", function(a)
+                got[#got + 1] = "first:" .. tostring(a and a.name)
+                if inside then disposeThenLoad() end
+            end)
+            f:LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject", function(a)
+                got[#got + 1] = "second:" .. tostring(a and a.name)
+            end)
+        )");
+        Run(std::string("inside = ") + (c.insideCallback ? "true" : "false"));
+        if (!c.insideCallback) {
+            Frames(5);
+            Run("disposeThenLoad()");
+        }
+        Frames(10);
+        Run("answers = table.concat(got, ',')");
+        EXPECT_EQ(Global("answers"),
+                  c.insideCallback ? "first:Panel,second:nil,next:X" : "first:Panel,second:Panel,next:X");
+        EXPECT_TRUE(AssetLoader2::HasInstance());
+        AssetLoader2::Dispose();
+    }
+}
+
 }  // namespace
