@@ -35,7 +35,9 @@ double AssetBundleLoadAssetOperationFull::AddCallback(LoadAssetCallback callback
                                                       ObjectArray param) {
     index += 1;
     CallbackItem item{index, std::move(callback), std::move(param), assetName, type, nullptr};
-    if (isUpdating)
+    // Asked from a callback of this pass (this operation's or another's): it runs from the next frame,
+    // even when this operation's turn in the pass is still to come.
+    if (isUpdating || (loader && loader->inOperationPass()))
         delayAddList.push_back(std::move(item));
     else
         callbacks[index] = std::move(item);
@@ -43,7 +45,7 @@ double AssetBundleLoadAssetOperationFull::AddCallback(LoadAssetCallback callback
 }
 
 void AssetBundleLoadAssetOperationFull::RemoveCallBack(double id) {
-    if (id <= 0) return;
+    if (!(id > 0)) return;  // NaN too: it would break the ordered table
     // The delivery walk owns the table: a cancel made from inside a callback is recorded and skipped.
     if (isUpdating && callbacks.count(id))
         cancelledDuringDelivery_.insert(id);
@@ -178,7 +180,7 @@ void AssetBundleLoadAssetOperationFull::TakeCallbacks(std::vector<CallbackItem>&
 }
 
 bool AssetBundleLoadAssetOperationFull::updateLoadAsset() {
-    if (callbacks.empty()) return false;
+    if (callbacks.empty()) return !delayAddList.empty();
     isUpdating = true;
     std::vector<double> done;
     for (auto& [id, item] : callbacks) {

@@ -71,6 +71,8 @@ class AssetBundleLoadAssetOperationFull : public AssetBundleLoadAssetOperation {
     std::shared_ptr<Engine::Object> GetAsset() override;
     // Moves every callback still waiting (added during delivery too) into `out`, leaving none.
     void TakeCallbacks(std::vector<CallbackItem>& out);
+    // Moves callbacks added during the loader's operation pass in; they are delivered from the next pass.
+    void CheckDelayAddList();
 
     // The last id handed out, process-wide.
     static double index;
@@ -91,7 +93,6 @@ class AssetBundleLoadAssetOperationFull : public AssetBundleLoadAssetOperation {
     bool updateLoadAb();
     bool updateLoadAsset();
     void syncLoadAllAsset(const std::shared_ptr<Engine::Bundle>& bundle);
-    void CheckDelayAddList();
     void FailAll(const std::string& error);
     bool Stopping() const;
     std::set<double> cancelledDuringDelivery_;

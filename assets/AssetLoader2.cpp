@@ -149,13 +149,18 @@ void AssetLoader2::Answer(Pending pending) {
 }
 
 void AssetLoader2::Dispose() {
-    if (passDepth_ > 0) {
-        // Asked from one of the facade's own callbacks: the pass keeps what it walks until it ends.
+    if (passDepth_ > 0 && (!instance_.get() || instance_.get() == passOwner_)) {
+        // Asked from one of the facade's own callbacks: the pass keeps what it walks until it ends. The
+        // facade is forgotten at once, so a load asked after this goes to the next facade.
         disposeAsked_ = true;
-        if (AssetLoader2* inst = instance_.get(); inst && inst->uiLoader) inst->uiLoader->stopping = true;
+        if (AssetLoader2* inst = instance_.get()) {
+            if (inst->uiLoader) inst->uiLoader->stopping = true;
+            instance_.reset();
+            instanceId_ = nullptr;
+        }
         return;
     }
-    disposeAsked_ = false;
+    if (passDepth_ == 0) disposeAsked_ = false;
     Pending pending;
     if (AssetLoader2* inst = instance_.get()) {
         instance_.reset();
@@ -165,6 +170,14 @@ void AssetLoader2::Dispose() {
     }
     instance_.reset();
     AssetsWeakMgr::DisposeClass();
+    Answer(std::move(pending));
+}
+
+void AssetLoader2::Retire(AssetLoader2* inst) {
+    Pending pending = inst->TearDown();
+    Engine::Object::DestroyImmediate(inst->sceneObject());
+    // A facade made meanwhile keeps the cache it has been filling.
+    if (!instance_.get()) AssetsWeakMgr::DisposeClass();
     Answer(std::move(pending));
 }
 
@@ -183,11 +196,15 @@ void AssetLoader2::OnDestroy() {
 
 void AssetLoader2::Update() {
     struct Pass {
-        Pass() { ++passDepth_; }
-        ~Pass() { --passDepth_; }
+        explicit Pass(const AssetLoader2* self) {
+            if (passDepth_++ == 0) passOwner_ = self;
+        }
+        ~Pass() {
+            if (--passDepth_ == 0) passOwner_ = nullptr;
+        }
     };
     {
-        Pass pass;
+        Pass pass(this);
         if (uiLoader) uiLoader->Update();
         // Every queued audio load is answered: nothing else takes messages from the queue.
         for (std::size_t i = 0; i < loadQueue.size() && !disposeAsked_;) {
@@ -203,7 +220,10 @@ void AssetLoader2::Update() {
         }
     }
     // Nothing of this object is touched after this.
-    if (passDepth_ == 0 && disposeAsked_) Dispose();
+    if (passDepth_ == 0 && disposeAsked_) {
+        disposeAsked_ = false;
+        Retire(this);
+    }
 }
 
 Engine::SceneObject* AssetLoader2::LoadUI(const std::string& bundle, const std::string& asset,
@@ -558,7 +578,11 @@ bool LoadDynamicAudioMsg::CheckDone() {
     if (started) return true;
     started = true;
     // The whole-file read of the audio URL (a local or package file in this build).
-    std::string url = Zentho::util::FileUtilNew::GetFilePath(path);
+    // A relative path names a file below the package folder; the URL helper adds no separator itself.
+    std::error_code ec;
+    const bool joins = !path.empty() && path.front() != '/' && path.find("://") == std::string::npos &&
+                       !std::filesystem::exists(path, ec);
+    std::string url = Zentho::util::FileUtilNew::GetFilePath(joins ? "/" + path : path);
     std::string file = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
     auto bytes = ReadWhole(file);
     if (!bytes) {

@@ -181,6 +181,9 @@ class AssetLoader2 : public Engine::Component {
     static void Answer(Pending pending);
     static inline int passDepth_ = 0;  // frame steps under way (a callback may ask for Dispose)
     static inline bool disposeAsked_ = false;
+    static inline const AssetLoader2* passOwner_ = nullptr;  // the facade whose frame step is under way
+    // Ends a facade whose Dispose waited for its frame step.
+    static void Retire(AssetLoader2* inst);
     // Weak: a world torn down without Dispose leaves no dangling instance.
     static inline Engine::WeakRef<AssetLoader2> instance_;
     static inline const AssetLoader2* instanceId_ = nullptr;  // identity only, never dereferenced

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -200,6 +201,8 @@ void AssetsWeakMgr::addDynamicSceneAssetBundleName(const std::string& bundle) {
 
 void AssetsWeakMgr::StartCheckGC() {
     double interval = LocalConfig::isLowMemroy ? CheckGCTimeLoeMemory : CheckGCTime;
+    // NaN has no period (and no defined cast): the mode's default is used.
+    if (std::isnan(interval)) interval = LocalConfig::isLowMemroy ? 20000 : 60000;
     auto ms = static_cast<std::int32_t>(std::clamp(interval, 1.0, 2147483647.0));
     Engine::Callback<void()> handler(this, &AssetsWeakMgr::checkGCWrap);
     Zentho::util::TimerManager2::DelTimer(handler);
@@ -218,11 +221,18 @@ void AssetsWeakMgr::checkGCWrap() {
 
 void AssetsWeakMgr::checkGCFun() {
     if (!t_) return;
+    // A finaliser run by the collection may dispose the cache (or the facade, which disposes it): the
+    // share keeps this alive to the end of the pass, and a cleared table ends the pass.
+    auto keep = weak_from_this().lock();
     isCheckGCIng_ = true;
     if (LocalConfig::isLowMemroy) {
         if (auto* host = ZenthoLua::LuaManager::Instance(); host && host->lua() && !host->lua()->closed())
             host->LuaGC();
-        if (loaderHooks().unloadUnusedAssets) loaderHooks().unloadUnusedAssets();
+        if (t_ && loaderHooks().unloadUnusedAssets) loaderHooks().unloadUnusedAssets();
+        if (!t_) {
+            isCheckGCIng_ = false;
+            return;
+        }
     }
     auto& ui = t_->assetsMap[UI];
     auto& tokens = t_->dependenciesDic[UI];

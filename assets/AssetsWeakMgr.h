@@ -29,7 +29,7 @@ class BundleAssets {
     std::string bundleName;
 };
 
-class AssetsWeakMgr {
+class AssetsWeakMgr : public std::enable_shared_from_this<AssetsWeakMgr> {
   public:
     static constexpr const char* UI = "ui";
     static constexpr const char* RES = "res";

@@ -556,8 +556,13 @@ void SubAssetLoader::Update() {
         }
     }
     inOperationPass_ = false;
+    // Callbacks asked during the pass join their operations now, to be delivered from the next frame.
+    for (auto& op : m_InProgressOperations)
+        if (auto* full = dynamic_cast<AssetBundleLoadAssetOperationFull*>(op.get()))
+            full->CheckDelayAddList();
     for (auto& op : addedDuringPass_) {
         auto* full = dynamic_cast<AssetBundleLoadAssetOperationFull*>(op.get());
+        if (full) full->CheckDelayAddList();
         bool sprite = full && !full->callbacks.empty() &&
                       full->callbacks.begin()->second.m_Type == AssetsWeakMgr::kSpriteType;
         if (sprite)
@@ -605,8 +610,10 @@ void SubAssetLoader::UnloadAssetBundle(const std::string& bundle, bool isUnloadL
 }
 
 void SubAssetLoader::RemoveOperationCallBack(const std::string& bundle, double id) {
-    for (auto& op : m_InProgressOperations)
-        if (op->GetAssetBundleName() == bundle) op->RemoveCallBack(id);
+    // Also an operation made by a callback of the running pass: it waits in addedDuringPass_.
+    for (auto* list : {&m_InProgressOperations, &addedDuringPass_})
+        for (auto& op : *list)
+            if (op->GetAssetBundleName() == bundle) op->RemoveCallBack(id);
 }
 
 void SubAssetLoader::PreLoadSync(const std::vector<std::string>& names) {

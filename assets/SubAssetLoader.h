@@ -83,6 +83,8 @@ class SubAssetLoader {
     void AsyncLoadEnd(const std::shared_ptr<Engine::AssetBundleRequest>& req);
     void UnloadAssetBundle(const std::string& bundle, bool isUnloadLoadedAssets, bool isNow);
     void RemoveOperationCallBack(const std::string& bundle, double id);
+    // True while Update walks the operations (their callbacks run then).
+    bool inOperationPass() const { return inOperationPass_; }
     Engine::Shader* GetPreloadShader(const std::string& name);
     std::string GetVideoUrl(const std::string& fileName);
 

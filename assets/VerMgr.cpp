@@ -135,7 +135,9 @@ VerDataPtr Copy(const VerDataPtr& e) {
 }
 
 bool Refused(const VerData& e, const char* op) {
-    if (VerData::IsValidId(e.id) && e.ck.size() == 32 && e.InRange()) return false;
+    // The record keeps the sub number in one byte: a larger one would come back as another file name.
+    if (VerData::IsValidId(e.id) && e.ck.size() == 32 && e.InRange() && e.sub() >= 0 && e.sub() <= 255)
+        return false;
     LoggerHelper::Error(
         std::string(op) +
             " refused an entry without a well-formed id and ck, or out of range:" + e.ToString(),
@@ -243,6 +245,16 @@ void VerMgr::PrepareDb2() {
                     LoggerHelper::Error("ver.ini record " + std::to_string(slot) + " skipped: " +
                                             (e->InRange() ? "bad id" : "position, kind or len out of range"),
                                         false);
+                    dirty_ = true;
+                    ++slot;
+                    continue;
+                }
+                if (dbVer.count(e->id)) {
+                    // A save killed while it moved records down leaves one in two slots; the lower copy
+                    // was written last. One record per id, or a later removal would drop only one.
+                    LoggerHelper::Error(
+                        "ver.ini record " + std::to_string(slot) + " skipped: a second copy of " + e->id,
+                        false);
                     dirty_ = true;
                     ++slot;
                     continue;
@@ -370,8 +382,11 @@ bool VerMgr::UpdateVerDb(const VerDataPtr& entry) {
     return UpdateLocked(entry);
 }
 
-bool VerMgr::UpdateLocked(const VerDataPtr& entry) {
-    if (Refused(*entry, "UpdateVerDb")) return false;
+bool VerMgr::UpdateLocked(const VerDataPtr& given) {
+    if (Refused(*given, "UpdateVerDb")) return false;
+    // The table stores its own copy: the caller (a script's box) may change its entry later, and that must
+    // pass through here and its checks again.
+    VerDataPtr entry = Copy(given);
     auto it = dbVer.find(entry->id);
     if (it != dbVer.end()) {
         int k = it->second;
@@ -379,16 +394,14 @@ bool VerMgr::UpdateLocked(const VerDataPtr& entry) {
         if (cur->id != entry->id) {
             LoggerHelper::Error("invalid ver data orig:" + cur->id + ",cur:" + entry->id, false);
         } else {
-            if (cur.get() != entry.get()) {
-                entry->idx = k;
-                verDatas[static_cast<std::size_t>(k)] = entry;
-            }
+            entry->idx = given->idx = k;
+            verDatas[static_cast<std::size_t>(k)] = entry;
             MarkDirty(*entry, static_cast<std::size_t>(k));
             dirty_ = true;
             return true;
         }
     }
-    entry->idx = static_cast<int>(verDatas.size());
+    entry->idx = given->idx = static_cast<int>(verDatas.size());
     dbVer[entry->id] = entry->idx;
     verDatas.push_back(entry);
     MarkDirty(*entry, verDatas.size() - 1);

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
+
 namespace ZenthoBind {
 namespace {
 
@@ -139,6 +142,10 @@ int ClassNewIndex(lua_State* L) {
 }
 
 }  // namespace
+
+bool OwnedByWorld(const Engine::Object* obj) {
+    return dynamic_cast<const Engine::SceneObject*>(obj) || dynamic_cast<const Engine::Component*>(obj);
+}
 
 void PushBox(lua_State* L, void* ptr, const TypeTag& tag, void* holder, void (*release)(void*),
              bool shareIdentity, bool (*check)(void*)) {

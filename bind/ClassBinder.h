@@ -90,8 +90,12 @@ void PushHandle(lua_State* L, const std::shared_ptr<T>& p) {
         L, p.get(), Tag<T>(), holder.release(), [](void* h) { delete static_cast<std::weak_ptr<T>*>(h); },
         true, [](void* h) { return !static_cast<std::weak_ptr<T>*>(h)->expired(); });
 }
-// Engine objects (scene objects, components, assets): held weakly, so a destroyed or freed object reads as
-// missing instead of dangling.
+// True for scene objects and components, which their world owns; other engine objects are assets.
+bool OwnedByWorld(const Engine::Object* obj);
+
+// Scene objects and components are held weakly, so a destroyed or freed one reads as missing instead of
+// dangling. An asset (sprite, texture, text, material, shader...) is held by its box: the bundle caches
+// it only weakly, so the script's share is what keeps it while the script uses it.
 template <class T>
 void PushObject(lua_State* L, T* p) {
     static_assert(std::is_base_of_v<Engine::Object, T>);
@@ -104,6 +108,14 @@ void PushObject(lua_State* L, T* p) {
     if (weak.expired()) {
         // Not owned by a shared_ptr (a stack object in a test): fall back to the destroyed flag.
         PushBox(L, const_cast<U*>(p), Tag<U>(), nullptr, nullptr, true);
+        return;
+    }
+    if (!OwnedByWorld(p)) {
+        auto holder = std::make_unique<std::shared_ptr<Engine::Object>>(weak.lock());
+        PushBox(
+            L, const_cast<U*>(p), Tag<U>(), holder.release(),
+            [](void* h) { delete static_cast<std::shared_ptr<Engine::Object>*>(h); }, true,
+            [](void* h) { return !(*static_cast<std::shared_ptr<Engine::Object>*>(h))->destroyed(); });
         return;
     }
     auto holder = std::make_unique<std::weak_ptr<Engine::Object>>(std::move(weak));

@@ -68,6 +68,12 @@ inline std::string OptString(lua_State* L, int idx, std::string_view def = {}) {
 inline double CheckNumber(lua_State* L, int idx) {
     return luaL_checknumber(L, idx);
 }
+// A callback, listener or timer id: any number but NaN, which equals no id and breaks ordered tables.
+inline double CheckId(lua_State* L, int idx) {
+    lua_Number v = luaL_checknumber(L, idx);
+    if (std::isnan(v)) luaL_argerror(L, idx, "an id expected, got NaN");
+    return v;
+}
 // Checked number readers. Lua numbers are doubles: a whole-number parameter takes the value truncated
 // toward zero, and a value outside the parameter's range (or NaN) is refused with a Lua error naming the
 // argument instead of being wrapped by a cast. Property setters pass the property's name as `field`.

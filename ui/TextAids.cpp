@@ -30,9 +30,13 @@ void CustomText::SetLuaGenerationTable(ZenthoBind::LuaState& state, int idx) {
 }
 
 std::vector<UIVertex>& CustomText::NewUIVertexList() {
-    if (!m_list) m_list = std::make_unique<std::vector<UIVertex>>();
+    return *SharedUIVertexList();
+}
+
+const std::shared_ptr<std::vector<UIVertex>>& CustomText::SharedUIVertexList() {
+    if (!m_list) m_list = std::make_shared<std::vector<UIVertex>>();
     m_list->clear();
-    return *m_list;
+    return m_list;
 }
 
 CustomText::FunctionPtr CustomText::Lookup(FunctionPtr& cache, const char* name) const {
@@ -124,7 +128,9 @@ void CustomText::OnPopulateMesh(Engine::VertexHelper& vh) {
         try {
             fn->Push();
             m_lua.Push(L);
-            ZenthoBind::PushRef(L, &vh);
+            // The helper is the caller's, valid for this call only: a script that keeps it finds it missing.
+            std::shared_ptr<Engine::VertexHelper> during(&vh, [](Engine::VertexHelper*) {});
+            ZenthoBind::PushHandle(L, during);
             s->Call(2, 0);
         } catch (const std::exception& e) {
             util::LoggerHelper::Error(std::string("CustomDraw error:") + e.what(), true);

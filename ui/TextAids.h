@@ -32,6 +32,8 @@ class CustomText : public Engine::Text,
     void SetLuaGenerationTable(ZenthoBind::LuaState& state, int idx);
     // The reusable scratch list for "CustomDraw", cleared.
     std::vector<Engine::UIVertex>& NewUIVertexList();
+    // The same list as the text owns it, for a weak handle that reads as missing once the text is gone.
+    const std::shared_ptr<std::vector<Engine::UIVertex>>& SharedUIVertexList();
     // The string shown and measured: the raw text through "HandleString" when there is one.
     std::string hookedText() const;
     bool fontRebuildSuppressed() const { return m_DisableFontTextureRebuiltCallback; }
@@ -62,7 +64,7 @@ class CustomText : public Engine::Text,
     ZenthoBind::LuaRef m_lua;
     mutable FunctionPtr m_generatorBeforeFunc;
     mutable FunctionPtr m_generatorAfterFunc;
-    std::unique_ptr<std::vector<Engine::UIVertex>> m_list;
+    std::shared_ptr<std::vector<Engine::UIVertex>> m_list;
     Engine::UIVertex m_TempVerts[4];
     bool m_DisableFontTextureRebuiltCallback = false;
     std::weak_ptr<Engine::Font> subscribed_;

@@ -193,6 +193,13 @@ void BindVerMgr(lua_State* L) {
         .Method("GetUIFirstDownloadList", ZFN(return PushList(L, Mgr(L).GetUIFirstDownloadList());));
 }
 
+// A sweep period in milliseconds: NaN has no timer period.
+double CheckPeriod(lua_State* L, int idx) {
+    lua_Number v = luaL_checknumber(L, idx);
+    if (std::isnan(v)) luaL_argerror(L, idx, "a period in milliseconds expected, got NaN");
+    return v;
+}
+
 AssetsWeakMgr& Weak(lua_State* L) {
     return *Check<AssetsWeakMgr>(L, 1);
 }
@@ -228,9 +235,9 @@ void BindWeakMgr(lua_State* L) {
         .Property("isMustNoZero", ZFN(Push(L, Weak(L).isMustNoZero); return 1;),
                   ZFN(Weak(L).isMustNoZero = lua_toboolean(L, 2) != 0; return 0;))
         .Property("CheckGCTime", ZFN(Push(L, Weak(L).CheckGCTime); return 1;),
-                  ZFN(Weak(L).CheckGCTime = luaL_checknumber(L, 2); return 0;))
+                  ZFN(Weak(L).CheckGCTime = CheckPeriod(L, 2); return 0;))
         .Property("CheckGCTimeLoeMemory", ZFN(Push(L, Weak(L).CheckGCTimeLoeMemory); return 1;),
-                  ZFN(Weak(L).CheckGCTimeLoeMemory = luaL_checknumber(L, 2); return 0;));
+                  ZFN(Weak(L).CheckGCTimeLoeMemory = CheckPeriod(L, 2); return 0;));
 }
 
 void BindLoadSceneData(lua_State* L) {

@@ -79,12 +79,12 @@ LoadAssetCallback CheckCallback(lua_State* L, int idx) {
 ObjectArray OptArgs(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return {};
     auto* state = ZenthoBind::LuaState::From(L);
-    if (!lua_istable(L, idx)) return {ZenthoLua::ToAny(*state, idx)};
+    if (!lua_istable(L, idx)) return {ZenthoLua::ToKeptAny(*state, idx)};
     ObjectArray out;
     int n = static_cast<int>(lua_objlen(L, idx));
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, idx, i);
-        out.push_back(ZenthoLua::ToAny(*state, lua_gettop(L)));
+        out.push_back(ZenthoLua::ToKeptAny(*state, lua_gettop(L)));
         lua_pop(L, 1);
     }
     return out;
@@ -201,7 +201,7 @@ void BindAssetLoader(lua_State* L) {
                                                       CheckCallback(L, 4), OptArgs(L, 5)));
                     return 1;))
         .Method("RemoveUICallBack",
-                ZFN(Self(L).RemoveUICallBack(CheckString(L, 2), luaL_checknumber(L, 3)); return 0;))
+                ZFN(Self(L).RemoveUICallBack(CheckString(L, 2), ZenthoBind::CheckId(L, 3)); return 0;))
         .Method("CheckUIInLocal", ZFN(Push(L, Self(L).CheckUIInLocal(OptString(L, 2))); return 1;))
         .Method("GetUIDepends", ZFN(return PushStringListOrNil(L, Self(L).GetUIDepends(CheckString(L, 2)));))
         .Method("GetResPos",

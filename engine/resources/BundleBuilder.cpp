@@ -9,6 +9,8 @@
 #include <iterator>
 #include <set>
 
+#include <stdlib.h>
+
 namespace Engine {
 
 namespace {
@@ -27,6 +29,14 @@ bool SafeRelative(const std::string& p) {
     for (const auto& part : std::filesystem::path(p))
         if (part == "..") return false;
     return true;
+}
+
+// One spelling per name: "./a", "x/./a" and "x//a" are the file the loader asks for as "a" and "x/a". A name
+// that is no file ("", ".", "a/") gives the empty string.
+std::string NormalName(const std::string& n) {
+    std::string out = std::filesystem::path(n).lexically_normal().generic_string();
+    if (out.empty() || out == "." || out.back() == '/') return {};
+    return out;
 }
 
 }  // namespace
@@ -143,11 +153,14 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
         if (!m->is_string()) return fail("\"manifest\" must be a string");
         manifest = m->get<std::string>();
     }
-    if (!SafeRelative(manifest)) return fail("bad manifest name: " + manifest);
+    if (!SafeRelative(manifest) || NormalName(manifest).empty())
+        return fail("bad manifest name: " + manifest);
+    manifest = NormalName(manifest);
     // The loader asks for bundles by lower-case name: another spelling would never be found.
     auto lowerCase = [](const std::string& n) {
         return std::none_of(n.begin(), n.end(), [](unsigned char c) { return std::isupper(c); });
     };
+    if (!lowerCase(manifest)) return fail("the manifest name must be lower case: " + manifest);
     // A field that, when present, must have the given JSON type.
     auto wrongType = [](const nlohmann::json& o, const char* key, auto test) {
         auto it = o.find(key);
@@ -160,7 +173,8 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
         if (!bj.is_object() || !bj.contains("name") || !bj["name"].is_string())
             return fail("a bundle without a name");
         std::string bname = bj["name"].get<std::string>();
-        if (!SafeRelative(bname)) return fail("bad bundle name: " + bname);
+        if (!SafeRelative(bname) || NormalName(bname).empty()) return fail("bad bundle name: " + bname);
+        bname = NormalName(bname);
         if (!lowerCase(bname)) return fail("bundle name must be lower case: " + bname);
         if (bname == manifest) return fail("bundle name is the manifest's: " + bname);
         if (direct.count(bname)) return fail("duplicate bundle name: " + bname);
@@ -169,7 +183,8 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
             if (!d->is_array()) return fail(bname + ": \"deps\" must be a list");
             for (const auto& x : *d) {
                 if (!x.is_string()) return fail(bname + ": \"deps\" must hold names");
-                deps.push_back(x.get<std::string>());
+                std::string dep = NormalName(x.get<std::string>());
+                deps.push_back(dep.empty() ? x.get<std::string>() : dep);
             }
         }
         BundleBuilder b;
@@ -195,9 +210,16 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
                 if (auto f = aj.find("file"); f != aj.end()) {
                     std::string rel = f->get<std::string>();
                     if (!SafeRelative(rel)) return fail(where + "bad file path " + rel);
+                    std::error_code fec;
+                    if (!std::filesystem::is_regular_file(baseDir / rel, fec))
+                        return fail(where + "cannot read " + rel + " (no regular file)");
                     std::ifstream in(baseDir / rel, std::ios::binary);
                     if (!in) return fail(where + "cannot read " + rel);
-                    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                    try {
+                        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                    } catch (const std::exception&) {
+                        return fail(where + "cannot read " + rel);
+                    }
                 } else if (auto t = aj.find("text"); t != aj.end()) {
                     content = Bytes(t->get<std::string>());
                 }
@@ -232,14 +254,51 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
     for (const auto& [bname, deps] : direct)
         for (const auto& d : deps)
             if (!direct.count(d)) return fail(bname + ": depends on undefined bundle " + d);
-    for (const auto& [bname, b] : built)
-        if (!b.Write(outDir / bname, error)) return false;
-    auto bytes = BuildManifest(direct);
+    // A name that is another's folder ("p" and "p/q") cannot both be files.
+    std::vector<std::string> files{manifest};
+    for (const auto& [bname, deps] : direct) files.push_back(bname);
+    for (const auto& a : files)
+        for (const auto& b : files)
+            if (b.size() > a.size() && b.compare(0, a.size(), a) == 0 && b[a.size()] == '/')
+                return fail(b + ": its folder " + a + " is also a bundle or the manifest");
+
+    // Everything is written to a temporary folder beside the output first; only a complete build is moved
+    // into place, file by file, so other files already in the output stay.
+    std::filesystem::path dest = outDir.lexically_normal();
+    if (dest.filename().empty()) dest = dest.parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
-    std::ofstream out(outDir / manifest, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) return fail("cannot write the manifest " + (outDir / manifest).string());
+    std::filesystem::create_directories(dest, ec);
+    std::string pattern = (dest.parent_path() / ("." + dest.filename().string() + ".build-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) return fail("cannot make a temporary folder beside " + dest.string());
+    const std::filesystem::path tmp = pattern;
+    struct Cleanup {
+        std::filesystem::path dir;
+        ~Cleanup() {
+            std::error_code e;
+            std::filesystem::remove_all(dir, e);
+        }
+    } cleanup{tmp};
+    for (const auto& [bname, b] : built)
+        if (!b.Write(tmp / bname, error)) return false;
+    auto bytes = BuildManifest(direct);
+    {
+        std::ofstream out(tmp / manifest, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return fail("cannot write the manifest " + (dest / manifest).string());
+    }
+    for (const auto& name : files) {
+        auto at = dest / name;
+        if (std::filesystem::is_directory(at, ec)) return fail("cannot replace the folder " + at.string());
+        for (auto up = at.parent_path(); up != dest && !up.empty(); up = up.parent_path())
+            if (std::filesystem::exists(up, ec) && !std::filesystem::is_directory(up, ec))
+                return fail("cannot make the folder " + up.string() + ": a file has its name");
+    }
+    for (const auto& name : files) {
+        auto at = dest / name;
+        std::filesystem::create_directories(at.parent_path(), ec);
+        std::filesystem::rename(tmp / name, at, ec);
+        if (ec) return fail("cannot put " + at.string() + " in place: " + ec.message());
+    }
     return true;
 }
 

@@ -58,7 +58,7 @@ void BindClockAndTimers(LuaState& state) {
         .Method("GetEngineRealTimeMs", ZFN(Self(L); Push(L, TimeCtrl::GetEngineRealTimeMs()); return 1;))
         .Method("SetServerTime", ZFN(Self(L).SetServerTime(CheckNumber(L, 2)); return 0;))
         .Method("GetAddTime", ZFN(Push(L, Self(L).GetAddTime(CheckString(L, 2))); return 1;))
-        .Method("RemoveTime", ZFN(Self(L).RemoveTime(CheckNumber(L, 2)); return 0;))
+        .Method("RemoveTime", ZFN(Self(L).RemoveTime(CheckId(L, 2)); return 0;))
         .Method("Clear", ZFN(Self(L).Clear(); return 0;))
         .Method("SetDeadLine",
                 ZFN(Push(L, Self(L).SetDeadLine(CheckNumber(L, 2), Complete(L, 3), Every(L, 4))); return 1;))

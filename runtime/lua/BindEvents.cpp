@@ -39,7 +39,7 @@ CSEventTool::EventBack Listener(lua_State* L, int idx) {
 ObjectArray SendArgs(lua_State* L) {
     const int top = lua_gettop(L);
     if (top == 2 && lua_isnil(L, 2)) return {};
-    return ToObjectArray(StateOf(L), 2, top);
+    return ToKeptObjectArray(StateOf(L), 2, top);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void BindEventBus(LuaState& state) {
     BindStatic(L0, "CSEventTool")
         .Static("Add", ZFN(std::string type = CheckString(L, 1);
                            Push(L, CSEventTool::Add(type, Listener(L, 2))); return 1;))
-        .Static("Remove", ZFN(CSEventTool::Remove(CheckString(L, 1), CheckNumber(L, 2)); return 0;))
+        .Static("Remove", ZFN(CSEventTool::Remove(CheckString(L, 1), CheckId(L, 2)); return 0;))
         .Static("Send",
                 ZFN(std::string type = CheckString(L, 1); CSEventTool::Send(type, SendArgs(L)); return 0;))
         .Static("SendMain", ZFN(std::string type = CheckString(L, 1);
@@ -57,8 +57,7 @@ void BindEventBus(LuaState& state) {
         .Static("OnUpdate", ZFN(CSEventTool::OnUpdate(); return 0;))
         .Static("Dispose", ZFN(CSEventTool::Dispose(); return 0;))
         .Static("Dump", ZFN(Push(L, CSEventTool::Dump()); return 1;))
-        .Static("HasEvent",
-                ZFN(Push(L, CSEventTool::HasEvent(CheckString(L, 1), CheckNumber(L, 2))); return 1;))
+        .Static("HasEvent", ZFN(Push(L, CSEventTool::HasEvent(CheckString(L, 1), CheckId(L, 2))); return 1;))
         .Static("RemoveAllThisType", ZFN(CSEventTool::RemoveAllThisType(CheckString(L, 1)); return 0;));
 }
 

@@ -32,4 +32,43 @@ TEST_F(AssetsLuaTest, TheScriptReachesEveryBoundMember) {
     Zentho::util::TimerManager2::Reset();
 }
 
+// The table keeps its own checked copy of what a script hands it: a later change of the script's entry
+// reaches neither the table nor "ver.ini", and an entry the record cannot hold is refused.
+TEST_F(AssetsLuaTest, AScriptsEntryChangedAfterItsUpdateLeavesTheStoredOneAlone) {
+    struct Case {
+        const char* change;
+    } cases[] = {{"e.pos = 0"}, {"e.len = -5"}, {"e.tp = 200"}, {"e.sub = 256"}, {"e.ck = 'short'"}};
+    Zentho::Sys::RegisterLuaBindings(lua());
+    Run(R"(
+        M = Zentho.Sys.VerMgr
+        function entry(n)
+            local e = Zentho.Sys.VerData.New()
+            e.id = string.rep(string.format("%x", n), 32)
+            e.ck = string.rep("c", 32)
+            e.len = 7
+            e.pos = 2
+            e.tp = 1
+            e.sub = 3
+            return e
+        end
+        function same(e)
+            return e ~= nil and e.len == 7 and e.pos == 2 and e.tp == 1 and e.sub == 3 and e.ck == string.rep("c", 32)
+        end
+    )");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        ++n;
+        Run("M.Instance:PrepareDb2() e = entry(" + std::to_string(n) + ") M.Instance:UpdateVerDb(e) " +
+            c.change + " M.Instance:Save()");
+        Run("id = e.id ok_now = same(M.Instance:GetVerDataById(id))");
+        Run("M.Dispose() M.Instance:PrepareDb2() ok_later = same(M.Instance:GetVerDataById(id))");
+        Run("assert(ok_now, 'the stored entry changed') assert(ok_later, 'the entry was lost in a restart')");
+    }
+    Run("local e = entry(9) e.sub = 256 M.Instance:UpdateVerDb(e) assert(M.Instance:GetVerDataById(e.id) == "
+        "nil)");
+    Zentho::Sys::VerMgr::Dispose();
+    Zentho::util::TimerManager2::Reset();
+}
+
 }  // namespace

@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +180,96 @@ TEST_F(VerMgrStress, KilledAtRandomInstantsLeavesWholeRightlyMappedRecords) {
         ExpectConsistent(*m);
         VerMgr::Dispose();
     }
+}
+
+// The child of the removal kill test, forked: removes the records in name order, each removal followed by a
+// save that rewrites every later slot, and tells the parent just before each save starts. Never returns.
+[[noreturn]] void RemoveAndSaveUntilKilled(int fd, int count) {
+    Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
+    auto m = VerMgr::Instance();
+    for (int i = 0; i < count; ++i) {
+        m->DelVerById(Entry(Name(i))->id);
+        char c = 'x';
+        if (::write(fd, &c, 1) != 1) break;
+        m->Save();
+    }
+    ::_exit(0);
+}
+
+// Killed inside saves that remove records: the table loads with one record per id, no record but the
+// removed ones is lost, and removing what it holds leaves nothing to come back after a restart.
+TEST_F(VerMgrStress, KilledInsideARemovingSaveKeepsOneRecordPerIdAndRemovalsStick) {
+    constexpr int kCount = 400;
+    std::mt19937 rng(20261228);
+    int rounds = 0, duplicatesSeen = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        ++rounds;
+        VerMgr::Dispose();
+        std::filesystem::remove(root_ / "ver.ini");
+        std::filesystem::remove(root_ / "vertemp.ini");
+        std::set<std::string> before;
+        {
+            auto m = VerMgr::Instance();
+            m->PrepareDb2();
+            for (int i = 0; i < kCount; ++i) {
+                auto e = Entry(Name(i), i + 1, ResPos::LOCAL);
+                before.insert(e->id);
+                m->UpdateVerDb(e);
+            }
+            m->Save();
+        }
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const int want = 1 + static_cast<int>(rng() % 6);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            RemoveAndSaveUntilKilled(fds[1], kCount);
+        }
+        ::close(fds[1]);
+        int got = 0;
+        char buf;
+        while (got < want && ::read(fds[0], &buf, 1) == 1) ++got;
+        ::kill(pid, SIGKILL);  // inside (or just past) the save of removal number `want`
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(fds[0]);
+        ASSERT_EQ(got, want);
+
+        auto ini = ReadFile(root_ / "ver.ini");
+        ASSERT_EQ(ini.size() % 71, 0u);
+        std::set<std::string> inFile;
+        std::span<const std::uint8_t> in(ini);
+        VerData rec;
+        std::size_t records = 0;
+        while (rec.read(in)) inFile.insert(rec.id), ++records;
+        if (records != inFile.size()) ++duplicatesSeen;
+
+        VerMgr::Dispose();
+        auto m = VerMgr::Instance();
+        m->PrepareDb2();
+        ExpectConsistent(*m);
+        auto list = m->GetVerDataList();
+        ASSERT_EQ(static_cast<std::size_t>(m->GetVerDataCount()), list.size());
+        for (const auto& [id, e] : list) ASSERT_TRUE(before.count(id));
+        // Removals go in name order: what is missing is the first names, nothing else.
+        const std::size_t removed = before.size() - list.size();
+        ASSERT_GE(removed + 1, static_cast<std::size_t>(want));
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kCount); ++i)
+            ASSERT_EQ(list.count(Entry(Name(static_cast<int>(i)))->id) == 0, i < removed)
+                << Name(static_cast<int>(i)) << ": a record that was not removed was lost";
+        for (const auto& [id, e] : list) m->DelVerById(id);
+        m->Save();
+        VerMgr::Dispose();
+        auto again = VerMgr::Instance();
+        again->PrepareDb2();
+        ASSERT_EQ(again->GetVerDataCount(), 0) << "a removed record came back";
+        ASSERT_EQ(std::filesystem::file_size(root_ / "ver.ini"), 0u);
+    }
+    // What the kills found, for the log: how often a kill left a record in two slots.
+    std::printf("kills: %d, left a duplicate: %d\n", rounds, duplicatesSeen);
 }
 
 }  // namespace

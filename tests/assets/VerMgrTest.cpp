@@ -201,21 +201,29 @@ TEST_F(VerMgrTest, RefusedEntriesLeaveEverySlotRight) {
     }
 }
 
-TEST_F(VerMgrTest, ARecordThatCannotBeWrittenKeepsItsFlagTheTableAndTheJournal) {
+TEST_F(VerMgrTest, AnEntryChangedAfterItWasAcceptedIsSavedAsAccepted) {
     auto m = ThreeSaved();
     m->SaveTempVerFile(Entry("j"));
     auto b = m->GetVerDataById(Entry("b")->id);
+    b->len = 9;
     m->UpdateVerDb(b);
-    b->ck = "broken";  // changed in place after it was accepted
+    b->ck = "broken";  // changed in place after it was accepted: the table holds its own copy
+    b->len = -1;
     auto c = Entry("c", 42);
     m->UpdateVerDb(c);
     m->Save();
-    EXPECT_TRUE(Logged("cannot be written"));
-    EXPECT_TRUE(b->dirty);
-    EXPECT_TRUE(m->dirty());
-    EXPECT_FALSE(c->dirty);
-    EXPECT_TRUE(std::filesystem::exists(root_ / "vertemp.ini"));
+    EXPECT_FALSE(Logged("cannot be written"));
+    EXPECT_FALSE(m->dirty());
+    EXPECT_FALSE(m->GetVerDataById(c->id)->dirty);
+    EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
     EXPECT_EQ(Slot(Ini(), 2), c->id);
+    VerMgr::Dispose();
+    auto again = VerMgr::Instance();
+    again->PrepareDb2();
+    auto stored = again->GetVerDataById(Entry("b")->id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->len, 9);
+    EXPECT_EQ(stored->ck, Entry("b")->ck);
 }
 
 TEST_F(VerMgrTest, ALookedUpEntryIsACopySoItsSlotKeepsItsId) {

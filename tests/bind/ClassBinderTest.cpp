@@ -5,6 +5,7 @@
 #include "bind/ClassBinder.h"
 #include "bind/LuaState.h"
 #include "bind/Stack.h"
+#include "engine/core/Component.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ struct Dog : Animal {
     std::string name = "rex";
 };
 struct Counter : Engine::Object {
+    int value = 0;
+};
+// Owned by its world: Lua never keeps one alive.
+struct Part : Engine::Component {
     int value = 0;
 };
 
@@ -39,6 +44,9 @@ void BindTestClasses(lua_State* L) {
         .Alias("Dog");
     BindClass<Counter>(L, "Zoo.Counter").Property("value", [](lua_State* L) {
         return Push(L, Check<Counter>(L, 1)->value), 1;
+    });
+    BindClass<Part>(L, "Zoo.Part").Property("value", [](lua_State* L) {
+        return Push(L, Check<Part>(L, 1)->value), 1;
     });
 }
 
@@ -100,17 +108,34 @@ TEST(ClassBinder, AHandleOfADisposedManagerReadsAsMissingEvenWhenItsAddressIsReu
 TEST(ClassBinder, DestroyedAndFreedEngineObjectsReadAsMissing) {
     LuaState s;
     BindTestClasses(s.L());
-    auto c = std::make_shared<Counter>();
+    auto c = std::make_shared<Part>();
     c->value = 3;
     PushObject(s.L(), c.get());
     lua_pushvalue(s.L(), -1);
     lua_setglobal(s.L(), "c");
-    EXPECT_EQ(To<Counter>(s.L(), -1), c.get());
+    EXPECT_EQ(To<Part>(s.L(), -1), c.get());
     c.reset();  // freed: the box must not dangle
-    EXPECT_EQ(To<Counter>(s.L(), -1), nullptr);
+    EXPECT_EQ(To<Part>(s.L(), -1), nullptr);
     EXPECT_FALSE(BoxAlive(s.L(), -1));
     lua_settop(s.L(), 0);
     s.DoString("assert(not pcall(function() return c.value end))");
+}
+
+TEST(ClassBinder, AnAssetLuaHoldsStaysAliveUntilLuaLetsGoOrItIsDestroyed) {
+    LuaState s;
+    BindTestClasses(s.L());
+    auto c = std::make_shared<Counter>();
+    c->value = 3;
+    std::weak_ptr<Counter> watch = c;
+    PushObject(s.L(), c.get());
+    lua_setglobal(s.L(), "c");
+    c.reset();  // C++ lets go; the script's share keeps it
+    s.DoString("assert(c.value == 3)");
+    ASSERT_FALSE(watch.expired());
+    Engine::Object::DestroyImmediate(watch.lock().get());
+    s.DoString("assert(not pcall(function() return c.value end))");
+    s.DoString("c = nil collectgarbage() collectgarbage()");
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(ClassBinder, ReleasedOwnedObjectFailsCleanly) {

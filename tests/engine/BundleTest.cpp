@@ -287,7 +287,16 @@ TEST(BundleManifest, TheBuilderRefusesABadDescriptionNamingTheFieldAndWritesNoth
         {R"({"bundles":[{"name":"a"},{"name":"a"}]})", "duplicate"},
         {R"({"bundles":[{"name":"a","deps":["gone"]}]})", "undefined bundle gone"},
         {R"({"bundles":[{"name":"a"},{"name":"Prefab/B"}]})", "lower case"},
+        {R"({"manifest":"UI","bundles":[{"name":"a"}]})", "lower case"},
+        {R"({"bundles":[{"name":"a"},{"name":"./ui"}]})", "manifest"},
+        {R"({"bundles":[{"name":"prefab/a"},{"name":"prefab/./a"}]})", "duplicate"},
+        {R"({"bundles":[{"name":"prefab/b"},{"name":"prefab//b"}]})", "duplicate"},
+        {R"({"bundles":[{"name":"a"},{"name":"a/q"}]})", "folder"},
+        {R"({"bundles":[{"name":"ui/q"}]})", "folder"},
+        {R"({"bundles":[{"name":"a/"}]})", "bad bundle name"},
+        {R"({"bundles":[{"name":"a","assets":[{"name":"x","file":"sub"}]}]})", "cannot read sub"},
     };
+    std::filesystem::create_directories(dir.path() / "sub");
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(BundleBuilder::BuildFromJson(c.desc, dir.path(), out, &error)) << c.desc;
@@ -297,7 +306,31 @@ TEST(BundleManifest, TheBuilderRefusesABadDescriptionNamingTheFieldAndWritesNoth
         EXPECT_EQ(mt, "old manifest") << c.desc;
         EXPECT_EQ(at, "old bundle") << c.desc;
         EXPECT_FALSE(std::filesystem::exists(out / "m")) << c.desc;
+        EXPECT_FALSE(std::filesystem::exists(out / "prefab")) << c.desc;
     }
+}
+
+TEST(BundleManifest, TheBuilderNormalisesNamesAndKeepsWhatElseTheOutputHolds) {
+    Engine::testing::TempDir dir;
+    const auto out = dir.path() / "out";
+    std::filesystem::create_directories(out);
+    { std::ofstream(out / "other") << "an earlier build's bundle"; }
+    std::string error;
+    ASSERT_TRUE(BundleBuilder::BuildFromJson(
+        R"({"bundles":[{"name":"./x/a","deps":["x//b"]},{"name":"x/b"}]})", dir.path(), out, &error))
+        << error;
+    EXPECT_TRUE(Bundle::Open((out / "x/a").string()));
+    EXPECT_TRUE(Bundle::Open((out / "x/b").string()));
+    auto manifestBundle = Bundle::Open((out / "ui").string());
+    ASSERT_TRUE(manifestBundle);
+    auto m = std::dynamic_pointer_cast<AssetBundleManifest>(
+        manifestBundle->LoadAsset("AssetBundleManifest", "AssetBundleManifest"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetAllDependencies("x/a"), (std::vector<std::string>{"x/b"}));
+    EXPECT_TRUE(std::filesystem::exists(out / "other"));
+    // Nothing of the build's own temporary stays beside the output.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(e.path().filename() == "out") << e.path();
 }
 
 }  // namespace

@@ -74,6 +74,34 @@ TEST_F(TextAidsTest, AHookErrorIsLoggedAndTheRawTextUsed) {
     EXPECT_TRUE(Logged("CustomDraw error"));
 }
 
+// What the text hands a script for one draw or for its own lifetime is refused with a Lua error once that
+// ends, never read through a freed pointer.
+TEST_F(TextAidsTest, AVertexListOrHelperKeptPastItsOwnerReadsAsMissing) {
+    struct Case {
+        const char* keep;  // Lua keeping the handle in the global `kept`
+        bool destroyText;  // the handle outlives the text (else only the draw)
+    } cases[] = {
+        {"kept = ct:NewUIVertexList()", true},
+        {"ct:SetLuaGenerationTable({ CustomDraw = function(_, vh) kept = vh end })", false},
+        {"ct:SetLuaGenerationTable({ CustomDraw = function(_, vh) kept = vh end })", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep);
+        CustomText* ct = MakeText("abcd");
+        Global("ct", ct);
+        Run(c.keep);
+        ct->Rebuild();
+        Run("assert(kept ~= nil)");
+        if (c.destroyText) {
+            Engine::Object::Destroy(ct->sceneObject());
+            Frame(0);
+        }
+        Run("ct = nil collectgarbage()");
+        Run("local ok = pcall(function() return kept.Count or kept.currentVertCount end) refused = not ok");
+        Run("assert(refused, 'a kept handle still reads') kept = nil");
+    }
+}
+
 TEST_F(TextAidsTest, AnEmptyTextKeepsHearingAtlasRebuilds) {
     CustomText* ct = MakeText("");
     ct->Rebuild();

@@ -174,7 +174,7 @@ void BindTextAids(lua_State* L0) {
         .Method("SetLuaGenerationTable",
                 ZFN(luaL_checktype(L, 2, LUA_TTABLE);
                     Check<T>(L, 1)->SetLuaGenerationTable(*LuaState::From(L), 2); return 0;))
-        .Method("NewUIVertexList", ZFN(PushRef(L, &Check<T>(L, 1)->NewUIVertexList()); return 1;))
+        .Method("NewUIVertexList", ZFN(PushHandle(L, Check<T>(L, 1)->SharedUIVertexList()); return 1;))
         .Property("text", ZFN(Push(L, Check<T>(L, 1)->hookedText()); return 1;),
                   ZFN(auto* t = Check<T>(L, 1); t->text = CheckString(L, 2); t->SetVerticesDirty();
                       t->SetLayoutDirty(); return 0;))
