@@ -500,7 +500,9 @@ Engine::Routine ResUpdateMgr::CheckHot() {
                 }
                 lastWalkClean = UpdateChangeFile(Bytes(list->text()), VerData::ResPos::REMOTE_DATA);
                 Saved(VerMgr::VerIniPath());
-                if (lastWalkRecords == 0)
+                if (!lastSaveError.empty())
+                    errorCode = "save file error:" + lastSaveError;  // the marks did not reach the store
+                else if (lastWalkRecords == 0)
                     errorCode = "no valid record in the version list";  // an empty list is no update
                 else if (!WriteAtomic(listPath, Bytes(list->text())))
                     errorCode = "save file error:" + listPath;
@@ -511,7 +513,11 @@ Engine::Routine ResUpdateMgr::CheckHot() {
         }
         if (errorCode.empty()) isCheckHotSuccess = true;
         if (isCheckHotSuccess) {
-            CheckDelVer();
+            if (!CheckDelVer()) {
+                errorCode = "save file error:" + lastSaveError;
+                isCheckHotSuccess = false;
+                break;  // the store is as the last save left it; another attempt would fail alike
+            }
             Saved(VerMgr::VerIniPath());
             SendResult(RT::CHECK_HOT, true, "", needDownLoad);
             co_return;
@@ -524,6 +530,9 @@ bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData
     auto vm = VerMgr::Instance();
     bool clean = true;
     lastWalkRecords = 0;
+    lastSaveError.clear();
+    // A list of many records the table would refuse logs a few of them, then their count.
+    Zentho::util::RefusalLog refused("ver list records the table refuses");
     vm->BeginTrans();
     try {
         auto& dict = remoteType == VerData::ResPos::REMOTE_RES ? resHotVerDict : dataHotVerDict;
@@ -540,6 +549,13 @@ bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData
             if (local && local->ck == r.ck &&
                 (local->pos == VerData::ResPos::ORIG || local->pos == VerData::ResPos::LOCAL))
                 return;
+            if (r.ck.size() != 32 || !r.InRange()) {
+                if (refused.Note())
+                    LoggerHelper::Error("ver list record refused, malformed ck or out of range:" +
+                                            Zentho::util::QuoteOutside(r.ToString()),
+                                        false);
+                return;
+            }
             auto c = std::make_shared<VerData>(r.clone());
             c->pos = remoteType;
             vm->UpdateVerDb(c);
@@ -549,14 +565,17 @@ bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData
         vm->Save();
     } catch (const std::exception& e) {
         LoggerHelper::Error(std::string("error:") + e.what(), false);
+        lastSaveError = e.what();
         clean = false;
     }
+    if (auto s = refused.Summary(); !s.empty()) LoggerHelper::Error(s, false);
     vm->EndTrans();
     return clean;
 }
 
-void ResUpdateMgr::CheckDelVer() {
-    if (!resHotVerDict && !dataHotVerDict) return;
+bool ResUpdateMgr::CheckDelVer() {
+    lastSaveError.clear();
+    if (!resHotVerDict && !dataHotVerDict) return true;
     if (!lastWalkClean) {
         // A list that lost records cannot say which entries were dropped.
         LoggerHelper::Warning("the CDN list had malformed records; no entries removed", false);
@@ -576,10 +595,12 @@ void ResUpdateMgr::CheckDelVer() {
             vm->Save();
         } catch (const std::exception& ex) {
             LoggerHelper::Error(std::string("error:") + ex.what(), false);
+            lastSaveError = ex.what();
         }
     }
     resHotVerDict.reset();
     dataHotVerDict.reset();
+    return lastSaveError.empty();
 }
 
 void ResUpdateMgr::Saved(const std::string& path) {
