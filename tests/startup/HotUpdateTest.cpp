@@ -408,6 +408,42 @@ TEST_F(UpdateRunTest, PackageDataFilesAreUnscrambledWithTheResourceKeyBeforeInfl
     Zentho::Sys::AssetLoader2::resEncryptKey.clear();
 }
 
+TEST_F(UpdateRunTest, AFailedRegistrationSaysWhy) {
+    struct Case {
+        const char* what;
+        bool fullDisk;  // files cannot grow past 1 KiB
+        std::string reason;
+    } cases[] = {
+        {"a DATA2 file missing from the package", false, "failed to readfile:"},
+        {"a full disk", true, "save ver error:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VerMgr::Dispose();
+        fs::remove(root_ / "ver.ini");
+        results_->clear();
+        std::vector<std::string> recs;
+        for (int i = 0; i < 64; ++i) recs.push_back(Id("r" + std::to_string(i)) + "," + Md5("r") + ",1,2");
+        if (!c.fullDisk) recs.push_back(Id("a") + "," + Md5("a") + ",1,8");
+        Package(recs, "v-00000001-a");
+        Mgr();
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        if (c.fullDisk) small.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        Step(1);
+        const bool answered = WaitAnswer(3);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        ASSERT_TRUE(answered);
+        auto a = Answers(3)[0];
+        EXPECT_FALSE(ArgAs<bool>(a, 1));
+        EXPECT_NE(ArgAs<std::string>(a, 2).find(c.reason), std::string::npos) << ArgAs<std::string>(a, 2);
+    }
+}
+
 TEST_F(UpdateRunTest, FailedRegistrationIsRedoneAndCheckFailuresAreCounted) {
     Package({Id("a") + "," + Md5("a") + ",1,8"}, "v-00000001-a");  // its DATA2 file is missing
     Mgr();
