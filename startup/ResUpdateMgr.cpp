@@ -291,15 +291,21 @@ void ResUpdateMgr::OnCheckAppVer() {
 }
 
 Engine::Routine ResUpdateMgr::RegisterRoutine() {
+    errorCode.clear();
     if (!ExtractOrig("ver_data")) {
-        SendResult(RT::UPDATE_VER, false, "");
+        // The answer says why (a full disk, a missing package file), never nothing.
+        SendResult(RT::UPDATE_VER, false, errorCode.empty() ? std::string("registration failed") : errorCode);
         co_return;
     }
     co_await Engine::NextFrame{};
-    WriteAtomic(Root() + "/ver_data.info", insiderDataVerStr);
-    _localDataVer = insiderDataVer;
-    localDataMd5 = insiderDataMd5;
-    WriteAtomic(Root() + "/config/VerUnzip.txt", insiderDataVerStr);
+    for (const std::string& path : {Root() + "/ver_data.info", Root() + "/config/VerUnzip.txt"}) {
+        if (!WriteAtomic(path, insiderDataVerStr)) {
+            SendResult(RT::UPDATE_VER, false, "save file error:" + path);
+            co_return;
+        }
+        _localDataVer = insiderDataVer;
+        localDataMd5 = insiderDataMd5;
+    }
     SendResult(RT::UPDATE_VER, true, "");
 }
 
@@ -356,14 +362,16 @@ bool ResUpdateMgr::ExtractOrig(const std::string& verName) {
     bool ok = true;
     for (const auto& e : extract) {
         if (!VerData::IsValidId(e->id)) {
-            LoggerHelper::Error("invalid resource id refused: " + e->id, false);
+            errorCode = "invalid resource id refused: " + Zentho::util::QuoteOutside(e->id);
+            LoggerHelper::Error(errorCode, false);
             ok = false;
             break;
         }
         const std::string name = e->StoredName();
         auto packed = readFile("jar://" + name);
         if (!packed) {
-            LoggerHelper::Debug("failed to readfile:" + name);
+            errorCode = "failed to readfile:" + name;
+            LoggerHelper::Debug(errorCode);
             ok = false;
             break;
         }

@@ -79,12 +79,12 @@ LoadAssetCallback CheckCallback(lua_State* L, int idx) {
 ObjectArray OptArgs(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return {};
     auto* state = ZenthoBind::LuaState::From(L);
-    if (!lua_istable(L, idx)) return {ZenthoLua::ToKeptAny(*state, idx)};
+    if (!lua_istable(L, idx)) return {ZenthoLua::ToAny(*state, idx)};
     ObjectArray out;
     int n = static_cast<int>(lua_objlen(L, idx));
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, idx, i);
-        out.push_back(ZenthoLua::ToKeptAny(*state, lua_gettop(L)));
+        out.push_back(ZenthoLua::ToAny(*state, lua_gettop(L)));
         lua_pop(L, 1);
     }
     return out;

@@ -39,7 +39,7 @@ CSEventTool::EventBack Listener(lua_State* L, int idx) {
 ObjectArray SendArgs(lua_State* L) {
     const int top = lua_gettop(L);
     if (top == 2 && lua_isnil(L, 2)) return {};
-    return ToKeptObjectArray(StateOf(L), 2, top);
+    return ToObjectArray(StateOf(L), 2, top);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ ObjectArray ArgsTable(lua_State* L, int idx) {
     int n = static_cast<int>(lua_objlen(L, idx));
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, idx, i);
-        out.push_back(ToKeptAny(*LuaState::From(L), lua_gettop(L)));
+        out.push_back(ToAny(*LuaState::From(L), lua_gettop(L)));
         lua_pop(L, 1);
     }
     return out;

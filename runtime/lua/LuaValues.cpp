@@ -89,10 +89,6 @@ void PushAny(lua_State* L, const std::any& v) {
         r->Push(L);
         return;
     }
-    if (auto* k = std::any_cast<KeptObject>(&v)) {
-        auto o = k->ref.lock();
-        return IsAlive(o.get()) ? PushEngineObject(L, o.get()) : lua_pushnil(L);
-    }
     if (auto* o = std::any_cast<Engine::SceneObject*>(&v)) return ZenthoBind::PushObject(L, *o);
     if (auto* o = std::any_cast<Engine::Transform*>(&v)) return ZenthoBind::PushObject(L, *o);
     if (auto* o = std::any_cast<Engine::Object*>(&v)) return PushEngineObject(L, *o);
@@ -146,24 +142,6 @@ std::any ToAny(ZenthoBind::LuaState& state, int idx) {
 ObjectArray ToObjectArray(ZenthoBind::LuaState& state, int first, int last) {
     ObjectArray out;
     for (int i = first; i <= last; ++i) out.push_back(ToAny(state, i));
-    return out;
-}
-
-std::any ToKeptAny(ZenthoBind::LuaState& state, int idx) {
-    std::any v = ToAny(state, idx);
-    Engine::Object* o = nullptr;
-    if (auto* t = std::any_cast<Engine::Transform*>(&v)) o = *t;
-    if (auto* g = std::any_cast<Engine::SceneObject*>(&v)) o = *g;
-    if (auto* c = std::any_cast<Engine::Component*>(&v)) o = *c;
-    if (!o) return v;
-    auto weak = o->weak_from_this();
-    if (weak.expired()) return v;  // not shared-owned (a stack object in a test): nothing to watch
-    return KeptObject{std::move(weak)};
-}
-
-ObjectArray ToKeptObjectArray(ZenthoBind::LuaState& state, int first, int last) {
-    ObjectArray out;
-    for (int i = first; i <= last; ++i) out.push_back(ToKeptAny(state, i));
     return out;
 }
 

@@ -26,14 +26,6 @@ void PushObjectArray(lua_State* L, const ObjectArray& args);
 std::any ToAny(ZenthoBind::LuaState& state, int idx);
 // Stack values first..last (inclusive) as an array.
 ObjectArray ToObjectArray(ZenthoBind::LuaState& state, int first, int last);
-// An engine object a binding keeps for a later answer: held weakly and pushed as nil once destroyed.
-struct KeptObject {
-    std::weak_ptr<Engine::Object> ref;
-};
-// As ToAny, for values kept past the call (a callback's arguments, a held-back event): scene objects,
-// transforms and components become KeptObject.
-std::any ToKeptAny(ZenthoBind::LuaState& state, int idx);
-ObjectArray ToKeptObjectArray(ZenthoBind::LuaState& state, int first, int last);
 
 using AnyPusher = std::function<void(lua_State*, const std::any&)>;
 void RegisterAnyPusher(std::type_index type, AnyPusher pusher);
