@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <functional>
+#include <set>
 
 #include "StartupTestSupport.h"
 #include "app/devserver/DevServer.h"
@@ -112,8 +113,9 @@ TEST_F(HotUpdateTest, AWorkersFileLife) {
     EXPECT_TRUE(Logged("checksum error cur:"));
     EXPECT_TRUE(Logged("invalid pos:" + Id("res")));
     EXPECT_TRUE(Logged("no valid checksum for " + Id("nock")));
-    EXPECT_EQ(w.getLoaded()->id, Id("d2"));  // the most recent first
-    EXPECT_EQ(w.getLoaded()->id, Id("ok"));
+    std::set<std::string> loaded;  // files are handed over as their batch is put in place
+    for (int i = 0; i < 2; ++i) loaded.insert(w.getLoaded()->id);
+    EXPECT_EQ(loaded, (std::set<std::string>{Id("d2"), Id("ok")}));
     EXPECT_EQ(w.getLoaded(), nullptr);
 }
 
