@@ -276,6 +276,8 @@ bool VerData::IsValidId(std::string_view id) {
 VerData::WalkResult VerData::WalkText(std::string_view text, const std::function<void(VerData&)>& visitor) {
     WalkResult result;
     VerData entry;
+    // A list of many bad records logs a few, then their count.
+    Zentho::util::RefusalLog skipped("ver list records skipped");
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t bar = text.find('|', start);
@@ -285,27 +287,32 @@ VerData::WalkResult VerData::WalkText(std::string_view text, const std::function
         if (Trim(piece).empty()) continue;
         try {
             if (!entry.FromStr(piece)) {
-                LoggerHelper::Error(
-                    "ver list record skipped, too few fields:" + Zentho::util::QuoteOutside(piece), false);
+                if (skipped.Note())
+                    LoggerHelper::Error(
+                        "ver list record skipped, too few fields:" + Zentho::util::QuoteOutside(piece),
+                        false);
                 result.clean = false;
                 continue;
             }
         } catch (const std::invalid_argument& e) {
-            LoggerHelper::Error(std::string("ver list record skipped, ") + e.what() +
-                                    " in:" + Zentho::util::QuoteOutside(piece),
-                                false);
+            if (skipped.Note())
+                LoggerHelper::Error(std::string("ver list record skipped, ") + e.what() +
+                                        " in:" + Zentho::util::QuoteOutside(piece),
+                                    false);
             result.clean = false;
             continue;
         }
         if (!IsValidId(entry.id)) {
-            LoggerHelper::Error("ver list record skipped, bad id:" + Zentho::util::QuoteOutside(entry.id),
-                                false);
+            if (skipped.Note())
+                LoggerHelper::Error("ver list record skipped, bad id:" + Zentho::util::QuoteOutside(entry.id),
+                                    false);
             result.clean = false;
             continue;
         }
         ++result.records;
         visitor(entry);
     }
+    if (auto s = skipped.Summary(); !s.empty()) LoggerHelper::Error(s, false);
     return result;
 }
 

@@ -286,8 +286,16 @@ void LogWriter::Release() {
     }
     roomCv_.notify_all();
     // Lines handed over before the release are written first rather than lost, unless the release runs
-    // on the writer thread itself (which would wait for its own batch).
-    if (std::this_thread::get_id() != thread_.get_id()) Flush();
+    // on the writer thread itself (which would wait for its own batch). Then the thread ends: a released
+    // writer stays alive for late callers, its thread does not.
+    const bool onWriter = std::this_thread::get_id() == thread_.get_id();
+    if (!onWriter) Flush();
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueCv_.notify_all();
+    if (!onWriter && thread_.joinable()) thread_.join();
     std::lock_guard lock(Locker());
     if (fs_) {
         std::fclose(fs_);

@@ -2,6 +2,7 @@
 
 #include <nettle/md5.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "assets/VerMgr.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/SafeFile.h"
+#include "foundation/FileInstall.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/ZlibUtil.h"
 #include "runtime/CSEventTool.h"
@@ -35,21 +37,6 @@ std::string Hex(const std::uint8_t* d, std::size_t n) {
     return s;
 }
 
-// Lower-case hex MD5 of a file read through `buffer`; empty when it cannot be read.
-std::string Md5OfFile(const std::string& path, std::vector<std::uint8_t>& buffer) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return {};
-    md5_ctx md5;
-    md5_init(&md5);
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) md5_update(&md5, n, buffer.data());
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) return {};
-    std::uint8_t digest[MD5_DIGEST_SIZE];
-    md5_digest(&md5, MD5_DIGEST_SIZE, digest);
-    return Hex(digest, MD5_DIGEST_SIZE);
-}
 }  // namespace
 
 bool IsWellFormedCk(const std::string& ck) {
@@ -74,24 +61,31 @@ void DownResThread::Down(std::stop_token stopToken) {
     downloadedFileSize_ = 0;
     curFileSize_ = 0;
     buffer_.resize(kBufferSize);
+    // Fetched files are put in place and journaled in batches, so many share one sync.
+    Zentho::util::InstallBatch batch;
+    batch_ = &batch;
+    auto finish = [&] {
+        batch.Flush();
+        batch_ = nullptr;
+    };
     for (std::size_t i = 0; i < datas.size(); ++i) {
         curIdx_ = static_cast<int>(i);
         VerData& entry = *datas[i];
         for (int attempt = 1;; ++attempt) {
             bool ok = false;
+            staging_ = datas[i];
             try {
                 ok = downFile(entry, stopToken);
             } catch (const std::exception& e) {
                 LoggerHelper::Error(std::string("down error:") + e.what(), false);
             }
+            staging_ = nullptr;
             if (ok) {
-                downloadedFileSize_ += entry.len;
                 curFileSize_ = 0;
-                std::lock_guard lock(loadedLock_);
-                loaded_.push_back(datas[i]);
                 break;
             }
             if (stop.load() || stopToken.stop_requested()) {
+                finish();  // what was fetched is still put in place and journaled
                 ready_ = true;
                 return;
             }
@@ -102,8 +96,16 @@ void DownResThread::Down(std::stop_token stopToken) {
             }
         }
     }
+    finish();
     success_ = failed.empty();
     ready_ = true;
+}
+
+void DownResThread::Installed(const VerDataPtr& entry) {
+    Journal(*entry);
+    downloadedFileSize_ += entry->len;
+    std::lock_guard lock(loadedLock_);
+    loaded_.push_back(entry);
 }
 
 void DownResThread::Report(const std::string& report) {
@@ -133,12 +135,16 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     const std::string finalPath = dataRoot_ + "/" + data.StoredName();
     const std::string tmpPath = finalPath + ".tmp";
     // A file already whole in place (installed by a run that ended before journaling it) is only
-    // recorded. `ck` of an inflated entry is the download's MD5, not the installed bytes'.
+    // recorded, once its bytes are durable. `ck` of an inflated entry is the download's MD5, not the
+    // installed bytes'.
     if (!inflate && IsWholeInPlace(data, finalPath)) {
         LoggerHelper::Debug("already in place: " + data.id);
-        Journal(data);
+        Engine::UniqueFd fd(::open(finalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd || ::fdatasync(fd.get()) != 0) return false;
+        Record(data);
         return true;
     }
+    if (!inflate) return Stage(data, url, finalPath, stopToken);
     // A stale temporary (or a link planted at its name) is removed, never followed, and no folder link
     // below the data root is followed either.
     std::string createError;
@@ -230,7 +236,7 @@ bool DownResThread::Install(VerData& data, const std::string& from) {
         std::error_code ec;
         fs::rename(from, target, ec);
         if (!ec) {
-            Journal(data);
+            Record(data);
             return true;
         }
         LoggerHelper::Debug("except:" + ec.message());
@@ -248,12 +254,100 @@ bool DownResThread::Install(VerData& data, const std::string& from) {
 }
 
 bool DownResThread::IsWholeInPlace(const VerData& data, const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(path, ec))) return false;
-    if (buffer_.empty()) buffer_.resize(kBufferSize);
-    const auto size = fs::file_size(path, ec);
-    if (ec || data.len < 0 || size != static_cast<std::uintmax_t>(data.len)) return false;
-    return Md5OfFile(path, buffer_) == data.ck;
+    return Zentho::util::WholeInPlace(path, data.len, data.ck, buffer_);
+}
+
+void DownResThread::Record(const VerData& data) {
+    // Outside a run (a single attempt) the file is recorded at once.
+    if (!staging_) {
+        Journal(data);
+        return;
+    }
+    Installed(staging_);
+}
+
+bool DownResThread::Stage(VerData& data, const std::string& url, const std::string& finalPath,
+                          std::stop_token stopToken) {
+    Zentho::util::StagedFile staged;
+    std::string target = finalPath;
+    for (int tries = 0;; ++tries) {
+        std::string createError;
+        bool created = false;
+        {
+            std::lock_guard lock(g_dirLock);
+            created = staged.Create(target, dataRoot_, &createError);
+        }
+        if (created) break;
+        // A name that cannot be replaced (a folder stands there) gets the next sub number, a bounded
+        // number of times.
+        std::error_code ec;
+        const auto kind = fs::symlink_status(target, ec).type();
+        const bool busy = kind != fs::file_type::not_found && kind != fs::file_type::regular &&
+                          kind != fs::file_type::symlink && kind != fs::file_type::none;
+        if (!busy) {
+            Report("download file2 :cannot create " + target + ",url:" + url +
+                   (createError.empty() ? std::string() : " (" + createError + ")"));
+            return false;
+        }
+        if (tries + 1 >= Settings::maxRenames) {
+            LoggerHelper::Error("cannot install " + data.id + " after " + std::to_string(tries + 1) +
+                                    " names; last error: " + createError,
+                                false);
+            return false;
+        }
+        data.sub(data.sub() + 1);
+        target = dataRoot_ + "/" + data.StoredName();
+        LoggerHelper::Debug("new file:" + target);
+    }
+    curFileSize_ = 0;
+    Engine::HttpRequest req;
+    req.url = url;
+    req.connectTimeoutMs = Settings::responseTimeoutMs;
+    req.stallTimeoutMs = Settings::readTimeoutMs;
+    // The record's length bounds the body; a record without one gets the text-reply cap.
+    req.maxBodyBytes = data.len > 0 ? data.len : Engine::HttpClientSettings::maxReplyBytes();
+    req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(req.maxBodyBytes);
+    req.abortFlag = &stop;
+    req.stop = stopToken;
+    auto r = staged.Fetch(req, [&](std::size_t n) { curFileSize_ += static_cast<std::int64_t>(n); });
+    if (stop.load() || stopToken.stop_requested()) return false;
+    if (r.writeFailed) {
+        Report("download file2 :cannot write " + finalPath + ",url:" + url + " (" + r.writeError + ")");
+        return false;
+    }
+    if (r.http.overCap) {
+        // Longer than its record says: the file is refused as a wrong checksum is.
+        LoggerHelper::Error("download file :" + r.http.error + " (the record's length),url:" + url, false);
+        return false;
+    }
+    if (!r.http.ok) {
+        Report("download file :" + r.http.error + ",status:" + std::to_string(r.http.status) + ",url:" + url);
+        return false;
+    }
+    if (r.md5 != data.ck) {
+        LoggerHelper::Error("checksum error cur:" + r.md5 + ",expect:" + data.ck +
+                                ",begin to delete file:" + finalPath + " (temporary)",
+                            false);
+        return false;
+    }
+    if (!batch_) {
+        // A single attempt outside a run: put in place and recorded now.
+        std::string error;
+        if (!staged.file().Commit(&error)) {
+            Report("download file2 :cannot install " + finalPath + " (" + error + ")");
+            return false;
+        }
+        Journal(data);
+        return true;
+    }
+    VerDataPtr entry = staging_;
+    batch_->Add(
+        std::move(staged), [this, entry] { Installed(entry); },
+        [this, entry](const std::string& why) {
+            LoggerHelper::Error("cannot install " + entry->id + ": " + why, false);
+            failed.push_back(entry);
+        });
+    return true;
 }
 
 void DownResThread::Journal(const VerData& data) {

@@ -1,9 +1,9 @@
 #pragma once
 // One download worker of a hot-update run: fetches its slice of entries one after the other from the CDN
 // on a thread of its own, checks each download's MD5 against the entry's `ck` while it arrives, inflates
-// DATA2_UPDATE files, and installs each by renaming the verified temporary file into place, then appends its
-// LOCAL record to the version journal. A file already whole under its final name is only recorded. Finished
-// entries wait in `loaded` until the main thread collects them.
+// DATA2_UPDATE files, and installs each through the shared install step: verified temporaries are synced
+// together, renamed into place and only then journaled (LOCAL) in batches. A file already whole under its
+// final name is only recorded. Finished entries wait in `loaded` until the main thread collects them.
 //
 // The worker owns copies of the version entries (never the table's own objects): its `sub` changes stay
 // private until the main thread commits them. It touches no listener, Lua or scene object; its only event
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assets/VerData.h"
+#include "foundation/FileInstall.h"
 
 namespace Zentho::Sys {
 
@@ -53,7 +54,14 @@ class DownResThread {
     std::atomic<bool> stop{false};
 
   private:
+    // A plain (not inflated) download: fetched into its temporary, checked, then handed to the run's batch.
+    bool Stage(VerData& data, const std::string& url, const std::string& finalPath,
+               std::stop_token stopToken);
     bool Install(VerData& data, const std::string& from);
+    // The entry's file is durable in place: journaled, counted and handed to the main thread (in a run),
+    // or journaled only (a single attempt).
+    void Record(const VerData& data);
+    void Installed(const VerDataPtr& entry);
     bool IsWholeInPlace(const VerData& data, const std::string& path);
     // Appends the entry, LOCAL, to the version journal.
     void Journal(const VerData& data);
@@ -69,6 +77,8 @@ class DownResThread {
     std::atomic<std::int64_t> downloadedFileSize_{0};
     std::atomic<std::int64_t> curFileSize_{0};
     std::vector<std::uint8_t> buffer_;
+    Zentho::util::InstallBatch* batch_ = nullptr;  // the run's batch, worker thread only
+    VerDataPtr staging_;                           // the entry of the attempt in hand, worker thread only
 };
 
 // True for 32 lower-case hex digits: the only checksum a download may be installed against.

@@ -20,6 +20,7 @@
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "foundation/ZipArchive.h"
 
 namespace fs = std::filesystem;
@@ -315,10 +316,16 @@ void IOSUnZipUI::AbortThreads() {
     for (auto& t : unZipThreads) t->abortThread();
 }
 
-std::vector<std::pair<std::string, int32_t>> IOSUnZipUI::ParseZipList(const std::string& text,
-                                                                      size_t& lines) {
+std::vector<std::pair<std::string, int32_t>> IOSUnZipUI::ParseZipList(const std::string& text, size_t& lines,
+                                                                      size_t* refusedLines) {
     std::vector<std::pair<std::string, int32_t>> out;
     lines = 0;
+    // A list of many bad lines logs a few, then their count.
+    util::RefusalLog refused("zip list lines refused");
+    auto refuse = [&](const std::string& why, const std::string& line) {
+        if (refused.Note())
+            LoggerHelper::Error("zip list: refused " + why + ":" + util::QuoteOutside(line), false);
+    };
     for (size_t at = 0; at <= text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
@@ -328,11 +335,14 @@ std::vector<std::pair<std::string, int32_t>> IOSUnZipUI::ParseZipList(const std:
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const size_t comma = line.find(',');
-        if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos) continue;
+        if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos) {
+            refuse("a line that is not a name and a count", line);
+            continue;
+        }
         std::string name = line.substr(0, comma);
         // The name becomes a path under the data root: one plain file name only.
         if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
-            LoggerHelper::Error("zip list: refused name " + name, false);
+            refuse("name", name);
             continue;
         }
         const std::string count = line.substr(comma + 1);
@@ -341,6 +351,8 @@ std::vector<std::pair<std::string, int32_t>> IOSUnZipUI::ParseZipList(const std:
             n = std::stoi(count);
         out.emplace_back(std::move(name), n);
     }
+    if (auto summary = refused.Summary(); !summary.empty()) LoggerHelper::Error(summary, false);
+    if (refusedLines) *refusedLines = refused.Count();
     return out;
 }
 
@@ -354,13 +366,24 @@ void IOSUnZipUI::StartUnZip() {
     const std::string streaming = util::FileUtilNew::GetStreamingPath();
     const std::string root = util::FileUtilNew::GetPersisitPath();
     size_t lines = 0;
+    size_t refused = 0;
     zipPathDic.clear();
     allResZipCount = 0;
-    for (const auto& [name, n] : ParseZipList(text, lines)) {
+    for (const auto& [name, n] : ParseZipList(text, lines, &refused)) {
         zipPathDic.emplace_back(streaming + "/" + name, root + "/" + name);
         allResZipCount += n;
     }
-    LoggerHelper::Debug("allZips :" + text + "  zips:" + std::to_string(lines));
+    LoggerHelper::Debug("allZips :" + util::QuoteOutside(text) + "  zips:" + std::to_string(lines));
+    if (refused > 0) {
+        // An archive the list names but cannot be read from would be missing after a finished unpack, and
+        // its marker would keep every later start from unpacking it: nothing is unpacked, no marker.
+        LoggerHelper::Error("zip list: " + std::to_string(refused) + " lines refused; nothing unpacked",
+                            false);
+        zipPathDic.clear();
+        showInfo("解压过程出错", 0);
+        phase_ = Phase::Failed;
+        return;
+    }
     if (zipPathDic.empty()) {
         LoggerHelper::Error("zip列表为空", false);
         return;

@@ -142,8 +142,10 @@ class IOSUnZipUI : public Engine::Component {
     // "jar://" names a package asset, "/" an existing file; anything else gives the empty string.
     static std::string readString(const std::string& path);
     // "resZip.txt": one "name,count" a line; lines that are not, and names that are not one plain file
-    // name, are skipped. `lines` counts every line read.
-    static std::vector<std::pair<std::string, int32_t>> ParseZipList(const std::string& text, size_t& lines);
+    // name, are skipped with an error line and counted in `refusedLines` (when given); a count that is not
+    // a number counts 0. `lines` counts every line read.
+    static std::vector<std::pair<std::string, int32_t>> ParseZipList(const std::string& text, size_t& lines,
+                                                                     size_t* refusedLines = nullptr);
 
     // What the screen shows (also without the text and bar objects).
     const std::string& shownText() const { return shownText_; }

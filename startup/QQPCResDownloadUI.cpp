@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/EnvSetting.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/media/MediaPlayer.h"
@@ -21,6 +22,7 @@
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "foundation/StringUtils.h"
 #include "runtime/CSEventTool.h"
 #include "scene/VideoPlayCtrl.h"
@@ -179,6 +181,11 @@ void QQPCResDownloadUI::BeginDownload() {
     step_ = Step::Md5Text;
 }
 
+std::int64_t& QQPCResDownloadUI::maxPackBytes() {
+    static std::int64_t v = Engine::PositiveEnvSetting("ZENTHO_PC_PACK_MAX_BYTES", std::int64_t{4} << 30);
+    return v;
+}
+
 bool QQPCResDownloadUI::ParseMd5Text(const std::string& text, std::string& md5, int32_t& entries) {
     // "<md5>,<entries>": anything else is refused before it names a pack.
     const size_t comma = text.find(',');
@@ -205,7 +212,7 @@ void QQPCResDownloadUI::OnMd5Text() {
     std::string md5;
     int32_t count = 0;
     if (!ParseMd5Text(text, md5, count)) {
-        LoggerHelper::Error("pack md5 text is malformed: " + text, false);
+        LoggerHelper::Error("pack md5 text is malformed: " + util::QuoteOutside(text), false);
         ShowTip("下载md5文件错误");
         step_ = Step::Stopped;
         return;
@@ -248,6 +255,16 @@ void QQPCResDownloadUI::PollDownload() {
         if (!error.empty() || totalLength_ < 0) {
             Engine::Log::Error("获取不到资源文件");
             if (error.empty()) ShowTip("获取不到资源文件");
+            step_ = Step::Stopped;
+            return;
+        }
+        if (totalLength_ > maxPackBytes()) {
+            // The server's own length is no bound: a pack past ours would only fill the disk.
+            LoggerHelper::Error("the pack's announced length " + std::to_string(totalLength_) +
+                                    " passes the bound of " + std::to_string(maxPackBytes()) +
+                                    " bytes; not downloaded",
+                                false);
+            ShowTip("获取不到资源文件");
             step_ = Step::Stopped;
             return;
         }

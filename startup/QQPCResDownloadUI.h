@@ -52,6 +52,9 @@ class QQPCResDownloadUI : public Engine::Component {
     std::string fileMd5;
     int32_t totalFileNum = 0;
     double loadedBytes = 1e9;
+    // The longest pack fetched, whatever the server announces (ZENTHO_PC_PACK_MAX_BYTES, read at first use;
+    // default 4 GiB); it bounds the body and so the transfer's deadline. Tests lower it.
+    static std::int64_t& maxPackBytes();
     std::map<std::string, double> eventDict;
 
     ~QQPCResDownloadUI() override;

@@ -291,15 +291,21 @@ void ResUpdateMgr::OnCheckAppVer() {
 }
 
 Engine::Routine ResUpdateMgr::RegisterRoutine() {
+    errorCode.clear();
     if (!ExtractOrig("ver_data")) {
-        SendResult(RT::UPDATE_VER, false, "");
+        // The answer says why (a full disk, a missing package file), never nothing.
+        SendResult(RT::UPDATE_VER, false, errorCode.empty() ? std::string("registration failed") : errorCode);
         co_return;
     }
     co_await Engine::NextFrame{};
-    WriteAtomic(Root() + "/ver_data.info", insiderDataVerStr);
-    _localDataVer = insiderDataVer;
-    localDataMd5 = insiderDataMd5;
-    WriteAtomic(Root() + "/config/VerUnzip.txt", insiderDataVerStr);
+    for (const std::string& path : {Root() + "/ver_data.info", Root() + "/config/VerUnzip.txt"}) {
+        if (!WriteAtomic(path, insiderDataVerStr)) {
+            SendResult(RT::UPDATE_VER, false, "save file error:" + path);
+            co_return;
+        }
+        _localDataVer = insiderDataVer;
+        localDataMd5 = insiderDataMd5;
+    }
     SendResult(RT::UPDATE_VER, true, "");
 }
 
@@ -356,14 +362,16 @@ bool ResUpdateMgr::ExtractOrig(const std::string& verName) {
     bool ok = true;
     for (const auto& e : extract) {
         if (!VerData::IsValidId(e->id)) {
-            LoggerHelper::Error("invalid resource id refused: " + e->id, false);
+            errorCode = "invalid resource id refused: " + Zentho::util::QuoteOutside(e->id);
+            LoggerHelper::Error(errorCode, false);
             ok = false;
             break;
         }
         const std::string name = e->StoredName();
         auto packed = readFile("jar://" + name);
         if (!packed) {
-            LoggerHelper::Debug("failed to readfile:" + name);
+            errorCode = "failed to readfile:" + name;
+            LoggerHelper::Debug(errorCode);
             ok = false;
             break;
         }
@@ -500,7 +508,9 @@ Engine::Routine ResUpdateMgr::CheckHot() {
                 }
                 lastWalkClean = UpdateChangeFile(Bytes(list->text()), VerData::ResPos::REMOTE_DATA);
                 Saved(VerMgr::VerIniPath());
-                if (lastWalkRecords == 0)
+                if (!lastSaveError.empty())
+                    errorCode = "save file error:" + lastSaveError;  // the marks did not reach the store
+                else if (lastWalkRecords == 0)
                     errorCode = "no valid record in the version list";  // an empty list is no update
                 else if (!WriteAtomic(listPath, Bytes(list->text())))
                     errorCode = "save file error:" + listPath;
@@ -511,7 +521,11 @@ Engine::Routine ResUpdateMgr::CheckHot() {
         }
         if (errorCode.empty()) isCheckHotSuccess = true;
         if (isCheckHotSuccess) {
-            CheckDelVer();
+            if (!CheckDelVer()) {
+                errorCode = "save file error:" + lastSaveError;
+                isCheckHotSuccess = false;
+                break;  // the store is as the last save left it; another attempt would fail alike
+            }
             Saved(VerMgr::VerIniPath());
             SendResult(RT::CHECK_HOT, true, "", needDownLoad);
             co_return;
@@ -524,6 +538,9 @@ bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData
     auto vm = VerMgr::Instance();
     bool clean = true;
     lastWalkRecords = 0;
+    lastSaveError.clear();
+    // A list of many records the table would refuse logs a few of them, then their count.
+    Zentho::util::RefusalLog refused("ver list records the table refuses");
     vm->BeginTrans();
     try {
         auto& dict = remoteType == VerData::ResPos::REMOTE_RES ? resHotVerDict : dataHotVerDict;
@@ -540,6 +557,13 @@ bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData
             if (local && local->ck == r.ck &&
                 (local->pos == VerData::ResPos::ORIG || local->pos == VerData::ResPos::LOCAL))
                 return;
+            if (r.ck.size() != 32 || !r.InRange()) {
+                if (refused.Note())
+                    LoggerHelper::Error("ver list record refused, malformed ck or out of range:" +
+                                            Zentho::util::QuoteOutside(r.ToString()),
+                                        false);
+                return;
+            }
             auto c = std::make_shared<VerData>(r.clone());
             c->pos = remoteType;
             vm->UpdateVerDb(c);
@@ -549,14 +573,17 @@ bool ResUpdateMgr::UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData
         vm->Save();
     } catch (const std::exception& e) {
         LoggerHelper::Error(std::string("error:") + e.what(), false);
+        lastSaveError = e.what();
         clean = false;
     }
+    if (auto s = refused.Summary(); !s.empty()) LoggerHelper::Error(s, false);
     vm->EndTrans();
     return clean;
 }
 
-void ResUpdateMgr::CheckDelVer() {
-    if (!resHotVerDict && !dataHotVerDict) return;
+bool ResUpdateMgr::CheckDelVer() {
+    lastSaveError.clear();
+    if (!resHotVerDict && !dataHotVerDict) return true;
     if (!lastWalkClean) {
         // A list that lost records cannot say which entries were dropped.
         LoggerHelper::Warning("the CDN list had malformed records; no entries removed", false);
@@ -576,10 +603,12 @@ void ResUpdateMgr::CheckDelVer() {
             vm->Save();
         } catch (const std::exception& ex) {
             LoggerHelper::Error(std::string("error:") + ex.what(), false);
+            lastSaveError = ex.what();
         }
     }
     resHotVerDict.reset();
     dataHotVerDict.reset();
+    return lastSaveError.empty();
 }
 
 void ResUpdateMgr::Saved(const std::string& path) {

@@ -89,7 +89,8 @@ class ResUpdateMgr : public Zentho::BaseMonoClass {
     bool ExtractOrig(const std::string& verName);
     // Marks every changed record of a fetched list as `remoteType`; false when the walk was not clean.
     bool UpdateChangeFile(std::span<const std::uint8_t> bytes, VerData::ResPos remoteType);
-    void CheckDelVer();
+    // False (and `lastSaveError` set) when the removals could not be saved.
+    bool CheckDelVer();
     void AbortThreads();
     void Dispose();
     // The run's slices: entry i to slice i mod n, as copies the workers may change.
@@ -109,7 +110,8 @@ class ResUpdateMgr : public Zentho::BaseMonoClass {
     bool needDownLoad = false;
     std::optional<HotIdSet> resHotVerDict, dataHotVerDict;
     bool lastWalkClean = true;
-    int lastWalkRecords = 0;  // valid records of the last walked CDN list
+    int lastWalkRecords = 0;    // valid records of the last walked CDN list
+    std::string lastSaveError;  // why the last walk's or removal's save failed; empty when it did not
 
     // The download run.
     bool isStop = false;

@@ -1,5 +1,6 @@
 #include "startup/SilentDownloadMgr.h"
 
+#include <fcntl.h>
 #include <nettle/md5.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/SafeFile.h"
 #include "foundation/CommonUtil.h"
+#include "foundation/FileInstall.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
@@ -34,7 +36,6 @@ namespace Zentho::Sys {
 namespace {
 
 constexpr std::int64_t kRetryPauseMs = 2000;
-constexpr std::int64_t kIdlePauseMs = 2000;
 constexpr std::size_t kBufferSize = 1048576;
 
 void RealSleep(std::int64_t ms, std::stop_token stop) {
@@ -268,9 +269,11 @@ static bool FlagArg(const ObjectArray& args) {
 
 void SilentDownloadMgr::OnSetCanDownloadFirst(const ObjectArray& args) {
     canStartDownloadNormal = FlagArg(args);
+    WakeWorker();
 }
 void SilentDownloadMgr::OnSetCanDownloadAll(const ObjectArray& args) {
     canStartDownloadNormalAll = FlagArg(args);
+    WakeWorker();
 }
 
 // ---- requests (main thread)
@@ -331,6 +334,7 @@ void SilentDownloadMgr::AddMainResDownload(const std::string& bundle, int level)
     const int at = req.level;
     mainResDict.emplace(bundle, std::move(req));
     for (const auto& n : toQueue) Enqueue(at, n);
+    WakeLocked();
 }
 
 void SilentDownloadMgr::AddUIDownload(const std::string& abName,
@@ -375,6 +379,17 @@ void SilentDownloadMgr::AddUIDownload(const std::string& abName,
     }
     UIMainResDict.emplace(abName, std::move(req));
     for (const auto& n : toQueue) Enqueue(SilentDownloadLevel::TOP, n);
+    WakeLocked();
+}
+
+void SilentDownloadMgr::WakeLocked() {
+    ++requests_;
+    if (idleWake_.stop_possible()) idleWake_.request_stop();
+}
+
+void SilentDownloadMgr::WakeWorker() {
+    std::lock_guard g(lockobj);
+    WakeLocked();
 }
 
 // ---- completion (under lockobj)
@@ -444,17 +459,35 @@ std::optional<SilentDownloadMgr::Item> SilentDownloadMgr::GetNextItem() {
 
 void SilentDownloadMgr::DoDownload(std::stop_token stop) {
     nbytes.resize(kBufferSize);
+    // Bulk files are put in place and recorded in batches; a requested one at once.
+    Zentho::util::InstallBatch batch;
+    batch_ = &batch;
     while (!isDisposed && !stop.stop_requested()) {
+        std::uint64_t seen = 0;
         {
             std::lock_guard g(lockobj);
             if (normalList.empty()) {
                 isDownloadComplete = true;
                 break;
             }
+            seen = requests_;
         }
         auto item = GetNextItem();
         if (!item) {
-            sleeper(kIdlePauseMs, stop);
+            batch.Flush();
+            // A new request ends the idle pause.
+            std::stop_source idle;
+            {
+                std::lock_guard g(lockobj);
+                idleWake_ = idle;
+                if (requests_ != seen) idle.request_stop();
+            }
+            std::stop_callback relay(stop, [&idle] { idle.request_stop(); });
+            sleeper(idlePauseMs, idle.get_token());
+            {
+                std::lock_guard g(lockobj);
+                idleWake_ = std::stop_source(std::nostopstate);
+            }
             continue;
         }
         if (IsLocalEntry(item->entry)) {
@@ -468,6 +501,8 @@ void SilentDownloadMgr::DoDownload(std::stop_token stop) {
         }
         DownloadFile(*item, stop);
     }
+    batch.Flush();
+    batch_ = nullptr;
     workerEnded_ = true;
     if (!isDisposed && isDownloadComplete) {
         // Retiring disposes the instance; that joins this thread, so it runs on the main thread.
@@ -505,23 +540,44 @@ void SilentDownloadMgr::DownloadFile(const Item& item, std::stop_token stop) {
             CheckUIMainResLoadComplete(item.name);
         }
     } else if (result == DownloadResultType::SUCCESS) {
-        auto vm = VerMgr::Instance();
-        std::lock_guard g(lockobj);
-        installed->pos = VerData::ResPos::LOCAL;
-        vm->BeginTrans();
-        bool recorded = vm->WriteVerDb(installed);
-        vm->EndTrans();
-        // A table that refuses the write (disposed, not prepared) leaves the file not installed.
-        if (!recorded && !item.name.empty()) AddError(item.name, "version table refused the entry");
-        if (!item.name.empty()) {
-            CheckMainResLoadComplete(item.name);
-            CheckUIMainResLoadComplete(item.name);
-        }
+        // Recorded when the install step has it durable in place (now, or with the bulk batch).
     } else if (item.level != SilentDownloadLevel::NORMAL && !item.name.empty()) {
         std::lock_guard g(lockobj);
         downloadListDict[item.level].push_back(item.name);
     }
     isDownloading = false;
+}
+
+void SilentDownloadMgr::Recorded(const Item& item, const VerDataPtr& installed) {
+    auto vm = VerMgr::Instance();
+    std::lock_guard g(lockobj);
+    installed->pos = VerData::ResPos::LOCAL;
+    vm->BeginTrans();
+    bool recorded = vm->WriteVerDb(installed);
+    vm->EndTrans();
+    // Journaled now, not only by the delayed save: a kill before it must not fetch the file again.
+    if (recorded) {
+        try {
+            vm->SaveTempVerFile(installed);
+        } catch (const std::exception& e) {
+            LoggerHelper::Error(std::string("silent download: journal error:") + e.what());
+        }
+    }
+    // A table that refuses the write (disposed, not prepared) leaves the file not installed.
+    if (!recorded && !item.name.empty()) AddError(item.name, "version table refused the entry");
+    if (!item.name.empty()) {
+        CheckMainResLoadComplete(item.name);
+        CheckUIMainResLoadComplete(item.name);
+    }
+}
+
+void SilentDownloadMgr::NotInstalled(const Item& item, const std::string& reason) {
+    LoggerHelper::Error("silentDownloadx except:" + reason);
+    if (item.name.empty()) return;
+    std::lock_guard g(lockobj);
+    AddError(item.name, "cannot install");
+    CheckMainResLoadComplete(item.name);
+    CheckUIMainResLoadComplete(item.name);
 }
 
 SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& item, std::stop_token stop,
@@ -556,66 +612,51 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
     const bool isApp = work->tp == VerData::ResType::APP;
     std::string target = isApp ? root + "/app/" + work->id : root + "/" + work->GetFileName(true);
     const std::string tmp = target + ".tmp";
+    // A file already whole under its name (put in place by a run that ended before recording it) is only
+    // recorded, once its bytes are durable.
+    if (!isApp && Zentho::util::WholeInPlace(target, work->len, Lower(work->ck), nbytes)) {
+        Engine::UniqueFd fd(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd && ::fdatasync(fd.get()) == 0) {
+            installed = work;
+            Recorded(item, work);
+            return DownloadResultType::SUCCESS;
+        }
+    }
     // Made afresh without following a link, neither at the name nor on a folder below the data root.
+    Zentho::util::StagedFile staged;
     std::string createError;
-    Engine::UniqueFd fresh = Engine::SafeFile::CreateFresh(tmp, &createError, root);
-    std::FILE* file = fresh ? ::fdopen(fresh.get(), "wb") : nullptr;
-    if (!file) {
+    if (!staged.Create(isApp ? fs::path(tmp + ".z") : fs::path(target), root, &createError)) {
         LoggerHelper::Error("silentDownloadx except:cannot create " + tmp +
                             (createError.empty() ? std::string() : " (" + createError + ")"));
         lastReason_ = "cannot write";
         return DownloadResultType::IO_ERROR;
     }
-    fresh.release();
 
     curDownload = 0;
     curContLen = work->len;
-    std::uint8_t digest[MD5_DIGEST_SIZE] = {};
-    Engine::HttpResult res;
-    {
-        std::setvbuf(file, reinterpret_cast<char*>(nbytes.data()), _IOFBF, nbytes.size());
-        bool writeFailed = false;
-        md5_ctx ctx;
-        md5_init(&ctx);
-        std::optional<DownloadThrottle> throttle;
-        if (!ResponseforceDown)
-            throttle.emplace(ResponsedownSpeedLimit.load(), Engine::Clock::Current(),
-                             [stop](std::int64_t ms) { sleeper(ms, stop); });
-        long status = 0;
-        Engine::HttpRequest req;
-        req.url = url;
-        req.stop = stop;
-        // The record's length bounds the body; a record without one gets the text-reply cap.
-        req.maxBodyBytes = work->len > 0 ? work->len : Engine::HttpClientSettings::maxReplyBytes();
-        req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(
-            req.maxBodyBytes, throttle ? ResponsedownSpeedLimit.load() : 0.0);
-        res = Engine::HttpClient::Perform(
-            req,
-            [&](const char* data, std::size_t n) {
-                if (status != 200) return true;  // error bodies are not written
-                if (std::fwrite(data, 1, n, file) != n) {
-                    writeFailed = true;
-                    return false;
-                }
-                md5_update(&ctx, n, reinterpret_cast<const std::uint8_t*>(data));
-                if (throttle) throttle->OnBytes(n);
-                return true;
-            },
-            [&](long s, std::int64_t) { status = s; });
-        md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
-        // Synced before the rename makes it the installed file.
-        bool closed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-        closed = std::fclose(file) == 0 && closed;
-        if ((writeFailed || !closed) && res.status == 200) {
-            res.ok = false;
-            res.error = res.error.empty() ? "write failed" : res.error;
-        }
+    std::optional<DownloadThrottle> throttle;
+    if (!ResponseforceDown)
+        throttle.emplace(ResponsedownSpeedLimit.load(), Engine::Clock::Current(),
+                         [stop](std::int64_t ms) { sleeper(ms, stop); });
+    Engine::HttpRequest req;
+    req.url = url;
+    req.stop = stop;
+    // The record's length bounds the body; a record without one gets the text-reply cap.
+    req.maxBodyBytes = work->len > 0 ? work->len : Engine::HttpClientSettings::maxReplyBytes();
+    req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(
+        req.maxBodyBytes, throttle ? ResponsedownSpeedLimit.load() : 0.0);
+    auto fetched = staged.Fetch(req, [&](std::size_t n) {
+        curDownload += static_cast<std::int64_t>(n);
+        if (throttle) throttle->OnBytes(n);
+    });
+    Engine::HttpResult& res = fetched.http;
+    if (fetched.writeFailed && res.status == 200) {
+        res.ok = false;
+        res.error = fetched.writeError.empty() ? "write failed" : fetched.writeError;
     }
-    std::error_code ec;
     if (res.overCap) {
         // Longer than its record says: the file is refused as a wrong checksum is.
         LoggerHelper::Error("download file :" + res.error + " (the record's length),url:" + url);
-        fs::remove(tmp, ec);
         lastReason_ = res.error;
         return DownloadResultType::MD5_ERROR;
     }
@@ -626,30 +667,53 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
                                 ",url:" + url);
         else
             LoggerHelper::Debug(text);
-        fs::remove(tmp, ec);
         lastReason_ = text;
         return text.find("404") != std::string::npos ? DownloadResultType::NET_404
                                                      : DownloadResultType::OTHER_ERROR;
     }
     if (res.status != 200) {
-        fs::remove(tmp, ec);
         lastReason_ = "HTTP " + std::to_string(res.status);
         return res.status == 404 ? DownloadResultType::NET_404 : DownloadResultType::OTHER_ERROR;
     }
-    if (isDisposed || stop.stop_requested()) {
-        fs::remove(tmp, ec);
-        return DownloadResultType::OTHER_ERROR;
-    }
+    if (isDisposed || stop.stop_requested()) return DownloadResultType::OTHER_ERROR;
+    std::uint8_t digest[16] = {};
+    for (int i = 0; i < 16 && fetched.md5.size() == 32; ++i)
+        digest[i] = static_cast<std::uint8_t>(
+            std::stoi(fetched.md5.substr(static_cast<std::size_t>(2 * i), 2), nullptr, 16));
     if (!ChecksumNew(*work, tmp, digest, sizeof digest)) {
         lastReason_ = "md5 mismatch";
         return DownloadResultType::MD5_ERROR;
     }
-    auto r = Install(*work, root, target, tmp);
-    if (r == DownloadResultType::SUCCESS) installed = work;
-    return r;
+    if (isApp) {
+        // Inflated into place from the checked download.
+        std::string error;
+        if (!staged.file().Commit(&error)) {
+            LoggerHelper::Error("silentDownloadx except:" + error);
+            lastReason_ = "cannot write";
+            return DownloadResultType::IO_ERROR;
+        }
+        auto r = Install(*work, root, target, tmp + ".z");
+        if (r == DownloadResultType::SUCCESS) {
+            installed = work;
+            Recorded(item, work);
+        }
+        return r;
+    }
+    installed = work;
+    auto record = [this, item, work] { Recorded(item, work); };
+    auto failed = [this, item](const std::string& why) { NotInstalled(item, why); };
+    // A file a request waits for is recorded at once; bulk files share their batch's sync.
+    const bool waited = item.level != SilentDownloadLevel::NORMAL;
+    if (batch_ && !waited) {
+        batch_->Add(std::move(staged), std::move(record), std::move(failed));
+    } else {
+        Zentho::util::InstallBatch now(1);
+        now.Add(std::move(staged), std::move(record), std::move(failed));
+    }
+    return DownloadResultType::SUCCESS;
 }
 
-SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, const std::string& root,
+SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, const std::string& /*root*/,
                                                                  std::string& target,
                                                                  const std::string& tmp) {
     std::error_code ec;
@@ -671,21 +735,9 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, 
         }
         return DownloadResultType::SUCCESS;
     }
-    // Rename replaces the old file in one step; a target held busy gets the next sub number, a bounded number
-    // of times.
-    for (int tries = 0;; ++tries) {
-        fs::rename(tmp, target, ec);
-        if (!ec) return DownloadResultType::SUCCESS;
-        const bool busy = ec == std::errc::device_or_resource_busy || ec == std::errc::text_file_busy;
-        if (!busy || tries + 1 >= kMaxSubTries) {
-            LoggerHelper::Error("silentDownloadx except:" + ec.message() + " (" + target + ")");
-            fs::remove(tmp, ec);
-            lastReason_ = "cannot install";
-            return DownloadResultType::IO_ERROR;
-        }
-        work.sub(work.sub() + 1);
-        target = root + "/" + work.GetFileName(true);
-    }
+    // Every other kind goes through the install step.
+    lastReason_ = "cannot install";
+    return DownloadResultType::IO_ERROR;
 }
 
 bool SilentDownloadMgr::ChecksumNew(const VerData& data, const std::string& fn, const std::uint8_t* checksum,

@@ -1,10 +1,11 @@
 #pragma once
 // Background downloader: bundles of the types MODEL_DOWN and UI_DOWM stay on the CDN and are fetched while
 // the game runs, one file at a time on one worker thread, by priority level: on demand
-// ("ADD_TO_SILENTDOWNLOAD", screens through RemoteAssetMgr) and in bulk once Lua allows it. A file is checked
-// against its entry's MD5, renamed into place and only then marked LOCAL. Every request is answered once:
-// "DOWNLOAD_COMPLETE" / "DOWNLOAD_UI_COMPLETE" [bundle] on success, [bundle, false, reason] when it cannot
-// succeed.
+// ("ADD_TO_SILENTDOWNLOAD", screens through RemoteAssetMgr) and in bulk once Lua allows it. A file goes
+// through the shared install step: checked against its entry's MD5, durable in place and only then marked
+// LOCAL in the table and the journal (bulk files in batches that share one sync; a requested one at once).
+// Every request is answered once: "DOWNLOAD_COMPLETE" / "DOWNLOAD_UI_COMPLETE" [bundle] on success, [bundle,
+// false, reason] when it cannot succeed.
 //
 // Threads: listeners, requests, Dispose and RemoteAssetMgr run on the main thread; the worker reaches the
 // main thread only through CSEventTool::SendMain and TimerManager2::CallNextFrame. Queues, request tables
@@ -27,6 +28,7 @@
 
 #include "assets/VerData.h"
 #include "engine/loop/Clock.h"
+#include "foundation/FileInstall.h"
 #include "runtime/BaseClass.h"
 
 namespace Zentho::Sys {
@@ -100,6 +102,9 @@ class SilentDownloadMgr : public BaseClass {
 
     // Most target names tried while the target stays locked by another reader.
     static constexpr int kMaxSubTries = 8;
+    // The worker's pause when nothing may be fetched (the clock's milliseconds); a new request or gate ends
+    // it early.
+    static inline std::int64_t idlePauseMs = 2000;
 
     static std::mutex lockobj;
     // Defaults: a stop-aware real sleep; AssetLoader2's dependency list.
@@ -176,6 +181,13 @@ class SilentDownloadMgr : public BaseClass {
     DownloadResultType downFile(const Item& item, std::stop_token stop, VerDataPtr& installed);
     DownloadResultType Install(VerData& work, const std::string& root, std::string& target,
                                const std::string& tmp);
+    // The file is durable in place: the entry goes LOCAL in the table and the journal, waiting requests
+    // are answered. Worker thread; takes lockobj.
+    void Recorded(const Item& item, const VerDataPtr& installed);
+    void NotInstalled(const Item& item, const std::string& reason);
+    // Ends the worker's idle pause (a new request or gate).
+    void WakeWorker();
+    void WakeLocked();  // under lockobj
 
     // Under lockobj.
     bool OnErrorList(const std::string& name) const;
@@ -196,8 +208,11 @@ class SilentDownloadMgr : public BaseClass {
     std::atomic<bool> workerEnded_{false};
     std::weak_ptr<SilentDownloadMgr> self_;  // set before the worker starts
     std::vector<std::uint8_t> nbytes;
-    std::string baseUrl_;     // the CDN data address, read by Start on the main thread
-    std::string lastReason_;  // worker only: why the last transfer failed
+    std::string baseUrl_;                          // the CDN data address, read by Start on the main thread
+    std::string lastReason_;                       // worker only: why the last transfer failed
+    Zentho::util::InstallBatch* batch_ = nullptr;  // worker only: the bulk files' batch
+    std::uint64_t requests_ = 0;                   // under lockobj: requests and gates so far
+    std::stop_source idleWake_{std::nostopstate};  // under lockobj: ends the pause in progress
 
     static std::shared_ptr<SilentDownloadMgr> instance_;
 };

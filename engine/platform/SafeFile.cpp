@@ -531,6 +531,26 @@ bool AtomicFile::Commit(std::string* error) {
     return true;
 }
 
+bool AtomicFile::CommitSynced(std::string* error) {
+    if (file_ && ::close(file_.release()) != 0) {
+        Fail(error, "cannot write " + path_.string() + ": " + Errno(errno));
+        Abort();
+        return false;
+    }
+    if (!dir_) {
+        Fail(error, "cannot replace " + path_.string() + ": not open");
+        return false;
+    }
+    if (::renameat(dir_.get(), tmpName_.c_str(), dir_.get(), name_.c_str()) != 0) {
+        Fail(error, "cannot replace " + path_.string() + ": " + Errno(errno));
+        Abort();
+        return false;
+    }
+    dir_ = UniqueFd();
+    tmpName_.clear();
+    return true;
+}
+
 void AtomicFile::Abort() {
     file_ = UniqueFd();
     if (dir_ && !tmpName_.empty()) ::unlinkat(dir_.get(), tmpName_.c_str(), 0);

@@ -101,6 +101,9 @@ class AtomicFile {
     bool Sync(std::string* error);
     // Syncs and closes the temporary (unless Sync did), renames it over the file and syncs the folder.
     bool Commit(std::string* error);
+    // Closes the temporary and renames it over the file without syncing either: for files whose bytes the
+    // caller made durable first (many synced together) and whose folders it syncs once afterwards.
+    bool CommitSynced(std::string* error);
     void Abort();
     int fd() const { return file_.get(); }
     const std::filesystem::path& path() const { return path_; }

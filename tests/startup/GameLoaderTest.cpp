@@ -406,6 +406,23 @@ TEST_F(GameLoaderTest, TheRestartedGameLogsToTheDayFile) {
     EXPECT_NE(day.find(after), std::string::npos);
 }
 
+TEST_F(GameLoaderTest, HotUpdateRestartsLeaveNoThreadBehind) {
+    auto threads = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    auto* g = Boot("useSDK false\n");
+    g->OnCheckHotVerReady();  // the first restart may start what every later one reuses
+    StepUntil([] { return false; }, 5);
+    const std::size_t before = threads();
+    for (int i = 0; i < 8; ++i) {
+        g->OnCheckHotVerReady();
+        StepUntil([] { return false; }, 5);
+    }
+    EXPECT_LE(threads(), before);
+}
+
 TEST_F(GameLoaderTest, AQuitSavesTheEntriesWaitingForTheDelayedSave) {
     auto* g = Boot("useSDK false\n");
     auto vm = Zentho::Sys::VerMgr::Instance();

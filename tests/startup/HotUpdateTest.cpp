@@ -1,5 +1,11 @@
 // The hot-update manager and its download workers against a loopback CDN.
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+#include <set>
+
 #include "StartupTestSupport.h"
 #include "app/devserver/DevServer.h"
 #include "assets/AssetLoader2.h"
@@ -107,8 +113,9 @@ TEST_F(HotUpdateTest, AWorkersFileLife) {
     EXPECT_TRUE(Logged("checksum error cur:"));
     EXPECT_TRUE(Logged("invalid pos:" + Id("res")));
     EXPECT_TRUE(Logged("no valid checksum for " + Id("nock")));
-    EXPECT_EQ(w.getLoaded()->id, Id("d2"));  // the most recent first
-    EXPECT_EQ(w.getLoaded()->id, Id("ok"));
+    std::set<std::string> loaded;  // files are handed over as their batch is put in place
+    for (int i = 0; i < 2; ++i) loaded.insert(w.getLoaded()->id);
+    EXPECT_EQ(loaded, (std::set<std::string>{Id("d2"), Id("ok")}));
     EXPECT_EQ(w.getLoaded(), nullptr);
 }
 
@@ -120,8 +127,10 @@ TEST_F(HotUpdateTest, PlantedLinksInTheStoreAreNeverFollowed) {
     Write(outside / "victim", "untouched");
     std::string first = CdnFile("n0", "first bytes"), second;
     for (int i = 1; second.empty(); ++i)
-        if (Id("n" + std::to_string(i))[0] != Id("n0")[0]) second = CdnFile("n" + std::to_string(i), "second");
-    const std::string firstId = first.substr(0, first.find(',')), secondId = second.substr(0, second.find(','));
+        if (Id("n" + std::to_string(i))[0] != Id("n0")[0])
+            second = CdnFile("n" + std::to_string(i), "second");
+    const std::string firstId = first.substr(0, first.find(',')),
+                      secondId = second.substr(0, second.find(','));
     const fs::path firstFinal = root_ / firstId.substr(0, 1) / firstId;
     fs::create_directories(firstFinal.parent_path());
     fs::create_symlink(outside / "victim", firstFinal.string() + ".tmp");
@@ -401,6 +410,42 @@ TEST_F(UpdateRunTest, PackageDataFilesAreUnscrambledWithTheResourceKeyBeforeInfl
     Zentho::Sys::AssetLoader2::resEncryptKey.clear();
 }
 
+TEST_F(UpdateRunTest, AFailedRegistrationSaysWhy) {
+    struct Case {
+        const char* what;
+        bool fullDisk;  // files cannot grow past 1 KiB
+        std::string reason;
+    } cases[] = {
+        {"a DATA2 file missing from the package", false, "failed to readfile:"},
+        {"a full disk", true, "save ver error:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VerMgr::Dispose();
+        fs::remove(root_ / "ver.ini");
+        results_->clear();
+        std::vector<std::string> recs;
+        for (int i = 0; i < 64; ++i) recs.push_back(Id("r" + std::to_string(i)) + "," + Md5("r") + ",1,2");
+        if (!c.fullDisk) recs.push_back(Id("a") + "," + Md5("a") + ",1,8");
+        Package(recs, "v-00000001-a");
+        Mgr();
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        if (c.fullDisk) small.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        Step(1);
+        const bool answered = WaitAnswer(3);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        ASSERT_TRUE(answered);
+        auto a = Answers(3)[0];
+        EXPECT_FALSE(ArgAs<bool>(a, 1));
+        EXPECT_NE(ArgAs<std::string>(a, 2).find(c.reason), std::string::npos) << ArgAs<std::string>(a, 2);
+    }
+}
+
 TEST_F(UpdateRunTest, FailedRegistrationIsRedoneAndCheckFailuresAreCounted) {
     Package({Id("a") + "," + Md5("a") + ",1,8"}, "v-00000001-a");  // its DATA2 file is missing
     Mgr();
@@ -528,6 +573,59 @@ TEST_F(UpdateRunTest, DroppedEntriesAreRemovedByKindAfterACleanWalkOnly) {
         }
         EXPECT_EQ(Logged("the CDN list had malformed records; no entries removed"), walk.malformed);
     }
+}
+
+TEST_F(UpdateRunTest, AListOfManyBadRecordsLogsAFewOfEachPassThenTheirCount) {
+    struct Case {
+        const char* what;
+        std::function<std::string(int)> record;
+    } cases[] = {
+        {"too few fields", [](int i) { return "x" + std::to_string(i); }},
+        {"bad id", [](int i) { return "not-an-id-" + std::to_string(i) + "," + Md5("x") + ",1,2"; }},
+        {"negative length", [](int i) { return Id("n" + std::to_string(i)) + "," + Md5("x") + ",-5,2"; }},
+        {"short ck", [](int i) { return Id("c" + std::to_string(i)) + ",abc,1,2"; }},
+    };
+    VerMgr::Instance()->PrepareDb2();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string list;
+        for (int i = 0; i < 2000; ++i) list += c.record(i) + "|";
+        list += Id("good") + "," + Md5("good") + ",1,2";
+        {
+            std::lock_guard lock(logMutex_);
+            logLines_.clear();
+        }
+        Mgr()->UpdateChangeFile(Bytes(Deflate(list)), Pos::REMOTE_DATA);
+        std::lock_guard lock(logMutex_);
+        EXPECT_LE(logLines_.size(), 8u);
+        bool counted = false;
+        for (const auto& l : logLines_) counted = counted || l.find("(2000 in all)") != std::string::npos;
+        EXPECT_TRUE(counted);
+    }
+    EXPECT_NE(VerMgr::Instance()->GetVerDataById(Id("good")), nullptr);
+}
+
+TEST_F(UpdateRunTest, TheCheckFailsWithItsTextWhenTheMarksCannotBeSaved) {
+    std::vector<std::string> recs;
+    for (int i = 0; i < 64; ++i) recs.push_back(CdnFile("m" + std::to_string(i), "x"));
+    Cdn(recs, "v-00000002-b");
+    Mgr();
+    // Files past 2 KiB cannot grow: the table's save fails, the small marker does not.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Step(5);
+    const bool answered = WaitAnswer(5);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(answered);
+    auto a = Answers(5)[0];
+    EXPECT_FALSE(ArgAs<bool>(a, 1));
+    EXPECT_NE(ArgAs<std::string>(a, 2).find("save file error:"), std::string::npos)
+        << ArgAs<std::string>(a, 2);
 }
 
 TEST_F(UpdateRunTest, AListThatNeverArrivesTimesOut) {

@@ -53,7 +53,7 @@ class UnZipScreenTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(UnZipScreenTest, ListLinesAndCounts) {
-    WriteFile(package / "resZip.txt", "a.zip,2\nb.zip\nc.zip,1,2\n\nd.zip,x\n../e.zip,3\r\n");
+    WriteFile(package / "resZip.txt", "a.zip,2\n\nd.zip,x\r\n");
     MakeGbZip(package.path().string(), package / "a.zip", {"a1=1", "a2=2"});
     MakeGbZip(package.path().string(), package / "d.zip", {"d1=1"});
     ui.StartUnZip();
@@ -63,6 +63,32 @@ TEST_F(UnZipScreenTest, ListLinesAndCounts) {
     EXPECT_EQ(ui.allResZipCount, 2);
     EXPECT_EQ(Run(), IOSUnZipUI::Phase::Ready);
     EXPECT_EQ(ReadFile(root / "d1"), "1");
+}
+
+// A listed archive that cannot be read from its line would be missing after the unpack, and the done
+// marker would keep later starts from unpacking it: the line is refused with a line and nothing is unpacked.
+TEST_F(UnZipScreenTest, AnUnusableListLineIsRefusedAndNothingIsUnpacked) {
+    for (const char* line : {"b.zip", "c.zip,1,2", "../e.zip,3", ",4"}) {
+        SCOPED_TRACE(line);
+        IOSUnZipUI screen;
+        int done = 0;
+        screen.OnReady = [&] { ++done; };
+        screen.Awake();
+        WriteFile(package / "resZip.txt", std::string("a.zip,1\n") + line + "\n");
+        MakeGbZip(package.path().string(), package / "a.zip", {"a1=1"});
+        const std::size_t before = logs.Count("zip list: refused");
+        screen.StartUnZip();
+        for (int i = 0; i < 100000 && screen.phase() != IOSUnZipUI::Phase::Failed &&
+                        screen.phase() != IOSUnZipUI::Phase::Ready;
+             ++i) {
+            screen.Update();
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(screen.phase(), IOSUnZipUI::Phase::Failed);
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(logs.Count("zip list: refused"), before + 1);
+        EXPECT_FALSE(fs::exists(root / "a1"));
+    }
 }
 
 TEST_F(UnZipScreenTest, UnpacksGb2312NamesAndEmptyEntriesThenDeletesTheCopies) {

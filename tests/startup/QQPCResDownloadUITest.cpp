@@ -239,6 +239,34 @@ TEST_F(PackTest, BadTextsAndHeadersGiveTips) {
     }
 }
 
+TEST_F(PackTest, HostileAnswersStopWithinTheirBounds) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::int64_t bound;  // the client's pack bound
+    } cases[] = {
+        {"a 3 MB malformed md5 text", std::string(3 << 20, 'z') + "\nforged [ERROR] line", 0},
+        {"a pack past the client's bound", "", 1000},
+    };
+    const std::int64_t oldBound = QQPCResDownloadUI::maxPackBytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        md5Text = c.text.empty() ? md5 + ",4" : c.text;
+        if (c.bound > 0) QQPCResDownloadUI::maxPackBytes() = c.bound;
+        const std::size_t before = Seen().size();
+        const Step end = Run();
+        QQPCResDownloadUI::maxPackBytes() = oldBound;
+        EXPECT_EQ(end, Step::Stopped);
+        EXPECT_EQ(ready, 0);
+        for (std::size_t i = before; i < Seen().size(); ++i) EXPECT_NE(Seen()[i].rfind("GET", 0), 0u);
+        EXPECT_FALSE(fs::exists(package / "pack.zip") && fs::file_size(package / "pack.zip") > 0);
+        for (const auto& line : logs.Lines()) {
+            EXPECT_LT(line.size(), 2048u);
+            EXPECT_EQ(line.find("forged [ERROR]"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(PackTest, TheUrlListIsAskedFourTimesAtMost) {
     ui.StartDownload();
     for (int i = 0; i < 4; ++i) CSEventTool::Send("GET_ALL_URL_COMPLETE", {false});

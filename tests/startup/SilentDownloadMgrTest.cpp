@@ -517,6 +517,113 @@ TEST_F(SilentDownloadTest, ScreenCheckSkipsArmySelectWidgetAndQueuesTheRestAtTop
     RemoteAssetMgr::isLocal = oldLocal;
 }
 
+// A kill in the seconds after a file arrives must not lose it: the store's files say LOCAL as soon as the
+// file is in place, without the delayed save.
+TEST_F(SilentDownloadTest, AnInstalledFileIsJournaledAtOnce) {
+    struct Case {
+        const char* what;
+        bool requested;  // else fetched in bulk
+    } cases[] = {{"requested", true}, {"bulk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VerMgr::Dispose();
+        VerMgr::Instance()->PrepareDb2();
+        answers.clear();
+        blockAtPause = 1;  // the worker waits at its first pause: the clock never reaches the save
+        auto keep = SilentDownloadMgr::SharedInstance();  // a bulk run retires the instance
+        auto& mgr = *keep;
+        mgr.Init();
+        const std::string name = std::string("file-") + c.what;
+        if (c.requested) {
+            Add("keep", ResPos::REMOTE_DATA, ResType::MODEL_DOWN, std::nullopt);
+            Add(name, ResPos::REMOTE_DATA, ResType::UI);
+            mgr.AddMainResDownload(name, SilentDownloadLevel::UI);
+        } else {
+            Add(name, ResPos::REMOTE_DATA, ResType::MODEL_DOWN);
+            CSEventTool::Send(CSEventType::SET_CAN_DOWNLOAD_ALL, {});
+        }
+        mgr.Start();
+        ASSERT_TRUE(PumpUntil([&] { return c.requested ? !answers.empty() : mgr.WorkerEnded(); }));
+        EXPECT_NE(VerMgr::Instance()->writeTimer(), -1);  // the delayed save has not run
+        VerMgr fresh;                                     // what a start after a kill now would read
+        fresh.PrepareDb2();
+        auto e = fresh.GetVerDataById(IdOf(name));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->pos, ResPos::LOCAL);
+        SilentDownloadMgr::DisposeClass();
+        blockAtPause = 0;
+    }
+}
+
+// A file already whole under its final name is recorded without a fetch; a link planted there is not the
+// file in place: it is fetched and the link replaced, what it pointed to untouched.
+TEST_F(SilentDownloadTest, AFileWholeInPlaceIsRecordedAndALinkThereIsNot) {
+    const fs::path outside = root.parent_path() / (root.filename().string() + "-outside");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    struct Case {
+        const char* what;
+        bool link;
+        bool fetched;
+    } cases[] = {{"whole in place", false, false}, {"a link to the right bytes", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VerMgr::Dispose();
+        VerMgr::Instance()->PrepareDb2();
+        answers.clear();
+        {
+            std::lock_guard g(lock);
+            hits.clear();
+        }
+        Add("keep", ResPos::REMOTE_DATA, ResType::MODEL_DOWN, std::nullopt);
+        auto e = Add("screen", ResPos::REMOTE_DATA, ResType::UI);
+        const fs::path at = root / e->StoredName();
+        fs::remove_all(at.parent_path());
+        fs::create_directories(at.parent_path());
+        if (c.link) {
+            std::ofstream(outside / "copy") << "body of screen";
+            fs::create_symlink(outside / "copy", at);
+        } else {
+            std::ofstream(at) << "body of screen";
+        }
+        auto& mgr = SilentDownloadMgr::Instance();
+        mgr.AddMainResDownload("screen", SilentDownloadLevel::UI);
+        mgr.Start();
+        ASSERT_TRUE(PumpUntil([&] { return !answers.empty(); }));
+        EXPECT_TRUE(answers.front().ok);
+        EXPECT_EQ(Hits().size(), c.fetched ? 1u : 0u);
+        EXPECT_EQ(PosOf("screen"), ResPos::LOCAL);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+        SilentDownloadMgr::DisposeClass();
+    }
+    std::ifstream in(outside / "copy");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "body of screen");
+    fs::remove_all(outside);
+}
+
+// The idle pause is the real one and as long as an hour here: a request made while the worker sleeps in
+// it must still be fetched (the hang guard of PumpUntil is far shorter than the pause).
+TEST_F(SilentDownloadTest, ARequestEndsTheIdlePause) {
+    std::atomic<int> idle{0};
+    SilentDownloadMgr::sleeper = [&](std::int64_t ms, std::stop_token stop) {
+        ++idle;
+        oldSleeper(ms, stop);
+    };
+    const auto oldPause = SilentDownloadMgr::idlePauseMs;
+    SilentDownloadMgr::idlePauseMs = 3600 * 1000;
+    Add("keep", ResPos::REMOTE_DATA, ResType::MODEL_DOWN, std::nullopt);
+    Add("screen", ResPos::REMOTE_DATA, ResType::UI);
+    auto& mgr = SilentDownloadMgr::Instance();
+    mgr.Start();
+    ASSERT_TRUE(PumpUntil([&] { return idle.load() == 1; }));  // asleep: nothing may be served
+    mgr.AddMainResDownload("screen", SilentDownloadLevel::UI);
+    const bool answered = PumpUntil([&] { return !answers.empty(); });
+    SilentDownloadMgr::idlePauseMs = oldPause;
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(answers.front().ok);
+    EXPECT_EQ(Hits(), Ids({"screen"}));
+}
+
 TEST(DownloadThrottleTest, WindowsOnTheFakeClock) {
     struct Step {
         std::int64_t advanceMs;  // before the bytes arrive

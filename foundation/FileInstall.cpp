@@ -1,0 +1,138 @@
+#include "foundation/FileInstall.h"
+
+#include <fcntl.h>
+#include <nettle/md5.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace Zentho::util {
+
+std::string Md5Hex(const std::uint8_t* digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string s(32, '0');
+    for (int i = 0; i < 16; ++i) {
+        s[static_cast<std::size_t>(2 * i)] = kDigits[digest[i] >> 4];
+        s[static_cast<std::size_t>(2 * i + 1)] = kDigits[digest[i] & 15];
+    }
+    return s;
+}
+
+bool WholeInPlace(const fs::path& path, std::int64_t len, const std::string& md5,
+                  std::vector<std::uint8_t>& buffer) {
+    if (len < 0 || md5.size() != 32) return false;
+    // A link planted at the name, or a second name of a file elsewhere, is not the resource in place.
+    Engine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != len)
+        return false;
+    if (buffer.size() < 65536) buffer.resize(65536);
+    md5_ctx ctx;
+    md5_init(&ctx);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        md5_update(&ctx, static_cast<std::size_t>(n), buffer.data());
+    }
+    std::uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
+    return Md5Hex(digest) == md5;
+}
+
+bool StagedFile::Create(const fs::path& target, const fs::path& base, std::string* error) {
+    return file_.Create(target, error, base);
+}
+
+StagedFile::Result StagedFile::Fetch(const Engine::HttpRequest& request, const OnBytes& onBytes) {
+    Result r;
+    md5_ctx ctx;
+    md5_init(&ctx);
+    long status = 0;
+    r.http = Engine::HttpClient::Perform(
+        request,
+        [&](const char* p, std::size_t n) {
+            if (status < 200 || status >= 300) return true;  // error bodies are not written
+            if (!file_.Write(std::string_view(p, n), &r.writeError)) {
+                r.writeFailed = true;
+                return false;
+            }
+            md5_update(&ctx, n, reinterpret_cast<const std::uint8_t*>(p));
+            r.bytes += static_cast<std::int64_t>(n);
+            if (onBytes) onBytes(n);
+            return true;
+        },
+        [&](long s, std::int64_t) { status = s; });
+    std::uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
+    r.md5 = Md5Hex(digest);
+    // The bytes start for the disk now, so the batch's sync mostly finds them there.
+    if (file_.fd() >= 0 && r.bytes > 0) ::sync_file_range(file_.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return r;
+}
+
+InstallBatch::InstallBatch(std::size_t maxFiles, std::chrono::milliseconds maxAge)
+    : maxFiles_(maxFiles == 0 ? 1 : maxFiles), maxAge_(maxAge) {}
+
+void InstallBatch::Add(StagedFile&& staged, Record record, Failed failed) {
+    if (items_.empty()) oldest_ = std::chrono::steady_clock::now();
+    items_.push_back(Item{std::move(staged.file()), std::move(record), std::move(failed)});
+    if (items_.size() >= maxFiles_ || std::chrono::steady_clock::now() - oldest_ >= maxAge_) Flush();
+}
+
+void InstallBatch::Flush() {
+    if (items_.empty()) return;
+    std::vector<Item> items;
+    items.swap(items_);
+    ++flushes_;
+    auto fail = [](Item& item, const std::string& why) {
+        item.file.Abort();
+        if (item.failed) item.failed(why);
+        item.record = nullptr;
+    };
+    // The bytes first: a name never points at a file whose bytes a power cut could lose.
+    for (auto& item : items) {
+        if (item.file.fd() < 0) {
+            fail(item, "cannot write " + item.file.path().string() + ": not open");
+            continue;
+        }
+        if (::fdatasync(item.file.fd()) != 0)
+            fail(item, "cannot sync " + item.file.path().string() + ": " + std::strerror(errno));
+    }
+    std::set<fs::path> folders;
+    for (auto& item : items) {
+        if (!item.record) continue;
+        const fs::path path = item.file.path();
+        std::string error;
+        if (!item.file.CommitSynced(&error)) {
+            fail(item, error);
+            continue;
+        }
+        folders.insert(path.parent_path());
+    }
+    // Then the names, one sync per folder, before anything is recorded.
+    std::set<fs::path> unsynced;
+    for (const auto& folder : folders) {
+        std::string error;
+        Engine::UniqueFd dir = Engine::SafeFile::OpenFolder(folder, false, &error);
+        if (!dir || ::fsync(dir.get()) != 0) unsynced.insert(folder);
+    }
+    for (auto& item : items) {
+        if (!item.record) continue;
+        if (unsynced.count(item.file.path().parent_path())) {
+            // In place but not known durable: left unrecorded, so a later run checks it again.
+            if (item.failed) item.failed("cannot sync the folder of " + item.file.path().string());
+            continue;
+        }
+        item.record();
+    }
+}
+
+}  // namespace Zentho::util
