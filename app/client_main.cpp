@@ -46,7 +46,8 @@ using Zentho::util::LoggerHelper;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zentho-client [--data-root DIR] [--package DIR] [--frames N | --seconds S]\n";
+    "usage: zentho-client [--data-root DIR] [--package DIR] [--frames N | --seconds S]"
+    " [id=OPENID key=KEY pfkey=PFKEY port=PORT]\n";
 
 struct Options {
     std::optional<std::string> dataRoot;
@@ -57,14 +58,35 @@ struct Options {
 
 std::atomic<bool> g_stop{false};
 
-extern "C" void OnSignal(int) {
-    g_stop.store(true);
+// The first signal ends the run after the frame; a second one, while the shutdown is still running,
+// ends the process at once.
+extern "C" void OnSignal(int sig) {
+    if (g_stop.exchange(true)) ::_exit(128 + sig);
 }
 
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && p == text.data() + text.size();
+}
+
+// The game hall's own launch arguments (read again by the hall edition from the process arguments): a
+// value is non-empty and holds no blank or control byte (the open id goes into the hall's request line);
+// the port, up to a comma, is 1-65535.
+bool IsHallArgument(std::string_view a) {
+    for (std::string_view p : {"id=", "key=", "pfkey=", "port="})
+        if (a.starts_with(p)) return true;
+    return false;
+}
+
+bool HallArgumentWellFormed(std::string_view a) {
+    std::string_view v = a.substr(a.find('=') + 1);
+    if (v.empty()) return false;
+    for (unsigned char c : v)
+        if (c <= 0x20 || c == 0x7F) return false;
+    if (!a.starts_with("port=")) return true;
+    unsigned port = 0;
+    return ParseNumber(v.substr(0, v.find(',')), port) && port >= 1 && port <= 65535;
 }
 
 // Returns the options, or none after printing why they are wrong.
@@ -104,6 +126,12 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
                 return std::nullopt;
             }
             o.seconds = s;
+        } else if (IsHallArgument(a)) {
+            if (!HallArgumentWellFormed(a)) {
+                std::cerr << "zentho-client: malformed hall argument " << a.substr(0, a.find('=') + 1)
+                          << "\n";
+                return std::nullopt;
+            }
         } else {
             std::cerr << "zentho-client: unknown argument " << a << "\n";
             return std::nullopt;
@@ -116,7 +144,8 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
     return o;
 }
 
-// Ends the run after the asked frames or seconds, or on SIGINT/SIGTERM.
+// Ends the run after the asked frames or seconds, or on SIGINT/SIGTERM. The quit filters are the player's
+// (the hall edition refuses a quit while no hall is there): a run limit or a signal does not ask them.
 class RunLimit : public Engine::Component {
   public:
     std::optional<long long> frames;
@@ -126,7 +155,7 @@ class RunLimit : public Engine::Component {
                     (seconds && Engine::Time::realtimeSinceStartup() >= *seconds);
         if (done && !asked_) {
             asked_ = true;
-            Engine::Application::Quit();
+            Engine::Application::QuitNow();
         }
     }
 

@@ -1,6 +1,7 @@
 #include "scene/SpriteSheets.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Time.h"
@@ -10,6 +11,16 @@
 namespace Zentho {
 
 namespace {
+// The frame a running sum stands for, saturated at the int range; a sum that is no number is past every
+// last frame, so the play ends instead of running for ever.
+int FrameOf(float sum) {
+    if (!(sum == sum)) return std::numeric_limits<int>::max();
+    const float f = std::floor(sum);
+    if (f >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (f < -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(f);
+}
+
 float Dt() {
     return static_cast<float>(Engine::Time::deltaTime());
 }
@@ -169,7 +180,7 @@ void ViewFieldAnimCtrl::Update() {
     if (!isPlaying) return;
     if (curFrame <= curEnd) {
         curFrameF += Dt() * speed;
-        const int f = static_cast<int>(std::floor(curFrameF));
+        const int f = FrameOf(curFrameF);
         if (f == curFrame) return;
         curFrame = f;
         if (f <= curEnd) {
@@ -207,7 +218,7 @@ void MeshSpriteCtrl::SetMatFrame(int f) {
 void MeshSpriteCtrl::CheckPlay() {
     if (!isLoop && curPlayCount >= maxPlayCount) return;
     curFrameF += Dt() * speed;
-    const int f = static_cast<int>(std::floor(curFrameF));
+    const int f = FrameOf(curFrameF);
     if (f == curFrame) return;
     curFrame = f;
     if (f <= maxFrame) {

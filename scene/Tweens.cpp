@@ -1,6 +1,7 @@
 #include "scene/Tweens.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -347,7 +348,8 @@ void SpotEffectItem::Init(Engine::Vec3 sPos, Engine::Vec3 tPos, EndFunc endFunct
     startPos = sPos;
     tarPos = tPos;
     endFunc_ = std::move(endFunction);
-    tarTime = time;
+    // A time that is no finite number would never be reached: such an effect ends at its first frame.
+    tarTime = std::isfinite(time) ? time : 0;
     if (auto* r = myTransform.get()) r->transform()->SetPosition(sPos);
 }
 

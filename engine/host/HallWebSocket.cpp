@@ -59,6 +59,10 @@ std::optional<HallWebSocket::Address> HallWebSocket::ParseLocalAddress(const std
         return std::nullopt;
     a.port = static_cast<std::uint16_t>(port);
     a.target = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+    // The target is written into the upgrade request's first line: a blank or a line break there would
+    // forge the request.
+    for (unsigned char c : a.target)
+        if (c <= 0x20 || c == 0x7F) return std::nullopt;
     return a;
 }
 
@@ -69,6 +73,15 @@ constexpr std::uint8_t kContinuation = 0x0, kText = 0x1, kBinary = 0x2, kClose =
 // What a queued notification costs besides its payload: the closure, the function wrapper, the queue node.
 constexpr std::size_t kEntryCost = 256;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Our frames (pongs, pings, the close) waiting to be written: past this a peer that does not read them
+// gets nothing more read either.
+constexpr std::size_t kSendBytes = 64 * 1024;
+
+// Close codes a peer may send: the defined ones (1004-1006 and 1015 are never sent) and those for
+// libraries and applications.
+bool ValidCloseCode(int code) {
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
 
 std::optional<std::uint64_t> Setting(const char* name, bool zeroAllowed) {
     const char* text = std::getenv(name);
@@ -103,6 +116,7 @@ class BeastHallSocket : public HallWebSocket {
           shared_(std::make_shared<Shared>()),
           rng_(std::random_device{}()) {
         shared_->handlers = std::move(handlers);
+        shared_->perFrame = std::max<std::size_t>(1, limits_.messagesPerFrame);
     }
     ~BeastHallSocket() override { Close(); }
 
@@ -110,28 +124,46 @@ class BeastHallSocket : public HallWebSocket {
         if (state_ != State::New) return;
         player_ = Player::Current();
         if (!player_) throw std::logic_error("the hall socket needs a running Player");
+        shared_->player = player_;
         state_ = State::Connecting;
+        // The worker waits for work while reading is paused and no timer runs (the idle time is off).
+        work_.emplace(ioc_.get_executor());
         asio::post(ioc_, [this] { Start(); });
         worker_ = std::thread([this] { ioc_.run(); });
     }
 
+    // An open socket sends a close frame and waits, at most the close time, for the hall to drop the
+    // connection; otherwise the connection is dropped at once.
     void Close() override {
         shared_->alive = false;
-        ioc_.stop();
-        if (worker_.joinable()) worker_.join();
+        if (worker_.joinable()) {
+            asio::post(ioc_, [this] {
+                if (phase_ != Phase::Open) return Finish();
+                Send(kClose, std::string{static_cast<char>(1000 >> 8), static_cast<char>(1000 & 0xFF)});
+                BeginClosing();
+            });
+            worker_.join();
+        }
         state_ = State::Closed;
     }
 
     State state() const override { return state_; }
     std::size_t queuedBytes() const override { return shared_->queued; }
-    bool readingPaused() const override { return paused_; }
+    bool readingPaused() const override { return paused_ || sendBlocked_; }
 
   private:
     enum class Phase { Connecting, Open, Closing, Done };
+    struct Shared;
+    using Notification = std::function<void(BeastHallSocket&, Shared&)>;
     struct Shared {
         Handlers handlers;
         std::atomic<bool> alive{true};
         std::atomic<std::size_t> queued{0};
+        std::mutex mutex;
+        std::deque<std::pair<Notification, std::size_t>> waiting;  // with its cost
+        bool drainPosted = false;
+        std::size_t perFrame = 1;
+        Player* player = nullptr;
     };
     using Clock = std::chrono::steady_clock;
 
@@ -146,12 +178,36 @@ class BeastHallSocket : public HallWebSocket {
             // The main thread may have drained everything in between; then nobody would resume us.
             if (shared->queued < limits_.queueBytes) paused_ = false;
         }
-        player_->Post([this, shared, cost, fn = std::move(fn)]() mutable {
-            shared->queued -= cost;
-            if (!shared->alive) return;
-            if (paused_ && shared->queued < limits_.queueBytes) asio::post(ioc_, [this] { Resume(); });
-            fn(*this, *shared);
-        });
+        std::lock_guard lock(shared->mutex);
+        shared->waiting.emplace_back(Notification(std::move(fn)), cost);
+        if (!shared->drainPosted) {
+            shared->drainPosted = true;
+            player_->Post([this, shared] { Drain(this, shared); });
+        }
+    }
+
+    // Main thread: at most the frame's budget of notifications; the rest wait for the next frame. `self`
+    // is used only while the socket is alive (it is closed on this thread).
+    static void Drain(BeastHallSocket* self, const std::shared_ptr<Shared>& shared) {
+        for (std::size_t handled = 0;; ++handled) {
+            std::pair<Notification, std::size_t> next;
+            {
+                std::lock_guard lock(shared->mutex);
+                if (shared->waiting.empty()) {
+                    shared->drainPosted = false;
+                    return;
+                }
+                if (handled >= shared->perFrame && shared->alive) break;
+                next = std::move(shared->waiting.front());
+                shared->waiting.pop_front();
+            }
+            shared->queued -= next.second;
+            if (!shared->alive) continue;
+            if (self->paused_ && shared->queued < self->limits_.queueBytes)
+                asio::post(self->ioc_, [self] { self->Resume(); });
+            next.first(*self, *shared);
+        }
+        shared->player->Post([self, shared] { Drain(self, shared); });
     }
 
     void Resume() {
@@ -221,16 +277,16 @@ class BeastHallSocket : public HallWebSocket {
     // Handles the frames already read, then reads more, unless paused or done. A read that ended the
     // connection is reported after the frames before it.
     void Pump() {
-        while (phase_ == Phase::Open && !paused_ && NextFrame()) {
+        while (phase_ == Phase::Open && !paused_ && !sendBlocked_ && NextFrame()) {
         }
-        if (phase_ == Phase::Done || paused_ || readPending_) return;
+        if (phase_ == Phase::Done || readPending_) return;
+        if (phase_ == Phase::Open && (paused_ || sendBlocked_)) return;
         if (endError_) return Fail(*endError_, false);
         readPending_ = true;
         sock_.async_read_some(in_.prepare(kReadChunk), [this](beast::error_code ec, std::size_t n) {
             readPending_ = false;
             if (phase_ == Phase::Done) return;
             in_.commit(n);
-            if (n > 0) Touch();
             if (phase_ == Phase::Closing) {
                 in_.consume(in_.size());  // nothing after a close or a violation is read
                 if (ec) return Finish();
@@ -259,12 +315,14 @@ class BeastHallSocket : public HallWebSocket {
             if (n < 4) return false;
             len = (std::uint64_t{p[2]} << 8) | p[3];
             header = 4;
+            if (len < 126) return Violation("non-minimal length in a hall frame");
         } else if (len == 127) {
             if (n < 10) return false;
             len = 0;
             for (int i = 2; i < 10; ++i) len = (len << 8) | p[i];
             header = 10;
             if (len >> 63) return Violation("hall frame length out of range");
+            if (len <= 0xFFFF) return Violation("non-minimal length in a hall frame");
         }
         const bool control = op >= kClose;
         if (control && (!fin || len > 125))
@@ -275,6 +333,13 @@ class BeastHallSocket : public HallWebSocket {
             if (len > limits_.maxFrame || message_.size() + len > limits_.maxFrame) return TooBig();
         }
         if (n - header < len) return false;
+        // A pong waits while our earlier frames are not written: the ping stays unread.
+        if (op == kPing && outBytes_ >= kSendBytes) {
+            sendBlocked_ = true;
+            return false;
+        }
+        // Only a whole frame is a sign of life: bytes that never complete one are silence.
+        Touch();
         const char* payload = reinterpret_cast<const char*>(p + header);
         const std::size_t size = static_cast<std::size_t>(len);
         switch (op) {
@@ -329,6 +394,8 @@ class BeastHallSocket : public HallWebSocket {
         std::string reason;
         if (size >= 2) {
             code = (static_cast<std::uint8_t>(payload[0]) << 8) | static_cast<std::uint8_t>(payload[1]);
+            if (!ValidCloseCode(code))
+                return (void)Violation("invalid close code " + std::to_string(code) + " from the hall");
             reason.assign(payload + 2, size - 2);
             if (!websocket::detail::check_utf8(reason.data(), reason.size()))
                 return (void)Violation("invalid UTF-8 in the hall's close reason");
@@ -378,6 +445,7 @@ class BeastHallSocket : public HallWebSocket {
         phase_ = Phase::Done;
         deadline_.cancel();
         idle_.cancel();
+        work_.reset();
         beast::error_code ec;
         sock_.shutdown(tcp::socket::shutdown_both, ec);
         sock_.close(ec);
@@ -395,6 +463,7 @@ class BeastHallSocket : public HallWebSocket {
         f.append(reinterpret_cast<const char*>(mask), 4);
         for (std::size_t i = 0; i < payload.size(); ++i)
             f.push_back(static_cast<char>(static_cast<std::uint8_t>(payload[i]) ^ mask[i % 4]));
+        outBytes_ += f.size();
         out_.push_back(std::move(f));
         if (out_.size() == 1) WriteNext();
     }
@@ -403,11 +472,17 @@ class BeastHallSocket : public HallWebSocket {
         if (out_.empty() || phase_ == Phase::Done) return;
         asio::async_write(sock_, asio::buffer(out_.front()), [this](beast::error_code ec, std::size_t) {
             if (phase_ == Phase::Done) return;
+            outBytes_ -= out_.front().size();
             out_.pop_front();
             if (ec) {
                 out_.clear();
+                outBytes_ = 0;
                 if (phase_ == Phase::Closing) return Finish();
                 return Fail(ec.message(), false);
+            }
+            if (sendBlocked_ && outBytes_ < kSendBytes / 2) {
+                sendBlocked_ = false;
+                if (phase_ == Phase::Open && !readPending_) Pump();
             }
             WriteNext();
         });
@@ -460,9 +535,10 @@ class BeastHallSocket : public HallWebSocket {
     tcp::socket sock_{ioc_};
     asio::steady_timer deadline_{ioc_};
     asio::steady_timer idle_{ioc_};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::thread worker_;
     std::atomic<State> state_{State::New};
-    std::atomic<bool> paused_{false};
+    std::atomic<bool> paused_{false}, sendBlocked_{false};
     // Worker thread only.
     Phase phase_ = Phase::Connecting;
     std::mt19937 rng_;
@@ -473,6 +549,7 @@ class BeastHallSocket : public HallWebSocket {
     bool inMessage_ = false, messageText_ = false;
     bool readPending_ = false, failed_ = false, sentClose_ = false, pingSent_ = false;
     std::deque<std::string> out_;
+    std::size_t outBytes_ = 0;
     std::optional<std::string> endError_;
     Clock::time_point lastActivity_;
 };
@@ -489,6 +566,8 @@ HallWebSocket::Limits HallWebSocket::Limits::FromSettings() {
     if (auto v = Setting("ZENTHO_HALL_CONNECT_MS", false)) l.connectMs = ms(*v);
     if (auto v = Setting("ZENTHO_HALL_CLOSE_MS", false)) l.closeMs = ms(*v);
     if (auto v = Setting("ZENTHO_HALL_IDLE_MS", true)) l.idleMs = ms(*v);
+    if (auto v = Setting("ZENTHO_HALL_FRAME_MESSAGES", false))
+        l.messagesPerFrame = static_cast<std::size_t>(*v);
     return l;
 }
 
@@ -601,6 +680,12 @@ struct LoopbackHallServer::Impl {
                     if (pingsSeen >= r->peer.pingsFirst) r->started = true;
                 } else if (op == 0x8) {
                     ++closesSeen;
+                    if (r->peer.answersClose) {
+                        beast::error_code ignored;
+                        r->socket.close(ignored);
+                        peerConnected = false;
+                        return;
+                    }
                 }
             }
             RawWrite(r);
@@ -628,7 +713,7 @@ struct LoopbackHallServer::Impl {
             }
             r->started = r->peer.pingsFirst <= 0;
         }
-        RawRead(r);
+        if (r->peer.readsFrames || !r->peer.answerUpgrade) RawRead(r);
         RawWrite(r);
         ioc.restart();
         if (stop) return;

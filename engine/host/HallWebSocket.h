@@ -1,11 +1,14 @@
 #pragma once
 // The QQ game hall's local WebSocket: a client that connects only to this machine (localhost, 127.0.0.1 or
 // ::1) on a port 1-65535, run by one worker thread; open, text, byte, close and error notifications reach
-// the main thread through Player::Post, in arrival order. Close() (and the destructor) stops the worker
-// and joins it; after Close() nothing more is delivered. Create, Connect and Close on the main thread.
+// the main thread through Player::Post, in arrival order, at most `messagesPerFrame` a frame. Close() (and
+// the destructor) of an open socket sends a close frame and waits at most the close time for the hall to
+// drop the connection, then stops the worker and joins it; after Close() nothing more is delivered.
+// Create, Connect and Close on the main thread.
 // The hall is a peer outside the client: messages have a size cap, the worker stops reading while too
-// many bytes wait for the main thread, connecting, closing and silence have deadlines, and a protocol
-// violation is reported at once. Any error ends the socket Closed; a new socket may connect again.
+// many bytes wait for the main thread or for the hall to read our answers, connecting, closing and silence
+// (no whole frame) have deadlines, and a protocol violation is reported at once. Any error ends the socket
+// Closed; a new socket may connect again.
 //
 // LoopbackHallServer is the hall's side for tests and benchmarks: one connection at a time on 127.0.0.1,
 // port 0, scripted text frames and a scripted close, or a raw peer writing chosen bytes.
@@ -40,11 +43,12 @@ class HallWebSocket {
     static std::optional<Address> ParseLocalAddress(const std::string& url);
 
     struct Limits {
-        std::size_t maxFrame = 1 << 20;    // ZENTHO_HALL_MAX_FRAME: largest message, bytes
-        std::size_t queueBytes = 4 << 20;  // ZENTHO_HALL_QUEUE_BYTES: waiting for the main thread, bytes
-        std::uint32_t connectMs = 10000;   // ZENTHO_HALL_CONNECT_MS: TCP connect and upgrade
-        std::uint32_t closeMs = 2000;      // ZENTHO_HALL_CLOSE_MS: close handshake after an error
-        std::uint32_t idleMs = 60000;      // ZENTHO_HALL_IDLE_MS: ping at half, error at full; 0 = off
+        std::size_t maxFrame = 1 << 20;     // ZENTHO_HALL_MAX_FRAME: largest message, bytes
+        std::size_t queueBytes = 4 << 20;   // ZENTHO_HALL_QUEUE_BYTES: waiting for the main thread, bytes
+        std::uint32_t connectMs = 10000;    // ZENTHO_HALL_CONNECT_MS: TCP connect and upgrade
+        std::uint32_t closeMs = 2000;       // ZENTHO_HALL_CLOSE_MS: close handshake after an error
+        std::uint32_t idleMs = 60000;       // ZENTHO_HALL_IDLE_MS: ping at half, error at full; 0 = off
+        std::size_t messagesPerFrame = 64;  // ZENTHO_HALL_FRAME_MESSAGES: notifications handled per frame
         // The defaults with the settings that are set; a value that is not a positive integer is ignored
         // (0 is allowed for the idle time). Read whenever a socket is created.
         static Limits FromSettings();
@@ -59,7 +63,7 @@ class HallWebSocket {
     virtual void Close() = 0;
     virtual State state() const = 0;
     // What the queued notifications cost (payload and entry), and whether the worker stopped reading
-    // because that reached `queueBytes`.
+    // because that reached `queueBytes` or because the hall does not read our answers.
     virtual std::size_t queuedBytes() const = 0;
     virtual bool readingPaused() const = 0;
 };
@@ -79,10 +83,14 @@ class LoopbackHallServer {
     // Instead of the script: a raw peer. Unless `answerUpgrade` is false (then it only holds the TCP
     // connection), it accepts the upgrade, answers `pingsFirst` pings, then writes the chunks `next`
     // gives (index 0, 1, ... until none) and keeps the connection, answering pings while `answerPings`,
-    // until the client goes. It never answers a close.
+    // until the client goes. Unless `answersClose`, it never answers a close (with it, a close ends the
+    // connection). With `readsFrames` false it reads nothing after the upgrade (a peer that does not read
+    // our answers).
     struct RawPeer {
         bool answerUpgrade = true;
         bool answerPings = true;
+        bool readsFrames = true;
+        bool answersClose = false;
         int pingsFirst = 0;
         std::function<std::optional<std::string>(int index)> next;
     };

@@ -118,13 +118,17 @@ bool Application::Quit(int exitCode) {
     auto filters = H().wantsToQuit;
     for (auto& [id, f] : filters)
         if (f && !f()) return false;
+    QuitNow(exitCode);
+    return true;
+}
+
+void Application::QuitNow(int exitCode) {
     exitCode_ = exitCode;
     auto quitting = H().quitting;
     for (auto& [id, f] : quitting)
         if (f) f();
     if (World* w = World::Current()) w->BroadcastQuit();
     if (Player* p = Player::Current()) p->Quit();
-    return true;
 }
 
 int Application::AddWantsToQuit(std::function<bool()> filter) {

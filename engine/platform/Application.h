@@ -56,6 +56,9 @@ class Application {
     // Asks to quit: every filter may refuse (returns false). When none refuses, the quitting listeners
     // and the components' OnApplicationQuit run and the Player stops after the frame. True when quitting.
     static bool Quit(int exitCode = 0);
+    // Quits without asking the filters (a run limit or a signal, not the player): the quitting listeners
+    // and OnApplicationQuit still run, and the Player stops after the frame.
+    static void QuitNow(int exitCode = 0);
     static int exitCode() { return exitCode_; }
     static int AddWantsToQuit(std::function<bool()> filter);
     static int AddQuitting(std::function<void()> fn);

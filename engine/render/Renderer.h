@@ -24,15 +24,18 @@ class Renderer : public Component {
         return sharedMaterials.empty() ? nullptr : sharedMaterials[0];
     }
     // The renderer's own copy of its first material, made from the shared one on first use, so writing it
-    // changes neither the asset nor other renderers. Null without a shared material.
+    // changes neither the asset nor other renderers; a new shared material gets a new copy. Null without
+    // a shared material.
     std::shared_ptr<Material> material() {
-        if (materials.empty() || !materials[0]) {
-            auto shared = sharedMaterial();
+        auto shared = sharedMaterial();
+        const bool stale = !materials.empty() && materials[0] && ownFrom_ && ownFrom_ != shared;
+        if (materials.empty() || !materials[0] || stale) {
             if (!shared) return nullptr;
             if (materials.empty())
                 materials.push_back(shared->Copy());
             else
                 materials[0] = shared->Copy();
+            ownFrom_ = shared;
         }
         return materials[0];
     }
@@ -66,9 +69,12 @@ class Renderer : public Component {
         r.sortingOrder = sortingOrder;
         r.sortingLayerID = sortingLayerID;
         r.propertyBlock_ = propertyBlock_;
+        r.ownFrom_ = ownFrom_;
     }
 
   private:
+    // The shared material the own copy was made from (none when `materials` was set from outside).
+    std::shared_ptr<Material> ownFrom_;
     MaterialPropertyBlock propertyBlock_;
     int propertyBlockSets_ = 0;
 };

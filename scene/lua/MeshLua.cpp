@@ -22,7 +22,7 @@ IntPoint& Pt(lua_State* L, int idx) {
     return *Check<IntPoint>(L, idx);
 }
 float Float(lua_State* L, int idx) {
-    return static_cast<float>(CheckNumber(L, idx));
+    return CheckFiniteFloat(L, idx);
 }
 
 // An int32 field from Lua: refused, never cast, when out of range.

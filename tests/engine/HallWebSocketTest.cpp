@@ -40,6 +40,12 @@ TEST(HallWebSocketTest, ConnectsOnlyToThisMachineOnAValidPort) {
         {"ws://localhost.example.com:80/x", false, "", 0, ""},
         {"wss://localhost:80/x", false, "", 0, ""},
         {"ws://127.0.0.2:80/x", false, "", 0, ""},
+        // The target goes into the request line: no blank or control byte may forge another line.
+        {"ws://localhost:80/websocket/A\r\nX-Forged: 1", false, "", 0, ""},
+        {"ws://localhost:80/websocket/A\nB", false, "", 0, ""},
+        {"ws://localhost:80/websocket/A B", false, "", 0, ""},
+        {"ws://localhost:80/websocket/A\x01", false, "", 0, ""},
+        {"ws://localhost:80/websocket/A\x7f", false, "", 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -168,16 +174,32 @@ TEST_F(HallPeerTest, AViolationIsReportedAtOnceWhileThePeerHoldsTheConnection) {
          Server::Frame(0x1, big.substr(1000), false) + Server::Frame(0x0, big.substr(0, 1001)),
          "hall frame over 1048576 bytes"},
         {"continuation without a message", Server::Frame(0x0, "x"), "continuation"},
+        {"fragmented ping", Server::Frame(0x9, "p", false), "fragmented or long control frame"},
+        {"fragmented close", Server::Frame(0x8, "\x03\xe8", false), "fragmented or long control frame"},
+        {"close code 1005", Server::Frame(0x8, "\x03\xed"), "invalid close code 1005"},
+        {"close code 999", Server::Frame(0x8, "\x03\xe7"), "invalid close code 999"},
+        {"close code 1015", Server::Frame(0x8, "\x03\xf7"), "invalid close code 1015"},
+        {"close code 2999", Server::Frame(0x8, "\x0b\xb7"), "invalid close code 2999"},
+        {"close code 5000",
+         Server::Frame(0x8, std::string("\x13\x88"
+                                        "bye")),
+         "invalid close code 5000"},
+        {"16-bit length for 5 bytes", std::string("\x81\x7e\x00\x05hello", 9), "non-minimal length"},
+        {"64-bit length for 200 bytes",
+         std::string("\x82\x7f\x00\x00\x00\x00\x00\x00\x00\xc8", 10) + std::string(200, 'b'),
+         "non-minimal length"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         errors.clear();
         texts.clear();
+        closes.clear();
         HallWebSocket::Limits limits;
         limits.closeMs = 600000;  // the peer never answers the close: only a report at once ends the wait
         Open(limits, {.next = Chunks({Server::Frame(0x1, "before"), c.bytes})});
-        ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }));
-        EXPECT_EQ(errors.size(), 1u);
+        ASSERT_TRUE(PumpUntil([&] { return !errors.empty() || !closes.empty(); }));
+        EXPECT_TRUE(closes.empty());  // not taken as the hall's goodbye
+        ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
         EXPECT_TRUE(peerOpenAtError);
         EXPECT_EQ(texts, std::vector<std::string>{"before"});
@@ -242,35 +264,142 @@ TEST_F(HallPeerTest, APeerThatAnswersPingsStays) {
 }
 
 TEST_F(HallPeerTest, ABusyMainThreadPausesReadingAndLosesNothing) {
-    constexpr int kFrames = 400;
-    constexpr std::size_t kSize = 512 * 1024;
-    HallWebSocket::Limits limits;  // 4 MiB waiting at most
-    Open(limits, {.next = [](int i) -> std::optional<std::string> {
-             if (i >= kFrames) return std::nullopt;
-             std::string payload = std::to_string(i) + ":";
-             payload.resize(kSize, 'x');
-             return Engine::LoopbackHallServer::Frame(0x1, payload);
-         }});
-    ASSERT_TRUE(WaitUntil([&] { return socket->readingPaused() || hall.chunksWritten() == kFrames; }));
-    EXPECT_TRUE(socket->readingPaused());
-    EXPECT_LT(hall.chunksWritten(), kFrames);
-    // Past the bound by at most the message that reached it.
-    EXPECT_LE(socket->queuedBytes(), limits.queueBytes + kSize + 4096);
-    const std::size_t held = socket->queuedBytes();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(socket->queuedBytes(), held);  // nothing more is taken while paused
-    std::size_t most = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        most = std::max(most, socket->queuedBytes());
-        return static_cast<int>(texts.size()) == kFrames || !errors.empty();
-    }));
-    EXPECT_TRUE(errors.empty());
-    ASSERT_EQ(texts.size(), static_cast<std::size_t>(kFrames));
-    for (int i = 0; i < kFrames; ++i) {
-        ASSERT_EQ(sizes[static_cast<std::size_t>(i)], kSize);
-        ASSERT_EQ(texts[static_cast<std::size_t>(i)].rfind(std::to_string(i) + ":", 0), 0u) << i;
+    for (const std::uint32_t idleMs : {60000u, 0u}) {  // 0: no idle timer keeps the worker waiting
+        SCOPED_TRACE(idleMs);
+        texts.clear();
+        sizes.clear();
+        errors.clear();
+        constexpr int kFrames = 400;
+        constexpr std::size_t kSize = 512 * 1024;
+        HallWebSocket::Limits limits;  // 4 MiB waiting at most
+        limits.idleMs = idleMs;
+        limits.closeMs = 50;
+        const int base = hall.chunksWritten();
+        Open(limits, {.next = [](int i) -> std::optional<std::string> {
+                 if (i >= kFrames) return std::nullopt;
+                 std::string payload = std::to_string(i) + ":";
+                 payload.resize(kSize, 'x');
+                 return Engine::LoopbackHallServer::Frame(0x1, payload);
+             }});
+        ASSERT_TRUE(
+            WaitUntil([&] { return socket->readingPaused() || hall.chunksWritten() - base == kFrames; }));
+        EXPECT_TRUE(socket->readingPaused());
+        EXPECT_LT(hall.chunksWritten() - base, kFrames);
+        // Past the bound by at most the message that reached it.
+        EXPECT_LE(socket->queuedBytes(), limits.queueBytes + kSize + 4096);
+        const std::size_t held = socket->queuedBytes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(socket->queuedBytes(), held);  // nothing more is taken while paused
+        std::size_t most = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            most = std::max(most, socket->queuedBytes());
+            return static_cast<int>(texts.size()) == kFrames || !errors.empty();
+        }));
+        EXPECT_TRUE(errors.empty());
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(kFrames));
+        for (int i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(sizes[static_cast<std::size_t>(i)], kSize);
+            ASSERT_EQ(texts[static_cast<std::size_t>(i)].rfind(std::to_string(i) + ":", 0), 0u) << i;
+        }
+        EXPECT_LE(most, limits.queueBytes + kSize + 4096);
+        socket.reset();
+        ASSERT_TRUE(WaitUntil([&] { return !hall.peerConnected(); }));
     }
-    EXPECT_LE(most, limits.queueBytes + kSize + 4096);
+}
+
+TEST_F(HallPeerTest, BytesThatNeverCompleteAFrameAreSilence) {
+    HallWebSocket::Limits limits;
+    limits.idleMs = 100;
+    limits.closeMs = 50;
+    // A frame of 60000 bytes announced, then one byte every few milliseconds: each byte comes well
+    // within half the idle time, the frame never within the test.
+    Open(limits, {.answerPings = false, .next = [](int i) -> std::optional<std::string> {
+                      if (i == 0) return Engine::LoopbackHallServer::Frame(0x2, "", true, false, 60000);
+                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                      return std::string("x");
+                  }});
+    ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors, std::vector<std::string>{"hall silent for 100 ms"});
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(HallPeerTest, APeerThatDoesNotReadOurPongsGetsNothingMoreRead) {
+    // 128 KiB of pings a chunk, 64 MiB in all: far more than the sockets' buffers hold.
+    constexpr int kChunks = 512;
+    std::string chunk;
+    while (chunk.size() < 128 * 1024) chunk += Engine::LoopbackHallServer::Frame(0x9, std::string(125, 'p'));
+    HallWebSocket::Limits limits;
+    limits.idleMs = 0;
+    limits.closeMs = 50;
+    Open(limits, {.readsFrames = false, .next = [chunk](int i) -> std::optional<std::string> {
+                      if (i >= kChunks) return std::nullopt;
+                      return chunk;
+                  }});
+    ASSERT_TRUE(WaitUntil([&] { return socket->readingPaused() || hall.chunksWritten() == kChunks; }));
+    EXPECT_TRUE(socket->readingPaused());
+    EXPECT_LT(hall.chunksWritten(), kChunks);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(HallPeerTest, AFloodOfSmallMessagesIsHandledABudgetPerFrame) {
+    constexpr int kMessages = 1000;
+    std::string all;
+    for (int i = 0; i < kMessages; ++i) all += Engine::LoopbackHallServer::Frame(0x1, std::to_string(i));
+    HallWebSocket::Limits limits;
+    limits.closeMs = 50;
+    Open(limits, {.next = Chunks({all})});
+    // Everything is waiting for the main thread before its first frame.
+    ASSERT_TRUE(WaitUntil([&] { return socket->queuedBytes() >= kMessages * 256u; }));
+    std::size_t most = 0, frames = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (static_cast<int>(texts.size()) < kMessages && errors.empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp);
+        const std::size_t before = texts.size();
+        player.Step(0.016);
+        ++frames;
+        most = std::max(most, texts.size() - before);
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(most, limits.messagesPerFrame);
+    EXPECT_GE(frames, kMessages / limits.messagesPerFrame);
+    for (int i = 0; i < kMessages; ++i) ASSERT_EQ(texts[static_cast<std::size_t>(i)], std::to_string(i));
+}
+
+TEST_F(HallPeerTest, OurCloseSendsACloseFrameThenDropsTheConnection) {
+    HallWebSocket::Limits limits;
+    limits.closeMs = 50;  // this peer never answers the close
+    Open(limits, {.next = Chunks({Engine::LoopbackHallServer::Frame(0x1, "hi")})});
+    ASSERT_TRUE(PumpUntil([&] { return !texts.empty(); }));
+    socket->Close();
+    EXPECT_EQ(socket->state(), HallWebSocket::State::Closed);
+    ASSERT_TRUE(WaitUntil([&] { return hall.closesSeen() > 0 && !hall.peerConnected(); }));
+    EXPECT_EQ(hall.closesSeen(), 1);
+    player.Step(0.016);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(closes.empty());
+}
+
+TEST(HallWebSocketClose, AHallThatAnswersOurCloseEndsTheWaitAtOnce) {
+    Engine::FakeClock clock{0};
+    Engine::Player player(clock);
+    Engine::LoopbackHallServer hall;  // answers a close and drops the connection
+    hall.Script({"one"});
+    std::vector<std::string> got;
+    HallWebSocket::Handlers h;
+    h.onText = [&](const std::string& t) { got.push_back(t); };
+    HallWebSocket::Limits limits;
+    limits.closeMs = 600000;  // only the hall's answer ends the wait
+    auto socket =
+        HallWebSocket::Create("ws://localhost:" + std::to_string(hall.port()) + "/websocket/me", h, limits);
+    socket->Connect();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (got.empty() && std::chrono::steady_clock::now() < deadline) {
+        player.Step(0.016);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(got, std::vector<std::string>{"one"});
+    socket->Close();
+    EXPECT_EQ(socket->state(), HallWebSocket::State::Closed);
 }
 
 TEST(HallWebSocketLimits, SettingsThatAreNotPositiveIntegersAreIgnored) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "engine/core/SceneObject.h"
@@ -18,6 +19,8 @@
 #include "platform/AnZhuoHomeController.h"
 #include "platform/HomeMgr.h"
 #include "platform/PingGuoHomeController.h"
+#include "platform/hall/Hall360HomeController.h"
+#include "platform/hall/QQHallHomeController.h"
 #include "runtime/CSEventTool.h"
 
 namespace {
@@ -60,9 +63,18 @@ TEST_F(FacadeTest, ChoosesOneControllerPerRun) {
         {"", false, false, Engine::RuntimePlatform::Android, typeid(BaseHomeController)},
         {"other", false, false, Engine::RuntimePlatform::LinuxPlayer, typeid(BaseHomeController)},
         {"tavok", false, false, Engine::RuntimePlatform::IPhonePlayer, typeid(PingGuoHomeController)},
+        // The hall flags come before the platform and the manifest; the QQ edition wins when both are set.
+        {"tavok", true, false, Engine::RuntimePlatform::IPhonePlayer, typeid(QQHallHomeController)},
+        {"tavok", false, true, Engine::RuntimePlatform::IPhonePlayer, typeid(Hall360HomeController)},
+        {"", true, true, Engine::RuntimePlatform::LinuxPlayer, typeid(QQHallHomeController)},
+    };
+    std::vector<std::string> warnings;
+    Zentho::util::LoggerHelper::OnLog = [&](const std::string& line, Zentho::util::LogLevel level) {
+        if (level == Zentho::util::LogLevel::WARNING) warnings.push_back(line);
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.sdkPlatform);
+        SCOPED_TRACE(std::string(c.sdkPlatform) + (c.qq ? " qq" : "") + (c.h360 ? " 360" : ""));
+        warnings.clear();
         host->SetMetaData("sdk_platform", c.sdkPlatform);
         LocalConfig::isQQPC = c.qq;
         LocalConfig::is360PC = c.h360;
@@ -72,6 +84,10 @@ TEST_F(FacadeTest, ChoosesOneControllerPerRun) {
         ASSERT_NE(h->controller, nullptr);
         const BaseHomeController& made = *h->controller;
         EXPECT_EQ(typeid(made), c.type);
+        const bool warned = std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+            return w.find("both isQQPC and is360PC are set") != std::string::npos;
+        });
+        EXPECT_EQ(warned, c.qq && c.h360);
         EXPECT_EQ(LocalConfig::sdkPlatform, c.sdkPlatform);
         // Listeners were replaced, not added.
         EXPECT_EQ(CSEventTool::ListenerCount("LOGIN_SDK"), 1u);

@@ -400,7 +400,7 @@ TEST_F(QQHallPeerTest, EveryHostileOrSilentHallEndsInOneErrorAndQuitBackThenConn
         ASSERT_TRUE(qq.socket);
         EXPECT_EQ(qq.socket->state(), Engine::HallWebSocket::State::Closed);
         // An honest hall afterwards: the controller connects again and hears it.
-        hall.ScriptRaw({.next = Chunks({Boss(1)})});
+        hall.ScriptRaw({.answersClose = true, .next = Chunks({Boss(1)})});
         qq.ConnectToQQHall();
         ASSERT_TRUE(PumpUntil([&] { return !Seen("FORCE_MAX_WINDOW").empty(); }));
         qq.socket.reset();
@@ -416,7 +416,8 @@ TEST_F(QQHallPeerTest, AHallThatAnswersPingsStaysAndLongFramesAreLoggedShort) {
     const std::string longText(300 * 1024, 'a');
     const std::vector<std::uint8_t> bytes(1000, 0x07);
     Engine::LoopbackHallServer hall;
-    hall.ScriptRaw({.pingsFirst = 3,
+    hall.ScriptRaw({.answersClose = true,
+                    .pingsFirst = 3,
                     .next = Chunks({Server::Frame(0x1, longText),
                                     Server::Frame(0x2, std::string(bytes.begin(), bytes.end())), Boss(0)})});
     Record({"QQ_QUIT_BACK", "FORCE_MIN_WINDOW"});
@@ -433,13 +434,33 @@ TEST_F(QQHallPeerTest, AHallThatAnswersPingsStaysAndLongFramesAreLoggedShort) {
     EXPECT_LE(texts[0].size(), 256u);
     EXPECT_NE(texts[0].find("(307200 bytes)"), std::string::npos) << texts[0];
     // Small frames keep their line (the logger adds its running number).
-    EXPECT_EQ(texts[1].rfind(std::string("Receive: ") + R"({"cmd":"boss_key","show":0} Index)", 0), 0u)
+    EXPECT_EQ(texts[1].rfind(std::string("Receive: ") + R"({"cmd":"boss_key","show":0} (27 bytes) Index)", 0),
+              0u)
         << texts[1];
     const auto byteLines = LinesWith("Receive Bytes (");
     ASSERT_EQ(byteLines.size(), 1u);
     EXPECT_LE(byteLines[0].size(), 256u);
     EXPECT_EQ(byteLines[0].rfind("Receive Bytes (1000): 070707", 0), 0u) << byteLines[0];
     qq.socket.reset();
+}
+
+TEST_F(QQHallPeerTest, AHallFrameOrCloseReasonCannotForgeALogLine) {
+    const std::string forged = std::string("hi\r\n2026-01-01 [ERROR]: forged") + std::string(1, '\0') + "z";
+    Engine::LoopbackHallServer hall;
+    hall.Script({forged}, 1000, "bye\r\n[ERROR]: forged too");
+    Record({"QQ_QUIT_BACK"});
+    Launch({"game.exe", "id=OPEN1", "key=KEY1", "pfkey=PF1", "port=" + std::to_string(hall.port())});
+    ASSERT_TRUE(PumpUntil([&] { return !Seen("QQ_QUIT_BACK").empty(); }));
+    const auto texts = LinesWith("Receive: ");
+    const auto closed = LinesWith("Closed: ");
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_EQ(closed.size(), 1u);
+    for (const auto& line : {texts[0], closed[0]}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
+    }
+    EXPECT_NE(texts[0].find(R"(hi\r\n2026-01-01 [ERROR]: forged\x00z)"), std::string::npos);
+    EXPECT_NE(closed[0].find(R"(Reason: bye\r\n[ERROR]: forged too)"), std::string::npos);
 }
 
 // The aggregation and word-filter replies are text replies: past the reply cap they fail with the bound.

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 #include "runtime/lua/LuaValues.h"
+#include "scene/EntryWordTool.h"
+#include "scene/MeshControls.h"
 #include "scene/SpriteSheets.h"
+#include "scene/Tweens.h"
+#include "scene/VideoPlayCtrl.h"
 #include "scene/lua/SceneLua.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 #include "ui/lua/UILua.h"
@@ -169,6 +174,89 @@ TEST_F(SheetLuaTest, SheetsSharingOneAssetShowTheirOwnFramesAndLeaveTheAssetAlon
     }
 }
 
+// Every number Lua hands to a scene helper that keeps it and steps it: NaN, the infinities and values past
+// float's range are refused with a Lua error naming the value; a finite one is taken.
+TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
+    auto* army = Engine::CreateUIObject("Army", nullptr, {10, 10});
+    Global("army", army->AddComponent<BattleReviewArmyCtrl>());
+    auto* field = Engine::SceneObject::Create("Field");
+    Global("field", field->AddComponent<ViewFieldAnimCtrl>());
+    auto* mesh = Engine::SceneObject::Create("Mesh");
+    Global("clip", mesh->AddComponent<ClipMeshCtrl>());
+    Global("sliced", mesh->AddComponent<SlicedMeshCtrl>());
+    auto* video = Engine::SceneObject::Create("Video");
+    Global("video", video->AddComponent<VideoPlayCtrl>());
+    LuaHostTest::Run("words = Zentho.game.EntryWordTool.New()");
+    const char* setters[] = {
+        "field.speed = V",
+        "army.speedMul = V",
+        "army.scaleSize = V",
+        "army.speed = {1, V}",
+        "army.maxFrames = {V}",
+        "clip.len = V",
+        "clip:SetLength(V)",
+        "sliced.len = V",
+        "sliced.high = V",
+        "sliced:SetLength(V)",
+        "sliced:SetHigh(V)",
+        "video:SetAudioVol(V)",
+        "words:AddOneEntry('k', 1, V)",
+    };
+    const char* bad[] = {"0/0", "1/0", "-1/0", "1e300", "-1e300"};
+    for (const char* setter : setters) {
+        SCOPED_TRACE(setter);
+        for (const char* v : bad) {
+            SCOPED_TRACE(v);
+            const std::string code = "V = " + std::string(v) + "; local ok, err = pcall(function() " +
+                                     setter + " end); refused = not ok; message = tostring(err)";
+            LuaHostTest::Run(code);
+            lua_getglobal(lua().L(), "refused");
+            EXPECT_TRUE(lua_toboolean(lua().L(), -1));
+            lua_pop(lua().L(), 1);
+        }
+        LuaHostTest::Run("V = 0.5; " + std::string(setter));
+    }
+    EXPECT_EQ(field->GetComponent<ViewFieldAnimCtrl>()->speed, 0.5f);
+}
+
+// Speeds set in C++ past every Lua check still end their play: the frame sum saturates, a sum that is no
+// number ends it, and a spot effect's time that is no number ends it at once.
+TEST_F(SheetLuaTest, RunawaySpeedsAndTimesStillEnd) {
+    const float speeds[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            3e38f, 1e30f};
+    for (float speed : speeds) {
+        SCOPED_TRACE(speed);
+        auto* obj = Engine::SceneObject::Create("Sheet");
+        obj->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(Engine::Material::Create("m"));
+        auto* anim = obj->AddComponent<ViewFieldAnimCtrl>();
+        anim->anim1Start = 1;
+        anim->anim1End = 8;
+        anim->speed = speed;
+        anim->PlayAnim1();
+        auto* sheet = obj->AddComponent<MeshSpriteCtrl>();
+        sheet->maxFrame = 8;
+        sheet->maxPlayCount = 1;
+        sheet->speed = speed;
+        for (int i = 0; i < 4; ++i) player_->Step(0.05);
+        EXPECT_FALSE(anim->isPlaying);
+        EXPECT_EQ(sheet->curPlayCount, 1);
+        Engine::Object::DestroyImmediate(obj);
+    }
+    for (float time : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(time);
+        auto* spotObj = Engine::CreateUIObject("Spot", nullptr, {10, 10});
+        auto* spot = spotObj->AddComponent<SpotEffectItem>();
+        int ends = 0;
+        spot->Init(
+            {0, 0, 0}, {100, 0, 0}, [&] { ++ends; }, time);
+        spot->Play();
+        for (int i = 0; i < 4; ++i) player_->Step(0.05);
+        EXPECT_EQ(ends, 1);
+        EXPECT_FALSE(spot->isAnimating);
+        Engine::Object::DestroyImmediate(spotObj);
+    }
+}
+
 TEST_F(SheetLuaTest, TheRenderersOwnCopyIsMadeOnceAndACloneGetsItsOwn) {
     auto asset = Engine::Material::Create("asset");
     Engine::MeshRenderer r;
@@ -186,6 +274,18 @@ TEST_F(SheetLuaTest, TheRenderersOwnCopyIsMadeOnceAndACloneGetsItsOwn) {
     clone->material()->SetInt("_index", 4);
     EXPECT_EQ(own->GetInt("_index"), 3);
     EXPECT_EQ(asset->GetInt("_index"), 0);
+    // A new shared material: the own copy follows it, and the new asset stays untouched.
+    auto other = Engine::Material::Create("other");
+    other->SetInt("_index", 7);
+    r.SetSharedMaterial(other);
+    auto next = r.material();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, own);
+    EXPECT_NE(next, other);
+    EXPECT_EQ(next->GetInt("_index"), 7);
+    next->SetInt("_index", 8);
+    EXPECT_EQ(other->GetInt("_index"), 7);
+    EXPECT_EQ(r.material(), next);
 }
 
 TEST_F(SheetLuaTest, QuadSizedToOneCellAndSingleFrameRectangles) {
