@@ -148,6 +148,11 @@ int main(int argc, char** argv) {
 
     ShowMapMgrView& view = ShowMapMgrView::Instance();
     if (cmd == "create") {
+        // Creating saves at once: over a saved map of that name it would replace the map's work.
+        if (ShowMapMgrView::HasSaveSet(args[1])) {
+            std::fprintf(stderr, "error: 地图已存在:%s\n", args[1].c_str());
+            return 1;
+        }
         view.widthStr = args[2];
         view.heightStr = args[3];
         if (!view.CreateMapFun()) return Report(false, view);

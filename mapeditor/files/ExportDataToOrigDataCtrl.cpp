@@ -30,6 +30,11 @@ void RebuildInfoData::AddToMissingList(const std::string& name) {
     missList->push_back(name);
 }
 
+void RebuildInfoData::AddToKeptList(const std::string& name) {
+    if (!keptList) keptList.emplace();
+    keptList->push_back(name);
+}
+
 std::string RebuildInfoData::GetShowStr() const {
     if (!isSuccess) return "恢复失败:" + desc;
     std::string s = "恢复成功\n";
@@ -41,6 +46,10 @@ std::string RebuildInfoData::GetShowStr() const {
     if (missList && !missList->empty()) {
         s += "没有找到:";
         for (const auto& n : *missList) s += n + " ";
+    }
+    if (keptList && !keptList->empty()) {
+        s += "\n保留存档:";
+        for (const auto& n : *keptList) s += n + " ";
     }
     if (notRestored > 0) s += "\n未恢复建筑:" + std::to_string(notRestored);
     return s;

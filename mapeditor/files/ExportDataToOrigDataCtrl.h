@@ -18,12 +18,15 @@ struct RebuildInfoData {
     bool isSuccess = false;
     std::optional<std::vector<std::string>> rebuildList;
     std::optional<std::vector<std::string>> missList;
+    // Parts the export lacks that the live save set gave instead.
+    std::optional<std::vector<std::string>> keptList;
     std::string desc;
     // Buildings and docks of the export whose template is missing (left out of the model).
     std::int32_t notRestored = 0;
 
     void AddToRebuildList(const std::string& name);
     void AddToMissingList(const std::string& name);
+    void AddToKeptList(const std::string& name);
     std::string GetShowStr() const;
 };
 

@@ -1,6 +1,7 @@
 // The readers of the map files that belong to the input model: one cell record, the state, shape and
 // building files, and the list of saved maps.
 #include <algorithm>
+#include <set>
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
@@ -140,6 +141,36 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
     auto skip = [&](const std::optional<std::string>& configId) {
         return unexportedOnly && configId && !configId->empty() && *configId != "0";
     };
+    // The ids the set gave are kept: the records the model already holds (the export's, at the same anchor)
+    // take the set's id; any other record of the model gets a fresh one above all of them.
+    std::set<MapBuildingData*> adopted;
+    std::set<MapDockData*> adoptedDocks;
+    auto adopt = [](auto& dict, std::int32_t x, std::int32_t y, std::int32_t id, auto& seen) {
+        if (!dict) return;
+        auto it = dict->find(CommonUtil::GetIndex(x, y));
+        if (it == dict->end()) return;
+        it->second->id = id;
+        seen.insert(it->second.get());
+    };
+    std::int32_t topBuilding = m.buildingId, topDock = m.dockId;
+    for (const auto& e : file->buildingDict) topBuilding = std::max(topBuilding, e->id);
+    for (const auto& e : file->dockDict) topDock = std::max(topDock, e->id);
+    if (unexportedOnly) {
+        if (m.buildingDict)
+            for (const auto& [k, b] : *m.buildingDict) topBuilding = std::max(topBuilding, b->id);
+        if (m.dockDict)
+            for (const auto& [k, d] : *m.dockDict) topDock = std::max(topDock, d->id);
+        for (const auto& e : file->buildingDict)
+            if (skip(e->configId) && e->id > 0) adopt(m.buildingDict, e->x, e->y, e->id, adopted);
+        for (const auto& e : file->dockDict)
+            if (skip(e->configId) && e->id > 0) adopt(m.dockDict, e->x, e->y, e->id, adoptedDocks);
+        if (m.buildingDict)
+            for (const auto& [k, b] : *m.buildingDict)
+                if (!adopted.contains(b.get())) b->id = ++topBuilding;
+        if (m.dockDict)
+            for (const auto& [k, d] : *m.dockDict)
+                if (!adoptedDocks.contains(d.get())) d->id = ++topDock;
+    }
     for (const auto& e : file->buildingDict) {
         if (skip(e->configId)) continue;
         auto t = m.GetBuildingInfo(e->idName.value_or(""));
@@ -150,6 +181,7 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
         // The anchor cell holds the table's own record, so edits through either reach the next save.
         auto b = m.AddBuilding(e->x, e->y, e->area.value_or(std::vector<GridPoint>{}), t,
                                e->configId.value_or(""));
+        b->id = e->id > 0 ? e->id : ++topBuilding;
         b->area = e->area;
         if (!t) b->idName = e->idName;
         UpdateOneBuilding(*b);
@@ -164,12 +196,15 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
         }
         auto d = m.AddDock(e->x, e->y, e->area.value_or(std::vector<GridPoint>{}),
                            e->river.value_or(std::vector<GridPoint>{}), t, e->configId.value_or(""));
+        d->id = e->id > 0 ? e->id : ++topDock;
         d->area = e->area;
         d->river = e->river;
         if (!t) d->idName = e->idName;
         UpdateOneDock(*d);
     }
     m.SortDockList();
+    m.buildingId = std::max(m.buildingId, topBuilding);
+    m.dockId = std::max(m.dockId, topDock);
     if (missing) *missing = lost;
     return true;
 }

@@ -542,6 +542,80 @@ void ShowMapMgrView::ResetToEmptyModel() {
     MapEditorResModel::Instance().RefreshCanDrawDockList();
 }
 
+// The open map while a restore reads into a fresh model: everything ResetToEmptyModel drops.
+struct ShowMapMgrView::OpenMap {
+    std::unique_ptr<MapEditorModel> model;
+    MapEditYiJunModel camps;
+    MapEditorBornpointModel born;
+    MapEditorSecBornpointModel secBorn;
+    ShowCreateBornPointView bornView;
+    ShowCreateSecBornPointView secBornView;
+    ShowDrawAreaView area;
+    ShowDrawBuildingView building;
+    ShowDrawDockView dock;
+    ShowYiJunSettingView campView;
+    std::shared_ptr<Engine::Texture> land;
+    bool hasMapData = false;
+};
+
+std::unique_ptr<ShowMapMgrView::OpenMap> ShowMapMgrView::SetAsideOpenMap() {
+    MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
+    ShowLandDecorateView::Instance().RemoveAllDecorateItem();
+    auto open = std::make_unique<OpenMap>();
+    MapEditorModel& cur = MapEditorModel::Instance();
+    auto fresh = std::make_unique<MapEditorModel>();
+    fresh->hooks = cur.hooks;
+    fresh->areaSize = cur.areaSize;
+    fresh->uiPool = cur.uiPool;
+    fresh->mapName = cur.mapName;
+    open->model = MapEditorModel::Replace(std::move(fresh));
+    open->camps = std::move(MapEditYiJunModel::Instance());
+    open->born = MapEditorBornpointModel::Instance();
+    open->secBorn = MapEditorSecBornpointModel::Instance();
+    open->bornView = std::move(ShowCreateBornPointView::Instance());
+    open->secBornView = std::move(ShowCreateSecBornPointView::Instance());
+    open->area = std::move(ShowDrawAreaView::Instance());
+    ShowDrawAreaView::Instance().pickColorTex = open->area.pickColorTex;
+    open->building = std::move(ShowDrawBuildingView::Instance());
+    open->dock = std::move(ShowDrawDockView::Instance());
+    open->campView = std::move(ShowYiJunSettingView::Instance());
+    open->land = GetArtModel().landMapTex;
+    open->hasMapData = hasMapData;
+    ResetToEmptyModel();
+    return open;
+}
+
+void ShowMapMgrView::PutBackOpenMap(std::unique_ptr<OpenMap> open) {
+    MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
+    ShowLandDecorateView::Instance().RemoveAllDecorateItem();
+    MapEditorModel::Replace(std::move(open->model));
+    MapEditYiJunModel::Instance() = std::move(open->camps);
+    MapEditorBornpointModel::Instance() = std::move(open->born);
+    MapEditorSecBornpointModel::Instance() = std::move(open->secBorn);
+    ShowCreateBornPointView::Instance() = std::move(open->bornView);
+    ShowCreateSecBornPointView::Instance() = std::move(open->secBornView);
+    ShowDrawAreaView::Instance() = std::move(open->area);
+    ShowDrawBuildingView::Instance() = std::move(open->building);
+    ShowDrawDockView::Instance() = std::move(open->dock);
+    ShowYiJunSettingView::Instance() = std::move(open->campView);
+    MapEditorArtObjModel& art = GetArtModel();
+    art.landMapTex = std::move(open->land);
+    hasMapData = open->hasMapData;
+    // The templates the emptied model read again are the ones the open model holds.
+    GetResModel().RefreshCanDrawBuildingList();
+    GetResModel().RefreshCanDrawDockList();
+    if (!GetModel().HasGridDict()) return;
+    art.ShowLandTex();
+    art.UpdateAllTexColor();
+    art.UpdateBornPointTex();
+    art.UpdateSecBornPointTex();
+    GetBornModel().UpdateShowBornPoint();
+    GetSecBornModel().UpdateShowBornPoint();
+    ShowLandDecorateView::Instance().RefreshAllDecorate();
+    ShowDrawAreaView::Instance().ResetAreaShow();
+    MapEditorLayerCtrl::Instance().CheckAllLayer();
+}
+
 // ---- the tab ----
 
 void ShowMapMgrView::ShowUI() {
@@ -985,6 +1059,16 @@ bool ShowMapMgrView::LoadMap(const std::string& m) {
         art.landMapTex = tex;
     }
     if (!LoadClientBaseInfo(m)) return false;
+    // The land picture holds the cells' land types, one pixel a cell (margins included): another size
+    // would rewrite them all at the next save.
+    if (const auto& tex = art.landMapTex) {
+        const std::int32_t w = CommonUtil::landTexMul * GetModel().realWidth,
+                           h = CommonUtil::landTexMul * GetModel().realHeight;
+        if (tex->width() != w || tex->height() != h)
+            return FailLoad("地表图片尺寸不对(" + std::to_string(tex->width()) + "x" +
+                            std::to_string(tex->height()) + ",应为" + std::to_string(w) + "x" +
+                            std::to_string(h) + "):" + p + "_land.png");
+    }
     if (!res.LoadBuilding(p + "_building.txt", error)) return FailLoad(error);
     if (!res.LoadRiver(p + "_river.bytes", error) || !res.LoadRoad(p + "_road.bytes", error) ||
         !res.LoadLandEdge(p + "_landEdge.bytes", error))
@@ -1590,11 +1674,19 @@ bool ShowMapMgrView::RebuildData(const std::string& m) {
     };
     if (m.empty()) return false;
     if (!CheckName(m)) return failed();
+    // The restore reads into a fresh model; the open map comes back whole unless every step succeeds.
+    auto open = SetAsideOpenMap();
     lastRebuild = ExportDataToOrigDataCtrl::Instance().CheckFile(m);
-    if (!lastRebuild.isSuccess) return Refuse(lastRebuild.GetShowStr());
+    if (!lastRebuild.isSuccess) {
+        PutBackOpenMap(std::move(open));
+        return Refuse(lastRebuild.GetShowStr());
+    }
     // Over an existing save set the export replaces only what it carries; the rest is read from the set.
-    if (HasSaveSet(m) && !LoadKeptParts(m)) return failed();
-    if (!SaveSet(m)) return failed();
+    if ((HasSaveSet(m) && !LoadKeptParts(m)) || !SaveSet(m)) {
+        failed();
+        PutBackOpenMap(std::move(open));
+        return false;
+    }
     ShowLoadedParts();
     return true;
 }
@@ -1607,7 +1699,27 @@ bool ShowMapMgrView::LoadKeptParts(const std::string& m) {
     std::string p = GetClientSavePath(m), error;
     MapEditorResModel& res = GetResModel();
     if (!res.LoadAreas(p + "_area.txt", error)) return FailLoad(error);
-    if (!res.LoadBuilding(p + "_building.txt", error, nullptr, true)) return FailLoad(error);
+    // A part the export lacks is the set's own: it is read from the set instead of being dropped.
+    auto lacks = [this](const char* part) {
+        const auto& miss = lastRebuild.missList;
+        return miss && std::find(miss->begin(), miss->end(), part) != miss->end();
+    };
+    struct Shape {
+        const char* part;
+        const char* suffix;
+        bool (MapEditorResModel::*load)(const std::string&, std::string&);
+    };
+    for (const Shape& s : {Shape{"河流", "_river.bytes", &MapEditorResModel::LoadRiver},
+                           Shape{"道路", "_road.bytes", &MapEditorResModel::LoadRoad},
+                           Shape{"笔刷边缘", "_landEdge.bytes", &MapEditorResModel::LoadLandEdge}})
+        if (lacks(s.part) && Tools::FileManager::IsFileExists(p + s.suffix)) {
+            if (!(res.*s.load)(p + s.suffix, error)) return FailLoad(error);
+            lastRebuild.AddToKeptList(s.part);
+        }
+    const bool buildingsKept = lacks("建筑");
+    if (!res.LoadBuilding(p + "_building.txt", error, nullptr, !buildingsKept)) return FailLoad(error);
+    if (buildingsKept && Tools::FileManager::IsFileExists(p + "_building.txt"))
+        lastRebuild.AddToKeptList("建筑");
     if (!LoadDecorateAndCamps(p) || !LoadSaveConfig(p)) return false;
     GetArtModel().UpdateAllTexColor();
     return true;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -110,6 +111,10 @@ class ShowMapMgrView : public EditorBaseView {
     void AskRebuild(const std::string& m);
 
   private:
+    struct OpenMap;
+    // The open map moved aside, an empty one in its place; and put back as it was.
+    std::unique_ptr<OpenMap> SetAsideOpenMap();
+    void PutBackOpenMap(std::unique_ptr<OpenMap> open);
     void Begin();
     void RefreshLandTypes();
     // A completed operation's outcome on screen.

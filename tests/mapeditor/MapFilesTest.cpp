@@ -499,21 +499,30 @@ TEST_F(MapFiles, ShortOrCorruptFilesFailTheLoadNamingThem) {
     ASSERT_TRUE(view.SaveClientFile("t"));
     fs::path set = root / "MapEditor/MapsConfig/client/t";
     std::string cells = Slurp(set / "t.bytes");
+    auto png = [](int w, int h) {
+        auto bytes = Engine::Texture::Create(w, h)->EncodeToPNG();
+        return std::string(bytes.begin(), bytes.end());
+    };
     struct Case {
         const char* file;
         std::string content;
+        const char* named = "";
     } cases[] = {{"t.bytes", cells.substr(0, cells.size() - 3)},
                  {"t.bytes", cells.substr(0, 7)},
                  {"t.bytes", std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f\x01", 9)},
                  {"t_river.bytes", std::string("\x05\x00\x00\x00\x01", 5)},
                  {"t_building.txt", "{\"buildingDict\":{1:"},
-                 {"t_decorate.bytes", std::string("\x02\x00\x00\x00", 4)}};
+                 {"t_decorate.bytes", std::string("\x02\x00\x00\x00", 4)},
+                 // A land picture of another size would rewrite every land type at the next save.
+                 {"t_land.png", png(50, 50), "50x50,应为58x58"},
+                 {"t_land.png", png(58, 57), "58x57,应为58x58"}};
     for (const auto& c : cases) {
         BuildFixture(false);
         ASSERT_TRUE(view.SaveClientFile("t"));
         Write("MapEditor/MapsConfig/client/t/" + std::string(c.file), c.content);
         EXPECT_FALSE(view.LoadMap("t")) << c.file;
         EXPECT_NE(view.lastError.find(c.file), std::string::npos) << view.lastError;
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
         EXPECT_FALSE(M().HasGridDict() && M().GridCount() > 0) << c.file;
         EXPECT_FALSE(M().buildingDict && !M().buildingDict->empty()) << c.file;
     }
@@ -562,7 +571,7 @@ TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {
     Write("Res/MapConfig/map/r/r_0.bytes", chunk.substr(0, chunk.size() - 1));
     EXPECT_FALSE(view.RebuildData("r"));
     EXPECT_NE(view.lastError.find("r_0.bytes"), std::string::npos);
-    EXPECT_EQ(M().GridCount(), 0);
+    EXPECT_EQ(M().GridCount(), 58 * 58);  // the open map stays
 }
 
 // Chunk files that share cells (hand-made, or left by an earlier export): the first file listed gives the
@@ -635,6 +644,68 @@ TEST_F(MapFiles, RestoreOverALiveSetKeepsWhatTheExportLeavesOut) {
     EXPECT_FALSE(fs::exists(set / "k_area.txt"));
 }
 
+// An export that lacks its river, road, land-edge or building file restores over a live set with the set's
+// own part: nothing of the set is lost.
+TEST_F(MapFiles, APartTheExportLacksIsKeptFromTheLiveSet) {
+    struct Case {
+        const char* file;
+        const char* part;
+        std::function<void()> check;
+    } cases[] = {
+        {"k_river.bytes", "河流", [&] { EXPECT_TRUE(C(3, 0).isDrawRiver); }},
+        {"k_road.bytes", "道路",
+         [&] {
+             ASSERT_TRUE(C(4, 0).roadData());
+             EXPECT_EQ(C(4, 0).roadData()->resID, 7);
+         }},
+        {"k_landEdge.bytes", "笔刷边缘", [&] { EXPECT_TRUE(C(5, 0).isDrawLandMask); }},
+        {"k_building.bytes", "建筑",
+         [&] {
+             ASSERT_TRUE(M().buildingDict && M().dockDict);
+             EXPECT_EQ(M().buildingDict->size(), 2u);
+             EXPECT_EQ(M().dockDict->size(), 1u);
+         }},
+    };
+    fs::path set = root / "MapEditor/MapsConfig/client/k";
+    for (const auto& c : cases) {
+        BuildFixture(false);
+        ASSERT_TRUE(view.ExportClientFile("k")) << view.lastError;
+        auto before = Files(set);
+        fs::remove(root / "Res/MapConfig/map/k" / c.file);
+        ASSERT_TRUE(view.RebuildData("k")) << c.file << " " << view.lastError;
+        EXPECT_NE(view.lastRebuild.GetShowStr().find(std::string("保留存档:") + c.part), std::string::npos)
+            << view.lastRebuild.GetShowStr();
+        c.check();
+        EXPECT_TRUE(view.removed.empty()) << c.file;
+        ExpectSameTree(Files(set), before);
+    }
+}
+
+// Placed buildings keep their ids through a load and through a restore over the live set.
+TEST_F(MapFiles, LoadAndRestoreKeepBuildingIds) {
+    for (bool restore : {false, true}) {
+        BuildFixture(false);
+        auto bt = M().GetBuildingInfo("b1");
+        M().AddBuilding(25, 25, {{25, 25}, {26, 25}}, bt, "13");
+        auto first = M().buildingDict->at(CommonUtil::GetIndex(10, 10));
+        M().RemoveOneMapBuilding(first);
+        auto ids = [&] {
+            std::map<std::int32_t, std::int32_t> out;  // anchor index -> id
+            for (const auto& [k, b] : *M().buildingDict) out[k] = b->id;
+            return out;
+        };
+        auto before = ids();
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_TRUE(view.ExportClientFile("i")) << view.lastError;
+        ASSERT_TRUE(restore ? view.RebuildData("i") : view.LoadMap("i")) << view.lastError;
+        ASSERT_TRUE(M().buildingDict);
+        EXPECT_EQ(ids(), before) << (restore ? "restore" : "load");
+        // A building placed next gets an id of its own.
+        auto b = M().AddBuilding(30, 40, {{30, 40}}, bt, "14");
+        for (const auto& [k, id] : before) EXPECT_NE(b->id, id);
+    }
+}
+
 // A damaged export fails the restore naming the file, and the live save set stays as it was.
 TEST_F(MapFiles, DamagedExportFailsAndLeavesTheSetUntouched) {
     BuildFixture(false);
@@ -656,7 +727,9 @@ TEST_F(MapFiles, DamagedExportFailsAndLeavesTheSetUntouched) {
         const char* what;
         std::function<void()> damage;
         std::vector<std::string> named;
+        std::string name = "d";
     } cases[] = {
+        {"mistyped name", [] {}, {"dd"}, "dd"},
         {"chunk 0 gone", [&] { fs::remove(out / "d_0.bytes"); }, {"/d_0.bytes", "(0,0)"}},
         {"header wider", [&] { Write("Res/MapConfig/map/d/d.bytes", wider); }, {"(54,-4)", "/d_"}},
         {"header of a huge map",
@@ -672,10 +745,21 @@ TEST_F(MapFiles, DamagedExportFailsAndLeavesTheSetUntouched) {
     };
     for (const auto& c : cases) {
         std::string chunk0 = Slurp(out / "d_0.bytes");
+        // The open map, edited since its export: a failed restore gives it back as it was.
+        BuildFixture(false);
+        C(12, 12).landType = 3;
+        auto* land = MapEditorArtObjModel::Instance().landMapTex.get();
         c.damage();
-        EXPECT_FALSE(view.RebuildData("d")) << c.what;
+        EXPECT_FALSE(view.RebuildData(c.name)) << c.what;
         for (const auto& n : c.named) EXPECT_NE(view.lastError.find(n), std::string::npos) << view.lastError;
-        EXPECT_EQ(M().GridCount(), 0) << c.what;
+        EXPECT_EQ(M().GridCount(), 58 * 58) << c.what;
+        EXPECT_EQ(C(12, 12).landType, 3) << c.what;
+        EXPECT_EQ(C(1, 0).resType, 5) << c.what;
+        EXPECT_EQ(M().buildingDict ? M().buildingDict->size() : 0u, 2u) << c.what;
+        EXPECT_TRUE(MapEditYiJunModel::Instance().GetOneYiJunData(CommonUtil::GetIndex(40, 40))) << c.what;
+        EXPECT_EQ(MapEditorArtObjModel::Instance().landMapTex.get(), land) << c.what;
+        EXPECT_TRUE(view.hasMapData) << c.what;
+        ASSERT_TRUE(view.SaveClientFile("open")) << c.what << " " << view.lastError;
         for (const auto& [name, bytes] : before) EXPECT_EQ(Slurp(set / name), bytes) << c.what << " " << name;
         Write("Res/MapConfig/map/d/d_0.bytes", chunk0);
         Write("Res/MapConfig/map/d/d.bytes", header);

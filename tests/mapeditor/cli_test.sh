@@ -47,4 +47,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0
 grep -q "no display" "$work/err" || fail "no display is said"
 "$bin" --data "$work" create m 50 50 >/dev/null || fail "create"
 [ -f "$work/MapEditor/MapsConfig/client/m/m.bytes" ] || fail "created map saved"
+# Create over a saved map is refused and leaves it as it was.
+cp -r "$work/MapEditor/MapsConfig/client/sample" "$work/kept"
+"$bin" --data "$work" create sample 100 100 >/dev/null 2>"$work/err"; [ $? -eq 1 ] || fail "create over a map exits 1"
+grep -q "sample" "$work/err" || fail "the existing map is named"
+diff -r "$work/kept" "$work/MapEditor/MapsConfig/client/sample" >/dev/null || fail "create over a map changed it"
 echo ok
