@@ -74,7 +74,13 @@ int RunWindow(const WindowOptions& o) {
         std::fprintf(stderr, "zentho-mapeditor: %s\n", error.c_str());
         return 2;
     }
-    if (o.tool.empty()) window->backgroundQuads = CollectMapViewQuads;
+    if (o.tool.empty()) {
+        window->backgroundQuads = CollectMapViewQuads;
+        // Closing with unsaved work asks first.
+        window->onCloseRequest = [w = window.get()] {
+            return ShowMapMgrView::Instance().AskBeforeDiscard("关闭", [w] { w->Close(); });
+        };
+    }
     constexpr double kFrame = 1.0 / 30;
     for (int i = 0; o.frames == 0 || i < o.frames; ++i) {
         auto start = std::chrono::steady_clock::now();

@@ -440,6 +440,7 @@ void ShowMapMgrView::Begin() {
 }
 
 bool ShowMapMgrView::Refuse(std::string why) {
+    if (dry_) return false;  // a digest only: nothing to tell
     lastError = std::move(why);
     MapEditorCommonView::Instance().ShowError(lastError);
     return false;
@@ -451,6 +452,13 @@ bool ShowMapMgrView::CheckName(const std::string& m) {
 }
 
 bool ShowMapMgrView::Put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    if (set_) {
+        // FNV-1a over each file's size and bytes, in the order the save set writes them.
+        auto mix = [this](std::uint8_t b) { digest_ = (digest_ ^ b) * 0x100000001b3ull; };
+        for (int i = 0; i < 8; ++i) mix(static_cast<std::uint8_t>(bytes.size() >> (8 * i)));
+        for (std::uint8_t b : bytes) mix(b);
+    }
+    if (dry_) return true;
     try {
         if (set_)
             set_->SaveBytes(path, bytes);
@@ -466,7 +474,7 @@ bool ShowMapMgrView::Put(const std::string& path, const std::vector<std::uint8_t
 
 bool ShowMapMgrView::PutKept(const std::string& path, std::vector<std::uint8_t>&& bytes) {
     if (!Put(path, bytes)) return false;
-    kept_[path] = std::move(bytes);
+    if (!dry_) kept_[path] = std::move(bytes);
     return true;
 }
 
@@ -628,17 +636,28 @@ void ShowMapMgrView::ShowUI() {
     if (Gui::LayoutButton("生成", {80, 0})) {
         // The typed map name is the tab's field: it outlives the emptied model.
         std::optional<std::string> typed = GetModel().mapName;
-        if (CreateMapFun()) {
+        auto create = [this, typed] {
+            if (!CreateMapFun()) return;
             GetModel().titleIndex = MapEditorMenuTitleType::AREA;
             GetModel().mapName = typed;
-        }
+            MarkSaved();
+        };
+        AskBeforeDiscard("生成新地图", [typed, create] {
+            // A save of the new map would replace the saved one of that name.
+            if (!typed || !HasSaveSet(*typed)) return create();
+            MapEditorCommonView::ShowTips("地图" + *typed + "已有存档,新地图保存时会覆盖它,继续?", "继续",
+                                          "取消", [create](bool yes) {
+                                              if (yes) create();
+                                          });
+        });
     }
     if (Gui::LayoutButton("读取", {80, 0})) {
         if (!isShowLoad) GetResModel().CheckCanLoadFiles();
         isShowLoad = !isShowLoad;
     }
     rebuildName = Gui::LayoutTextField(rebuildName, {100, 0});
-    if (Gui::LayoutButton("恢复", {60, 0})) AskRebuild(rebuildName);
+    if (Gui::LayoutButton("恢复", {60, 0}))
+        AskBeforeDiscard("恢复", [this, m = rebuildName] { AskRebuild(m); });
     Gui::EndHorizontal();
     if (isShowLoad) ShowLoadFile();
     Gui::BeginHorizontal();
@@ -673,6 +692,42 @@ void ShowMapMgrView::ShowUI() {
     Gui::EndHorizontal();
 }
 
+std::optional<std::uint64_t> ShowMapMgrView::SaveSetDigest() {
+    dry_ = true;
+    // The name only makes paths, which the digest leaves out.
+    bool ok = SaveSet("unsaved");
+    dry_ = false;
+    if (!ok) return std::nullopt;
+    return digest_;
+}
+
+bool ShowMapMgrView::HasUnsavedChanges() {
+    MapEditorModel& m = GetModel();
+    if (!hasMapData || !m.HasGridDict() || m.GridCount() == 0) return false;
+    if (!savedDigest_) return true;
+    auto now = SaveSetDigest();
+    return !now || *now != *savedDigest_;
+}
+
+void ShowMapMgrView::MarkSaved() {
+    savedDigest_ = SaveSetDigest();
+}
+
+bool ShowMapMgrView::AskBeforeDiscard(const std::string& what, std::function<void()> go) {
+    if (!HasUnsavedChanges()) {
+        go();
+        return true;
+    }
+    if (asking_) return false;
+    asking_ = true;
+    MapEditorCommonView::ShowTips("当前地图有未保存的修改," + what + "会丢弃这些修改,继续?", "继续", "取消",
+                                  [this, go = std::move(go)](bool yes) {
+                                      asking_ = false;
+                                      if (yes) go();
+                                  });
+    return false;
+}
+
 void ShowMapMgrView::Tell(const std::string& what) {
     std::string text = what + "\n写入文件:" + std::to_string(written.size());
     for (const std::string& note : messages) text += "\n" + note;
@@ -702,7 +757,11 @@ void ShowMapMgrView::ShowLoadFile() {
         std::string name = *res.GetCanLoadFileById(i);
         if (Gui::LayoutButton(name, {80, 0})) {
             isShowLoad = false;
-            if (LoadMap(name)) GetModel().titleIndex = MapEditorMenuTitleType::AREA;
+            AskBeforeDiscard("读取" + name, [this, name] {
+                if (!LoadMap(name)) return;
+                GetModel().titleIndex = MapEditorMenuTitleType::AREA;
+                MarkSaved();
+            });
             break;
         }
     }
@@ -873,14 +932,17 @@ bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
         std::optional<Tools::FileSet>& set;
         ~Drop() { set.reset(); }
     } drop{set_};
+    digest_ = 0xcbf29ce484222325ull;
     if (!WriteBaseFiles(m, chunks, checkInWalk) || !SaveMapSaveData(m) || !SaveLandMap(m) ||
         !SaveAreaFile(m) || !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
         return false;
+    if (dry_) return true;
     try {
         set_->Commit();
     } catch (const std::exception& e) {
         return Refuse(std::string("写文件失败:") + e.what());
     }
+    savedDigest_ = digest_;
     RemoveStale(Data() + "/MapEditor/MapsConfig/client/" + m, m, OwnsSaveName);
     return true;
 }

@@ -6,6 +6,7 @@
 // last operation wrote, with its size. One instance; main thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,6 +111,16 @@ class ShowMapMgrView : public EditorBaseView {
     // The window's restore: over an existing save set it asks first; the summary is shown either way.
     void AskRebuild(const std::string& m);
 
+    // Whether the open map differs from the save set it last wrote or was read from (compared by the save
+    // set it would write now). A map never saved or marked counts as changed.
+    bool HasUnsavedChanges();
+    // The open map as it is now becomes the reference of HasUnsavedChanges (after the window reads or
+    // creates a map; every save set written sets it too).
+    void MarkSaved();
+    // Runs `go` at once when no unsaved change would be lost, else asks first and runs it on yes; true when
+    // it ran at once. While a question is open a second one is not asked.
+    bool AskBeforeDiscard(const std::string& what, std::function<void()> go);
+
   private:
     struct OpenMap;
     // The open map moved aside, an empty one in its place; and put back as it was.
@@ -145,6 +156,12 @@ class ShowMapMgrView : public EditorBaseView {
     bool LoadKeptParts(const std::string& m);
     // The display and born points of a model just read; the file tab then has map data.
     void ShowLoadedParts();
+    // The save set's bytes as one digest, without writing (dry_); none when the save set is refused.
+    std::optional<std::uint64_t> SaveSetDigest();
+    bool dry_ = false;
+    bool asking_ = false;
+    std::uint64_t digest_ = 0;  // of the save set being written
+    std::optional<std::uint64_t> savedDigest_;
     std::set<std::string> writtenSet_;
     std::map<std::string, std::vector<std::uint8_t>> kept_;  // by path, as written
     std::optional<Tools::FileSet> set_;  // while a save set is written: renamed into place together

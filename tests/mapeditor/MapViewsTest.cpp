@@ -55,6 +55,7 @@ struct Views : testing::DataRoot {
 TEST_F(Views, FileTabCreatesSavesListsAndLoads) {
     auto& view = ShowMapMgrView::Instance();
     view.isShowLoad = false;
+    view.hasMapData = false;  // no open map whose changes 生成 would ask about
     player->AddPhaseHook(Engine::Player::Phase::Gui, [&] { view.ShowUI(); });
     RecordingGui::QueueFieldText("50");
     RecordingGui::QueueFieldText("100");
