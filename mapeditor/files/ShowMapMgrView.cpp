@@ -485,6 +485,8 @@ bool ShowMapMgrView::PutText(const std::string& path, const std::string& text) {
 bool ShowMapMgrView::Copy(const std::string& from, const std::string& to) {
     // A file this operation wrote is copied from memory rather than read back.
     if (auto it = kept_.find(from); it != kept_.end()) return Put(to, it->second);
+    // Staged with this operation: a file it did not write is no longer part of the set.
+    if (set_) return true;
     auto bytes = Tools::FileManager::ReadFileBytes(from);
     if (!bytes) return true;
     return Put(to, *bytes);
@@ -926,24 +928,39 @@ bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
         RefreshLandTypes();
     }
     // Every file of the set is written under a temporary name first: a failure on any one leaves the
-    // whole saved map as it was.
-    set_.emplace();
-    struct Drop {
-        std::optional<Tools::FileSet>& set;
-        ~Drop() { set.reset(); }
-    } drop{set_};
+    // whole saved map as it was. Within an export the export's own set takes the files and is put in
+    // place with them.
+    const bool inExport = set_.has_value();
+    WriteSet write(*this);
     digest_ = 0xcbf29ce484222325ull;
     if (!WriteBaseFiles(m, chunks, checkInWalk) || !SaveMapSaveData(m) || !SaveLandMap(m) ||
         !SaveAreaFile(m) || !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
         return false;
-    if (dry_) return true;
-    try {
-        set_->Commit();
-    } catch (const std::exception& e) {
-        return Refuse(std::string("写文件失败:") + e.what());
-    }
-    savedDigest_ = digest_;
+    stagedDigest_ = digest_;
+    if (dry_ || inExport) return true;
+    return write.Commit() && SaveSetInPlace(m);
+}
+
+bool ShowMapMgrView::SaveSetInPlace(const std::string& m) {
+    savedDigest_ = stagedDigest_;
     RemoveStale(Data() + "/MapEditor/MapsConfig/client/" + m, m, OwnsSaveName);
+    return true;
+}
+
+ShowMapMgrView::WriteSet::WriteSet(ShowMapMgrView& v) : view(v), outer(v.set_.has_value()) {
+    if (!outer) view.set_.emplace();
+}
+
+ShowMapMgrView::WriteSet::~WriteSet() {
+    if (!outer) view.set_.reset();
+}
+
+bool ShowMapMgrView::WriteSet::Commit() {
+    try {
+        view.set_->Commit();
+    } catch (const std::exception& e) {
+        return view.Refuse(std::string("写文件失败:") + e.what());
+    }
     return true;
 }
 
@@ -1266,15 +1283,19 @@ bool ShowMapMgrView::ExportClientFile(const std::string& m) {
         return Refuse("地图尺寸必须是50的正整数倍:" + std::to_string(W) + "x" + std::to_string(H));
     if (auto bad = CheckDecorations(model)) return Refuse(*bad);
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
-    // The chunk files come from the save set's cell walk.
+    // The save set and the export are one set of files, put in place together. The chunk files come from
+    // the save set's cell walk.
+    WriteSet write(*this);
     ChunkBytes chunks;
     if (!SaveSet(m, &chunks)) return false;
     std::string save = GetClientSavePath(m), out = GetClientExportPath(m);
     if (!PutChunkFiles(m, chunks) || !Copy(save + "_land.png", GetClientExportLandPath(m)) ||
         !ExportClientBuildingFile(m) || !Copy(save + "_river.bytes", out + "_river.bytes") ||
         !Copy(save + "_road.bytes", out + "_road.bytes") ||
-        !Copy(save + "_landEdge.bytes", out + "_landEdge.bytes") || !ExportClientDecorateFile(m))
+        !Copy(save + "_landEdge.bytes", out + "_landEdge.bytes") || !ExportClientDecorateFile(m) ||
+        !write.Commit())
         return false;
+    SaveSetInPlace(m);
     RemoveStale(Data() + "/Res/MapConfig/map/" + m, m, OwnsClientName);
     std::string land = GetClientExportLandPath(m);
     std::error_code ec;
@@ -1492,9 +1513,10 @@ bool ShowMapMgrView::ExportServiceData(const std::string& m) {
             if ((d->area && d->area->size() > 255) || (d->river && d->river->size() > 255))
                 return Refuse("码头格子数超出字节范围:configId=" + *d->configId);
         }
+    WriteSet write(*this);
     if (!PutServerBase(m, base.base.Done(), base.Forts()) || !ExportServerBuildingData(m) ||
         !ExportServerDockData(m) || !ExportServerBornPointFile(m) || !ExportServerSecBornPointFile(m) ||
-        !ExportServerYiJun(m))
+        !ExportServerYiJun(m) || !write.Commit())
         return false;
     RemoveStale(GetServerExportFolder(m), m, OwnsServerName);
     return true;
@@ -1615,26 +1637,25 @@ std::optional<std::string> BornPointBytes(BornPointGenerator& gen, std::vector<s
 
 bool ShowMapMgrView::ExportServerBornPointFile(const std::string& m) {
     auto& gen = GetBornModel();
-    if (!gen.bornPointDict) gen.CreateBornPointPointFun();
-    if (!gen.bornPointDict) {
-        Engine::Log::Error("导出出生点失败");
-        return true;
-    }
-    std::vector<std::uint8_t> out;
-    if (auto bad = BornPointBytes(gen, out)) return Refuse(*bad);
-    return Put(GetServerExportFolder(m) + "Server_BornPoint.bytes", out);
+    return ExportBornPoints(
+        m, gen, [&gen] { gen.CreateBornPointPointFun(); }, "Server_BornPoint.bytes");
 }
 
 bool ShowMapMgrView::ExportServerSecBornPointFile(const std::string& m) {
     auto& gen = GetSecBornModel();
-    if (!gen.bornPointDict) gen.CreateBornPointPointFun();
-    if (!gen.bornPointDict) {
-        Engine::Log::Error("导出出生点失败");
-        return true;
-    }
+    return ExportBornPoints(
+        m, gen, [&gen] { gen.CreateBornPointPointFun(); }, "Server_BornPointEx.bytes");
+}
+
+bool ShowMapMgrView::ExportBornPoints(const std::string& m, BornPointGenerator& gen,
+                                      const std::function<void()>& create, const char* file) {
+    if (!gen.bornPointDict) create();
+    // No points could be made (a spacing of 0): the server would get no file of them.
+    if (!gen.bornPointDict)
+        return Refuse("导出出生点失败(间距为0,没有出生点):" + GetServerExportFolder(m) + file);
     std::vector<std::uint8_t> out;
     if (auto bad = BornPointBytes(gen, out)) return Refuse(*bad);
-    return Put(GetServerExportFolder(m) + "Server_BornPointEx.bytes", out);
+    return Put(GetServerExportFolder(m) + file, out);
 }
 
 bool ShowMapMgrView::ExportServerYiJun(const std::string& m) {
@@ -1685,7 +1706,8 @@ bool ShowMapMgrView::ExportServerYiJun(const std::string& m) {
 
 bool ShowMapMgrView::SaveViewFieldFile() {
     Begin();
-    return SaveClientViewFieldFile() && SaveServerViewFieldFile();
+    WriteSet write(*this);
+    return SaveClientViewFieldFile() && SaveServerViewFieldFile() && write.Commit();
 }
 
 bool ShowMapMgrView::SaveClientViewFieldFile() {

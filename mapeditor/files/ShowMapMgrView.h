@@ -22,6 +22,8 @@
 
 namespace VorlinMapEditor {
 
+class BornPointGenerator;
+
 class ShowMapMgrView : public EditorBaseView {
   public:
     static ShowMapMgrView& Instance();
@@ -139,6 +141,9 @@ class ShowMapMgrView : public EditorBaseView {
     bool WriteBaseFiles(const std::string& m, ChunkBytes* chunks, bool checkBytes);
     // The client header and the chunk files.
     bool PutChunkFiles(const std::string& m, ChunkBytes& chunks);
+    // One born-point file of the server export, from its generator (made first when it has no points).
+    bool ExportBornPoints(const std::string& m, BornPointGenerator& gen, const std::function<void()>& create,
+                          const char* file);
     bool PutServerBase(const std::string& m, const std::vector<std::uint8_t>& base,
                        const std::vector<std::uint8_t>* forts);
     bool Refuse(std::string why);
@@ -162,6 +167,20 @@ class ShowMapMgrView : public EditorBaseView {
     bool asking_ = false;
     std::uint64_t digest_ = 0;  // of the save set being written
     std::optional<std::uint64_t> savedDigest_;
+    std::uint64_t stagedDigest_ = 0;  // of the save set staged last
+    // The files of one operation staged in set_ and put in place by Commit; an operation started inside
+    // another (the save set of an export) adds to the outer one, whose Commit puts all in place.
+    struct WriteSet {
+        explicit WriteSet(ShowMapMgrView& v);
+        ~WriteSet();
+        WriteSet(const WriteSet&) = delete;
+        WriteSet& operator=(const WriteSet&) = delete;
+        bool Commit();
+        ShowMapMgrView& view;
+        bool outer;
+    };
+    // A staged save set is in place: the reference of HasUnsavedChanges, and its stale files go.
+    bool SaveSetInPlace(const std::string& m);
     std::set<std::string> writtenSet_;
     std::map<std::string, std::vector<std::uint8_t>> kept_;  // by path, as written
     std::optional<Tools::FileSet> set_;  // while a save set is written: renamed into place together

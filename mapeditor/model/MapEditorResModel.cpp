@@ -112,7 +112,7 @@ bool ParseRow(const std::string& row, std::size_t needed, const std::string& pat
 
 void MapEditorResModel::ReadResConfigs(const std::string& name) {
     curMapConfigName = name.empty() ? "common" : name;
-    // Ruling 19: the set name becomes a folder name.
+    // The set name becomes a folder name: no separator, ".." or control byte may reach the path.
     bool ok = IsSafeSetName(curMapConfigName) && ReadResConfig() && ReadResLib() && ReadBornPointRes();
     if (ok) {
         Engine::Log::Info("读取配置成功：" + curMapConfigName);

@@ -427,6 +427,61 @@ TEST_F(MapFiles, AFailedSaveLeavesTheWholeSetAsItWas) {
     ASSERT_TRUE(view.LoadMap("m")) << view.lastError;
 }
 
+// The client export (with the save set it writes first) and the server export are each one set of files:
+// refused or failing part-way, they leave every file as it was.
+TEST_F(MapFiles, AnExportFailingPartWayLeavesEveryFileAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void()> build;
+        std::function<bool()> run;
+        std::function<void()> change;  // the map then differs from the written one
+        rlim_t limit;
+        const char* named;
+    } cases[] = {
+        // 3,000 decorations in one block: the save set's own list (60,004 bytes) fits under the limit, the
+        // export's block file (63,012 bytes) does not.
+        {"client export, a file too big",
+         [&] {
+             view.widthStr = view.heightStr = "100";
+             ASSERT_TRUE(view.CreateMapFun());
+             Engine::Vec3 a = CommonUtil::GetTranslatePosByXY(15, 25);
+             M().SetDecorateList(std::vector<LandDecorateItemData>(3000, {1, a.x, a.y, 0.0f, 1.0f, 1.0f}));
+         },
+         [&] { return view.ExportClientFile("x"); }, [&] { C(0, 0).bigAreaIndex = 3; }, 61000, ""},
+        // No spare born points can be made: refused after the base, building and born-point files.
+        {"server export, refused late", [&] { BuildFixture(false); },
+         [&] { return view.ExportServiceData("x"); },
+         [&] {
+             C(1, 0).resType = 6;
+             auto& spare = MapEditorSecBornpointModel::Instance();
+             spare.bornPointDict.reset();
+             spare.bornPointSpaceX = 0;
+             ShowCreateSecBornPointView::Instance().bornPointSpaceXStr = "0";
+         },
+         RLIM_INFINITY, "Server_BornPointEx.bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.build();
+        ASSERT_TRUE(c.run()) << view.lastError;
+        const auto before = Files(root);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit r{c.limit, c.limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+            c.change();
+            bool ok = c.run();
+            ::_exit(ok ? 0 : view.lastError.find(c.named) == std::string::npos ? 2 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "0: reported success, 2: the refusal does not name the file";
+        ExpectSameTree(Files(root), before);
+    }
+}
+
 TEST_F(MapFiles, StaleFilesGoAfterAShrink) {
     view.widthStr = view.heightStr = "100";
     ASSERT_TRUE(view.CreateMapFun());
