@@ -27,6 +27,12 @@ bool Corrupt(std::string& error, const std::string& path, const char* what) {
     return false;
 }
 
+// An entry whose cell index names no cell of the map: the file does not belong to it.
+bool NoCell(std::string& error, const std::string& path, std::int32_t index) {
+    error = "地图文件损坏(格子索引" + std::to_string(index) + "不在地图内):" + path;
+    return false;
+}
+
 // A leading entry count that the remaining bytes can hold.
 bool ReadCount(MapFileReader& r, std::size_t entryBytes, std::int32_t& n) {
     n = r.ReadInt();
@@ -60,10 +66,10 @@ bool MapEditorResModel::LoadRiver(const std::string& path, std::string& error) {
         std::int32_t index = r.ReadInt();
         std::array<std::int32_t, 4> types{};
         for (auto& t : types) t = r.ReadByte();
-        if (GridEditorInfo* g = GetModel().GetGridInfoByIndex(index)) {
-            g->isDrawRiver = true;
-            g->StoreRiverTypes(types);
-        }
+        GridEditorInfo* g = GetModel().GetGridInfoByIndex(index);
+        if (!g) return NoCell(error, path, index);
+        g->isDrawRiver = true;
+        g->StoreRiverTypes(types);
     }
     if (!r.AtEnd()) return Corrupt(error, path, "length");
     return true;
@@ -81,10 +87,10 @@ bool MapEditorResModel::LoadRoad(const std::string& path, std::string& error) {
         d.resID = r.ReadByte();
         d.sx = r.ReadByte() != 0 ? -1 : 1;
         d.sy = r.ReadByte() != 0 ? -1 : 1;
-        if (GridEditorInfo* g = GetModel().GetGridInfoByIndex(index)) {
-            g->isRoad = true;
-            g->StoreRoadData(d);
-        }
+        GridEditorInfo* g = GetModel().GetGridInfoByIndex(index);
+        if (!g) return NoCell(error, path, index);
+        g->isRoad = true;
+        g->StoreRoadData(d);
     }
     if (!r.AtEnd()) return Corrupt(error, path, "length");
     return true;
@@ -102,7 +108,8 @@ bool MapEditorResModel::LoadLandEdge(const std::string& path, std::string& error
         std::array<std::int32_t, 4> types{};
         for (auto& t : types) t = r.ReadByte();
         GridEditorInfo* g = GetModel().GetGridInfoByIndex(index);
-        if (maskId != 0 && g) {
+        if (!g) return NoCell(error, path, index);
+        if (maskId != 0) {
             g->isDrawLandMask = true;
             g->landMaskId = maskId;
             g->StoreLandMaskTypes(types);

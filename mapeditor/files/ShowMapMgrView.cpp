@@ -754,8 +754,17 @@ void ShowMapMgrView::ShowLoadFile() {
     using Engine::Gui;
     MapEditorResModel& res = GetResModel();
     if (res.GetCanLoadFileCount() == 0) Gui::LayoutLabel("没有可以加载的地图");
+    // Rows that fit the panel, in a view that scrolls once there are more rows than fit.
+    constexpr std::int32_t kPerRow = 6;
+    const std::int32_t rows = (res.GetCanLoadFileCount() + kPerRow - 1) / kPerRow;
+    const bool scroll = rows > 3;
+    if (scroll) loadListScroll_ = Gui::BeginScrollView(loadListScroll_, {0, 100});
     Gui::BeginHorizontal();
     for (std::int32_t i = 0; i < res.GetCanLoadFileCount(); ++i) {
+        if (i > 0 && i % kPerRow == 0) {
+            Gui::EndHorizontal();
+            Gui::BeginHorizontal();
+        }
         std::string name = *res.GetCanLoadFileById(i);
         if (Gui::LayoutButton(name, {80, 0})) {
             isShowLoad = false;
@@ -768,6 +777,7 @@ void ShowMapMgrView::ShowLoadFile() {
         }
     }
     Gui::EndHorizontal();
+    if (scroll) Gui::EndScrollView();
 }
 
 // ---- new map, geometry, delete ----

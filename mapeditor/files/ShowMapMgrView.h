@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/files/ExportDataToOrigDataCtrl.h"
 #include "mapeditor/model/LandDecorateItemData.h"
@@ -163,6 +164,7 @@ class ShowMapMgrView : public EditorBaseView {
     void ShowLoadedParts();
     // The save set's bytes as one digest, without writing (dry_); none when the save set is refused.
     std::optional<std::uint64_t> SaveSetDigest();
+    Engine::Vec2 loadListScroll_{};
     bool dry_ = false;
     bool asking_ = false;
     std::uint64_t digest_ = 0;  // of the save set being written

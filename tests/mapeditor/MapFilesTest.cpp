@@ -562,15 +562,21 @@ TEST_F(MapFiles, ShortOrCorruptFilesFailTheLoadNamingThem) {
         const char* file;
         std::string content;
         const char* named = "";
-    } cases[] = {{"t.bytes", cells.substr(0, cells.size() - 3)},
-                 {"t.bytes", cells.substr(0, 7)},
-                 {"t.bytes", std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f\x01", 9)},
-                 {"t_river.bytes", std::string("\x05\x00\x00\x00\x01", 5)},
-                 {"t_building.txt", "{\"buildingDict\":{1:"},
-                 {"t_decorate.bytes", std::string("\x02\x00\x00\x00", 4)},
-                 // A land picture of another size would rewrite every land type at the next save.
-                 {"t_land.png", png(50, 50), "50x50,应为58x58"},
-                 {"t_land.png", png(58, 57), "58x57,应为58x58"}};
+    } cases[] = {
+        {"t.bytes", cells.substr(0, cells.size() - 3)},
+        {"t.bytes", cells.substr(0, 7)},
+        {"t.bytes", std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f\x01", 9)},
+        {"t_river.bytes", std::string("\x05\x00\x00\x00\x01", 5)},
+        {"t_building.txt", "{\"buildingDict\":{1:"},
+        {"t_decorate.bytes", std::string("\x02\x00\x00\x00", 4)},
+        // A land picture of another size would rewrite every land type at the next save.
+        {"t_land.png", png(50, 50), "50x50,应为58x58"},
+        {"t_land.png", png(58, 57), "58x57,应为58x58"},
+        // An entry whose index names no cell of the map.
+        {"t_river.bytes", std::string("\x01\x00\x00\x00\x3f\x42\x0f\x00\x01\x02\x03\x04", 12), "999999"},
+        {"t_road.bytes", std::string("\x01\x00\x00\x00\x3f\x42\x0f\x00\x07\x00\x00", 11), "999999"},
+        {"t_landEdge.bytes", std::string("\x01\x00\x00\x00\x3f\x42\x0f\x00\x02\x01\x02\x03\x04", 13),
+         "999999"}};
     for (const auto& c : cases) {
         BuildFixture(false);
         ASSERT_TRUE(view.SaveClientFile("t"));
@@ -899,8 +905,11 @@ TEST_F(MapFiles, ViewFieldTablesTextAndFraming) {
     fs::remove_all(root / "lua");
     struct Refused {
         const char *lo, *hi, *named;
-    } refused[] = {
-        {"1", "ten", "ten"}, {"1", "3000", "3000"}, {"1", "101", "101"}, {"-2000000000", "3", "-2000000000"}};
+    } refused[] = {{"1", "ten", "ten"},
+                   {"1", "3000", "3000"},
+                   {"1", "101", "101"},
+                   {"-2000000000", "3", "-2000000000"},
+                   {"50", "3", "50>3"}};
     for (const auto& c : refused) {
         vf.minViewFieldStr = c.lo;
         vf.maxViewFieldStr = c.hi;

@@ -33,6 +33,7 @@ cmp -s "$orig/sample_river.bytes" "$work/MapEditor/MapsConfig/client/sample/samp
 "$bin" --data "$work" view-field 1 x >/dev/null 2>&1; [ $? -eq 2 ] || fail "bad range exits 2"
 "$bin" --data "$work" view-field 1 3000 >/dev/null 2>"$work/err"; [ $? -eq 1 ] || fail "range above the limit exits 1"
 grep -q "3000" "$work/err" || fail "the refused range is named"
+"$bin" --data "$work" view-field 50 3 >/dev/null 2>&1; [ $? -eq 1 ] || fail "min above max exits 1"
 "$bin" --data "$work" export ../up >/dev/null 2>&1; [ $? -eq 1 ] || fail "bad name exits 1"
 "$bin" --data "$work" create m 75 50 >/dev/null 2>&1; [ $? -eq 1 ] || fail "bad size exits 1"
 "$bin" --data "$work" load sample >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown command exits 2"
