@@ -372,12 +372,10 @@ struct ServerBaseFiles {
 std::optional<std::string> CheckDecorations(MapEditorModel& m) {
     const auto& list = m.GetDecorateList();
     if (!list) return std::nullopt;
-    std::int32_t bw = (m.maxWidth() / kBlockCells) * kBlockCells;
-    std::int32_t bh = (m.maxHeight() / kBlockCells) * kBlockCells;
     for (std::size_t i = 0; i < list->size(); ++i) {
         const LandDecorateItemData& d = (*list)[i];
         GridPoint c = CommonUtil::GetPointByPos({d.posX, d.posY}, false);
-        if (c.x < 0 || c.y < 0 || c.x >= bw || c.y >= bh)
+        if (!ShowMapMgrView::IsDecorationCell(m, c))
             return "装饰不在整块范围内: 第" + std::to_string(i) + "个 id=" + std::to_string(d.decorateId) +
                    " 格子(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
     }
@@ -420,6 +418,12 @@ std::string ShowMapMgrView::GetClientViewFieldPath() {
 }
 std::string ShowMapMgrView::GetServerViewFieldPath() {
     return Data() + "/MapEditor/MapsConfig/Server/ViewField_Server.bytes";
+}
+
+bool ShowMapMgrView::IsDecorationCell(const MapEditorModel& m, GridPoint c) {
+    const std::int32_t bw = (m.maxWidth() / kBlockCells) * kBlockCells;
+    const std::int32_t bh = (m.maxHeight() / kBlockCells) * kBlockCells;
+    return c.x >= 0 && c.y >= 0 && c.x < bw && c.y < bh;
 }
 
 bool ShowMapMgrView::IsSizeInIndexRange(std::int64_t w, std::int64_t h) {

@@ -20,10 +20,12 @@
 #include "mapeditor/files/ExportDataToOrigDataCtrl.h"
 #include "mapeditor/model/LandDecorateItemData.h"
 #include "mapeditor/scene/EditorBaseView.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
 
 class BornPointGenerator;
+class MapEditorModel;
 
 class ShowMapMgrView : public EditorBaseView {
   public:
@@ -74,6 +76,8 @@ class ShowMapMgrView : public EditorBaseView {
     static std::string GetServerExportFolder(const std::string& m);
     static std::string GetClientViewFieldPath();
     static std::string GetServerViewFieldPath();
+    // Whether a decoration on cell c lies in the client export's whole 100-cell blocks.
+    static bool IsDecorationCell(const MapEditorModel& m, GridPoint c);
     // The largest sizes whose cell indexes, margins included, fit int32.
     static bool IsSizeInIndexRange(std::int64_t w, std::int64_t h);
 

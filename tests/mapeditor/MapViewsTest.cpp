@@ -207,7 +207,7 @@ TEST_F(Views, DecorationRegenerationKeepsTheLayersLandTypeAndIsRepeatable) {
           R"({"layers":{0:{"layerId":0,"width":10,"height":10,"tilingX":116,"tilingY":58,"itemDataList":)"
           R"([{"decorateId":1,"posX":0,"posY":0,"angle":0,"scale":1,"mirror":1}]},)"
           R"(1:{"layerId":1,"width":10,"height":10,"tilingX":116,"tilingY":58,"itemDataList":[]}}})");
-    MapEditorModel& m = testing::MakeMap(30, 20);
+    MapEditorModel& m = testing::MakeMap(100, 100);
     CommonUtil::BuildProjection();
     // The tree of area (1, 0) lands on a cell of land type 2.
     Engine::Vec3 origin = CommonUtil::GetTranslatePosByXY2(10, 0);
@@ -216,16 +216,43 @@ TEST_F(Views, DecorationRegenerationKeepsTheLayersLandTypeAndIsRepeatable) {
     auto& tab = ShowLandDecorateView::Instance();
     tab.ReCreateLandDecorate();
     ASSERT_TRUE(m.GetDecorateList());
-    EXPECT_EQ(m.GetDecorateList()->size(), 5u);  // 3 x 2 areas, one on the wrong land type
+    EXPECT_EQ(m.GetDecorateList()->size(), 99u);  // 10 x 10 areas, one on the wrong land type
     tab.ReCreateLandDecorate();
-    EXPECT_EQ(m.GetDecorateList()->size(), 5u);
-    EXPECT_EQ(MapEditorArtObjModel::Instance().decorateRoot->transform()->children().size(), 5u);
+    EXPECT_EQ(m.GetDecorateList()->size(), 99u);
+    EXPECT_EQ(MapEditorArtObjModel::Instance().decorateRoot->transform()->children().size(), 99u);
     // A map smaller than the area gets nothing.
     testing::MakeMap(8, 8);
     tab.ReCreateLandDecorate();
     EXPECT_TRUE(MapEditorModel::Instance().GetDecorateList()->empty());
     tab.RemoveAllDecorate();
     EXPECT_TRUE(MapEditorModel::Instance().GetDecorateList().has_value());
+}
+
+// Regeneration places decorations only where the client export takes them: never in the margins nor in
+// the part of the map beyond its whole 100-cell blocks, so the map can still be exported after it.
+TEST_F(Views, RegeneratedDecorationsCanBeExported) {
+    Write("Res/MapConfig/unit/decorate/decorate.txt",
+          R"({"data":[{"id":1,"folder":"t","name":"t1","path":"decorate/t1"}]})");
+    MapEditorArtObjModel::Instance().LoadDecorateList();
+    auto& view = ShowMapMgrView::Instance();
+    view.widthStr = "150";
+    view.heightStr = "100";
+    ASSERT_TRUE(view.CreateMapFun());
+    CommonUtil::BuildProjection();
+    // Each 10 x 10 area gets a tree one row above its origin: the top row of areas puts it in the margin.
+    Engine::Vec3 a = CommonUtil::GetTranslatePosByXY2(0, 0), b = CommonUtil::GetTranslatePosByXY2(0, -1);
+    char layers[512];
+    std::snprintf(
+        layers, sizeof layers,
+        R"({"layers":{0:{"layerId":0,"width":10,"height":10,"tilingX":116,"tilingY":58,)"
+        R"("itemDataList":[{"decorateId":1,"posX":%.9g,"posY":%.9g,"angle":0,"scale":1,"mirror":1}]}}})",
+        b.x - a.x, b.y - a.y);
+    Write("ToolConfig/LandDecorateConfig.txt", layers);
+    ShowLandDecorateView::Instance().ReCreateLandDecorate();
+    const auto& list = MapEditorModel::Instance().GetDecorateList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->size(), 90u);  // 10 x 9 areas of the whole block; the top row and x >= 100 get none
+    EXPECT_TRUE(view.ExportClientFile("deco")) << view.lastError;
 }
 
 TEST_F(Views, UnitPicturesAreCachedAndReloadedInPlace) {
