@@ -1780,7 +1780,11 @@ bool ShowMapMgrView::RebuildData(const std::string& m) {
         return Refuse(lastRebuild.GetShowStr());
     }
     // Over an existing save set the export replaces only what it carries; the rest is read from the set.
-    if ((HasSaveSet(m) && !LoadKeptParts(m)) || !SaveSet(m)) {
+    // A cell value that no table holds (a flipped byte) refuses the restore.
+    std::optional<std::string> unknown;
+    if ((HasSaveSet(m) && !LoadKeptParts(m)) ||
+        ((unknown = ExportDataToOrigDataCtrl::Instance().FirstUnknownValue(m)) && !Refuse(*unknown)) ||
+        !SaveSet(m)) {
         failed();
         PutBackOpenMap(std::move(open));
         return false;

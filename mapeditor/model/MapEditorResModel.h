@@ -172,8 +172,11 @@ class MapEditorResModel {
                 g.isRes = true;
                 g.resType = stream.ReadByte();
                 break;
-            default:
+            case MapGridType::LAND:
+            case MapGridType::ROAD:
                 break;
+            default:
+                return false;  // no kind of cell: the record is not one
         }
         return stream.ok();
     }

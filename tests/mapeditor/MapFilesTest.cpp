@@ -72,6 +72,10 @@ struct MapFiles : testing::DataRoot {
         d.riverPointsOnMap = std::vector<GridPoint>{{1, 0}};
         ASSERT_TRUE(SaveDockTemplate(d));
         MapEditorResModel::Instance().curMapConfigName = "common";
+        // No tables of an earlier test's data path.
+        MapEditorResModel::Instance().ResetResConfig();
+        MapEditorResModel::Instance().readConfigSuccess = false;
+        MapEditorResModel::Instance().LoadAllHillInfo();
     }
 
     MapEditorModel& M() { return MapEditorModel::Instance(); }
@@ -641,9 +645,9 @@ TEST_F(MapFiles, OverlappingChunksTheFirstListedFileWins) {
     BuildFixture(false);
     ASSERT_TRUE(view.ExportClientFile("o"));
     fs::path dir = root / "Res/MapConfig/map/o";
-    std::string chunk = Slurp(dir / "o_0.bytes");  // x 0..49, y 0..49; (0, 0) has state 1
-    ASSERT_EQ(static_cast<int>(chunk[16]), 1);
-    chunk[16] = 9;
+    std::string chunk = Slurp(dir / "o_0.bytes");  // x 0..49, y 0..49; (0, 0) has county 2
+    ASSERT_EQ(static_cast<int>(chunk[17]), 2);
+    chunk[17] = 9;
     Write("Res/MapConfig/map/o/o_77777.bytes", chunk);
     auto files = *Tools::FileManager::GetAllFiles(dir.string(), "bytes");
     auto first = [&](const char* name) {
@@ -652,10 +656,10 @@ TEST_F(MapFiles, OverlappingChunksTheFirstListedFileWins) {
                    f.compare(f.size() - std::strlen(name), std::string::npos, name) == 0;
         });
     };
-    int expected = first("/o_0.bytes") < first("/o_77777.bytes") ? 1 : 9;
+    int expected = first("/o_0.bytes") < first("/o_77777.bytes") ? 2 : 9;
     ASSERT_TRUE(view.RebuildData("o")) << view.lastError;
     EXPECT_EQ(M().GridCount(), 58 * 58);
-    EXPECT_EQ(C(0, 0).bigAreaIndex, expected);
+    EXPECT_EQ(C(0, 0).smallAreaIndex, expected);
     EXPECT_EQ(C(1, 0).resType, 5);
 }
 
@@ -765,6 +769,48 @@ TEST_F(MapFiles, LoadAndRestoreKeepBuildingIds) {
         auto b = M().AddBuilding(30, 40, {{30, 40}}, bt, "14");
         for (const auto& [k, id] : before) EXPECT_NE(b->id, id);
     }
+}
+
+// A flipped byte in a chunk gives a value no table holds: the restore names the chunk file and the cell.
+TEST_F(MapFiles, RestoreRefusesCellValuesNoTableHolds) {
+    const std::string csv = "header\ncomment\ncolumns\n";
+    Write("MapEditor/MapsConfig/common/resConfig.csv", csv + "4,4,a,1,0,a\n5,5,b,1,0,b\n9,9,c,1,0,c\n");
+    Write("MapEditor/MapsConfig/common/resLib.csv", csv + "1,1,5,1\n");
+    Write("MapEditor/MapsConfig/common/bornPointRes.csv", csv + "5,1,1\n");
+    Write("Res/MapConfig/unit/hill/h1.txt",
+          R"({"size":1,"landType":1,"width":1,"height":1,"center":{"x":0,"y":0},"name":"h1","unitType":3,)"
+          R"("idName":"h1","selectPoints":[{"x":0,"y":0}],"selectPointsOnMap":[{"x":0,"y":0}]})");
+    MapEditorResModel::Instance().ReadResConfigs("common");
+    ASSERT_TRUE(MapEditorResModel::Instance().readConfigSuccess);
+    MapEditorResModel::Instance().LoadAllHillInfo();
+    ASSERT_TRUE(MapEditorResModel::Instance().GetHillInfo("h1"));
+    BuildFixture(false);
+    ASSERT_TRUE(view.ExportClientFile("v")) << view.lastError;
+    ASSERT_TRUE(view.RebuildData("v")) << view.lastError;  // the export as written restores
+    const fs::path chunk = root / "Res/MapConfig/map/v/v_0.bytes";
+    const std::string good = Slurp(chunk);
+    // Chunk 0 holds cells (0..49, 0..49) row by row after its 16-byte bounds: (0, 0) at 16 (state, county,
+    // land, kind), (1, 0) a resource at 20 (its type at 24), (2, 0) the hill "h1" at 25 (name at 31).
+    struct Case {
+        std::size_t at;
+        char value;
+        std::vector<std::string> named;
+    } cases[] = {
+        {18, 9, {"(0,0)", "地表类型9"}}, {24, 77, {"(1,0)", "资源类型77"}},
+        {31, 'x', {"(2,0)", "山脉x1"}},  {16, 7, {"(0,0)", "区域7"}},  // the save set has state 1 only
+        {19, 9, {"(0,0)", "类型"}},                                    // no kind of cell
+    };
+    for (const auto& c : cases) {
+        std::string bad = good;
+        ASSERT_NE(bad[c.at], c.value);
+        bad[c.at] = c.value;
+        Write("Res/MapConfig/map/v/v_0.bytes", bad);
+        EXPECT_FALSE(view.RebuildData("v")) << c.at;
+        EXPECT_NE(view.lastError.find("v_0.bytes"), std::string::npos) << view.lastError;
+        for (const auto& n : c.named) EXPECT_NE(view.lastError.find(n), std::string::npos) << view.lastError;
+    }
+    Write("Res/MapConfig/map/v/v_0.bytes", good);
+    EXPECT_TRUE(view.RebuildData("v")) << view.lastError;
 }
 
 // A damaged export fails the restore naming the file, and the live save set stays as it was.
