@@ -4,6 +4,7 @@
 
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
+#include "foundation/OutsideText.h"
 #include "mapeditor/files/EditorJson.h"
 #include "mapeditor/files/SafeName.h"
 #include "mapgrid/CommonUtil.h"
@@ -87,7 +88,7 @@ std::optional<JsonValue> ParseObject(std::string_view text, std::string_view sou
 
 bool SaveChecked(const std::optional<std::string>& idName, const std::string& root, const std::string& text) {
     if (!idName || !IsSafeName(*idName)) {
-        Engine::Log::Error("模板名称不能用作文件名:" + idName.value_or(""));
+        Engine::Log::Error("模板名称不能用作文件名:" + Zentho::util::QuoteOutside(idName.value_or("")));
         return false;
     }
     Tools::FileManager::SaveFile(root + *idName + ".txt", text, true);
@@ -254,7 +255,7 @@ bool SaveBuildingLandVariants(const BuildingInfoData& base) {
 
 std::optional<BuildingInfoData> LoadBuildingTemplate(std::string_view idName) {
     if (!IsSafeName(idName)) {
-        Engine::Log::Error("模板名称不能用作文件名:" + std::string(idName));
+        Engine::Log::Error("模板名称不能用作文件名:" + Zentho::util::QuoteOutside(idName));
         return std::nullopt;
     }
     std::string path = CommonUtil::GetBuildingConfigPath(idName);
