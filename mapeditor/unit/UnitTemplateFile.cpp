@@ -1,6 +1,8 @@
 #include "mapeditor/unit/UnitTemplateFile.h"
 
 #include <cassert>
+#include <initializer_list>
+#include <utility>
 
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
@@ -54,6 +56,20 @@ void ReadBase(const JsonValue& o, BaseUnitInfoData& d) {
     ReadField(o, "selectPointsOnMap", d.selectPointsOnMap);
     ReadField(o, "minX", d.minX);
     ReadField(o, "minY", d.minY);
+}
+
+// False, with a line naming the file and field, when a footprint list is longer than any map file holds.
+bool FootprintsFit(
+    std::string_view source,
+    std::initializer_list<std::pair<const char*, const std::optional<std::vector<GridPoint>>*>> lists) {
+    for (const auto& [field, pts] : lists)
+        if (*pts && (*pts)->size() > kMaxFootprintPoints) {
+            Engine::Log::Error("模板格子数超出上限(" + std::to_string((*pts)->size()) + ">" +
+                               std::to_string(kMaxFootprintPoints) + "):" + std::string(source) + " " +
+                               field);
+            return false;
+        }
+    return true;
 }
 
 void WritePicture(JsonWriter& w, float ox, float oy, float sx, float sy, std::string_view suffix) {
@@ -185,6 +201,9 @@ std::optional<BuildingInfoData> ReadBuildingJson(std::string_view text, std::str
     ReadField(*o, "scaleY", d.scaleY);
     ReadField(*o, "configId", d.configId);
     ReadBase(*o, d);
+    if (!FootprintsFit(source,
+                       {{"selectPoints", &d.selectPoints}, {"selectPointsOnMap", &d.selectPointsOnMap}}))
+        return std::nullopt;
     return d;
 }
 
@@ -200,6 +219,9 @@ std::optional<HillInfoData> ReadHillJson(std::string_view text, std::string_view
     ReadField(*o, "size", d.size);
     ReadField(*o, "landType", d.landType);
     ReadBase(*o, d);
+    if (!FootprintsFit(source,
+                       {{"selectPoints", &d.selectPoints}, {"selectPointsOnMap", &d.selectPointsOnMap}}))
+        return std::nullopt;
     return d;
 }
 
@@ -228,6 +250,11 @@ std::optional<DockInfoData> ReadDockJson(std::string_view text, std::string_view
     ReadField(*o, "offsetY2", d.offsetY2);
     ReadField(*o, "scaleX2", d.scaleX2);
     ReadField(*o, "scaleY2", d.scaleY2);
+    if (!FootprintsFit(source, {{"selectPoints", &d.selectPoints},
+                                {"selectPointsOnMap", &d.selectPointsOnMap},
+                                {"riverPoints", &d.riverPoints},
+                                {"riverPointsOnMap", &d.riverPointsOnMap}}))
+        return std::nullopt;
     return d;
 }
 
