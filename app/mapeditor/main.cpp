@@ -74,7 +74,13 @@ int RunWindow(const WindowOptions& o) {
         std::fprintf(stderr, "zentho-mapeditor: %s\n", error.c_str());
         return 2;
     }
-    if (o.tool.empty()) window->backgroundQuads = CollectMapViewQuads;
+    if (o.tool.empty()) {
+        window->backgroundQuads = CollectMapViewQuads;
+        // Closing with unsaved work asks first.
+        window->onCloseRequest = [w = window.get()] {
+            return ShowMapMgrView::Instance().AskBeforeDiscard("关闭", [w] { w->Close(); });
+        };
+    }
     constexpr double kFrame = 1.0 / 30;
     for (int i = 0; o.frames == 0 || i < o.frames; ++i) {
         auto start = std::chrono::steady_clock::now();
@@ -148,6 +154,11 @@ int main(int argc, char** argv) {
 
     ShowMapMgrView& view = ShowMapMgrView::Instance();
     if (cmd == "create") {
+        // Creating saves at once: over a saved map of that name it would replace the map's work.
+        if (ShowMapMgrView::HasSaveSet(args[1])) {
+            std::fprintf(stderr, "error: 地图已存在:%s\n", args[1].c_str());
+            return 1;
+        }
         view.widthStr = args[2];
         view.heightStr = args[3];
         if (!view.CreateMapFun()) return Report(false, view);

@@ -316,6 +316,10 @@ std::unique_ptr<EditorWindow> EditorWindow::Open(const std::string& title, int w
     return std::unique_ptr<EditorWindow>(new EditorWindow(std::move(impl)));
 }
 
+void EditorWindow::Close() {
+    impl_->closed = true;
+}
+
 ImGuiBackend& EditorWindow::gui() {
     return impl_->gui;
 }
@@ -326,8 +330,8 @@ bool EditorWindow::Frame(Player& player, double dt) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         ImGui_ImplSDL2_ProcessEvent(&e);
-        if (e.type == SDL_QUIT) w.closed = true;
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) w.closed = true;
+        if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+            w.closed = w.closed || !onCloseRequest || onCloseRequest();
         if (e.type == SDL_MOUSEWHEEL) wheel += static_cast<float>(e.wheel.y);
         // One press or release a frame, seen where it happened: a slow frame would otherwise see a quick
         // click at wherever the pointer had moved on to by then. The rest waits in SDL's queue.

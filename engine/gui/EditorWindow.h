@@ -43,6 +43,11 @@ class EditorWindow {
     // Writes the last drawn frame as PNG; false when none was kept or it cannot be written.
     bool Screenshot(const std::string& path);
 
+    // Asked when the user closes the window: false keeps it open (the hook may call Close later).
+    std::function<bool()> onCloseRequest;
+    // Frame answers false from the next call on.
+    void Close();
+
     // Extra world quads drawn under the scene's renderers each frame (the map overview layers).
     std::function<void(std::vector<WorldQuad>&)> backgroundQuads;
     ImGuiBackend& gui();

@@ -205,6 +205,12 @@ void Gui::LayoutBox(std::string_view text, GuiOptions o) {
     if (backend_) return backend_->LayoutBox(text, o);
     Record(Make(GuiCall::Kind::Box, {0, 0, o.width, o.height}, std::string(text)));
 }
+void Gui::LayoutTexture(const Texture* texture, GuiOptions o) {
+    if (backend_) return backend_->LayoutTexture(texture, o);
+    GuiCall c = Make(GuiCall::Kind::DrawTexture, {0, 0, o.width, o.height});
+    c.textureId = TextureInstanceId(texture);
+    Record(std::move(c));
+}
 void Gui::BeginHorizontal() {
     if (backend_) return backend_->BeginHorizontal();
     Record(Make(GuiCall::Kind::BeginRow));

@@ -82,6 +82,8 @@ class GuiBackend {
     virtual void Box(Rect r, std::string_view text) = 0;
     // A box of the given size in the layout's next place; a backend without one shows a sized label.
     virtual void LayoutBox(std::string_view text, GuiOptions o) { LayoutLabel(text, o); }
+    // A picture of the given size in the layout's next place; a backend without one shows an empty box.
+    virtual void LayoutTexture(const Texture*, GuiOptions o) { LayoutBox("", o); }
     virtual void BeginHorizontal() = 0;
     virtual void EndHorizontal() = 0;
     virtual Vec2 BeginScrollView(Vec2 position, GuiOptions o) = 0;
@@ -120,6 +122,7 @@ class Gui {
                                    GuiOptions o = {});
     static void Box(Rect r, std::string_view text);
     static void LayoutBox(std::string_view text, GuiOptions o);
+    static void LayoutTexture(const Texture* texture, GuiOptions o);
     static void BeginHorizontal();
     static void EndHorizontal();
     static Vec2 BeginScrollView(Vec2 position, GuiOptions o = {});

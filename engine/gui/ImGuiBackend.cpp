@@ -430,6 +430,17 @@ void ImGuiBackend::LayoutBox(std::string_view text, GuiOptions o) {
                 text.data(), text.data() + text.size());
 }
 
+void ImGuiBackend::LayoutTexture(const Texture* texture, GuiOptions o) {
+    BeforeItem();
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    ImVec2 size{o.width > 0 ? o.width : 20, o.height > 0 ? o.height : ImGui::GetFrameHeight()};
+    ImGui::Dummy(size);
+    void* id = texture && textureId ? textureId(texture) : nullptr;
+    if (!id) return;
+    ImGui::GetWindowDrawList()->AddImage(id, p, {p.x + size.x, p.y + size.y}, {0, 0}, {1, 1},
+                                         ImGui::GetColorU32(Tint({1, 1, 1, 1})));
+}
+
 void ImGuiBackend::BeginHorizontal() {
     BeforeItem();
     ImGui::BeginGroup();

@@ -61,6 +61,7 @@ class ImGuiBackend : public GuiBackend {
                             GuiOptions o) override;
     void Box(Rect r, std::string_view text) override;
     void LayoutBox(std::string_view text, GuiOptions o) override;
+    void LayoutTexture(const Texture* texture, GuiOptions o) override;
     void BeginHorizontal() override;
     void EndHorizontal() override;
     Vec2 BeginScrollView(Vec2 position, GuiOptions o) override;

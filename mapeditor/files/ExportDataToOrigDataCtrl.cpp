@@ -30,6 +30,11 @@ void RebuildInfoData::AddToMissingList(const std::string& name) {
     missList->push_back(name);
 }
 
+void RebuildInfoData::AddToKeptList(const std::string& name) {
+    if (!keptList) keptList.emplace();
+    keptList->push_back(name);
+}
+
 std::string RebuildInfoData::GetShowStr() const {
     if (!isSuccess) return "恢复失败:" + desc;
     std::string s = "恢复成功\n";
@@ -41,6 +46,10 @@ std::string RebuildInfoData::GetShowStr() const {
     if (missList && !missList->empty()) {
         s += "没有找到:";
         for (const auto& n : *missList) s += n + " ";
+    }
+    if (keptList && !keptList->empty()) {
+        s += "\n保留存档:";
+        for (const auto& n : *keptList) s += n + " ";
     }
     if (notRestored > 0) s += "\n未恢复建筑:" + std::to_string(notRestored);
     return s;
@@ -257,29 +266,67 @@ bool ExportDataToOrigDataCtrl::ParseOneAreaGrid(const std::string& mapName, cons
                 skipped = GridEditorInfo(x, y);
                 g = &skipped;
             }
-            if (!MapEditorResModel::ReadOneGridInfo(r, *g)) return corrupt("length");
+            if (!MapEditorResModel::ReadOneGridInfo(r, *g))
+                return corrupt(r.ok()
+                                   ? ("格子(" + std::to_string(x) + "," + std::to_string(y) + ")类型").c_str()
+                                   : "length");
         }
     if (!r.AtEnd()) return corrupt("length");
     return true;
+}
+
+std::string ExportDataToOrigDataCtrl::ChunkFileOf(const std::string& mapName, std::int32_t x,
+                                                  std::int32_t y) {
+    MapEditorModel& m = GetModel();
+    // Columns and rows of 50, the margins a chunk row of their own.
+    constexpr std::int32_t kChunk = 50;
+    auto chunkOf = [](std::int32_t v, std::int32_t size) {
+        return v < 0 ? -1 : v >= size ? size / kChunk : v / kChunk;
+    };
+    std::int32_t chunk = CommonUtil::GetIndex(chunkOf(x, m.maxWidth()), chunkOf(y, m.maxHeight()));
+    return GetExportRootPath(mapName) + "/" + mapName + "_" + std::to_string(chunk) + ".bytes";
 }
 
 std::optional<std::string> ExportDataToOrigDataCtrl::FirstUncoveredCell(const std::string& mapName) {
     MapEditorModel& m = GetModel();
     const std::int64_t all = static_cast<std::int64_t>(m.mapMaxX - m.mapMinX) * (m.mapMaxY - m.mapMinY);
     if (m.GridCount() == all) return std::nullopt;
-    // The chunk that should have held the cell: columns and rows of 50, the margins a chunk row of their own.
-    constexpr std::int32_t kChunk = 50;
-    auto chunkOf = [](std::int32_t v, std::int32_t size) {
-        return v < 0 ? -1 : v >= size ? size / kChunk : v / kChunk;
-    };
     for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y)
         for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x) {
             if (m.GetGridInfoByXY(x, y)) continue;
-            std::int32_t chunk = CommonUtil::GetIndex(chunkOf(x, m.maxWidth()), chunkOf(y, m.maxHeight()));
             return "导出不完整,缺少格子(" + std::to_string(x) + "," + std::to_string(y) +
-                   "):" + GetExportRootPath(mapName) + "/" + mapName + "_" + std::to_string(chunk) + ".bytes";
+                   "):" + ChunkFileOf(mapName, x, y);
         }
     return std::nullopt;
+}
+
+std::optional<std::string> ExportDataToOrigDataCtrl::FirstUnknownValue(const std::string& mapName) {
+    MapEditorModel& m = GetModel();
+    const MapEditorResModel& res = MapEditorResModel::Instance();
+    // Each table is asked only when it was read: without it nothing tells a good value from a bad one.
+    const bool resTable = res.readConfigSuccess && res.GetResConfigDict() && !res.GetResConfigDict()->empty();
+    const bool hills = !res.GetHillCreateList().empty();
+    const bool states = m.areaDict && !m.areaDict->empty();
+    const std::int32_t fort = ShowMapMgrView::Instance().fortId;
+    std::optional<std::string> bad;
+    m.ForEachPosition([&](std::int32_t x, std::int32_t y, const GridEditorInfo* g) {
+        if (!g) return true;
+        std::string what;
+        if (g->landType < 0 || g->landType > 3)
+            what = "地表类型" + std::to_string(g->landType);
+        else if (g->isHill && hills && !g->hillResName().empty() && !res.GetHillInfo(g->hillResName()))
+            what = "山脉" + g->hillResName();
+        else if (g->isRes && !g->isHill && resTable && g->resType != fort &&
+                 !res.GetResConfigById(g->resType))
+            what = "资源类型" + std::to_string(g->resType);
+        else if (states && g->bigAreaIndex != 0 && !m.areaDict->contains(g->bigAreaIndex))
+            what = "区域" + std::to_string(g->bigAreaIndex);
+        if (what.empty()) return true;
+        bad = "地图文件损坏(格子(" + std::to_string(x) + "," + std::to_string(y) + ")的" + what +
+              "不在配置中):" + ChunkFileOf(mapName, x, y);
+        return false;
+    });
+    return bad;
 }
 
 bool ExportDataToOrigDataCtrl::RebuildLandTexData(const std::string& mapName, std::string& error) {

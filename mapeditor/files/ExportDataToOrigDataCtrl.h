@@ -18,12 +18,15 @@ struct RebuildInfoData {
     bool isSuccess = false;
     std::optional<std::vector<std::string>> rebuildList;
     std::optional<std::vector<std::string>> missList;
+    // Parts the export lacks that the live save set gave instead.
+    std::optional<std::vector<std::string>> keptList;
     std::string desc;
     // Buildings and docks of the export whose template is missing (left out of the model).
     std::int32_t notRestored = 0;
 
     void AddToRebuildList(const std::string& name);
     void AddToMissingList(const std::string& name);
+    void AddToKeptList(const std::string& name);
     std::string GetShowStr() const;
 };
 
@@ -41,6 +44,11 @@ class ExportDataToOrigDataCtrl {
     bool RebuildLandTexData(const std::string& mapName, std::string& error);
     // The first cell no chunk file gave, with the chunk file that should have held it; none when all came.
     std::optional<std::string> FirstUncoveredCell(const std::string& mapName);
+    // The first cell whose land type, hill, resource or state no table holds, with its chunk file; none
+    // when all are known.
+    std::optional<std::string> FirstUnknownValue(const std::string& mapName);
+    // The chunk file that holds cell (x, y) of the model's map.
+    std::string ChunkFileOf(const std::string& mapName, std::int32_t x, std::int32_t y);
     bool RebuildRiverData(const std::string& mapName, std::string& error);
     bool RebuildRoadData(const std::string& mapName, std::string& error);
     bool RebuildLandEdgeData(const std::string& mapName, std::string& error);

@@ -1,6 +1,7 @@
 #include "mapeditor/files/SaveAreaJson.h"
 
 #include "engine/platform/Log.h"
+#include "foundation/OutsideText.h"
 #include "mapeditor/files/EditorJson.h"
 
 namespace VorlinMapEditor {
@@ -60,7 +61,7 @@ std::optional<std::map<std::int32_t, std::shared_ptr<BigAreaData>>> ReadAreaJson
     for (const auto& m : areas->members) {
         auto key = m.key.AsInt();
         if (!key || m.value.type != JsonValue::Type::Object) {
-            Engine::Log::Error("读取区域失败: bad state entry " + m.key.text);
+            Engine::Log::Error("读取区域失败: bad state entry " + Zentho::util::QuoteOutside(m.key.text));
             continue;
         }
         auto big = std::make_shared<BigAreaData>();
@@ -72,7 +73,8 @@ std::optional<std::map<std::int32_t, std::shared_ptr<BigAreaData>>> ReadAreaJson
             for (const auto& sm : smalls->members) {
                 auto sk = sm.key.AsInt();
                 if (!sk || sm.value.type != JsonValue::Type::Object) {
-                    Engine::Log::Error("读取区域失败: bad county entry " + sm.key.text);
+                    Engine::Log::Error("读取区域失败: bad county entry " +
+                                       Zentho::util::QuoteOutside(sm.key.text));
                     continue;
                 }
                 auto s = std::make_shared<SmallAreaData>();

@@ -1,6 +1,7 @@
 // The readers of the map files that belong to the input model: one cell record, the state, shape and
 // building files, and the list of saved maps.
 #include <algorithm>
+#include <set>
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
@@ -23,6 +24,12 @@ std::optional<std::vector<std::uint8_t>> Bytes(const std::string& path) {
 
 bool Corrupt(std::string& error, const std::string& path, const char* what) {
     error = std::string("地图文件损坏(") + what + "):" + path;
+    return false;
+}
+
+// An entry whose cell index names no cell of the map: the file does not belong to it.
+bool NoCell(std::string& error, const std::string& path, std::int32_t index) {
+    error = "地图文件损坏(格子索引" + std::to_string(index) + "不在地图内):" + path;
     return false;
 }
 
@@ -59,10 +66,10 @@ bool MapEditorResModel::LoadRiver(const std::string& path, std::string& error) {
         std::int32_t index = r.ReadInt();
         std::array<std::int32_t, 4> types{};
         for (auto& t : types) t = r.ReadByte();
-        if (GridEditorInfo* g = GetModel().GetGridInfoByIndex(index)) {
-            g->isDrawRiver = true;
-            g->StoreRiverTypes(types);
-        }
+        GridEditorInfo* g = GetModel().GetGridInfoByIndex(index);
+        if (!g) return NoCell(error, path, index);
+        g->isDrawRiver = true;
+        g->StoreRiverTypes(types);
     }
     if (!r.AtEnd()) return Corrupt(error, path, "length");
     return true;
@@ -80,10 +87,10 @@ bool MapEditorResModel::LoadRoad(const std::string& path, std::string& error) {
         d.resID = r.ReadByte();
         d.sx = r.ReadByte() != 0 ? -1 : 1;
         d.sy = r.ReadByte() != 0 ? -1 : 1;
-        if (GridEditorInfo* g = GetModel().GetGridInfoByIndex(index)) {
-            g->isRoad = true;
-            g->StoreRoadData(d);
-        }
+        GridEditorInfo* g = GetModel().GetGridInfoByIndex(index);
+        if (!g) return NoCell(error, path, index);
+        g->isRoad = true;
+        g->StoreRoadData(d);
     }
     if (!r.AtEnd()) return Corrupt(error, path, "length");
     return true;
@@ -101,7 +108,8 @@ bool MapEditorResModel::LoadLandEdge(const std::string& path, std::string& error
         std::array<std::int32_t, 4> types{};
         for (auto& t : types) t = r.ReadByte();
         GridEditorInfo* g = GetModel().GetGridInfoByIndex(index);
-        if (maskId != 0 && g) {
+        if (!g) return NoCell(error, path, index);
+        if (maskId != 0) {
             g->isDrawLandMask = true;
             g->landMaskId = maskId;
             g->StoreLandMaskTypes(types);
@@ -140,6 +148,36 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
     auto skip = [&](const std::optional<std::string>& configId) {
         return unexportedOnly && configId && !configId->empty() && *configId != "0";
     };
+    // The ids the set gave are kept: the records the model already holds (the export's, at the same anchor)
+    // take the set's id; any other record of the model gets a fresh one above all of them.
+    std::set<MapBuildingData*> adopted;
+    std::set<MapDockData*> adoptedDocks;
+    auto adopt = [](auto& dict, std::int32_t x, std::int32_t y, std::int32_t id, auto& seen) {
+        if (!dict) return;
+        auto it = dict->find(CommonUtil::GetIndex(x, y));
+        if (it == dict->end()) return;
+        it->second->id = id;
+        seen.insert(it->second.get());
+    };
+    std::int32_t topBuilding = m.buildingId, topDock = m.dockId;
+    for (const auto& e : file->buildingDict) topBuilding = std::max(topBuilding, e->id);
+    for (const auto& e : file->dockDict) topDock = std::max(topDock, e->id);
+    if (unexportedOnly) {
+        if (m.buildingDict)
+            for (const auto& [k, b] : *m.buildingDict) topBuilding = std::max(topBuilding, b->id);
+        if (m.dockDict)
+            for (const auto& [k, d] : *m.dockDict) topDock = std::max(topDock, d->id);
+        for (const auto& e : file->buildingDict)
+            if (skip(e->configId) && e->id > 0) adopt(m.buildingDict, e->x, e->y, e->id, adopted);
+        for (const auto& e : file->dockDict)
+            if (skip(e->configId) && e->id > 0) adopt(m.dockDict, e->x, e->y, e->id, adoptedDocks);
+        if (m.buildingDict)
+            for (const auto& [k, b] : *m.buildingDict)
+                if (!adopted.contains(b.get())) b->id = ++topBuilding;
+        if (m.dockDict)
+            for (const auto& [k, d] : *m.dockDict)
+                if (!adoptedDocks.contains(d.get())) d->id = ++topDock;
+    }
     for (const auto& e : file->buildingDict) {
         if (skip(e->configId)) continue;
         auto t = m.GetBuildingInfo(e->idName.value_or(""));
@@ -150,6 +188,7 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
         // The anchor cell holds the table's own record, so edits through either reach the next save.
         auto b = m.AddBuilding(e->x, e->y, e->area.value_or(std::vector<GridPoint>{}), t,
                                e->configId.value_or(""));
+        b->id = e->id > 0 ? e->id : ++topBuilding;
         b->area = e->area;
         if (!t) b->idName = e->idName;
         UpdateOneBuilding(*b);
@@ -164,12 +203,15 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
         }
         auto d = m.AddDock(e->x, e->y, e->area.value_or(std::vector<GridPoint>{}),
                            e->river.value_or(std::vector<GridPoint>{}), t, e->configId.value_or(""));
+        d->id = e->id > 0 ? e->id : ++topDock;
         d->area = e->area;
         d->river = e->river;
         if (!t) d->idName = e->idName;
         UpdateOneDock(*d);
     }
     m.SortDockList();
+    m.buildingId = std::max(m.buildingId, topBuilding);
+    m.dockId = std::max(m.dockId, topDock);
     if (missing) *missing = lost;
     return true;
 }

@@ -372,12 +372,10 @@ struct ServerBaseFiles {
 std::optional<std::string> CheckDecorations(MapEditorModel& m) {
     const auto& list = m.GetDecorateList();
     if (!list) return std::nullopt;
-    std::int32_t bw = (m.maxWidth() / kBlockCells) * kBlockCells;
-    std::int32_t bh = (m.maxHeight() / kBlockCells) * kBlockCells;
     for (std::size_t i = 0; i < list->size(); ++i) {
         const LandDecorateItemData& d = (*list)[i];
         GridPoint c = CommonUtil::GetPointByPos({d.posX, d.posY}, false);
-        if (c.x < 0 || c.y < 0 || c.x >= bw || c.y >= bh)
+        if (!ShowMapMgrView::IsDecorationCell(m, c))
             return "装饰不在整块范围内: 第" + std::to_string(i) + "个 id=" + std::to_string(d.decorateId) +
                    " 格子(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
     }
@@ -422,6 +420,12 @@ std::string ShowMapMgrView::GetServerViewFieldPath() {
     return Data() + "/MapEditor/MapsConfig/Server/ViewField_Server.bytes";
 }
 
+bool ShowMapMgrView::IsDecorationCell(const MapEditorModel& m, GridPoint c) {
+    const std::int32_t bw = (m.maxWidth() / kBlockCells) * kBlockCells;
+    const std::int32_t bh = (m.maxHeight() / kBlockCells) * kBlockCells;
+    return c.x >= 0 && c.y >= 0 && c.x < bw && c.y < bh;
+}
+
 bool ShowMapMgrView::IsSizeInIndexRange(std::int64_t w, std::int64_t h) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     if (w <= 0 || h <= 0 || w > kMax || h > kMax) return false;
@@ -440,6 +444,7 @@ void ShowMapMgrView::Begin() {
 }
 
 bool ShowMapMgrView::Refuse(std::string why) {
+    if (dry_) return false;  // a digest only: nothing to tell
     lastError = std::move(why);
     MapEditorCommonView::Instance().ShowError(lastError);
     return false;
@@ -451,6 +456,13 @@ bool ShowMapMgrView::CheckName(const std::string& m) {
 }
 
 bool ShowMapMgrView::Put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    if (set_) {
+        // FNV-1a over each file's size and bytes, in the order the save set writes them.
+        auto mix = [this](std::uint8_t b) { digest_ = (digest_ ^ b) * 0x100000001b3ull; };
+        for (int i = 0; i < 8; ++i) mix(static_cast<std::uint8_t>(bytes.size() >> (8 * i)));
+        for (std::uint8_t b : bytes) mix(b);
+    }
+    if (dry_) return true;
     try {
         if (set_)
             set_->SaveBytes(path, bytes);
@@ -466,7 +478,7 @@ bool ShowMapMgrView::Put(const std::string& path, const std::vector<std::uint8_t
 
 bool ShowMapMgrView::PutKept(const std::string& path, std::vector<std::uint8_t>&& bytes) {
     if (!Put(path, bytes)) return false;
-    kept_[path] = std::move(bytes);
+    if (!dry_) kept_[path] = std::move(bytes);
     return true;
 }
 
@@ -477,6 +489,8 @@ bool ShowMapMgrView::PutText(const std::string& path, const std::string& text) {
 bool ShowMapMgrView::Copy(const std::string& from, const std::string& to) {
     // A file this operation wrote is copied from memory rather than read back.
     if (auto it = kept_.find(from); it != kept_.end()) return Put(to, it->second);
+    // Staged with this operation: a file it did not write is no longer part of the set.
+    if (set_) return true;
     auto bytes = Tools::FileManager::ReadFileBytes(from);
     if (!bytes) return true;
     return Put(to, *bytes);
@@ -542,6 +556,80 @@ void ShowMapMgrView::ResetToEmptyModel() {
     MapEditorResModel::Instance().RefreshCanDrawDockList();
 }
 
+// The open map while a restore reads into a fresh model: everything ResetToEmptyModel drops.
+struct ShowMapMgrView::OpenMap {
+    std::unique_ptr<MapEditorModel> model;
+    MapEditYiJunModel camps;
+    MapEditorBornpointModel born;
+    MapEditorSecBornpointModel secBorn;
+    ShowCreateBornPointView bornView;
+    ShowCreateSecBornPointView secBornView;
+    ShowDrawAreaView area;
+    ShowDrawBuildingView building;
+    ShowDrawDockView dock;
+    ShowYiJunSettingView campView;
+    std::shared_ptr<Engine::Texture> land;
+    bool hasMapData = false;
+};
+
+std::unique_ptr<ShowMapMgrView::OpenMap> ShowMapMgrView::SetAsideOpenMap() {
+    MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
+    ShowLandDecorateView::Instance().RemoveAllDecorateItem();
+    auto open = std::make_unique<OpenMap>();
+    MapEditorModel& cur = MapEditorModel::Instance();
+    auto fresh = std::make_unique<MapEditorModel>();
+    fresh->hooks = cur.hooks;
+    fresh->areaSize = cur.areaSize;
+    fresh->uiPool = cur.uiPool;
+    fresh->mapName = cur.mapName;
+    open->model = MapEditorModel::Replace(std::move(fresh));
+    open->camps = std::move(MapEditYiJunModel::Instance());
+    open->born = MapEditorBornpointModel::Instance();
+    open->secBorn = MapEditorSecBornpointModel::Instance();
+    open->bornView = std::move(ShowCreateBornPointView::Instance());
+    open->secBornView = std::move(ShowCreateSecBornPointView::Instance());
+    open->area = std::move(ShowDrawAreaView::Instance());
+    ShowDrawAreaView::Instance().pickColorTex = open->area.pickColorTex;
+    open->building = std::move(ShowDrawBuildingView::Instance());
+    open->dock = std::move(ShowDrawDockView::Instance());
+    open->campView = std::move(ShowYiJunSettingView::Instance());
+    open->land = GetArtModel().landMapTex;
+    open->hasMapData = hasMapData;
+    ResetToEmptyModel();
+    return open;
+}
+
+void ShowMapMgrView::PutBackOpenMap(std::unique_ptr<OpenMap> open) {
+    MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
+    ShowLandDecorateView::Instance().RemoveAllDecorateItem();
+    MapEditorModel::Replace(std::move(open->model));
+    MapEditYiJunModel::Instance() = std::move(open->camps);
+    MapEditorBornpointModel::Instance() = std::move(open->born);
+    MapEditorSecBornpointModel::Instance() = std::move(open->secBorn);
+    ShowCreateBornPointView::Instance() = std::move(open->bornView);
+    ShowCreateSecBornPointView::Instance() = std::move(open->secBornView);
+    ShowDrawAreaView::Instance() = std::move(open->area);
+    ShowDrawBuildingView::Instance() = std::move(open->building);
+    ShowDrawDockView::Instance() = std::move(open->dock);
+    ShowYiJunSettingView::Instance() = std::move(open->campView);
+    MapEditorArtObjModel& art = GetArtModel();
+    art.landMapTex = std::move(open->land);
+    hasMapData = open->hasMapData;
+    // The templates the emptied model read again are the ones the open model holds.
+    GetResModel().RefreshCanDrawBuildingList();
+    GetResModel().RefreshCanDrawDockList();
+    if (!GetModel().HasGridDict()) return;
+    art.ShowLandTex();
+    art.UpdateAllTexColor();
+    art.UpdateBornPointTex();
+    art.UpdateSecBornPointTex();
+    GetBornModel().UpdateShowBornPoint();
+    GetSecBornModel().UpdateShowBornPoint();
+    ShowLandDecorateView::Instance().RefreshAllDecorate();
+    ShowDrawAreaView::Instance().ResetAreaShow();
+    MapEditorLayerCtrl::Instance().CheckAllLayer();
+}
+
 // ---- the tab ----
 
 void ShowMapMgrView::ShowUI() {
@@ -554,17 +642,28 @@ void ShowMapMgrView::ShowUI() {
     if (Gui::LayoutButton("生成", {80, 0})) {
         // The typed map name is the tab's field: it outlives the emptied model.
         std::optional<std::string> typed = GetModel().mapName;
-        if (CreateMapFun()) {
+        auto create = [this, typed] {
+            if (!CreateMapFun()) return;
             GetModel().titleIndex = MapEditorMenuTitleType::AREA;
             GetModel().mapName = typed;
-        }
+            MarkSaved();
+        };
+        AskBeforeDiscard("生成新地图", [typed, create] {
+            // A save of the new map would replace the saved one of that name.
+            if (!typed || !HasSaveSet(*typed)) return create();
+            MapEditorCommonView::ShowTips("地图" + *typed + "已有存档,新地图保存时会覆盖它,继续?", "继续",
+                                          "取消", [create](bool yes) {
+                                              if (yes) create();
+                                          });
+        });
     }
     if (Gui::LayoutButton("读取", {80, 0})) {
         if (!isShowLoad) GetResModel().CheckCanLoadFiles();
         isShowLoad = !isShowLoad;
     }
     rebuildName = Gui::LayoutTextField(rebuildName, {100, 0});
-    if (Gui::LayoutButton("恢复", {60, 0})) AskRebuild(rebuildName);
+    if (Gui::LayoutButton("恢复", {60, 0}))
+        AskBeforeDiscard("恢复", [this, m = rebuildName] { AskRebuild(m); });
     Gui::EndHorizontal();
     if (isShowLoad) ShowLoadFile();
     Gui::BeginHorizontal();
@@ -599,6 +698,42 @@ void ShowMapMgrView::ShowUI() {
     Gui::EndHorizontal();
 }
 
+std::optional<std::uint64_t> ShowMapMgrView::SaveSetDigest() {
+    dry_ = true;
+    // The name only makes paths, which the digest leaves out.
+    bool ok = SaveSet("unsaved");
+    dry_ = false;
+    if (!ok) return std::nullopt;
+    return digest_;
+}
+
+bool ShowMapMgrView::HasUnsavedChanges() {
+    MapEditorModel& m = GetModel();
+    if (!hasMapData || !m.HasGridDict() || m.GridCount() == 0) return false;
+    if (!savedDigest_) return true;
+    auto now = SaveSetDigest();
+    return !now || *now != *savedDigest_;
+}
+
+void ShowMapMgrView::MarkSaved() {
+    savedDigest_ = SaveSetDigest();
+}
+
+bool ShowMapMgrView::AskBeforeDiscard(const std::string& what, std::function<void()> go) {
+    if (!HasUnsavedChanges()) {
+        go();
+        return true;
+    }
+    if (asking_) return false;
+    asking_ = true;
+    MapEditorCommonView::ShowTips("当前地图有未保存的修改," + what + "会丢弃这些修改,继续?", "继续", "取消",
+                                  [this, go = std::move(go)](bool yes) {
+                                      asking_ = false;
+                                      if (yes) go();
+                                  });
+    return false;
+}
+
 void ShowMapMgrView::Tell(const std::string& what) {
     std::string text = what + "\n写入文件:" + std::to_string(written.size());
     for (const std::string& note : messages) text += "\n" + note;
@@ -623,16 +758,30 @@ void ShowMapMgrView::ShowLoadFile() {
     using Engine::Gui;
     MapEditorResModel& res = GetResModel();
     if (res.GetCanLoadFileCount() == 0) Gui::LayoutLabel("没有可以加载的地图");
+    // Rows that fit the panel, in a view that scrolls once there are more rows than fit.
+    constexpr std::int32_t kPerRow = 6;
+    const std::int32_t rows = (res.GetCanLoadFileCount() + kPerRow - 1) / kPerRow;
+    const bool scroll = rows > 3;
+    if (scroll) loadListScroll_ = Gui::BeginScrollView(loadListScroll_, {0, 100});
     Gui::BeginHorizontal();
     for (std::int32_t i = 0; i < res.GetCanLoadFileCount(); ++i) {
+        if (i > 0 && i % kPerRow == 0) {
+            Gui::EndHorizontal();
+            Gui::BeginHorizontal();
+        }
         std::string name = *res.GetCanLoadFileById(i);
         if (Gui::LayoutButton(name, {80, 0})) {
             isShowLoad = false;
-            if (LoadMap(name)) GetModel().titleIndex = MapEditorMenuTitleType::AREA;
+            AskBeforeDiscard("读取" + name, [this, name] {
+                if (!LoadMap(name)) return;
+                GetModel().titleIndex = MapEditorMenuTitleType::AREA;
+                MarkSaved();
+            });
             break;
         }
     }
     Gui::EndHorizontal();
+    if (scroll) Gui::EndScrollView();
 }
 
 // ---- new map, geometry, delete ----
@@ -793,21 +942,39 @@ bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
         RefreshLandTypes();
     }
     // Every file of the set is written under a temporary name first: a failure on any one leaves the
-    // whole saved map as it was.
-    set_.emplace();
-    struct Drop {
-        std::optional<Tools::FileSet>& set;
-        ~Drop() { set.reset(); }
-    } drop{set_};
+    // whole saved map as it was. Within an export the export's own set takes the files and is put in
+    // place with them.
+    const bool inExport = set_.has_value();
+    WriteSet write(*this);
+    digest_ = 0xcbf29ce484222325ull;
     if (!WriteBaseFiles(m, chunks, checkInWalk) || !SaveMapSaveData(m) || !SaveLandMap(m) ||
         !SaveAreaFile(m) || !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
         return false;
-    try {
-        set_->Commit();
-    } catch (const std::exception& e) {
-        return Refuse(std::string("写文件失败:") + e.what());
-    }
+    stagedDigest_ = digest_;
+    if (dry_ || inExport) return true;
+    return write.Commit() && SaveSetInPlace(m);
+}
+
+bool ShowMapMgrView::SaveSetInPlace(const std::string& m) {
+    savedDigest_ = stagedDigest_;
     RemoveStale(Data() + "/MapEditor/MapsConfig/client/" + m, m, OwnsSaveName);
+    return true;
+}
+
+ShowMapMgrView::WriteSet::WriteSet(ShowMapMgrView& v) : view(v), outer(v.set_.has_value()) {
+    if (!outer) view.set_.emplace();
+}
+
+ShowMapMgrView::WriteSet::~WriteSet() {
+    if (!outer) view.set_.reset();
+}
+
+bool ShowMapMgrView::WriteSet::Commit() {
+    try {
+        view.set_->Commit();
+    } catch (const std::exception& e) {
+        return view.Refuse(std::string("写文件失败:") + e.what());
+    }
     return true;
 }
 
@@ -985,6 +1152,16 @@ bool ShowMapMgrView::LoadMap(const std::string& m) {
         art.landMapTex = tex;
     }
     if (!LoadClientBaseInfo(m)) return false;
+    // The land picture holds the cells' land types, one pixel a cell (margins included): another size
+    // would rewrite them all at the next save.
+    if (const auto& tex = art.landMapTex) {
+        const std::int32_t w = CommonUtil::landTexMul * GetModel().realWidth,
+                           h = CommonUtil::landTexMul * GetModel().realHeight;
+        if (tex->width() != w || tex->height() != h)
+            return FailLoad("地表图片尺寸不对(" + std::to_string(tex->width()) + "x" +
+                            std::to_string(tex->height()) + ",应为" + std::to_string(w) + "x" +
+                            std::to_string(h) + "):" + p + "_land.png");
+    }
     if (!res.LoadBuilding(p + "_building.txt", error)) return FailLoad(error);
     if (!res.LoadRiver(p + "_river.bytes", error) || !res.LoadRoad(p + "_road.bytes", error) ||
         !res.LoadLandEdge(p + "_landEdge.bytes", error))
@@ -1120,15 +1297,19 @@ bool ShowMapMgrView::ExportClientFile(const std::string& m) {
         return Refuse("地图尺寸必须是50的正整数倍:" + std::to_string(W) + "x" + std::to_string(H));
     if (auto bad = CheckDecorations(model)) return Refuse(*bad);
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
-    // The chunk files come from the save set's cell walk.
+    // The save set and the export are one set of files, put in place together. The chunk files come from
+    // the save set's cell walk.
+    WriteSet write(*this);
     ChunkBytes chunks;
     if (!SaveSet(m, &chunks)) return false;
     std::string save = GetClientSavePath(m), out = GetClientExportPath(m);
     if (!PutChunkFiles(m, chunks) || !Copy(save + "_land.png", GetClientExportLandPath(m)) ||
         !ExportClientBuildingFile(m) || !Copy(save + "_river.bytes", out + "_river.bytes") ||
         !Copy(save + "_road.bytes", out + "_road.bytes") ||
-        !Copy(save + "_landEdge.bytes", out + "_landEdge.bytes") || !ExportClientDecorateFile(m))
+        !Copy(save + "_landEdge.bytes", out + "_landEdge.bytes") || !ExportClientDecorateFile(m) ||
+        !write.Commit())
         return false;
+    SaveSetInPlace(m);
     RemoveStale(Data() + "/Res/MapConfig/map/" + m, m, OwnsClientName);
     std::string land = GetClientExportLandPath(m);
     std::error_code ec;
@@ -1346,9 +1527,10 @@ bool ShowMapMgrView::ExportServiceData(const std::string& m) {
             if ((d->area && d->area->size() > 255) || (d->river && d->river->size() > 255))
                 return Refuse("码头格子数超出字节范围:configId=" + *d->configId);
         }
+    WriteSet write(*this);
     if (!PutServerBase(m, base.base.Done(), base.Forts()) || !ExportServerBuildingData(m) ||
         !ExportServerDockData(m) || !ExportServerBornPointFile(m) || !ExportServerSecBornPointFile(m) ||
-        !ExportServerYiJun(m))
+        !ExportServerYiJun(m) || !write.Commit())
         return false;
     RemoveStale(GetServerExportFolder(m), m, OwnsServerName);
     return true;
@@ -1469,26 +1651,25 @@ std::optional<std::string> BornPointBytes(BornPointGenerator& gen, std::vector<s
 
 bool ShowMapMgrView::ExportServerBornPointFile(const std::string& m) {
     auto& gen = GetBornModel();
-    if (!gen.bornPointDict) gen.CreateBornPointPointFun();
-    if (!gen.bornPointDict) {
-        Engine::Log::Error("导出出生点失败");
-        return true;
-    }
-    std::vector<std::uint8_t> out;
-    if (auto bad = BornPointBytes(gen, out)) return Refuse(*bad);
-    return Put(GetServerExportFolder(m) + "Server_BornPoint.bytes", out);
+    return ExportBornPoints(
+        m, gen, [&gen] { gen.CreateBornPointPointFun(); }, "Server_BornPoint.bytes");
 }
 
 bool ShowMapMgrView::ExportServerSecBornPointFile(const std::string& m) {
     auto& gen = GetSecBornModel();
-    if (!gen.bornPointDict) gen.CreateBornPointPointFun();
-    if (!gen.bornPointDict) {
-        Engine::Log::Error("导出出生点失败");
-        return true;
-    }
+    return ExportBornPoints(
+        m, gen, [&gen] { gen.CreateBornPointPointFun(); }, "Server_BornPointEx.bytes");
+}
+
+bool ShowMapMgrView::ExportBornPoints(const std::string& m, BornPointGenerator& gen,
+                                      const std::function<void()>& create, const char* file) {
+    if (!gen.bornPointDict) create();
+    // No points could be made (a spacing of 0): the server would get no file of them.
+    if (!gen.bornPointDict)
+        return Refuse("导出出生点失败(间距为0,没有出生点):" + GetServerExportFolder(m) + file);
     std::vector<std::uint8_t> out;
     if (auto bad = BornPointBytes(gen, out)) return Refuse(*bad);
-    return Put(GetServerExportFolder(m) + "Server_BornPointEx.bytes", out);
+    return Put(GetServerExportFolder(m) + file, out);
 }
 
 bool ShowMapMgrView::ExportServerYiJun(const std::string& m) {
@@ -1539,7 +1720,8 @@ bool ShowMapMgrView::ExportServerYiJun(const std::string& m) {
 
 bool ShowMapMgrView::SaveViewFieldFile() {
     Begin();
-    return SaveClientViewFieldFile() && SaveServerViewFieldFile();
+    WriteSet write(*this);
+    return SaveClientViewFieldFile() && SaveServerViewFieldFile() && write.Commit();
 }
 
 bool ShowMapMgrView::SaveClientViewFieldFile() {
@@ -1590,11 +1772,23 @@ bool ShowMapMgrView::RebuildData(const std::string& m) {
     };
     if (m.empty()) return false;
     if (!CheckName(m)) return failed();
+    // The restore reads into a fresh model; the open map comes back whole unless every step succeeds.
+    auto open = SetAsideOpenMap();
     lastRebuild = ExportDataToOrigDataCtrl::Instance().CheckFile(m);
-    if (!lastRebuild.isSuccess) return Refuse(lastRebuild.GetShowStr());
+    if (!lastRebuild.isSuccess) {
+        PutBackOpenMap(std::move(open));
+        return Refuse(lastRebuild.GetShowStr());
+    }
     // Over an existing save set the export replaces only what it carries; the rest is read from the set.
-    if (HasSaveSet(m) && !LoadKeptParts(m)) return failed();
-    if (!SaveSet(m)) return failed();
+    // A cell value that no table holds (a flipped byte) refuses the restore.
+    std::optional<std::string> unknown;
+    if ((HasSaveSet(m) && !LoadKeptParts(m)) ||
+        ((unknown = ExportDataToOrigDataCtrl::Instance().FirstUnknownValue(m)) && !Refuse(*unknown)) ||
+        !SaveSet(m)) {
+        failed();
+        PutBackOpenMap(std::move(open));
+        return false;
+    }
     ShowLoadedParts();
     return true;
 }
@@ -1607,7 +1801,27 @@ bool ShowMapMgrView::LoadKeptParts(const std::string& m) {
     std::string p = GetClientSavePath(m), error;
     MapEditorResModel& res = GetResModel();
     if (!res.LoadAreas(p + "_area.txt", error)) return FailLoad(error);
-    if (!res.LoadBuilding(p + "_building.txt", error, nullptr, true)) return FailLoad(error);
+    // A part the export lacks is the set's own: it is read from the set instead of being dropped.
+    auto lacks = [this](const char* part) {
+        const auto& miss = lastRebuild.missList;
+        return miss && std::find(miss->begin(), miss->end(), part) != miss->end();
+    };
+    struct Shape {
+        const char* part;
+        const char* suffix;
+        bool (MapEditorResModel::*load)(const std::string&, std::string&);
+    };
+    for (const Shape& s : {Shape{"河流", "_river.bytes", &MapEditorResModel::LoadRiver},
+                           Shape{"道路", "_road.bytes", &MapEditorResModel::LoadRoad},
+                           Shape{"笔刷边缘", "_landEdge.bytes", &MapEditorResModel::LoadLandEdge}})
+        if (lacks(s.part) && Tools::FileManager::IsFileExists(p + s.suffix)) {
+            if (!(res.*s.load)(p + s.suffix, error)) return FailLoad(error);
+            lastRebuild.AddToKeptList(s.part);
+        }
+    const bool buildingsKept = lacks("建筑");
+    if (!res.LoadBuilding(p + "_building.txt", error, nullptr, !buildingsKept)) return FailLoad(error);
+    if (buildingsKept && Tools::FileManager::IsFileExists(p + "_building.txt"))
+        lastRebuild.AddToKeptList("建筑");
     if (!LoadDecorateAndCamps(p) || !LoadSaveConfig(p)) return false;
     GetArtModel().UpdateAllTexColor();
     return true;

@@ -6,19 +6,26 @@
 // last operation wrote, with its size. One instance; main thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/files/ExportDataToOrigDataCtrl.h"
 #include "mapeditor/model/LandDecorateItemData.h"
 #include "mapeditor/scene/EditorBaseView.h"
+#include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
+
+class BornPointGenerator;
+class MapEditorModel;
 
 class ShowMapMgrView : public EditorBaseView {
   public:
@@ -69,6 +76,8 @@ class ShowMapMgrView : public EditorBaseView {
     static std::string GetServerExportFolder(const std::string& m);
     static std::string GetClientViewFieldPath();
     static std::string GetServerViewFieldPath();
+    // Whether a decoration on cell c lies in the client export's whole 100-cell blocks.
+    static bool IsDecorationCell(const MapEditorModel& m, GridPoint c);
     // The largest sizes whose cell indexes, margins included, fit int32.
     static bool IsSizeInIndexRange(std::int64_t w, std::int64_t h);
 
@@ -109,7 +118,21 @@ class ShowMapMgrView : public EditorBaseView {
     // The window's restore: over an existing save set it asks first; the summary is shown either way.
     void AskRebuild(const std::string& m);
 
+    // Whether the open map differs from the save set it last wrote or was read from (compared by the save
+    // set it would write now). A map never saved or marked counts as changed.
+    bool HasUnsavedChanges();
+    // The open map as it is now becomes the reference of HasUnsavedChanges (after the window reads or
+    // creates a map; every save set written sets it too).
+    void MarkSaved();
+    // Runs `go` at once when no unsaved change would be lost, else asks first and runs it on yes; true when
+    // it ran at once. While a question is open a second one is not asked.
+    bool AskBeforeDiscard(const std::string& what, std::function<void()> go);
+
   private:
+    struct OpenMap;
+    // The open map moved aside, an empty one in its place; and put back as it was.
+    std::unique_ptr<OpenMap> SetAsideOpenMap();
+    void PutBackOpenMap(std::unique_ptr<OpenMap> open);
     void Begin();
     void RefreshLandTypes();
     // A completed operation's outcome on screen.
@@ -123,6 +146,9 @@ class ShowMapMgrView : public EditorBaseView {
     bool WriteBaseFiles(const std::string& m, ChunkBytes* chunks, bool checkBytes);
     // The client header and the chunk files.
     bool PutChunkFiles(const std::string& m, ChunkBytes& chunks);
+    // One born-point file of the server export, from its generator (made first when it has no points).
+    bool ExportBornPoints(const std::string& m, BornPointGenerator& gen, const std::function<void()>& create,
+                          const char* file);
     bool PutServerBase(const std::string& m, const std::vector<std::uint8_t>& base,
                        const std::vector<std::uint8_t>* forts);
     bool Refuse(std::string why);
@@ -140,6 +166,27 @@ class ShowMapMgrView : public EditorBaseView {
     bool LoadKeptParts(const std::string& m);
     // The display and born points of a model just read; the file tab then has map data.
     void ShowLoadedParts();
+    // The save set's bytes as one digest, without writing (dry_); none when the save set is refused.
+    std::optional<std::uint64_t> SaveSetDigest();
+    Engine::Vec2 loadListScroll_{};
+    bool dry_ = false;
+    bool asking_ = false;
+    std::uint64_t digest_ = 0;  // of the save set being written
+    std::optional<std::uint64_t> savedDigest_;
+    std::uint64_t stagedDigest_ = 0;  // of the save set staged last
+    // The files of one operation staged in set_ and put in place by Commit; an operation started inside
+    // another (the save set of an export) adds to the outer one, whose Commit puts all in place.
+    struct WriteSet {
+        explicit WriteSet(ShowMapMgrView& v);
+        ~WriteSet();
+        WriteSet(const WriteSet&) = delete;
+        WriteSet& operator=(const WriteSet&) = delete;
+        bool Commit();
+        ShowMapMgrView& view;
+        bool outer;
+    };
+    // A staged save set is in place: the reference of HasUnsavedChanges, and its stale files go.
+    bool SaveSetInPlace(const std::string& m);
     std::set<std::string> writtenSet_;
     std::map<std::string, std::vector<std::uint8_t>> kept_;  // by path, as written
     std::optional<Tools::FileSet> set_;  // while a save set is written: renamed into place together

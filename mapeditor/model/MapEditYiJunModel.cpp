@@ -8,6 +8,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
+#include "foundation/OutsideText.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/model/TextParse.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
@@ -258,12 +259,21 @@ void MapEditYiJunModel::LoadArmyData() {
     std::vector<std::string> keys = SplitText(*keyLine, ',');
     for (auto& k : keys) k = Trim(k);
     if (keys.empty() || (keys.size() == 1 && keys[0].empty())) return;
+    Zentho::util::RefusalLog refused("叛军表错误行");
+    struct Summary {
+        const Zentho::util::RefusalLog& log;
+        const std::string& path;
+        ~Summary() {
+            if (auto s = log.Summary(); !s.empty()) Engine::Log::Error(s + ":" + path);
+        }
+    } summary{refused, path};
     for (std::size_t i = 4; i < lines.size(); ++i) {
         std::string line = Trim(lines[i]);
         if (line.empty()) continue;
         auto text = DecodeGb(line);
         if (!text) {
-            Engine::Log::Error("叛军表无法解码:" + path + " 第" + std::to_string(i + 1) + "行");
+            if (refused.Note())
+                Engine::Log::Error("叛军表无法解码:" + path + " 第" + std::to_string(i + 1) + "行");
             continue;
         }
         std::vector<std::string> cells = SplitText(*text, ',');
@@ -285,7 +295,7 @@ void MapEditYiJunModel::LoadArmyData() {
         }
         row.showStr = row.name + "|" + row.soliderNum + "|" + row.desc;
         if (armyDataDict_->contains(row.level)) {
-            Engine::Log::Error("叛军营地等级重复：" + std::to_string(row.level));
+            if (refused.Note()) Engine::Log::Error("叛军营地等级重复：" + std::to_string(row.level));
             continue;
         }
         (*armyDataDict_)[row.level] = std::move(row);

@@ -72,6 +72,15 @@ void MapEditorModel::CleanModel() {
     Slot().reset();
 }
 
+std::unique_ptr<MapEditorModel> MapEditorModel::Replace(std::unique_ptr<MapEditorModel> next) {
+    std::unique_ptr<MapEditorModel> old = std::move(Slot());
+    Slot() = std::move(next);
+    // Cell indexes follow the open model's size.
+    MapEditorModel& m = Instance();
+    CommonUtil::SetMapSize(m.maxWidth_, m.maxHeight_, m.realWidth, m.realHeight);
+    return old;
+}
+
 MapEditorModel::MapEditorModel() {
     CommonUtil::SetMapSize(maxWidth_, maxHeight_, realWidth, realHeight);
 }

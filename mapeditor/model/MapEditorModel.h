@@ -159,6 +159,8 @@ class MapEditorModel {
   public:
     static MapEditorModel& Instance();
     static void CleanModel();
+    // Makes `next` the one model (a fresh one when null) and hands back the one it replaces.
+    static std::unique_ptr<MapEditorModel> Replace(std::unique_ptr<MapEditorModel> next);
 
     MapEditorModel();
 

@@ -12,6 +12,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
+#include "foundation/OutsideText.h"
 #include "mapeditor/model/TextParse.h"
 #include "mapeditor/unit/UnitTemplateFile.h"
 #include "mapgrid/CommonUtil.h"
@@ -88,20 +89,33 @@ std::optional<std::vector<std::string>> MapEditorResModel::ReadTableLines(const 
 }
 
 namespace {
+// The refused rows of one table: a few are logged, quoted (a row may be megabytes or hold control bytes),
+// then one line counts the rest.
+struct RowRefusals {
+    std::string path;
+    Zentho::util::RefusalLog log{"配置行错误"};
+    void Refuse(const std::string& why, const std::string& row) {
+        if (log.Note()) Engine::Log::Error(why + ":" + path + " " + Zentho::util::QuoteOutside(row));
+    }
+    ~RowRefusals() {
+        if (auto s = log.Summary(); !s.empty()) Engine::Log::Error(s + ":" + path);
+    }
+};
+
 // Cells of one row as numbers; an error line names the file and row when a cell is missing or bad.
-bool ParseRow(const std::string& row, std::size_t needed, const std::string& path,
+bool ParseRow(const std::string& row, std::size_t needed, RowRefusals& refused,
               const std::vector<std::size_t>& numberCells, std::vector<std::string>& cells,
               std::vector<std::int32_t>& numbers) {
     cells = SplitText(row, ',');
     if (cells.size() < needed) {
-        Engine::Log::Error("配置行格式错误:" + path + " " + row);
+        refused.Refuse("配置行格式错误", row);
         return false;
     }
     numbers.clear();
     for (std::size_t c : numberCells) {
         auto v = ParseInt32(cells[c]);
         if (!v) {
-            Engine::Log::Error("配置行格式错误:" + path + " " + row);
+            refused.Refuse("配置行格式错误", row);
             return false;
         }
         numbers.push_back(*v);
@@ -112,7 +126,7 @@ bool ParseRow(const std::string& row, std::size_t needed, const std::string& pat
 
 void MapEditorResModel::ReadResConfigs(const std::string& name) {
     curMapConfigName = name.empty() ? "common" : name;
-    // Ruling 19: the set name becomes a folder name.
+    // The set name becomes a folder name: no separator, ".." or control byte may reach the path.
     bool ok = IsSafeSetName(curMapConfigName) && ReadResConfig() && ReadResLib() && ReadBornPointRes();
     if (ok) {
         Engine::Log::Info("读取配置成功：" + curMapConfigName);
@@ -129,8 +143,9 @@ bool MapEditorResModel::ReadResConfig() {
     if (!rows) return false;
     std::vector<std::string> cells;
     std::vector<std::int32_t> n;
+    RowRefusals refused{path};
     for (const std::string& row : *rows) {
-        if (!ParseRow(row, 6, path, {0, 1, 3}, cells, n)) continue;
+        if (!ParseRow(row, 6, refused, {0, 1, 3}, cells, n)) continue;
         AddResConfig({n[0], n[1], Trim(cells[2]), n[2], Trim(cells[5])});
     }
     return true;
@@ -143,12 +158,13 @@ bool MapEditorResModel::ReadResLib() {
     if (!rows) return false;
     std::vector<std::string> cells;
     std::vector<std::int32_t> n;
+    RowRefusals refused{path};
     for (std::size_t i = 0; i < rows->size(); ++i) {
         const std::string& row = (*rows)[i];
-        if (!ParseRow(row, 4, path, {0, 1, 2, 3}, cells, n)) continue;
+        if (!ParseRow(row, 4, refused, {0, 1, 2, 3}, cells, n)) continue;
         // State and county share one key, the county in its low 10 bits: each must be 1..999.
         if (n[0] < 1 || n[0] > kMaxAreaId || n[1] < 1 || n[1] > kMaxAreaId) {
-            Engine::Log::Error("区域id超出范围(1-999):" + path + " 第" + std::to_string(i + 1) + "行:" + row);
+            refused.Refuse("区域id超出范围(1-999),第" + std::to_string(i + 1) + "行", row);
             continue;
         }
         AddResLib({n[0], n[1], n[2], n[3]});
@@ -163,8 +179,9 @@ bool MapEditorResModel::ReadBornPointRes() {
     if (!rows) return false;
     std::vector<std::string> cells;
     std::vector<std::int32_t> n;
+    RowRefusals refused{path};
     for (const std::string& row : *rows) {
-        if (!ParseRow(row, 3, path, {0, 1, 2}, cells, n)) continue;
+        if (!ParseRow(row, 3, refused, {0, 1, 2}, cells, n)) continue;
         AddBornPointResData({n[0], n[1], n[2]});
     }
     return true;

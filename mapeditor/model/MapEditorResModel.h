@@ -172,8 +172,11 @@ class MapEditorResModel {
                 g.isRes = true;
                 g.resType = stream.ReadByte();
                 break;
-            default:
+            case MapGridType::LAND:
+            case MapGridType::ROAD:
                 break;
+            default:
+                return false;  // no kind of cell: the record is not one
         }
         return stream.ok();
     }
@@ -181,7 +184,8 @@ class MapEditorResModel {
     bool LoadRiver(const std::string& path, std::string& error);
     bool LoadRoad(const std::string& path, std::string& error);
     bool LoadLandEdge(const std::string& path, std::string& error);
-    // Buildings and docks whose template is missing are kept as read (ruling 35); `missing` counts them.
+    // Buildings and docks whose template is missing are kept as read, so the next save does not lose
+    // them; `missing` counts them.
     // With unexportedOnly the model's placed records stay and only those the client export leaves out
     // (configId empty or "0") are added.
     bool LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing = nullptr,

@@ -1,9 +1,12 @@
 #include "mapeditor/unit/UnitTemplateFile.h"
 
 #include <cassert>
+#include <initializer_list>
+#include <utility>
 
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
+#include "foundation/OutsideText.h"
 #include "mapeditor/files/EditorJson.h"
 #include "mapeditor/files/SafeName.h"
 #include "mapgrid/CommonUtil.h"
@@ -55,6 +58,20 @@ void ReadBase(const JsonValue& o, BaseUnitInfoData& d) {
     ReadField(o, "minY", d.minY);
 }
 
+// False, with a line naming the file and field, when a footprint list is longer than any map file holds.
+bool FootprintsFit(
+    std::string_view source,
+    std::initializer_list<std::pair<const char*, const std::optional<std::vector<GridPoint>>*>> lists) {
+    for (const auto& [field, pts] : lists)
+        if (*pts && (*pts)->size() > kMaxFootprintPoints) {
+            Engine::Log::Error("模板格子数超出上限(" + std::to_string((*pts)->size()) + ">" +
+                               std::to_string(kMaxFootprintPoints) + "):" + std::string(source) + " " +
+                               field);
+            return false;
+        }
+    return true;
+}
+
 void WritePicture(JsonWriter& w, float ox, float oy, float sx, float sy, std::string_view suffix) {
     std::string k;
     auto key = [&](const char* base) {
@@ -87,7 +104,7 @@ std::optional<JsonValue> ParseObject(std::string_view text, std::string_view sou
 
 bool SaveChecked(const std::optional<std::string>& idName, const std::string& root, const std::string& text) {
     if (!idName || !IsSafeName(*idName)) {
-        Engine::Log::Error("模板名称不能用作文件名:" + idName.value_or(""));
+        Engine::Log::Error("模板名称不能用作文件名:" + Zentho::util::QuoteOutside(idName.value_or("")));
         return false;
     }
     Tools::FileManager::SaveFile(root + *idName + ".txt", text, true);
@@ -184,6 +201,9 @@ std::optional<BuildingInfoData> ReadBuildingJson(std::string_view text, std::str
     ReadField(*o, "scaleY", d.scaleY);
     ReadField(*o, "configId", d.configId);
     ReadBase(*o, d);
+    if (!FootprintsFit(source,
+                       {{"selectPoints", &d.selectPoints}, {"selectPointsOnMap", &d.selectPointsOnMap}}))
+        return std::nullopt;
     return d;
 }
 
@@ -199,6 +219,9 @@ std::optional<HillInfoData> ReadHillJson(std::string_view text, std::string_view
     ReadField(*o, "size", d.size);
     ReadField(*o, "landType", d.landType);
     ReadBase(*o, d);
+    if (!FootprintsFit(source,
+                       {{"selectPoints", &d.selectPoints}, {"selectPointsOnMap", &d.selectPointsOnMap}}))
+        return std::nullopt;
     return d;
 }
 
@@ -227,6 +250,11 @@ std::optional<DockInfoData> ReadDockJson(std::string_view text, std::string_view
     ReadField(*o, "offsetY2", d.offsetY2);
     ReadField(*o, "scaleX2", d.scaleX2);
     ReadField(*o, "scaleY2", d.scaleY2);
+    if (!FootprintsFit(source, {{"selectPoints", &d.selectPoints},
+                                {"selectPointsOnMap", &d.selectPointsOnMap},
+                                {"riverPoints", &d.riverPoints},
+                                {"riverPointsOnMap", &d.riverPointsOnMap}}))
+        return std::nullopt;
     return d;
 }
 
@@ -254,7 +282,7 @@ bool SaveBuildingLandVariants(const BuildingInfoData& base) {
 
 std::optional<BuildingInfoData> LoadBuildingTemplate(std::string_view idName) {
     if (!IsSafeName(idName)) {
-        Engine::Log::Error("模板名称不能用作文件名:" + std::string(idName));
+        Engine::Log::Error("模板名称不能用作文件名:" + Zentho::util::QuoteOutside(idName));
         return std::nullopt;
     }
     std::string path = CommonUtil::GetBuildingConfigPath(idName);

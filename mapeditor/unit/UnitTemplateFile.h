@@ -3,6 +3,7 @@
 // <data>/Res/MapConfig/unit/{building,dock,hill}/. Writers check the id name before it becomes a path.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ std::string WriteDockJson(const DockInfoData& d);
 std::array<std::string, 2> WriteLandVariantsJson(const BuildingInfoData& base);
 
 // None for a text that is not JSON or not an object (the parse error goes to the error log with `source`).
+// The map files count a footprint's points in one byte (docks, born points): a template with more could
+// never be exported, and every placed copy would hold them all. The readers refuse it.
+inline constexpr std::size_t kMaxFootprintPoints = 255;
+
 std::optional<BuildingInfoData> ReadBuildingJson(std::string_view text, std::string_view source = {});
 std::optional<HillInfoData> ReadHillJson(std::string_view text, std::string_view source = {});
 std::optional<DockInfoData> ReadDockJson(std::string_view text, std::string_view source = {});

@@ -51,6 +51,8 @@ bool ShowCreateViewFieldView::CreateViewFieldFun() {
     if (*lo < 0) refused = "最小视野范围不能小于0:" + std::to_string(*lo);
     if (*hi > kMaxViewField)
         refused = "最大视野范围不能大于" + std::to_string(kMaxViewField) + ":" + std::to_string(*hi);
+    if (refused.empty() && *lo > *hi)
+        refused = "最小视野范围大于最大视野范围:" + std::to_string(*lo) + ">" + std::to_string(*hi);
     if (!refused.empty()) {
         ShowMapMgrView::Instance().lastError = refused;
         MapEditorCommonView::Instance().ShowError(refused);

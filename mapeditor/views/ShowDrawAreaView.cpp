@@ -91,7 +91,7 @@ void ShowDrawAreaView::ShowUI() {
         if (curBigAreaData) {
             if (Gui::LayoutButton(bigName)) isShowBigAreaList = true;
         } else {
-            Gui::Box({}, "暂无区域");
+            Gui::LayoutBox("暂无区域", {100, 20});
         }
         if (Gui::LayoutButton("+大区域")) {
             tempBigAreaData = std::make_shared<BigAreaData>();
@@ -139,7 +139,7 @@ void ShowDrawAreaView::ShowUI() {
         if (curSmallAreaData) {
             if (Gui::LayoutButton(smallName)) isShowSmallAreaList = true;
         } else {
-            Gui::Box({}, "暂无小区域");
+            Gui::LayoutBox("暂无小区域", {100, 20});
         }
         if (Gui::LayoutButton("+小区域")) {
             tempSmallAreaData = std::make_shared<SmallAreaData>();
@@ -169,7 +169,7 @@ void ShowDrawAreaView::ShowUI() {
         return;
     }
     Gui::LayoutLabel("选择颜色:");
-    Gui::DrawTexture({}, curSmallAreaData->GetTexture().get());
+    Gui::LayoutTexture(curSmallAreaData->GetTexture().get(), {20, 20});
     if (Gui::LayoutButton("颜色", {40, 20})) {
         isShowPickColor = true;
         OpenPopup();
@@ -339,7 +339,7 @@ void ShowDrawAreaView::ShowAllAreaDesc() {
             Gui::BeginHorizontal();
             for (std::size_t k = i; k < std::min(i + 3, list->size()); ++k) {
                 Gui::LayoutLabel(NameOf((*list)[k]->name), {25, 0});
-                Gui::DrawTexture({}, (*list)[k]->GetTexture().get());
+                Gui::LayoutTexture((*list)[k]->GetTexture().get(), {20, 20});
             }
             Gui::EndHorizontal();
         }

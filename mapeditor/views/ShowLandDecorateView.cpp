@@ -8,6 +8,7 @@
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/decoration/LandDecorateData.h"
+#include "mapeditor/files/ShowMapMgrView.h"
 #include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
@@ -94,6 +95,8 @@ void ShowLandDecorateView::CreateOneAreaDecorate(std::int32_t tx, std::int32_t t
     for (const auto& d : *layer.itemDataList) {
         Engine::Vec3 p{origin.x + d->posX, origin.y + d->posY, origin.z};
         GridPoint c = CommonUtil::GetPointByPos({p.x, p.y}, false);
+        // Only where the client export takes decorations: elsewhere the map could not be exported.
+        if (!ShowMapMgrView::IsDecorationCell(m, c)) continue;
         GridEditorInfo* cell = m.GetGridInfoByXY(c.x, c.y);
         if (!cell || cell->landType != layerId + 1) continue;
         const DecorateListData* entry = art.GetDecorateNameById(d->decorateId);

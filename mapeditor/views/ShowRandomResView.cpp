@@ -90,7 +90,7 @@ void ShowRandomResView::ShowBatchAddRes() {
     if (Gui::LayoutButton("生成", {60, 0}))
         BatchAddResFun(batchAddResZhouStr, batchAddResLevelStr, batchAddResNumStr);
     Gui::EndHorizontal();
-    Gui::Box({0, 0, 0, 2}, "");
+    Gui::LayoutBox("", {MapEditorCommonView::Instance().panelWidth - 20, 2});  // a rule under the rows
 }
 
 void ShowRandomResView::ShowEditoRes() {

@@ -57,7 +57,7 @@ int ItemRows(const std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<
         }
         std::string text = label(*list[i]);
         if (list[i] == selected)
-            Gui::Box({}, text);
+            Gui::LayoutBox(text, {100, 20});
         else if (Gui::LayoutButton(text, {100, 0}))
             pressed = static_cast<int>(i);
     }
@@ -253,7 +253,7 @@ void ShowYiJunSettingView::ShowSelectData() {
     MapEditorArtObjModel& art = MapEditorArtObjModel::Instance();
     Gui::BeginHorizontal();
     Gui::LayoutLabel("当前据点坐标：", {120, 0});
-    Gui::Box({}, PosText(camp.pos));
+    Gui::LayoutBox(PosText(camp.pos), {120, 20});
     if (Gui::LayoutButton("跳转", {60, 0})) MoveTo(camp.pos);
     Gui::EndHorizontal();
     Gui::BeginHorizontal();

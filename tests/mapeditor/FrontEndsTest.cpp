@@ -331,6 +331,76 @@ TEST_F(FrontEnds, TheFileTabShowsEachOutcome) {
     gui = nullptr;
 }
 
+// Reading another map, creating one, restoring one and closing the window drop the open map: with changes
+// it has not saved they ask first, and "no" keeps the map as it is.
+TEST_F(FrontEnds, TheFileTabAsksBeforeItDropsUnsavedWork) {
+    auto& v = ShowMapMgrView::Instance();
+    ShowMapMgrView::StartWithoutScene();
+    v.widthStr = v.heightStr = "50";
+    ASSERT_TRUE(v.CreateMapFun());
+    MapEditorModel::Instance().mapName = "o";
+    ASSERT_TRUE(v.ExportClientFile("o")) << v.lastError;
+    gui = [&] { v.ShowUI(); };
+    bool closed = false;
+    struct Case {
+        const char* what;
+        std::function<void()> act;  // one frame of the action, or the close request
+        std::function<bool()> done;
+    } cases[] = {
+        {"读取",
+         [&] {
+             v.isShowLoad = true;
+             MapEditorResModel::Instance().CheckCanLoadFiles();
+             Engine::RecordingGui::QueueClick("o");
+             player->Step(0.02);
+         },
+         [&] { return MapEditorModel::Instance().GetGridInfoByXY(3, 3)->landType != 3; }},
+        {"生成",
+         [&] {
+             Engine::RecordingGui::QueueClick("生成");
+             player->Step(0.02);
+         },
+         [&] { return MapEditorModel::Instance().GetGridInfoByXY(3, 3)->landType != 3; }},
+        {"恢复",
+         [&] {
+             v.rebuildName = "o";
+             Engine::RecordingGui::QueueClick("恢复");
+             player->Step(0.02);
+         },
+         [&] { return MapEditorModel::Instance().GetGridInfoByXY(3, 3)->landType != 3; }},
+        {"关闭", [&] { closed = v.AskBeforeDiscard("关闭", [&] { closed = true; }) || closed; },
+         [&] { return closed; }},
+    };
+    for (const auto& c : cases) {
+        // Unchanged since its save: the action runs at once.
+        ASSERT_TRUE(v.LoadMap("o")) << v.lastError;
+        v.MarkSaved();
+        EXPECT_FALSE(v.HasUnsavedChanges()) << c.what;
+        MapEditorModel::Instance().GetGridInfoByXY(3, 3)->landType = 3;
+        MapEditorArtObjModel::Instance().SetLandTexColor(3 + 4, 3 + 4, {0, 0, 1, 1});
+        EXPECT_TRUE(v.HasUnsavedChanges()) << c.what;
+        closed = false;
+        c.act();
+        auto asked = Engine::RecordingGui::PendingConfirms();
+        ASSERT_EQ(asked.size(), 1u) << c.what;
+        EXPECT_NE(asked[0].find("未保存"), std::string::npos) << asked[0];
+        EXPECT_FALSE(c.done()) << c.what;
+        Engine::RecordingGui::AnswerConfirm(false);
+        EXPECT_FALSE(c.done()) << c.what;
+        EXPECT_EQ(MapEditorModel::Instance().GetGridInfoByXY(3, 3)->landType, 3) << c.what;
+        c.act();
+        ASSERT_EQ(Engine::RecordingGui::PendingConfirms().size(), 1u) << c.what;
+        // The restore's own question over a live set and its summary may follow.
+        while (!Engine::RecordingGui::PendingConfirms().empty()) Engine::RecordingGui::AnswerConfirm(true);
+        EXPECT_TRUE(c.done()) << c.what;
+    }
+    // Saved again: nothing to ask.
+    MapEditorModel::Instance().GetGridInfoByXY(3, 3)->landType = 3;
+    ASSERT_TRUE(v.SaveClientFile("o"));
+    EXPECT_FALSE(v.HasUnsavedChanges());
+    gui = nullptr;
+}
+
 // Every save takes the land types of the map proper from the land picture, with or without the window.
 TEST_F(FrontEnds, BothFrontEndsSaveTheSameSetForOneMap) {
     auto save = [&](const char* name) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
@@ -249,6 +251,39 @@ TEST_F(ResTables, BrushesAndLandPictures) {
 
 // State and county ids share one key (county in the low 10 bits): rows outside 1..999 are skipped, each
 // with a line naming the file and the row.
+// Every table reader quotes the rows it refuses (a row from outside may be megabytes long or hold control
+// bytes) and, past a few, only counts them.
+TEST_F(ResTables, RefusedRowsAreQuotedAndCounted) {
+    const std::string huge = "1,x" + std::string(1 << 20, 'y') + "\x01\x1b[2J,3,4,5,6";
+    std::string bad;
+    for (int i = 0; i < 9; ++i) bad += "bad" + std::to_string(i) + ",\x01\n";
+    struct Case {
+        const char* file;
+        std::function<void(const std::string&)> write;
+    } cases[] = {
+        {"resConfig.csv", [&](const std::string& rows) { WriteSet("q", header + rows, header, header); }},
+        {"resLib.csv", [&](const std::string& rows) { WriteSet("q", header, header + rows, header); }},
+        {"bornPointRes.csv", [&](const std::string& rows) { WriteSet("q", header, header, header + rows); }},
+    };
+    for (const auto& c : cases) {
+        c.write(huge + "\n" + bad);
+        Engine::LogCapture log;
+        res.ReadResConfigs("q");
+        std::size_t lines = 0;
+        for (const auto& e : log.entries()) {
+            if (e.type != Engine::LogType::Error || e.message.find(c.file) == std::string::npos) continue;
+            ++lines;
+            EXPECT_LT(e.message.size(), 2000u) << c.file;
+            EXPECT_EQ(e.message.find('\x01'), std::string::npos) << c.file;
+            EXPECT_EQ(e.message.find('\x1b'), std::string::npos) << c.file;
+        }
+        EXPECT_EQ(lines, 4u) << c.file;  // three rows, then the count of the other seven
+        EXPECT_TRUE(log.Contains("7 more")) << c.file;
+        EXPECT_TRUE(log.Contains(std::to_string(huge.size()) + " bytes")) << c.file;
+        WriteSet("q", header, header, header);
+    }
+}
+
 TEST_F(ResTables, ResLibAreaIdsOutsideTheRangeSkipTheRow) {
     WriteSet(
         "r", header + "1,1,wood,1,,w\n",
@@ -257,9 +292,11 @@ TEST_F(ResTables, ResLibAreaIdsOutsideTheRangeSkipTheRow) {
         header + "1,1,2\n");
     Engine::LogCapture log;
     res.ReadResConfigs("r");
-    EXPECT_EQ(log.Count(Engine::LogType::Error), 5u);
-    for (const char* row : {"3,1029,7001,1", "-1,5,7002,1", "1000,1,7003,1", "3,0,7004,1", "0,4,7005,1"})
+    // Three refused rows are named, one line counts the other two.
+    EXPECT_EQ(log.Count(Engine::LogType::Error), 4u);
+    for (const char* row : {"3,1029,7001,1", "-1,5,7002,1", "1000,1,7003,1"})
         EXPECT_TRUE(log.Contains(row)) << row;
+    EXPECT_TRUE(log.Contains("2 more"));
     EXPECT_TRUE(log.Contains("resLib.csv"));
     res.InitResLib();
     EXPECT_EQ(res.GetResFromLib(3 << 10 | 5), 1001);

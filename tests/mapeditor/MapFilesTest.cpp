@@ -72,6 +72,10 @@ struct MapFiles : testing::DataRoot {
         d.riverPointsOnMap = std::vector<GridPoint>{{1, 0}};
         ASSERT_TRUE(SaveDockTemplate(d));
         MapEditorResModel::Instance().curMapConfigName = "common";
+        // No tables of an earlier test's data path.
+        MapEditorResModel::Instance().ResetResConfig();
+        MapEditorResModel::Instance().readConfigSuccess = false;
+        MapEditorResModel::Instance().LoadAllHillInfo();
     }
 
     MapEditorModel& M() { return MapEditorModel::Instance(); }
@@ -427,6 +431,61 @@ TEST_F(MapFiles, AFailedSaveLeavesTheWholeSetAsItWas) {
     ASSERT_TRUE(view.LoadMap("m")) << view.lastError;
 }
 
+// The client export (with the save set it writes first) and the server export are each one set of files:
+// refused or failing part-way, they leave every file as it was.
+TEST_F(MapFiles, AnExportFailingPartWayLeavesEveryFileAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void()> build;
+        std::function<bool()> run;
+        std::function<void()> change;  // the map then differs from the written one
+        rlim_t limit;
+        const char* named;
+    } cases[] = {
+        // 3,000 decorations in one block: the save set's own list (60,004 bytes) fits under the limit, the
+        // export's block file (63,012 bytes) does not.
+        {"client export, a file too big",
+         [&] {
+             view.widthStr = view.heightStr = "100";
+             ASSERT_TRUE(view.CreateMapFun());
+             Engine::Vec3 a = CommonUtil::GetTranslatePosByXY(15, 25);
+             M().SetDecorateList(std::vector<LandDecorateItemData>(3000, {1, a.x, a.y, 0.0f, 1.0f, 1.0f}));
+         },
+         [&] { return view.ExportClientFile("x"); }, [&] { C(0, 0).bigAreaIndex = 3; }, 61000, ""},
+        // No spare born points can be made: refused after the base, building and born-point files.
+        {"server export, refused late", [&] { BuildFixture(false); },
+         [&] { return view.ExportServiceData("x"); },
+         [&] {
+             C(1, 0).resType = 6;
+             auto& spare = MapEditorSecBornpointModel::Instance();
+             spare.bornPointDict.reset();
+             spare.bornPointSpaceX = 0;
+             ShowCreateSecBornPointView::Instance().bornPointSpaceXStr = "0";
+         },
+         RLIM_INFINITY, "Server_BornPointEx.bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.build();
+        ASSERT_TRUE(c.run()) << view.lastError;
+        const auto before = Files(root);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit r{c.limit, c.limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+            c.change();
+            bool ok = c.run();
+            ::_exit(ok ? 0 : view.lastError.find(c.named) == std::string::npos ? 2 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "0: reported success, 2: the refusal does not name the file";
+        ExpectSameTree(Files(root), before);
+    }
+}
+
 TEST_F(MapFiles, StaleFilesGoAfterAShrink) {
     view.widthStr = view.heightStr = "100";
     ASSERT_TRUE(view.CreateMapFun());
@@ -499,21 +558,36 @@ TEST_F(MapFiles, ShortOrCorruptFilesFailTheLoadNamingThem) {
     ASSERT_TRUE(view.SaveClientFile("t"));
     fs::path set = root / "MapEditor/MapsConfig/client/t";
     std::string cells = Slurp(set / "t.bytes");
+    auto png = [](int w, int h) {
+        auto bytes = Engine::Texture::Create(w, h)->EncodeToPNG();
+        return std::string(bytes.begin(), bytes.end());
+    };
     struct Case {
         const char* file;
         std::string content;
-    } cases[] = {{"t.bytes", cells.substr(0, cells.size() - 3)},
-                 {"t.bytes", cells.substr(0, 7)},
-                 {"t.bytes", std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f\x01", 9)},
-                 {"t_river.bytes", std::string("\x05\x00\x00\x00\x01", 5)},
-                 {"t_building.txt", "{\"buildingDict\":{1:"},
-                 {"t_decorate.bytes", std::string("\x02\x00\x00\x00", 4)}};
+        const char* named = "";
+    } cases[] = {
+        {"t.bytes", cells.substr(0, cells.size() - 3)},
+        {"t.bytes", cells.substr(0, 7)},
+        {"t.bytes", std::string("\xff\xff\xff\x7f\xff\xff\xff\x7f\x01", 9)},
+        {"t_river.bytes", std::string("\x05\x00\x00\x00\x01", 5)},
+        {"t_building.txt", "{\"buildingDict\":{1:"},
+        {"t_decorate.bytes", std::string("\x02\x00\x00\x00", 4)},
+        // A land picture of another size would rewrite every land type at the next save.
+        {"t_land.png", png(50, 50), "50x50,应为58x58"},
+        {"t_land.png", png(58, 57), "58x57,应为58x58"},
+        // An entry whose index names no cell of the map.
+        {"t_river.bytes", std::string("\x01\x00\x00\x00\x3f\x42\x0f\x00\x01\x02\x03\x04", 12), "999999"},
+        {"t_road.bytes", std::string("\x01\x00\x00\x00\x3f\x42\x0f\x00\x07\x00\x00", 11), "999999"},
+        {"t_landEdge.bytes", std::string("\x01\x00\x00\x00\x3f\x42\x0f\x00\x02\x01\x02\x03\x04", 13),
+         "999999"}};
     for (const auto& c : cases) {
         BuildFixture(false);
         ASSERT_TRUE(view.SaveClientFile("t"));
         Write("MapEditor/MapsConfig/client/t/" + std::string(c.file), c.content);
         EXPECT_FALSE(view.LoadMap("t")) << c.file;
         EXPECT_NE(view.lastError.find(c.file), std::string::npos) << view.lastError;
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
         EXPECT_FALSE(M().HasGridDict() && M().GridCount() > 0) << c.file;
         EXPECT_FALSE(M().buildingDict && !M().buildingDict->empty()) << c.file;
     }
@@ -562,7 +636,7 @@ TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {
     Write("Res/MapConfig/map/r/r_0.bytes", chunk.substr(0, chunk.size() - 1));
     EXPECT_FALSE(view.RebuildData("r"));
     EXPECT_NE(view.lastError.find("r_0.bytes"), std::string::npos);
-    EXPECT_EQ(M().GridCount(), 0);
+    EXPECT_EQ(M().GridCount(), 58 * 58);  // the open map stays
 }
 
 // Chunk files that share cells (hand-made, or left by an earlier export): the first file listed gives the
@@ -571,9 +645,9 @@ TEST_F(MapFiles, OverlappingChunksTheFirstListedFileWins) {
     BuildFixture(false);
     ASSERT_TRUE(view.ExportClientFile("o"));
     fs::path dir = root / "Res/MapConfig/map/o";
-    std::string chunk = Slurp(dir / "o_0.bytes");  // x 0..49, y 0..49; (0, 0) has state 1
-    ASSERT_EQ(static_cast<int>(chunk[16]), 1);
-    chunk[16] = 9;
+    std::string chunk = Slurp(dir / "o_0.bytes");  // x 0..49, y 0..49; (0, 0) has county 2
+    ASSERT_EQ(static_cast<int>(chunk[17]), 2);
+    chunk[17] = 9;
     Write("Res/MapConfig/map/o/o_77777.bytes", chunk);
     auto files = *Tools::FileManager::GetAllFiles(dir.string(), "bytes");
     auto first = [&](const char* name) {
@@ -582,10 +656,10 @@ TEST_F(MapFiles, OverlappingChunksTheFirstListedFileWins) {
                    f.compare(f.size() - std::strlen(name), std::string::npos, name) == 0;
         });
     };
-    int expected = first("/o_0.bytes") < first("/o_77777.bytes") ? 1 : 9;
+    int expected = first("/o_0.bytes") < first("/o_77777.bytes") ? 2 : 9;
     ASSERT_TRUE(view.RebuildData("o")) << view.lastError;
     EXPECT_EQ(M().GridCount(), 58 * 58);
-    EXPECT_EQ(C(0, 0).bigAreaIndex, expected);
+    EXPECT_EQ(C(0, 0).smallAreaIndex, expected);
     EXPECT_EQ(C(1, 0).resType, 5);
 }
 
@@ -635,6 +709,110 @@ TEST_F(MapFiles, RestoreOverALiveSetKeepsWhatTheExportLeavesOut) {
     EXPECT_FALSE(fs::exists(set / "k_area.txt"));
 }
 
+// An export that lacks its river, road, land-edge or building file restores over a live set with the set's
+// own part: nothing of the set is lost.
+TEST_F(MapFiles, APartTheExportLacksIsKeptFromTheLiveSet) {
+    struct Case {
+        const char* file;
+        const char* part;
+        std::function<void()> check;
+    } cases[] = {
+        {"k_river.bytes", "河流", [&] { EXPECT_TRUE(C(3, 0).isDrawRiver); }},
+        {"k_road.bytes", "道路",
+         [&] {
+             ASSERT_TRUE(C(4, 0).roadData());
+             EXPECT_EQ(C(4, 0).roadData()->resID, 7);
+         }},
+        {"k_landEdge.bytes", "笔刷边缘", [&] { EXPECT_TRUE(C(5, 0).isDrawLandMask); }},
+        {"k_building.bytes", "建筑",
+         [&] {
+             ASSERT_TRUE(M().buildingDict && M().dockDict);
+             EXPECT_EQ(M().buildingDict->size(), 2u);
+             EXPECT_EQ(M().dockDict->size(), 1u);
+         }},
+    };
+    fs::path set = root / "MapEditor/MapsConfig/client/k";
+    for (const auto& c : cases) {
+        BuildFixture(false);
+        ASSERT_TRUE(view.ExportClientFile("k")) << view.lastError;
+        auto before = Files(set);
+        fs::remove(root / "Res/MapConfig/map/k" / c.file);
+        ASSERT_TRUE(view.RebuildData("k")) << c.file << " " << view.lastError;
+        EXPECT_NE(view.lastRebuild.GetShowStr().find(std::string("保留存档:") + c.part), std::string::npos)
+            << view.lastRebuild.GetShowStr();
+        c.check();
+        EXPECT_TRUE(view.removed.empty()) << c.file;
+        ExpectSameTree(Files(set), before);
+    }
+}
+
+// Placed buildings keep their ids through a load and through a restore over the live set.
+TEST_F(MapFiles, LoadAndRestoreKeepBuildingIds) {
+    for (bool restore : {false, true}) {
+        BuildFixture(false);
+        auto bt = M().GetBuildingInfo("b1");
+        M().AddBuilding(25, 25, {{25, 25}, {26, 25}}, bt, "13");
+        auto first = M().buildingDict->at(CommonUtil::GetIndex(10, 10));
+        M().RemoveOneMapBuilding(first);
+        auto ids = [&] {
+            std::map<std::int32_t, std::int32_t> out;  // anchor index -> id
+            for (const auto& [k, b] : *M().buildingDict) out[k] = b->id;
+            return out;
+        };
+        auto before = ids();
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_TRUE(view.ExportClientFile("i")) << view.lastError;
+        ASSERT_TRUE(restore ? view.RebuildData("i") : view.LoadMap("i")) << view.lastError;
+        ASSERT_TRUE(M().buildingDict);
+        EXPECT_EQ(ids(), before) << (restore ? "restore" : "load");
+        // A building placed next gets an id of its own.
+        auto b = M().AddBuilding(30, 40, {{30, 40}}, bt, "14");
+        for (const auto& [k, id] : before) EXPECT_NE(b->id, id);
+    }
+}
+
+// A flipped byte in a chunk gives a value no table holds: the restore names the chunk file and the cell.
+TEST_F(MapFiles, RestoreRefusesCellValuesNoTableHolds) {
+    const std::string csv = "header\ncomment\ncolumns\n";
+    Write("MapEditor/MapsConfig/common/resConfig.csv", csv + "4,4,a,1,0,a\n5,5,b,1,0,b\n9,9,c,1,0,c\n");
+    Write("MapEditor/MapsConfig/common/resLib.csv", csv + "1,1,5,1\n");
+    Write("MapEditor/MapsConfig/common/bornPointRes.csv", csv + "5,1,1\n");
+    Write("Res/MapConfig/unit/hill/h1.txt",
+          R"({"size":1,"landType":1,"width":1,"height":1,"center":{"x":0,"y":0},"name":"h1","unitType":3,)"
+          R"("idName":"h1","selectPoints":[{"x":0,"y":0}],"selectPointsOnMap":[{"x":0,"y":0}]})");
+    MapEditorResModel::Instance().ReadResConfigs("common");
+    ASSERT_TRUE(MapEditorResModel::Instance().readConfigSuccess);
+    MapEditorResModel::Instance().LoadAllHillInfo();
+    ASSERT_TRUE(MapEditorResModel::Instance().GetHillInfo("h1"));
+    BuildFixture(false);
+    ASSERT_TRUE(view.ExportClientFile("v")) << view.lastError;
+    ASSERT_TRUE(view.RebuildData("v")) << view.lastError;  // the export as written restores
+    const fs::path chunk = root / "Res/MapConfig/map/v/v_0.bytes";
+    const std::string good = Slurp(chunk);
+    // Chunk 0 holds cells (0..49, 0..49) row by row after its 16-byte bounds: (0, 0) at 16 (state, county,
+    // land, kind), (1, 0) a resource at 20 (its type at 24), (2, 0) the hill "h1" at 25 (name at 31).
+    struct Case {
+        std::size_t at;
+        char value;
+        std::vector<std::string> named;
+    } cases[] = {
+        {18, 9, {"(0,0)", "地表类型9"}}, {24, 77, {"(1,0)", "资源类型77"}},
+        {31, 'x', {"(2,0)", "山脉x1"}},  {16, 7, {"(0,0)", "区域7"}},  // the save set has state 1 only
+        {19, 9, {"(0,0)", "类型"}},                                    // no kind of cell
+    };
+    for (const auto& c : cases) {
+        std::string bad = good;
+        ASSERT_NE(bad[c.at], c.value);
+        bad[c.at] = c.value;
+        Write("Res/MapConfig/map/v/v_0.bytes", bad);
+        EXPECT_FALSE(view.RebuildData("v")) << c.at;
+        EXPECT_NE(view.lastError.find("v_0.bytes"), std::string::npos) << view.lastError;
+        for (const auto& n : c.named) EXPECT_NE(view.lastError.find(n), std::string::npos) << view.lastError;
+    }
+    Write("Res/MapConfig/map/v/v_0.bytes", good);
+    EXPECT_TRUE(view.RebuildData("v")) << view.lastError;
+}
+
 // A damaged export fails the restore naming the file, and the live save set stays as it was.
 TEST_F(MapFiles, DamagedExportFailsAndLeavesTheSetUntouched) {
     BuildFixture(false);
@@ -656,7 +834,9 @@ TEST_F(MapFiles, DamagedExportFailsAndLeavesTheSetUntouched) {
         const char* what;
         std::function<void()> damage;
         std::vector<std::string> named;
+        std::string name = "d";
     } cases[] = {
+        {"mistyped name", [] {}, {"dd"}, "dd"},
         {"chunk 0 gone", [&] { fs::remove(out / "d_0.bytes"); }, {"/d_0.bytes", "(0,0)"}},
         {"header wider", [&] { Write("Res/MapConfig/map/d/d.bytes", wider); }, {"(54,-4)", "/d_"}},
         {"header of a huge map",
@@ -672,10 +852,21 @@ TEST_F(MapFiles, DamagedExportFailsAndLeavesTheSetUntouched) {
     };
     for (const auto& c : cases) {
         std::string chunk0 = Slurp(out / "d_0.bytes");
+        // The open map, edited since its export: a failed restore gives it back as it was.
+        BuildFixture(false);
+        C(12, 12).landType = 3;
+        auto* land = MapEditorArtObjModel::Instance().landMapTex.get();
         c.damage();
-        EXPECT_FALSE(view.RebuildData("d")) << c.what;
+        EXPECT_FALSE(view.RebuildData(c.name)) << c.what;
         for (const auto& n : c.named) EXPECT_NE(view.lastError.find(n), std::string::npos) << view.lastError;
-        EXPECT_EQ(M().GridCount(), 0) << c.what;
+        EXPECT_EQ(M().GridCount(), 58 * 58) << c.what;
+        EXPECT_EQ(C(12, 12).landType, 3) << c.what;
+        EXPECT_EQ(C(1, 0).resType, 5) << c.what;
+        EXPECT_EQ(M().buildingDict ? M().buildingDict->size() : 0u, 2u) << c.what;
+        EXPECT_TRUE(MapEditYiJunModel::Instance().GetOneYiJunData(CommonUtil::GetIndex(40, 40))) << c.what;
+        EXPECT_EQ(MapEditorArtObjModel::Instance().landMapTex.get(), land) << c.what;
+        EXPECT_TRUE(view.hasMapData) << c.what;
+        ASSERT_TRUE(view.SaveClientFile("open")) << c.what << " " << view.lastError;
         for (const auto& [name, bytes] : before) EXPECT_EQ(Slurp(set / name), bytes) << c.what << " " << name;
         Write("Res/MapConfig/map/d/d_0.bytes", chunk0);
         Write("Res/MapConfig/map/d/d.bytes", header);
@@ -760,8 +951,11 @@ TEST_F(MapFiles, ViewFieldTablesTextAndFraming) {
     fs::remove_all(root / "lua");
     struct Refused {
         const char *lo, *hi, *named;
-    } refused[] = {
-        {"1", "ten", "ten"}, {"1", "3000", "3000"}, {"1", "101", "101"}, {"-2000000000", "3", "-2000000000"}};
+    } refused[] = {{"1", "ten", "ten"},
+                   {"1", "3000", "3000"},
+                   {"1", "101", "101"},
+                   {"-2000000000", "3", "-2000000000"},
+                   {"50", "3", "50>3"}};
     for (const auto& c : refused) {
         vf.minViewFieldStr = c.lo;
         vf.maxViewFieldStr = c.hi;

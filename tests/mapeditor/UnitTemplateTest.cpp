@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
@@ -13,6 +14,44 @@
 
 namespace VorlinMapEditor {
 namespace {
+
+// A footprint longer than the map files can count is refused when the template is read, in every kind of
+// template and every footprint list; one the files can hold reads.
+TEST(UnitTemplate, FootprintsBeyondWhatAMapFileHoldsAreRefusedOnRead) {
+    auto points = [](std::size_t n) {
+        std::string s = "[";
+        for (std::size_t i = 0; i < n; ++i)
+            s += (i ? ",{\"x\":" : "{\"x\":") + std::to_string(i) + ",\"y\":0}";
+        return s + "]";
+    };
+    struct Case {
+        const char* kind;
+        const char* field;
+        std::function<bool(const std::string&)> read;
+    } cases[] = {
+        {"building", "selectPoints",
+         [](const std::string& t) { return ReadBuildingJson(t, "b.txt").has_value(); }},
+        {"building", "selectPointsOnMap",
+         [](const std::string& t) { return ReadBuildingJson(t, "b.txt").has_value(); }},
+        {"hill", "selectPoints", [](const std::string& t) { return ReadHillJson(t, "h.txt").has_value(); }},
+        {"hill", "selectPointsOnMap",
+         [](const std::string& t) { return ReadHillJson(t, "h.txt").has_value(); }},
+        {"dock", "selectPoints", [](const std::string& t) { return ReadDockJson(t, "d.txt").has_value(); }},
+        {"dock", "selectPointsOnMap",
+         [](const std::string& t) { return ReadDockJson(t, "d.txt").has_value(); }},
+        {"dock", "riverPoints", [](const std::string& t) { return ReadDockJson(t, "d.txt").has_value(); }},
+        {"dock", "riverPointsOnMap",
+         [](const std::string& t) { return ReadDockJson(t, "d.txt").has_value(); }},
+    };
+    for (const auto& c : cases) {
+        auto text = [&](std::size_t n) { return std::string("{\"") + c.field + "\":" + points(n) + "}"; };
+        EXPECT_TRUE(c.read(text(kMaxFootprintPoints))) << c.kind << " " << c.field;
+        Engine::LogCapture log;
+        EXPECT_FALSE(c.read(text(kMaxFootprintPoints + 1))) << c.kind << " " << c.field;
+        EXPECT_TRUE(log.Contains(c.field)) << c.kind;
+        EXPECT_TRUE(log.Contains("256>255")) << c.kind;
+    }
+}
 
 TEST(UnitTemplate, TwoByOneBuildingGoldenText) {
     BuildingInfoData b;

@@ -33,6 +33,7 @@ cmp -s "$orig/sample_river.bytes" "$work/MapEditor/MapsConfig/client/sample/samp
 "$bin" --data "$work" view-field 1 x >/dev/null 2>&1; [ $? -eq 2 ] || fail "bad range exits 2"
 "$bin" --data "$work" view-field 1 3000 >/dev/null 2>"$work/err"; [ $? -eq 1 ] || fail "range above the limit exits 1"
 grep -q "3000" "$work/err" || fail "the refused range is named"
+"$bin" --data "$work" view-field 50 3 >/dev/null 2>&1; [ $? -eq 1 ] || fail "min above max exits 1"
 "$bin" --data "$work" export ../up >/dev/null 2>&1; [ $? -eq 1 ] || fail "bad name exits 1"
 "$bin" --data "$work" create m 75 50 >/dev/null 2>&1; [ $? -eq 1 ] || fail "bad size exits 1"
 "$bin" --data "$work" load sample >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown command exits 2"
@@ -47,4 +48,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0
 grep -q "no display" "$work/err" || fail "no display is said"
 "$bin" --data "$work" create m 50 50 >/dev/null || fail "create"
 [ -f "$work/MapEditor/MapsConfig/client/m/m.bytes" ] || fail "created map saved"
+# Create over a saved map is refused and leaves it as it was.
+cp -r "$work/MapEditor/MapsConfig/client/sample" "$work/kept"
+"$bin" --data "$work" create sample 100 100 >/dev/null 2>"$work/err"; [ $? -eq 1 ] || fail "create over a map exits 1"
+grep -q "sample" "$work/err" || fail "the existing map is named"
+diff -r "$work/kept" "$work/MapEditor/MapsConfig/client/sample" >/dev/null || fail "create over a map changed it"
 echo ok
