@@ -43,6 +43,13 @@ class EditorWindow {
     // Writes the last drawn frame as PNG; false when none was kept or it cannot be written.
     bool Screenshot(const std::string& path);
 
+    // Frames drawn and the input events they took from SDL's queue, so a driver can wait for its input to
+    // be seen instead of guessing how long that takes.
+    struct Seen {
+        long long frames = 0, presses = 0, releases = 0, keys = 0;
+    };
+    const Seen& seen() const;
+
     // Extra world quads drawn under the scene's renderers each frame (the map overview layers).
     std::function<void(std::vector<WorldQuad>&)> backgroundQuads;
     ImGuiBackend& gui();
