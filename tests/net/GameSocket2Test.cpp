@@ -416,7 +416,7 @@ TEST(GameSocket2, APeerThatNeverReadsIsClosedAsStalled) {
             socket.sendCmd(Raw(7, 1, body));
             most = std::max(most, socket.sendQueueBytes());
         }
-        EXPECT_LE(most, 512u * 1024 + body.size());
+        EXPECT_LE(most, 512u * 1024);  // a backlog never passes the bound, not even by one command
         ASSERT_TRUE(WaitFor([&] { return c.closed >= 1; }));
         EXPECT_EQ(socket.sendQueueBytes(), 0u);
         socket.sendCmd(Raw(7, 1, body));  // dropped: the connection is dead
