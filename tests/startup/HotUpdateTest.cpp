@@ -120,8 +120,10 @@ TEST_F(HotUpdateTest, PlantedLinksInTheStoreAreNeverFollowed) {
     Write(outside / "victim", "untouched");
     std::string first = CdnFile("n0", "first bytes"), second;
     for (int i = 1; second.empty(); ++i)
-        if (Id("n" + std::to_string(i))[0] != Id("n0")[0]) second = CdnFile("n" + std::to_string(i), "second");
-    const std::string firstId = first.substr(0, first.find(',')), secondId = second.substr(0, second.find(','));
+        if (Id("n" + std::to_string(i))[0] != Id("n0")[0])
+            second = CdnFile("n" + std::to_string(i), "second");
+    const std::string firstId = first.substr(0, first.find(',')),
+                      secondId = second.substr(0, second.find(','));
     const fs::path firstFinal = root_ / firstId.substr(0, 1) / firstId;
     fs::create_directories(firstFinal.parent_path());
     fs::create_symlink(outside / "victim", firstFinal.string() + ".tmp");
@@ -222,6 +224,27 @@ TEST_F(HotUpdateTest, AWorkerJournalsEachFileAndSkipsFilesWholeInPlace) {
         EXPECT_EQ(e->pos, Pos::LOCAL);
         EXPECT_EQ(Read(root_ / id.substr(0, 1) / id), c.tp == Tp::DATA2_UPDATE ? "inflated" : c.cdnBytes);
     }
+}
+
+// A link planted under a final name is no file whole in place, even when what it points at has the right
+// bytes: the file is fetched and installed as a file of its own, and what the link pointed at stays as it
+// was.
+TEST_F(HotUpdateTest, ALinkAtTheFinalNameIsNotWholeInPlace) {
+    const fs::path outside = base_ / "outside";
+    fs::create_directories(outside);
+    Write(outside / "victim", "linked bytes");
+    const std::string rec = CdnFile("linked", "linked bytes");
+    const std::string id = Id("linked");
+    const fs::path finalName = root_ / id.substr(0, 1) / id;
+    fs::create_directories(finalName.parent_path());
+    fs::create_symlink(outside / "victim", finalName);
+    DownResThread w(Entries({rec}, Pos::REMOTE_DATA), root_.string(), LocalConfig::dataBaseUrl());
+    w.Down();
+    ASSERT_TRUE(w.success());
+    EXPECT_EQ(peer_.CdnRequests(id.substr(0, 1) + "/" + id), 1u);
+    EXPECT_FALSE(fs::is_symlink(finalName));
+    EXPECT_EQ(Read(finalName), "linked bytes");
+    EXPECT_EQ(Read(outside / "victim"), "linked bytes");
 }
 
 // A server that holds the connection silent meets the read time-out; it is not a closed transfer.
