@@ -359,6 +359,13 @@ GamePeer::Handler DefaultHandler(uint16_t gatewayPort) {
     };
 }
 
+std::vector<uint8_t> GameTimeFrame(uint64_t serial) {
+    auto out = Cmd::Message::Create(2, 1);
+    if (!out) return {};
+    out->record().setUInt64("qwGameTime", serial);
+    return ServerFrame(2, 1, BodyOf(*out));
+}
+
 struct HttpPeer::Impl {
     httplib::Server server;
     std::thread thread;

@@ -127,6 +127,9 @@ class Connection {
 // with stServerReturnLoginSuccessCmd naming `gatewayPort`, and the gateway logon (1,5) with the time
 // message (2,1) when the catalogue has one.
 GamePeer::Handler DefaultHandler(uint16_t gatewayPort);
+// The steady push a running game sees between its own requests: the game-time command (2, 1) carrying
+// `serial` as its game time, so a client can tell a lost or repeated push.
+std::vector<uint8_t> GameTimeFrame(uint64_t serial);
 
 // HTTP endpoint: GET /sign answers {"errcode":0,...} when the query's "sign" is the MD5 of the rest of the
 // query + "&key=" + key, and {"errcode":1,...} otherwise; GET /echo returns the query; GET /slow?ms=N

@@ -1,14 +1,18 @@
 // zentho-devserver: the loopback login, gateway and HTTP peers for `make run` and manual testing.
 // With --cdn DIR the HTTP peer also serves that folder as its CDN. Prints "login <port>", "gateway <port>"
 // and "http <port>" lines, then serves until SIGTERM or SIGINT. With --pack ZIP it serves the PC resource
-// pack at "/pack.txt" and "/pack.zip"; --pack-cut ends the first download of it part-way.
+// pack at "/pack.txt" and "/pack.zip"; --pack-cut ends the first download of it part-way. With
+// --stream-ms N every open login and gateway connection gets a game-time push every N ms, numbered from 1.
 
 #include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/devserver/DevServer.h"
 
@@ -22,7 +26,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: zentho-devserver [--login-port N] [--gateway-port N] [--http-port N] [--sign-key K]\n"
-        "                        [--cdn DIR] [--cdn-num N] [--pack ZIP [--pack-cut]]\n");
+        "                        [--cdn DIR] [--cdn-num N] [--pack ZIP [--pack-cut]] [--stream-ms N]\n");
     return 2;
 }
 }  // namespace
@@ -31,6 +35,7 @@ int main(int argc, char** argv) {
     uint16_t loginPort = 0, gatewayPort = 0, httpPort = 0;
     std::string key, cdn, pack;
     int cdnNum = 1;
+    long streamMs = 0;
     bool packCut = false;
     if (const char* env = std::getenv("ZENTHO_HTTP_SIGN_KEY")) key = env;
     for (int i = 1; i < argc; ++i) {
@@ -56,6 +61,8 @@ int main(int argc, char** argv) {
             cdn = v;
         else if (a == "--cdn-num" && num)
             cdnNum = static_cast<int>(n);
+        else if (a == "--stream-ms" && num && n > 0)
+            streamMs = n;
         else if (a == "--pack")
             pack = v;
         else
@@ -83,6 +90,15 @@ int main(int argc, char** argv) {
     login.SetHandler(Zentho::devserver::DefaultHandler(gp));
     std::printf("login %u\ngateway %u\nhttp %u\n", lp, gp, hp);
     std::fflush(stdout);
-    while (!g_stop) pause();
+    for (uint64_t serial = 1; !g_stop; ++serial) {
+        if (!streamMs) {
+            pause();
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(streamMs));
+        auto frame = Zentho::devserver::GameTimeFrame(serial);
+        login.Broadcast(frame);
+        gateway.Broadcast(frame);
+    }
     return 0;
 }

@@ -1,9 +1,14 @@
 // zentho-mapeditor --data DIR COMMAND ...: the editor's main road without a window. Prints every file
 // written with its size, the restore summary and errors. Exit 0 on success, 1 when a step is refused,
 // 2 on bad arguments.
-// zentho-mapeditor --data DIR [--tool NAME] [--frames N] [--screenshot FILE]: the editor window (or a
-// tool's); --frames quits after N frames, --screenshot then writes the last frame as PNG. Exit 2 when no
+// zentho-mapeditor --data DIR [--tool NAME] [--frames N | --until-quit] [--screenshot FILE]: the editor
+// window (or a tool's); --frames quits after N frames, --until-quit when stdin reads "quit" or ends and
+// prints after each frame what it has drawn and taken ("frame F presses P releases R keys K"), so a driver
+// can wait for its input to be seen; --screenshot then writes the last frame as PNG. Exit 2 when no
 // display can be reached.
+#include <poll.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -32,7 +37,7 @@ int Usage(const char* why) {
         "zentho-mapeditor: %s\n"
         "usage: zentho-mapeditor --data DIR create NAME W H | save NAME | export NAME | restore NAME |"
         " view-field MIN MAX\n"
-        "       zentho-mapeditor --data DIR [--tool NAME] [--frames N] [--screenshot FILE]"
+        "       zentho-mapeditor --data DIR [--tool NAME] [--frames N | --until-quit] [--screenshot FILE]"
         "   (the window; tools: unit decorate army-move army-state switch sprite)\n",
         why);
     return 2;
@@ -57,7 +62,33 @@ int Report(bool ok, ShowMapMgrView& view) {
 struct WindowOptions {
     std::string tool;
     int frames = 0;  // 0: until the window is closed
+    bool untilQuit = false;
     std::string screenshot;
+};
+
+// True once stdin has said "quit" or ended; never blocks.
+class QuitRequest {
+  public:
+    bool Asked() {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        while (!asked_ && ::poll(&p, 1, 0) > 0) {
+            char buf[256];
+            ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) {
+                asked_ = true;
+                break;
+            }
+            line_.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t nl; !asked_ && (nl = line_.find('\n')) != std::string::npos;
+                 line_.erase(0, nl + 1))
+                asked_ = line_.compare(0, nl, "quit") == 0;
+        }
+        return asked_;
+    }
+
+  private:
+    bool asked_ = false;
+    std::string line_;
 };
 
 int RunWindow(const WindowOptions& o) {
@@ -82,10 +113,20 @@ int RunWindow(const WindowOptions& o) {
         };
     }
     constexpr double kFrame = 1.0 / 30;
-    for (int i = 0; o.frames == 0 || i < o.frames; ++i) {
+    QuitRequest quit;
+    bool last = false;
+    for (int i = 0; !last && (o.frames == 0 || i < o.frames); ++i) {
         auto start = std::chrono::steady_clock::now();
-        window->keepFrame = !o.screenshot.empty() && i == o.frames - 1;
+        // After a quit request one more frame is drawn, the one the screenshot keeps.
+        last = o.untilQuit && quit.Asked();
+        window->keepFrame = !o.screenshot.empty() && (last || i == o.frames - 1);
         if (!window->Frame(player, kFrame)) break;
+        if (o.untilQuit) {
+            const auto& seen = window->seen();
+            std::printf("frame %lld presses %lld releases %lld keys %lld\n", seen.frames, seen.presses,
+                        seen.releases, seen.keys);
+            std::fflush(stdout);
+        }
         std::this_thread::sleep_until(start + std::chrono::duration<double>(kFrame));
     }
     if (!o.screenshot.empty() && !window->Screenshot(o.screenshot)) {
@@ -110,9 +151,15 @@ int main(int argc, char** argv) {
     // The window's options; no command opens the window.
     WindowOptions window;
     bool windowed = args.empty();
-    for (std::size_t i = 0; i + 1 < args.size();) {
+    for (std::size_t i = 0; i < args.size();) {
         const std::string& a = args[i];
-        if (a != "--tool" && a != "--frames" && a != "--screenshot") {
+        if (a == "--until-quit") {
+            window.untilQuit = true;
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            windowed = true;
+            continue;
+        }
+        if ((a != "--tool" && a != "--frames" && a != "--screenshot") || i + 1 == args.size()) {
             ++i;
             continue;
         }
@@ -134,7 +181,9 @@ int main(int argc, char** argv) {
             for (auto n : ToolNames()) known = known || n == window.tool;
             if (!known) return Usage(("unknown tool: " + window.tool).c_str());
         }
-        if (!window.screenshot.empty() && window.frames == 0) return Usage("--screenshot needs --frames N");
+        if (window.untilQuit && window.frames != 0) return Usage("give --frames N or --until-quit, not both");
+        if (!window.screenshot.empty() && window.frames == 0 && !window.untilQuit)
+            return Usage("--screenshot needs --frames N or --until-quit");
         Engine::Application::SetDataPath(std::filesystem::absolute(data).lexically_normal().string());
         return RunWindow(window);
     }

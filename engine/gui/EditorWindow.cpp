@@ -61,6 +61,7 @@ struct EditorWindow::Impl {
     bool pointerSeen = false;
     int pointerX = 0, pointerY = 0;
     Uint32 pointerButtons = 0;
+    EditorWindow::Seen seen;
 
     // Returns true for a press or a release: the frame then stops taking events.
     bool TrackPointer(const SDL_Event& e) {
@@ -333,6 +334,9 @@ bool EditorWindow::Frame(Player& player, double dt) {
         if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
             w.closed = w.closed || !onCloseRequest || onCloseRequest();
         if (e.type == SDL_MOUSEWHEEL) wheel += static_cast<float>(e.wheel.y);
+        if (e.type == SDL_MOUSEBUTTONDOWN) ++w.seen.presses;
+        if (e.type == SDL_MOUSEBUTTONUP) ++w.seen.releases;
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) ++w.seen.keys;
         // One press or release a frame, seen where it happened: a slow frame would otherwise see a quick
         // click at wherever the pointer had moved on to by then. The rest waits in SDL's queue.
         if (w.TrackPointer(e)) break;
@@ -382,7 +386,12 @@ bool EditorWindow::Frame(Player& player, double dt) {
         w.lastFrame.clear();
     SDL_RenderPresent(w.renderer);
     w.DropUnusedTextures();
+    ++w.seen.frames;
     return true;
+}
+
+const EditorWindow::Seen& EditorWindow::seen() const {
+    return impl_->seen;
 }
 
 bool EditorWindow::Screenshot(const std::string& path) {

@@ -47,6 +47,12 @@ class EditorWindow {
     std::function<bool()> onCloseRequest;
     // Frame answers false from the next call on.
     void Close();
+    // Frames drawn and the input events they took from SDL's queue, so a driver can wait for its input to
+    // be seen instead of guessing how long that takes.
+    struct Seen {
+        long long frames = 0, presses = 0, releases = 0, keys = 0;
+    };
+    const Seen& seen() const;
 
     // Extra world quads drawn under the scene's renderers each frame (the map overview layers).
     std::function<void(std::vector<WorldQuad>&)> backgroundQuads;

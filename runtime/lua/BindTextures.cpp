@@ -22,7 +22,9 @@ void BindTextures(LuaState& state) {
         .Property("pivot", ZFN(detail::PushVec2(L, Check<Engine::Sprite>(L, 1)->pivot()); return 1;))
         .Property("pixelsPerUnit", ZFN(Push(L, Check<Engine::Sprite>(L, 1)->pixelsPerUnit()); return 1;));
 
+    // An asset reached through a base pointer (the facade's loads) still reads as its own class.
     RegisterDynamicType<Engine::Texture>();
+    RegisterDynamicType<Engine::Sprite>();
     RegisterAnyPusher<std::shared_ptr<Engine::Texture>>(
         [](lua_State* L, const std::shared_ptr<Engine::Texture>& t) { PushShared(L, t); });
 }

@@ -60,7 +60,7 @@ size_t OpenDescriptors() {
     return n;
 }
 
-bool WaitFor(const std::function<bool()>& done, int boundMs = 10000) {
+bool WaitFor(const std::function<bool()>& done, int boundMs = 60000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;

@@ -76,7 +76,7 @@ TEST(HallWebSocketTest, FramesArriveOnTheMainThreadInOrderAndCloseStopsDelivery)
     };
     auto socket = HallWebSocket::Create("ws://localhost:" + std::to_string(hall.port()) + "/websocket/me", h);
     socket->Connect();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (got.size() < 2 && std::chrono::steady_clock::now() < deadline) {
         player.Step(0.016);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

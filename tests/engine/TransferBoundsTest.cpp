@@ -37,6 +37,13 @@ std::vector<Case> Cases() {
     oversized.filler = 4 * kCap;
     Reply unannounced;
     unannounced.filler = 4 * kCap;
+    // The edge, without a length to refuse up front: only the count of bytes received can tell.
+    Reply capUnannounced;
+    capUnannounced.filler = kCap;
+    Reply oneOverUnannounced;
+    oneOverUnannounced.filler = kCap + 1;
+    Reply oneOverAnnounced = WithLength(kCap + 1);
+    oneOverAnnounced.filler = kCap + 1;
     Reply endless;
     endless.endless = true;
     // Announces too much, then drips: only a refusal on the announced length ends this before the deadline.
@@ -55,6 +62,10 @@ std::vector<Case> Cases() {
         {"exactly the cap", testpeer::Ok(std::string(kCap, 'a')), kCap, 20000, "", std::string(kCap, 'a')},
         {"oversized with Content-Length", oversized, kCap, 20000, Engine::OverCapError(kCap), ""},
         {"oversized without Content-Length", unannounced, kCap, 20000, Engine::OverCapError(kCap), ""},
+        {"exactly the cap without Content-Length", capUnannounced, kCap, 20000, "", std::string(kCap, 'x')},
+        {"one byte over without Content-Length", oneOverUnannounced, kCap, 20000, Engine::OverCapError(kCap),
+         ""},
+        {"one byte over with Content-Length", oneOverAnnounced, kCap, 20000, Engine::OverCapError(kCap), ""},
         {"endless body", endless, kCap, 20000, Engine::OverCapError(kCap), ""},
         {"announced length over the cap", announcedDrip, kCap, 20000, Engine::OverCapError(kCap), ""},
         {"two bytes a second", drip, kCap, 300, Engine::DeadlineError(300), ""},

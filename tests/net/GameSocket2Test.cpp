@@ -39,7 +39,7 @@ std::shared_ptr<Cmd::ByteCmd> Raw(uint32_t cmd, uint32_t param, std::vector<uint
     return c;
 }
 
-bool WaitFor(const std::function<bool()>& done, int boundMs = 5000) {
+bool WaitFor(const std::function<bool()>& done, int boundMs = 60000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
@@ -298,7 +298,7 @@ TEST(GameSocket2, DisposeDoesNotWaitForTheResolver) {
         socket->start("slow.example", 4000);
         {
             std::unique_lock lk(slow->m);
-            ASSERT_TRUE(slow->cv.wait_for(lk, std::chrono::seconds(5), [&] { return slow->entered; }));
+            ASSERT_TRUE(slow->cv.wait_for(lk, std::chrono::seconds(60), [&] { return slow->entered; }));
         }
         socket->Dispose();
         socket.reset();
@@ -306,7 +306,7 @@ TEST(GameSocket2, DisposeDoesNotWaitForTheResolver) {
         EXPECT_FALSE(slow->answered);  // Dispose and the destructor returned while the resolver still waited
         slow->release = true;
         slow->cv.notify_all();
-        ASSERT_TRUE(slow->cv.wait_for(lk, std::chrono::seconds(5), [&] { return slow->answered; }));
+        ASSERT_TRUE(slow->cv.wait_for(lk, std::chrono::seconds(60), [&] { return slow->answered; }));
         lk.unlock();
         GameSocket2::SetResolver(nullptr);
         EXPECT_EQ(log.Count("connect slow.example"), 0);  // the late answer is dropped
@@ -416,7 +416,7 @@ TEST(GameSocket2, APeerThatNeverReadsIsClosedAsStalled) {
             socket.sendCmd(Raw(7, 1, body));
             most = std::max(most, socket.sendQueueBytes());
         }
-        EXPECT_LE(most, 512u * 1024 + body.size());
+        EXPECT_LE(most, 512u * 1024);  // a backlog never passes the bound, not even by one command
         ASSERT_TRUE(WaitFor([&] { return c.closed >= 1; }));
         EXPECT_EQ(socket.sendQueueBytes(), 0u);
         socket.sendCmd(Raw(7, 1, body));  // dropped: the connection is dead

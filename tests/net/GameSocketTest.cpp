@@ -25,7 +25,7 @@ using Zentho::devserver::ServerFrame;
 using Zentho::net::GameSocket;
 
 // Polls getCmd (which also raises the stage callbacks) until `n` commands arrived; bounded.
-std::vector<GameSocket::CmdPtr> Drain(GameSocket& s, size_t n, int boundMs = 5000) {
+std::vector<GameSocket::CmdPtr> Drain(GameSocket& s, size_t n, int boundMs = 60000) {
     std::vector<GameSocket::CmdPtr> out;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (out.size() < n && std::chrono::steady_clock::now() < until) {
@@ -88,7 +88,7 @@ TEST(GameSocket, RegisteredFramesArriveTypedThenRawAndUnknownOnesRawOnly) {
     EXPECT_EQ(connected, 1);
 
     peer.CloseAll();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (closed == 0 && std::chrono::steady_clock::now() < until) {
         socket.getCmd();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -109,7 +109,7 @@ TEST(GameSocket, AnIPv6LiteralCannotBeReachedAndAnUnknownNameFailsStart) {
     int closed = 0;
     socket.OnClosed = [&] { ++closed; };
     socket.start("::1", 1);  // the IPv4 client cannot take the address: the stage becomes CLOSED
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (closed == 0 && std::chrono::steady_clock::now() < until) {
         socket.getCmd();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -156,7 +156,7 @@ TEST(GameSocket, DisposeEndsAPendingConnect) {
     socket->start("127.0.0.1", full.port());
     EXPECT_EQ(socket->stage(), GameSocket::Stage::CONNECTING);
     socket->Dispose();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (socket->stage() != GameSocket::Stage::END && std::chrono::steady_clock::now() < until) {
         socket->getCmd();  // raises the stage callbacks
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

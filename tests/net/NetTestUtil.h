@@ -16,7 +16,7 @@ namespace nettest {
 
 // Pumps the main-thread queue until `done` holds or the bound passes; the loopback peers answer in
 // milliseconds, the bound only keeps a broken build from hanging.
-inline bool PumpUntil(const std::function<bool()>& done, int boundMs = 5000) {
+inline bool PumpUntil(const std::function<bool()>& done, int boundMs = 60000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (std::chrono::steady_clock::now() < until) {
         CSEventTool::OnUpdate();

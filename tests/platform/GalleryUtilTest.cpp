@@ -206,6 +206,36 @@ TEST_F(GalleryUtilTest, CircleCutLeavesTheCornersTransparent) {
     EXPECT_EQ(centre.b, 255);
 }
 
+// Outside the circle a pixel is transparent with the colour channels of the last pixel sampled before it in
+// row order, white before the first: row 0 lies wholly outside, row 1 is sampled at columns 53 to 75.
+TEST_F(GalleryUtilTest, CircleCutCornersKeepTheLastSampledColour) {
+    Engine::Texture picture(300, 200);
+    std::vector<Engine::Color32> px;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            px.push_back(
+                {static_cast<std::uint8_t>(x % 200), static_cast<std::uint8_t>(40 + y % 100), 90, 255});
+    picture.SetPixels32(px);
+    auto cut = GalleryUtil::CircleCut(picture, 128);
+    auto rgb = [&](int col, int row) {
+        auto c = cut->GetPixel32(col, row);
+        return std::vector<int>{c.r, c.g, c.b};
+    };
+    const std::vector<int> white{255, 255, 255};
+    for (int col : {0, 64, 127}) {
+        EXPECT_EQ(cut->GetPixel32(col, 0).a, 0) << col;
+        EXPECT_EQ(rgb(col, 0), white) << "before the first sample, column " << col;
+    }
+    ASSERT_EQ(cut->GetPixel32(75, 1).a, 255);
+    ASSERT_EQ(cut->GetPixel32(76, 1).a, 0);
+    const auto last = rgb(75, 1);
+    ASSERT_NE(last, white);
+    EXPECT_EQ(rgb(76, 1), last) << "right of row 1's circle";
+    EXPECT_EQ(rgb(127, 1), last);
+    EXPECT_EQ(rgb(0, 2), last) << "left of row 2's circle: still row 1's last sample";
+    EXPECT_EQ(cut->GetPixel32(0, 2).a, 0);
+}
+
 TEST_F(GalleryUtilTest, PickedPictureUploadsWithTheSignedFields) {
     LocalConfig::testPTID = 3;
     LocalConfig::zoneId = "12";

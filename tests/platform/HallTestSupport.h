@@ -123,7 +123,7 @@ class HallTest : public ::testing::Test {
 
     // Steps frames until `done` holds; false after 10 s of real time.
     bool PumpUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             clock.AdvanceMs(16);

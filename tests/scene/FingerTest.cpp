@@ -156,15 +156,20 @@ TEST_F(FingerTest, ADestroyedTargetIsDroppedUncalledWhicheverPathRegisteredIt) {
     struct Case {
         Path path;
         bool destroyObject;  // the whole object, or only the component
+        bool stillHeld;      // someone else (a script's handle) still holds the destroyed component
     };
-    const Case cases[] = {{Path::HubCallback, false},       {Path::HubCallback, true},
-                          {Path::ComponentCallback, false}, {Path::ComponentCallback, true},
-                          {Path::ComponentTemplate, false}, {Path::ComponentTemplate, true}};
+    const Case cases[] = {{Path::HubCallback, false, false},       {Path::HubCallback, true, false},
+                          {Path::ComponentCallback, false, false}, {Path::ComponentCallback, true, false},
+                          {Path::ComponentTemplate, false, false}, {Path::ComponentTemplate, true, false},
+                          {Path::HubCallback, false, true},        {Path::ComponentCallback, false, true},
+                          {Path::ComponentTemplate, false, true},  {Path::ComponentCallback, true, true}};
     for (const auto& c : cases) {
-        const auto at = static_cast<int>(c.path) * 2 + (c.destroyObject ? 1 : 0);
+        const auto at = static_cast<int>(c.path) * 4 + (c.destroyObject ? 1 : 0) + (c.stillHeld ? 2 : 0);
         int calls = 0;
         auto* l = Engine::SceneObject::Create("Listener")->AddComponent<Listener>();
         l->calls = &calls;
+        std::shared_ptr<Engine::Object> held;
+        if (c.stillHeld) held = l->shared_from_this();
         switch (c.path) {
             case Path::HubCallback:
                 hub_->RegisteEvent(FINGER_EVENT::FingerPress, FingerEventCallBack(l, &Listener::On));

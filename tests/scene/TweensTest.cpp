@@ -103,6 +103,39 @@ TEST_F(TweenTest, HurtNumbersSkipThePopAndOthersNeverCheckTheWaitList) {
     }
 }
 
+// The drift of stage 3 covers its way evenly over `stage3Time`, no faster and no slower: with 50 ms frames
+// and a 1 s drift of (100, 200), each frame moves it by (5, 10) and it arrives in 20 frames.
+TEST_F(TweenTest, HurtNumbersDriftEvenlyOverTheirStageThreeTime) {
+    auto* obj = Engine::SceneObject::Create("Number");
+    auto* rect = obj->AddComponent<Engine::RectTransform>();
+    obj->AddComponent<Engine::CanvasGroup>();
+    auto* tween = obj->AddComponent<SceneHurtTextItemTween>();
+    tween->stage1Time = 0.1f;
+    tween->stage3Time = 1.0f;
+    tween->stage4Time = 0.4f;
+    tween->hurtType = SceneHurtTextItemTween::Hurt;
+    tween->stage1TargetPos = {0, 0};
+    tween->stage3TargetPos = {100, 200};
+    Frames(1);
+    tween->StartTween(
+        {0, 0, 0}, [] {}, [] {});
+    std::vector<Engine::Vec2> drift;
+    for (int i = 0; i < 60 && tween->currentStage != SceneHurtTextItemTween::SceneHurtTextStage::Stage4;
+         ++i) {
+        const bool drifting = tween->currentStage == SceneHurtTextItemTween::SceneHurtTextStage::Stage3;
+        Frames(1);
+        if (drifting && tween->currentStage == SceneHurtTextItemTween::SceneHurtTextStage::Stage3)
+            drift.push_back(rect->anchoredPosition());
+    }
+    ASSERT_EQ(tween->currentStage, SceneHurtTextItemTween::SceneHurtTextStage::Stage4);
+    // The frame that enters stage 3 starts its clock; the next 19 move it, the 20th ends it.
+    ASSERT_EQ(drift.size(), 19u);
+    for (std::size_t i = 0; i < drift.size(); ++i) {
+        EXPECT_NEAR(drift[i].x, 5.0 * static_cast<double>(i + 1), 1e-3) << "frame " << i;
+        EXPECT_NEAR(drift[i].y, 10.0 * static_cast<double>(i + 1), 1e-3) << "frame " << i;
+    }
+}
+
 TEST_F(TweenTest, SkillEffectWaitsReadyThenStageOneThenFlies) {
     auto* obj = Engine::SceneObject::Create("Skill");
     auto* img = Engine::SceneObject::Create("Img")->transform();

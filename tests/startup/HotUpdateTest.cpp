@@ -233,6 +233,27 @@ TEST_F(HotUpdateTest, AWorkerJournalsEachFileAndSkipsFilesWholeInPlace) {
     }
 }
 
+// A link planted under a final name is no file whole in place, even when what it points at has the right
+// bytes: the file is fetched and installed as a file of its own, and what the link pointed at stays as it
+// was.
+TEST_F(HotUpdateTest, ALinkAtTheFinalNameIsNotWholeInPlace) {
+    const fs::path outside = base_ / "outside";
+    fs::create_directories(outside);
+    Write(outside / "victim", "linked bytes");
+    const std::string rec = CdnFile("linked", "linked bytes");
+    const std::string id = Id("linked");
+    const fs::path finalName = root_ / id.substr(0, 1) / id;
+    fs::create_directories(finalName.parent_path());
+    fs::create_symlink(outside / "victim", finalName);
+    DownResThread w(Entries({rec}, Pos::REMOTE_DATA), root_.string(), LocalConfig::dataBaseUrl());
+    w.Down();
+    ASSERT_TRUE(w.success());
+    EXPECT_EQ(peer_.CdnRequests(id.substr(0, 1) + "/" + id), 1u);
+    EXPECT_FALSE(fs::is_symlink(finalName));
+    EXPECT_EQ(Read(finalName), "linked bytes");
+    EXPECT_EQ(Read(outside / "victim"), "linked bytes");
+}
+
 // A server that holds the connection silent meets the read time-out; it is not a closed transfer.
 TEST_F(HotUpdateTest, AStalledFileFailsAtTheReadTimeOut) {
     // A short body: the first bytes barely count in the transfer rate the time-out watches.

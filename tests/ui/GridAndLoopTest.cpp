@@ -232,3 +232,37 @@ TEST_F(GridAndLoopTest, AShortPoolIsReportedOnEveryAddUntilItIsWhole) {
 }
 
 }  // namespace
+
+// An added pool item lands on its own cell, read along the arrangement: with cells wider than they are
+// high, a column taken for a row, or one cell side for the other, puts it elsewhere.
+TEST_F(GridAndLoopTest, AddedPoolItemsLandOnTheirCellsWithUnequalSides) {
+    const struct {
+        GridAndLoop::ArrangeType type;
+        int pool, constraint;
+    } cases[] = {
+        {GridAndLoop::ArrangeType::Horizontal, 9, 3},  // 3 columns a line, lines down
+        {GridAndLoop::ArrangeType::Vertical, 8, 2},    // 2 rows a line, lines across
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        GridAndLoop* g = Build({400, 400}, 0, c.constraint, c.type);
+        g->cell_x = 120;
+        g->cell_y = 40;
+        g->SetDataNum(100);
+        g->RePosition();
+        auto* grid = g->CurrentRTrans();
+        const int cols =
+            c.type == GridAndLoop::ArrangeType::Horizontal ? c.constraint : c.pool / c.constraint;
+        for (int i = 0; i < c.pool; ++i) {
+            auto* item = Engine::CreateUIObject("added" + std::to_string(i), grid, {120, 40});
+            g->AddItem(item->transform(), i + 1);  // the pool grows by one: the item takes slot i
+            const int col = c.type == GridAndLoop::ArrangeType::Horizontal ? i % cols : i / c.constraint;
+            const int row = c.type == GridAndLoop::ArrangeType::Horizontal ? i / cols : i % c.constraint;
+            const Engine::Vec3 p = item->transform()->localPosition();
+            EXPECT_EQ(p.x, 60 + 120 * col) << "item " << i;
+            EXPECT_EQ(p.y, -20 - 40 * row) << "item " << i;
+        }
+        Engine::Object::Destroy(g->sceneObject()->transform()->parent()->sceneObject());
+        Frame();
+    }
+}

@@ -5,9 +5,12 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/PointerRelays.h"
 #include "ui/lua/UILua.h"
@@ -121,3 +124,29 @@ TEST_F(WidgetsLuaTest, NumbersThatWouldMisbehaveAreRefusedWithANamedError) {
 }
 
 }  // namespace
+
+// An asset reached through its base class (as the asset facade hands it on) reads as its own class in Lua:
+// its class's fields answer, not only those of a plain object.
+TEST_F(WidgetsLuaTest, AssetsPushedAsObjectsReadAsTheirOwnClass) {
+    auto texture = Engine::Texture::Create(8, 4);
+    auto sprite = Engine::Sprite::Create(texture, {0, 0, 8, 4}, {0.5f, 0.5f}, 100, {0, 0, 0, 0});
+    auto material = std::make_shared<Engine::Material>("m", nullptr);
+    auto font = std::make_shared<Engine::Font>();
+    const struct {
+        Engine::Object* object;
+        const char* luaClass;
+        const char* fieldCheck;  // Lua, on the global `o`
+    } cases[] = {
+        {texture.get(), "Engine.Texture", "o.width == 8"},
+        {sprite.get(), "Engine.Sprite", "o.rect.width == 8 and o.texture.height == 4"},
+        {material.get(), "Engine.Material", "true"},
+        {font.get(), "Engine.Font", "true"},
+    };
+    for (const auto& c : cases) {
+        Global("o", c.object);
+        EXPECT_NO_THROW(Run(std::string("assert(getmetatable(o).__name == '") + c.luaClass +
+                            "', 'reads as ' .. getmetatable(o).__name)"))
+            << c.luaClass;
+        EXPECT_NO_THROW(Run(std::string("assert(") + c.fieldCheck + ")")) << c.luaClass;
+    }
+}

@@ -204,7 +204,8 @@ void BindEngineUI(lua_State* L0) {
                   ZFN(Check<ScrollRect>(L, 1)->SetVerticalNormalizedPosition(
                       CheckFloat(L, 2, "verticalNormalizedPosition"));
                       return 0;))
-        .Property("content", ZFN(PushObject(L, Check<ScrollRect>(L, 1)->content.get()); return 1;))
+        .Property("content", ZFN(PushObject(L, Check<ScrollRect>(L, 1)->content.get()); return 1;),
+                  ZFN(Check<ScrollRect>(L, 1)->content = CheckOpt<RectTransform>(L, 2); return 0;))
         .Method("StopMovement", ZFN(Check<ScrollRect>(L, 1)->StopMovement(); return 0;));
     BindClass<User::UserScrollRect, ScrollRect>(L0, "User.UserScrollRect")
         .Property("canDrag", ZFN(Push(L, Check<User::UserScrollRect>(L, 1)->canDrag); return 1;),

@@ -651,6 +651,8 @@ void RegisterWidgetBindings(LuaState& state) {
     BindWorldText(state.L());
     BindScreenMask(state.L());
     using ZenthoLua::RegisterDynamicType;
+    RegisterDynamicType<Engine::Font>();
+    RegisterDynamicType<Engine::Material>();
     RegisterDynamicType<EventListener>();
     RegisterDynamicType<MonoClickListener>();
     RegisterDynamicType<EmptyClickClose>();
