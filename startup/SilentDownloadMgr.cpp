@@ -662,7 +662,10 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, 
             lastReason_ = "inflate failed";
             return DownloadResultType::DECOMPRESS_ERROR;
         }
-        fs::rename(part, target, ec);
+        std::string why;
+        ec = Engine::SafeFile::MoveEntry(part, target, &why, root)
+                 ? std::error_code()
+                 : std::error_code(errno, std::generic_category());
         if (ec) {
             LoggerHelper::Error("silentDownloadx except:" + ec.message());
             fs::remove(part, ec);
@@ -674,7 +677,10 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, 
     // Rename replaces the old file in one step; a target held busy gets the next sub number, a bounded number
     // of times.
     for (int tries = 0;; ++tries) {
-        fs::rename(tmp, target, ec);
+        std::string why;
+        ec = Engine::SafeFile::MoveEntry(tmp, target, &why, root)
+                 ? std::error_code()
+                 : std::error_code(errno, std::generic_category());
         if (!ec) return DownloadResultType::SUCCESS;
         const bool busy = ec == std::errc::device_or_resource_busy || ec == std::errc::text_file_busy;
         if (!busy || tries + 1 >= kMaxSubTries) {
