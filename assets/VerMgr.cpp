@@ -790,7 +790,7 @@ void VerDataDB::Save(const std::vector<VerDataPtr>& list) const {
         f.WriteAt(bytes.data(), bytes.size(), 0);
         if (::fsync(f.get()) != 0) ThrowErrno("cannot sync", tmp);
     }
-    if (::rename(tmp.c_str(), fileName_.c_str()) != 0) ThrowErrno("cannot rename", tmp);
+    if (!Engine::SafeFile::MoveEntry(tmp, fileName_, nullptr)) ThrowErrno("cannot rename", tmp);
 }
 
 }  // namespace Zentho::Sys

@@ -72,7 +72,6 @@ int PushOpened(lua_State* L, const std::string& name) {
     // No link at the name or on the way below a write root, no hard link, FIFO or device at the database or
     // its journals: SQLite writes them in place.
     std::string path = name;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (name != ":memory:") {
         std::string why;
         auto checked = Engine::SafeFile::PathForOwnOpen(name, {"-journal", "-wal", "-shm"}, &why);
@@ -83,10 +82,10 @@ int PushOpened(lua_State* L, const std::string& name) {
             return 3;
         }
         path = *checked;
-        flags |= SQLITE_OPEN_NOFOLLOW;
     }
     auto d = std::make_unique<LuaSqliteDb>();
-    int rc = sqlite3_open_v2(path.c_str(), &d->db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &d->db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         lua_pushnil(L);
         lua_pushstring(L, d->db ? sqlite3_errmsg(d->db) : sqlite3_errstr(rc));

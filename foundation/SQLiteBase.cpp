@@ -50,8 +50,7 @@ void SQLiteBase::OpenDatabase(const std::string& baseName, bool bReadonly) {
         if (!checked) throw SqliteError("Error with opening database " + baseName + "! " + why);
         path = *checked;
     }
-    const int32_t flags = (bReadonly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
-                          (special ? 0 : SQLITE_OPEN_NOFOLLOW);
+    const int32_t flags = bReadonly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3* db = nullptr;
     const int32_t rc = api().Isqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQL_OK) {
@@ -197,11 +196,15 @@ void SQliteDataReader::Dispose() {
 
 }  // namespace SQLiteWrapper
 
+// Every open refuses a link anywhere in the name (SQLITE_OPEN_NOFOLLOW): OpenDatabase hands over the name
+// the safe writer checked, with the links above the root resolved.
 int32_t SqliteInterface::Isqlite3_open(const char* f, sqlite3** db) {
-    return sqlite3_open(f, db);
+    using Base = SQLiteWrapper::SQLiteBase;
+    return sqlite3_open_v2(
+        f, db, Base::SQLITE_OPEN_READWRITE | Base::SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
 }
 int32_t SqliteInterface::Isqlite3_open_v2(const char* f, sqlite3** db, int32_t flags, const char* vfs) {
-    return sqlite3_open_v2(f, db, flags, vfs);
+    return sqlite3_open_v2(f, db, flags | SQLITE_OPEN_NOFOLLOW, vfs);
 }
 int32_t SqliteInterface::Isqlite3_close(sqlite3* db) {
     return sqlite3_close(db);

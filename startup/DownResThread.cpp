@@ -233,8 +233,11 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
 bool DownResThread::Install(VerData& data, const std::string& from) {
     std::string target = dataRoot_ + "/" + data.StoredName();
     for (int tries = 0;; ++tries) {
-        std::error_code ec;
-        fs::rename(from, target, ec);
+        // Renamed by the safe writer: the folder is opened again without following a link.
+        std::string why;
+        std::error_code ec = Engine::SafeFile::MoveEntry(from, target, &why, dataRoot_)
+                                 ? std::error_code()
+                                 : std::error_code(errno, std::generic_category());
         if (!ec) {
             Record(data);
             return true;

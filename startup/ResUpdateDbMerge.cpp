@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "assets/DBManager.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
@@ -131,6 +132,13 @@ bool ResUpdateDbMerge::UpdateDb(const std::string& fn) {
         LoggerHelper::Error("update db table error2:no target database", false);
         return false;
     }
+    // The attached copy is opened by SQLite under the target's no-link rule: hand it the checked name.
+    std::string why;
+    const auto attachName = Engine::SafeFile::PathForOwnOpen(fn, {"-journal", "-wal", "-shm"}, &why);
+    if (!attachName) {
+        LoggerHelper::Error("update db table error2:" + why, false);
+        return false;
+    }
     bool result = true;
     std::shared_ptr<SQLiteBase> src;
     try {
@@ -166,7 +174,7 @@ bool ResUpdateDbMerge::UpdateDb(const std::string& fn) {
                 // database attached for an earlier table (the source file itself) and drop it there.
                 db->ExecuteNonQuery("drop table if exists main." + Quoted(row.name));
                 db->ExecuteNonQuery(row.sql);
-                const SQLiteWrapper::SqlParam path[] = {fn};
+                const SQLiteWrapper::SqlParam path[] = {*attachName};
                 db->ExecuteNonQuery("attach database ? as " + alias, path);
                 db->ExecuteNonQuery("insert into  main." + Quoted(row.name) + "   SELECT * FROM " + alias +
                                     "." + Quoted(row.name) + ";");

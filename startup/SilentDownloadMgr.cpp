@@ -726,7 +726,10 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, 
             lastReason_ = "inflate failed";
             return DownloadResultType::DECOMPRESS_ERROR;
         }
-        fs::rename(part, target, ec);
+        std::string why;
+        ec = Engine::SafeFile::MoveEntry(part, target, &why, root)
+                 ? std::error_code()
+                 : std::error_code(errno, std::generic_category());
         if (ec) {
             LoggerHelper::Error("silentDownloadx except:" + ec.message());
             fs::remove(part, ec);

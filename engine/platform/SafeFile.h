@@ -1,14 +1,13 @@
 #pragma once
 // Writes that never go through a planted link and never truncate the last good copy: every writer of the
 // client and the editor opens its files here. A file is replaced by writing a temporary in the same folder
-// (created with O_CREAT | O_EXCL | O_NOFOLLOW after a stale one is removed), syncing it and renaming it over
-// the old name. Below a write root (Application::WriteRoots: the data root, the package folder, the
-// editor's data path, the cache folder) or below the `base` a caller names, every folder on the way is
-// opened without following links; a link there is refused with an error naming it, and so is a path whose
-// ".." parts lead out of the root or base it starts in. Above the roots the path is the user's choice and
-// is followed. Files written in place (logs, journals, record tables) are only regular files with one
-// link. Each writer has its own temporary. No shared state: any thread may call. On failure `error` holds
-// one line and errno tells why.
+// (the writer's own, created with O_CREAT | O_EXCL | O_NOFOLLOW), syncing it and renaming it over the old
+// name. Below a write root (Application::WriteRoots: the data root, the package folder, the editor's data
+// path, the cache folder) or below the `base` a caller names, every folder on the way is opened without
+// following links; a link there is refused with an error naming it, and so is a path whose ".." parts lead
+// out of the root or base it starts in. Above the roots the path is the user's choice and is followed. Files
+// written in place (logs, journals, record tables) are only regular files with one link. No shared state:
+// any thread may call. On failure `error` holds one line and errno tells why.
 
 #include <filesystem>
 #include <initializer_list>

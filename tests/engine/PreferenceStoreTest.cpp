@@ -9,6 +9,7 @@
 
 #include "TempDir.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 
 namespace {
 
@@ -96,6 +97,23 @@ TEST_F(PreferenceStoreTest, UnreadableFileStartsEmptyAndFailedSaveStaysDirty) {
     PreferenceStore::SetInt("x", 1);
     EXPECT_FALSE(PreferenceStore::Save());
     EXPECT_TRUE(PreferenceStore::dirty());
+}
+
+}  // namespace
+
+namespace {
+
+// The store's clean-up of a crash's leftover temporary never takes a live writer's: one that is writing the
+// file while the store opens it still renames its whole copy into place.
+TEST_F(PreferenceStoreTest, OpeningLeavesALiveWritersTemporary) {
+    Engine::SafeFile::AtomicFile writer;
+    std::string error;
+    ASSERT_TRUE(writer.Create(file, &error)) << error;
+    ASSERT_TRUE(writer.Write(R"({"ints":{"written":7}})", &error)) << error;
+    PreferenceStore::Open(file);
+    EXPECT_TRUE(writer.Commit(&error)) << error;
+    PreferenceStore::Open(file);
+    EXPECT_EQ(PreferenceStore::GetInt("written"), 7);
 }
 
 }  // namespace

@@ -232,3 +232,22 @@ TEST_F(MergeTest, SkippedAndMissingFilesAnswerTrue) {
               Python(root.path().string(),
                      "import hashlib\nprint(hashlib.md5(b'data/data.db').hexdigest(), end='')\n", {}));
 }
+
+// Links above the data root are the user's choice: a root reached through one still merges (SQLite opens and
+// attaches with SQLITE_OPEN_NOFOLLOW, so it is handed names with those links resolved).
+TEST_F(MergeTest, MergesUnderADataRootReachedThroughALink) {
+    TempDir above;
+    std::filesystem::create_directories(above / "real/down");
+    std::filesystem::create_directory_symlink(above / "real", above / "linked");
+    const std::filesystem::path linked = std::filesystem::path(above / "linked");
+    FileUtilNew::ResetForTests();
+    FileUtilNew::SetDataRootOverride(linked.string());
+    const std::string src = (linked / "down/src.db").string(), target = (linked / "target.db").string();
+    Sqlite(src, "create table hero(id integer); insert into hero values(5);");
+    Sqlite(target, "create table keep(k);");
+    ResUpdateDbMerge merge;
+    merge.db = DBManager::Instance().GetReadWriteOnlyDB(target);
+    EXPECT_TRUE(merge.UpdateDb(src));
+    DBManager::Instance().CloseDB(merge.db);
+    EXPECT_EQ(Sqlite(target, "select * from hero;"), "5\n");
+}

@@ -36,7 +36,9 @@
 #include "engine/net/WebRequest.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SafeFile.h"
+#include "engine/render/Texture.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/DownThread.h"
 #include "foundation/FileManager.h"
@@ -46,6 +48,7 @@
 #include "foundation/SQLiteBase.h"
 #include "foundation/ZipArchive.h"
 #include "foundation/ZlibUtil.h"
+#include "platform/GalleryUtil.h"
 #include "ui/inhouse/Common.h"
 
 namespace {
@@ -404,6 +407,26 @@ std::vector<Writer> Writers() {
              return Outcome{error.rfind("cannot write", 0) != 0, error};
          }},
         {"DownThread (a fresh download)", free, Kind::InPlace, DownThreadFetch},
+        {"PreferenceStore::Save", free, Kind::Replace,
+         [](const Cell&) {
+             Engine::PreferenceStore::SetInt("k", 1);
+             const bool ok = Engine::PreferenceStore::Save();
+             Engine::PreferenceStore::Reset();
+             return Outcome{ok, ok ? "" : "not saved"};
+         },
+         [](const Cell& c) {
+             Engine::PreferenceStore::Reset();
+             Engine::PreferenceStore::Open(c.target);  // read before anything is planted
+         }},
+        {"GalleryUtil::SaveGamePhotograhImg", "gamePhotograhImg/savePhotograhImg.jpg", Kind::Replace,
+         [](const Cell&) {
+             Outcome r{false, "no answer"};
+             Zentho::Sys::GalleryUtil::GetInstance()->SaveGamePhotograhImg(
+                 Engine::Texture::Create(4, 4), [&](const std::string&, const std::string& err) {
+                     r = Outcome{err.empty(), err};
+                 });
+             return r;
+         }},
         {"InHouse::CommonDefine::EnsureDirect", free, Kind::Folder,
          [](const Cell& c) {
              // The folder it makes is the target; the file name below it is never written.
