@@ -276,6 +276,10 @@ bool VerData::IsValidId(std::string_view id) {
 VerData::WalkResult VerData::WalkText(std::string_view text, const std::function<void(VerData&)>& visitor) {
     WalkResult result;
     VerData entry;
+    // A list can refuse every record: a few lines of each kind, then one count.
+    Zentho::util::RefusalLog fewFields("ver list records with too few fields");
+    Zentho::util::RefusalLog unreadable("unreadable ver list records");
+    Zentho::util::RefusalLog badId("ver list records with a bad id");
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t bar = text.find('|', start);
@@ -285,27 +289,33 @@ VerData::WalkResult VerData::WalkText(std::string_view text, const std::function
         if (Trim(piece).empty()) continue;
         try {
             if (!entry.FromStr(piece)) {
-                LoggerHelper::Error(
-                    "ver list record skipped, too few fields:" + Zentho::util::QuoteOutside(piece), false);
+                if (fewFields.Note())
+                    LoggerHelper::Error(
+                        "ver list record skipped, too few fields:" + Zentho::util::QuoteOutside(piece),
+                        false);
                 result.clean = false;
                 continue;
             }
         } catch (const std::invalid_argument& e) {
-            LoggerHelper::Error(std::string("ver list record skipped, ") + e.what() +
-                                    " in:" + Zentho::util::QuoteOutside(piece),
-                                false);
+            if (unreadable.Note())
+                LoggerHelper::Error(std::string("ver list record skipped, ") + e.what() +
+                                        " in:" + Zentho::util::QuoteOutside(piece),
+                                    false);
             result.clean = false;
             continue;
         }
         if (!IsValidId(entry.id)) {
-            LoggerHelper::Error("ver list record skipped, bad id:" + Zentho::util::QuoteOutside(entry.id),
-                                false);
+            if (badId.Note())
+                LoggerHelper::Error("ver list record skipped, bad id:" + Zentho::util::QuoteOutside(entry.id),
+                                    false);
             result.clean = false;
             continue;
         }
         ++result.records;
         visitor(entry);
     }
+    for (const auto* refused : {&fewFields, &unreadable, &badId})
+        if (const std::string s = refused->Summary(); !s.empty()) LoggerHelper::Error(s, false);
     return result;
 }
 

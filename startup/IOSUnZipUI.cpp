@@ -20,6 +20,7 @@
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "foundation/ZipArchive.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,7 @@ void UnZipThread::Start(std::stop_token stop) {
         if (!(target.size() >= 2 && target.compare(target.size() - 2, 2, ":/") == 0)) target += "/";
         util::ZipReader za(path, util::ZipNameEncoding::Gb2312);
         int32_t refused = 0;
+        Zentho::util::RefusalLog refusedLog("zip entries that leave the target folder");
         for (int64_t i = 0, n = za.Count(); i < n; ++i) {
             if (stop.stop_requested()) throw std::runtime_error("stopped");
             {
@@ -145,8 +147,10 @@ void UnZipThread::Start(std::stop_token stop) {
             if (e.isDir || (cut != std::string::npos && cut + 1 == e.name.size())) continue;
             if (!util::ZipReader::SafeEntryName(e.name)) {
                 ++refused;
-                LoggerHelper::Error("ZipInputStream:entry leaves the target folder, refused: " + e.name,
-                                    false);
+                if (refusedLog.Note())
+                    LoggerHelper::Error("ZipInputStream:entry leaves the target folder, refused: " +
+                                            Zentho::util::QuoteOutside(e.name),
+                                        false);
                 continue;
             }
             // An empty entry is written as an empty file; the archive goes on after it.
@@ -154,6 +158,7 @@ void UnZipThread::Start(std::stop_token stop) {
             const fs::path out(target + e.name);
             za.ExtractTo(i, out, 2048, target);
         }
+        if (const std::string s = refusedLog.Summary(); !s.empty()) LoggerHelper::Error(s, false);
         if (refused > 0) throw std::runtime_error(std::to_string(refused) + " entries refused in " + path);
     } catch (const std::exception& ex) {
         SetError(ex.what());
@@ -319,6 +324,7 @@ std::vector<std::pair<std::string, int32_t>> IOSUnZipUI::ParseZipList(const std:
                                                                       size_t& lines) {
     std::vector<std::pair<std::string, int32_t>> out;
     lines = 0;
+    Zentho::util::RefusalLog refused("zip list names");
     for (size_t at = 0; at <= text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
@@ -332,7 +338,8 @@ std::vector<std::pair<std::string, int32_t>> IOSUnZipUI::ParseZipList(const std:
         std::string name = line.substr(0, comma);
         // The name becomes a path under the data root: one plain file name only.
         if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
-            LoggerHelper::Error("zip list: refused name " + name, false);
+            if (refused.Note())
+                LoggerHelper::Error("zip list: refused name " + Zentho::util::QuoteOutside(name), false);
             continue;
         }
         const std::string count = line.substr(comma + 1);
@@ -341,6 +348,7 @@ std::vector<std::pair<std::string, int32_t>> IOSUnZipUI::ParseZipList(const std:
             n = std::stoi(count);
         out.emplace_back(std::move(name), n);
     }
+    if (const std::string s = refused.Summary(); !s.empty()) LoggerHelper::Error(s, false);
     return out;
 }
 
