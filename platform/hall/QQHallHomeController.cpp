@@ -11,6 +11,7 @@
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "foundation/Regex.h"
 #include "runtime/CSEventTool.h"
 
@@ -39,11 +40,12 @@ bool Has(const std::optional<std::string>& v) {
 // cut, so a hostile hall cannot fill the log.
 constexpr std::size_t kQuoteBytes = 160;
 
+// A short frame of printable text keeps its line as it came; anything else is quoted (control bytes escaped).
 std::string QuoteText(const std::string& text) {
-    if (text.size() <= kQuoteBytes) return text;
-    std::size_t cut = kQuoteBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+    const bool plain = text.size() <= kQuoteBytes && std::none_of(text.begin(), text.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                       });
+    return plain ? text : Zentho::util::QuoteOutside(text, kQuoteBytes);
 }
 
 std::string QuoteHex(const std::vector<std::uint8_t>& data) {
@@ -139,11 +141,11 @@ void QQHallHomeController::ConnectToQQHall() {
         CSEventTool::Send(show == 1 ? "FORCE_MAX_WINDOW" : "FORCE_MIN_WINDOW");
     };
     h.onClose = [](int code, const std::string& reason) {
-        LoggerHelper::Debug("Closed: StatusCode: " + std::to_string(code) + ", Reason: " + reason);
+        LoggerHelper::Debug("Closed: StatusCode: " + std::to_string(code) + ", Reason: " + QuoteText(reason));
         CSEventTool::Send("QQ_QUIT_BACK");
     };
     h.onError = [](const std::string& message) {
-        LoggerHelper::Debug("Error: " + message);
+        LoggerHelper::Debug("Error: " + QuoteText(message));
         CSEventTool::Send("QQ_QUIT_BACK");
     };
     try {
