@@ -10,6 +10,7 @@
 #include "engine/platform/Application.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 
 namespace Zentho::Sys {
 
@@ -32,7 +33,11 @@ void PadAssetLoader::LoadRootPack() {
         LoggerHelper::Error("pad retrieval failed:" + root->error(), false);
         root.reset();
     } else {
-        for (const auto& line : root->skipped()) LoggerHelper::Error("pad index line skipped:" + line, false);
+        Zentho::util::RefusalLog refused("pad index lines");
+        for (const auto& line : root->skipped())
+            if (refused.Note())
+                LoggerHelper::Error("pad index line skipped:" + Zentho::util::QuoteOutside(line), false);
+        if (const std::string s = refused.Summary(); !s.empty()) LoggerHelper::Error(s, false);
     }
 }
 

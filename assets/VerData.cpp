@@ -276,8 +276,10 @@ bool VerData::IsValidId(std::string_view id) {
 VerData::WalkResult VerData::WalkText(std::string_view text, const std::function<void(VerData&)>& visitor) {
     WalkResult result;
     VerData entry;
-    // A list of many bad records logs a few, then their count.
-    Zentho::util::RefusalLog skipped("ver list records skipped");
+    // A list can refuse every record: a few lines of each kind, then one count.
+    Zentho::util::RefusalLog fewFields("ver list records with too few fields");
+    Zentho::util::RefusalLog unreadable("unreadable ver list records");
+    Zentho::util::RefusalLog badId("ver list records with a bad id");
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t bar = text.find('|', start);
@@ -287,7 +289,7 @@ VerData::WalkResult VerData::WalkText(std::string_view text, const std::function
         if (Trim(piece).empty()) continue;
         try {
             if (!entry.FromStr(piece)) {
-                if (skipped.Note())
+                if (fewFields.Note())
                     LoggerHelper::Error(
                         "ver list record skipped, too few fields:" + Zentho::util::QuoteOutside(piece),
                         false);
@@ -295,7 +297,7 @@ VerData::WalkResult VerData::WalkText(std::string_view text, const std::function
                 continue;
             }
         } catch (const std::invalid_argument& e) {
-            if (skipped.Note())
+            if (unreadable.Note())
                 LoggerHelper::Error(std::string("ver list record skipped, ") + e.what() +
                                         " in:" + Zentho::util::QuoteOutside(piece),
                                     false);
@@ -303,7 +305,7 @@ VerData::WalkResult VerData::WalkText(std::string_view text, const std::function
             continue;
         }
         if (!IsValidId(entry.id)) {
-            if (skipped.Note())
+            if (badId.Note())
                 LoggerHelper::Error("ver list record skipped, bad id:" + Zentho::util::QuoteOutside(entry.id),
                                     false);
             result.clean = false;
@@ -312,7 +314,8 @@ VerData::WalkResult VerData::WalkText(std::string_view text, const std::function
         ++result.records;
         visitor(entry);
     }
-    if (auto s = skipped.Summary(); !s.empty()) LoggerHelper::Error(s, false);
+    for (const auto* refused : {&fewFields, &unreadable, &badId})
+        if (const std::string s = refused->Summary(); !s.empty()) LoggerHelper::Error(s, false);
     return result;
 }
 

@@ -22,6 +22,7 @@
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "runtime/TimerManager2.h"
 
 namespace Zentho::Sys {
@@ -237,14 +238,17 @@ void VerMgr::PrepareDb2() {
             verDatas.reserve(in.size() / kRec);
             dbVer.reserve(in.size() / kRec);
             std::size_t slot = 0;
+            Zentho::util::RefusalLog refused("ver.ini records");
             while (in.size() >= kRec) {
                 auto e = std::make_shared<VerData>();
                 e->read(in);
                 if (!VerData::IsValidId(e->id) || !e->InRange()) {
                     // A later record moves down one slot; the next save rewrites the file consistently.
-                    LoggerHelper::Error("ver.ini record " + std::to_string(slot) + " skipped: " +
-                                            (e->InRange() ? "bad id" : "position, kind or len out of range"),
-                                        false);
+                    if (refused.Note())
+                        LoggerHelper::Error(
+                            "ver.ini record " + std::to_string(slot) + " skipped: " +
+                                (e->InRange() ? "bad id" : "position, kind or len out of range"),
+                            false);
                     dirty_ = true;
                     ++slot;
                     continue;
@@ -266,6 +270,7 @@ void VerMgr::PrepareDb2() {
                 verDatas.push_back(std::move(e));
                 ++slot;
             }
+            if (const std::string s = refused.Summary(); !s.empty()) LoggerHelper::Error(s, false);
             if (slot != verDatas.size()) dirty_ = true;
         }
     }
@@ -706,9 +711,13 @@ void VerMgr::ConvertOldDb() {
             dbVer.clear();
             verDatas.clear();
             dirtySlots_.clear();
+            Zentho::util::RefusalLog refused("old db rows");
             for (auto& e : rows) {
                 if (!VerData::IsValidId(e->id) || e->ck.size() != 32) {
-                    LoggerHelper::Error("prepare old db: row skipped:" + e->ToString(), false);
+                    if (refused.Note())
+                        LoggerHelper::Error(
+                            "prepare old db: row skipped:" + Zentho::util::QuoteOutside(e->ToString()),
+                            false);
                     continue;
                 }
                 e->idx = static_cast<int>(verDatas.size());
@@ -716,6 +725,7 @@ void VerMgr::ConvertOldDb() {
                 dbVer[e->id] = e->idx;
                 verDatas.push_back(e);
             }
+            if (const std::string s = refused.Summary(); !s.empty()) LoggerHelper::Error(s, false);
             // The whole table goes to a new file renamed over the old one: a kill leaves one form or the
             // other.
             std::vector<std::uint8_t> bytes;

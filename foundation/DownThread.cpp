@@ -1,7 +1,7 @@
 #include "foundation/DownThread.h"
 
-#include <algorithm>
 #include <stdio.h>
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/SafeFile.h"
 #include "foundation/CommonUtil.h"
+#include "foundation/OutsideText.h"
 #include "foundation/UtilLog.h"
 #include "foundation/ZipArchive.h"
 
@@ -232,13 +233,16 @@ void DownThread::doExtract(ExtractTask& tsk) {
         const int64_t total = za.Count();
         tsk.unpackTotal = static_cast<int32_t>(total);
         const fs::path root = fs::path(tsk.unpackDir);
+        Zentho::util::RefusalLog refused("unpack entries that leave the target folder");
         for (int64_t i = 0; i < total; ++i) {
             const ZipReader::Entry entry = za.Stat(i);
             const std::string& name = entry.name;
             if (!ZipReader::SafeEntryName(name)) {
                 ++tsk.rejected;
-                detail::UtilLogError("unpack file error:entry leaves the target folder, skipped:" + name,
-                                     false);
+                if (refused.Note())
+                    detail::UtilLogError("unpack file error:entry leaves the target folder, skipped:" +
+                                             Zentho::util::QuoteOutside(name),
+                                         false);
                 ++tsk.unpackDone;
                 continue;
             }
@@ -250,6 +254,7 @@ void DownThread::doExtract(ExtractTask& tsk) {
                 za.ExtractTo(i, target, 65536, root);
             ++tsk.unpackDone;
         }
+        if (const std::string s = refused.Summary(); !s.empty()) detail::UtilLogError(s, false);
         // Refused entries count as failures of the unpack.
         tsk.success = tsk.rejected == 0;
         tsk.isReady = true;

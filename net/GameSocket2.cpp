@@ -77,12 +77,13 @@ size_t QueuedBytes(const Cmd::BaseCmd& cmd) {
 }
 
 // The memory a received command holds in a receive queue: the command as received (every received command
-// is exactly a ByteCmd: told by its type alone, without a cast's search) and its queue slot, with room for
-// the slot's vector to have doubled.
+// is exactly a ByteCmd: told by its type alone, without a cast's search) and its queue slots. A slot is
+// counted four times: the filling half and the half being taken each have room for twice what they held,
+// and the taken half keeps its room until it is empty, while its commands are no longer counted.
 size_t ReceivedBytes(const Cmd::BaseCmd& cmd, size_t slot) {
     if (typeid(cmd) == typeid(Cmd::ByteCmd))
-        return Cmd::ReceivedCmdBytes(static_cast<const Cmd::ByteCmd&>(cmd)) + 2 * slot;
-    return sizeof(cmd) + QueuedBytes(cmd) + 2 * slot;
+        return Cmd::ReceivedCmdBytes(static_cast<const Cmd::ByteCmd&>(cmd)) + 4 * slot;
+    return sizeof(cmd) + QueuedBytes(cmd) + 4 * slot;
 }
 
 // A taken-queue vector past this many slots is let go once emptied, so one flood does not pin its room.

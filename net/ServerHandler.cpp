@@ -28,8 +28,10 @@ ServerHandler::RecvResolver& Resolver() {
     return resolver;
 }
 
+}  // namespace
+
 // The port of the zone setting: decimal digits, with the blanks and the trailing CR that server-list texts
-// carry around them; signs and anything else are refused.
+// carry around them; signs, ports past 65535 and anything else are refused.
 std::optional<uint32_t> ParsePort(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -37,9 +39,11 @@ std::optional<uint32_t> ParsePort(std::string_view text) {
     if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
     uint32_t port = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || port > 65535) return std::nullopt;
     return port;
 }
+
+namespace {
 
 // The command a "SEND_CMD" argument carries; nullptr for a missing (null) command.
 std::shared_ptr<Cmd::BaseCmd> CommandOf(const std::any& arg) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/loop/Stopwatch.h"
 #include "net/GameSocket2.h"
@@ -17,6 +19,9 @@
 #include "runtime/ObjectArray.h"
 
 namespace Zentho::net {
+
+// The port of a "host:port" zone setting's port text; none when it is no port (0 to 65535).
+std::optional<uint32_t> ParsePort(std::string_view text);
 
 // The receiver of received commands: the Lua function "CmdHandler.OnRecvCmd" in the game, a C++ stand-in in
 // tests. `Valid` turns false once the Lua state that owned it has been closed.

@@ -134,6 +134,7 @@ void UnZipThread::Start(std::stop_token stop) {
         if (!(target.size() >= 2 && target.compare(target.size() - 2, 2, ":/") == 0)) target += "/";
         util::ZipReader za(path, util::ZipNameEncoding::Gb2312);
         int32_t refused = 0;
+        Zentho::util::RefusalLog refusedLog("zip entries that leave the target folder");
         for (int64_t i = 0, n = za.Count(); i < n; ++i) {
             if (stop.stop_requested()) throw std::runtime_error("stopped");
             {
@@ -146,8 +147,10 @@ void UnZipThread::Start(std::stop_token stop) {
             if (e.isDir || (cut != std::string::npos && cut + 1 == e.name.size())) continue;
             if (!util::ZipReader::SafeEntryName(e.name)) {
                 ++refused;
-                LoggerHelper::Error("ZipInputStream:entry leaves the target folder, refused: " + e.name,
-                                    false);
+                if (refusedLog.Note())
+                    LoggerHelper::Error("ZipInputStream:entry leaves the target folder, refused: " +
+                                            Zentho::util::QuoteOutside(e.name),
+                                        false);
                 continue;
             }
             // An empty entry is written as an empty file; the archive goes on after it.
@@ -155,6 +158,7 @@ void UnZipThread::Start(std::stop_token stop) {
             const fs::path out(target + e.name);
             za.ExtractTo(i, out, 2048, target);
         }
+        if (const std::string s = refusedLog.Summary(); !s.empty()) LoggerHelper::Error(s, false);
         if (refused > 0) throw std::runtime_error(std::to_string(refused) + " entries refused in " + path);
     } catch (const std::exception& ex) {
         SetError(ex.what());

@@ -10,6 +10,7 @@
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "foundation/Utf16Text.h"
 
 namespace fs = std::filesystem;
@@ -160,11 +161,15 @@ bool ResUpdateDbMerge::UpdateDb(const std::string& fn) {
         }
         reader.reset();
         try {
+            Zentho::util::RefusalLog refused("update db tables");
             for (const Row& row : rows) {
                 if (row.name.empty()) continue;
                 if (!SqlUtil::IsSafeIdentifier(row.name) || row.name.rfind("sqlite_", 0) == 0 ||
                     !IsCreateTableOf(row.sql, row.name)) {
-                    LoggerHelper::Error("update db table" + fn + ", error:refused table " + row.name, false);
+                    if (refused.Note())
+                        LoggerHelper::Error("update db table" + fn + ", error:refused table " +
+                                                Zentho::util::QuoteOutside(row.name),
+                                            false);
                     result = false;
                     continue;
                 }
@@ -189,6 +194,7 @@ bool ResUpdateDbMerge::UpdateDb(const std::string& fn) {
                     updateDbCnt = 0;
                 }
             }
+            if (const std::string s = refused.Summary(); !s.empty()) LoggerHelper::Error(s, false);
         } catch (const std::exception& ex) {
             LoggerHelper::Error("update db table" + fn + ", error:" + ex.what(), false);
             result = false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "runtime/CSEventTool.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +77,7 @@ std::vector<std::string> ZipHelper::UnZip(const std::string& zipfilepath, const 
     try {
         ZipReader za(zipfilepath, enc);
         int32_t refused = 0;
+        Zentho::util::RefusalLog refusedLog("zip entries that leave the target folder");
         const int64_t total = za.Count();
         for (int64_t i = 0; i < total; ++i) {
             CSEventTool::SendMain("UNZIP_PCRES_PROGRESS", {static_cast<int32_t>(i + 1)});
@@ -84,7 +86,10 @@ std::vector<std::string> ZipHelper::UnZip(const std::string& zipfilepath, const 
             if (FileNamePart(e.name).empty()) continue;
             if (!ZipReader::SafeEntryName(e.name)) {
                 ++refused;
-                LoggerHelper::Error("unzip: entry leaves the target folder, refused: " + e.name, false);
+                if (refusedLog.Note())
+                    LoggerHelper::Error("unzip: entry leaves the target folder, refused: " +
+                                            Zentho::util::QuoteOutside(e.name),
+                                        false);
                 continue;
             }
             // An empty entry (compressed size 0) is written as an empty file like any other; it does not end
@@ -94,6 +99,7 @@ std::vector<std::string> ZipHelper::UnZip(const std::string& zipfilepath, const 
             za.ExtractTo(i, out, 2048, target);
             written.push_back(target + e.name);
         }
+        if (const std::string s = refusedLog.Summary(); !s.empty()) LoggerHelper::Error(s, false);
         if (refused > 0) {
             failure = std::to_string(refused) + " entries refused: " + zipfilepath;
             if (error) *error = failure;
@@ -130,13 +136,16 @@ void ZipHelper::UnZipFile(const std::string& zipFilePath, std::string unZipDir) 
         ZipReader::MakeFolders(unZipDir, {});
         ZipReader za(zipFilePath);
         int32_t refused = 0;
+        Zentho::util::RefusalLog refusedLog("zip entries that leave the target folder");
         for (int64_t i = 0, n = za.Count(); i < n; ++i) {
             const std::string name = FileNamePart(za.Stat(i).name);
             if (name.empty()) continue;
             if (name == "." || name == "..") {
                 ++refused;
-                LoggerHelper::Error("unzip: entry leaves the target folder, refused: " + za.Stat(i).name,
-                                    false);
+                if (refusedLog.Note())
+                    LoggerHelper::Error("unzip: entry leaves the target folder, refused: " +
+                                            Zentho::util::QuoteOutside(za.Stat(i).name),
+                                        false);
                 continue;
             }
             // The first letter is the first UTF-8 character; only ASCII letters have a lower case here.
@@ -148,6 +157,7 @@ void ZipHelper::UnZipFile(const std::string& zipFilePath, std::string unZipDir) 
             const std::string folder = unZipDir + letter;
             za.ExtractTo(i, folder + "/" + name, 2048, unZipDir);
         }
+        if (const std::string s = refusedLog.Summary(); !s.empty()) LoggerHelper::Error(s, false);
         if (refused > 0) {
             CSEventTool::SendMain("unzip.result",
                                   {false, std::to_string(refused) + " entries refused: " + zipFilePath});

@@ -1,5 +1,6 @@
 #include "net/lua/NetLua.h"
 
+#include <algorithm>
 #include <string>
 
 #include "bind/LuaFunction.h"
@@ -11,10 +12,23 @@
 #include "runtime/lua/LuaManager.h"
 #include "runtime/lua/LuaValues.h"
 
+namespace Zentho::net {
+namespace {
+// A command reaches Lua as a small userdata that keeps its body alive until the collector frees it, and the
+// collector paces itself by what it sees. So each push tells it about the body too: one step per KiB of body
+// room, as if Lua had allocated that much, keeps what dropped commands hold near the bodies of a few steps.
+void PushCmd(lua_State* L, const std::shared_ptr<Cmd::ByteCmd>& cmd) {
+    ZenthoBind::PushShared(L, cmd);
+    const std::size_t room = cmd && cmd->data ? cmd->data->capacity() : 0;
+    if (room >= 1024) lua_gc(L, LUA_GCSTEP, static_cast<int>(std::min<std::size_t>(room >> 10, 1 << 20)));
+}
+}  // namespace
+}  // namespace Zentho::net
+
 namespace ZenthoBind {
 template <>
 struct Pusher<std::shared_ptr<Cmd::ByteCmd>> {
-    static void Push(lua_State* L, const std::shared_ptr<Cmd::ByteCmd>& cmd) { PushShared(L, cmd); }
+    static void Push(lua_State* L, const std::shared_ptr<Cmd::ByteCmd>& cmd) { Zentho::net::PushCmd(L, cmd); }
 };
 }  // namespace ZenthoBind
 
@@ -83,7 +97,7 @@ void BindByteCmd(lua_State* L) {
         return std::shared_ptr<Cmd::BaseCmd>(static_cast<Cmd::ByteCmd*>(p)->shared_from_this());
     });
     ZenthoLua::RegisterAnyPusher<std::shared_ptr<Cmd::ByteCmd>>(
-        [](lua_State* L, const std::shared_ptr<Cmd::ByteCmd>& c) { ZenthoBind::PushShared(L, c); });
+        [](lua_State* L, const std::shared_ptr<Cmd::ByteCmd>& c) { PushCmd(L, c); });
 }
 
 void BindServerHandler(lua_State* L) {

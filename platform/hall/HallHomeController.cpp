@@ -5,6 +5,7 @@
 
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "platform/hall/HallPost.h"
 
 namespace Zentho::Sys {
@@ -32,7 +33,7 @@ void HallHomeController::OnSDKWWWResult(const ObjectArray& a) {
     bool ok = a.size() > 1 && a[1].type() == typeid(bool) && std::any_cast<bool>(a[1]);
     std::string text = args::Text(a, 2);
     if (!ok) {
-        LoggerHelper::Error("OnSDKWWWResult Fail:" + key + " " + text, false);
+        LoggerHelper::Error("OnSDKWWWResult Fail:" + key + " " + Zentho::util::QuoteOutside(text), false);
         if (key == "init") InitSDKFail();
         return;
     }

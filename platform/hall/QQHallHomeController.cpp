@@ -40,9 +40,12 @@ bool Has(const std::optional<std::string>& v) {
 // cut, so a hostile hall cannot fill the log.
 constexpr std::size_t kQuoteBytes = 160;
 
-// Control bytes are escaped: a frame cannot forge a log line.
+// A short frame of printable text keeps its line as it came; anything else is quoted (control bytes escaped).
 std::string QuoteText(const std::string& text) {
-    return util::QuoteOutside(text, kQuoteBytes);
+    const bool plain = text.size() <= kQuoteBytes && std::none_of(text.begin(), text.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+                       });
+    return plain ? text : Zentho::util::QuoteOutside(text, kQuoteBytes);
 }
 
 std::string QuoteHex(const std::vector<std::uint8_t>& data) {
@@ -142,7 +145,7 @@ void QQHallHomeController::ConnectToQQHall() {
         CSEventTool::Send("QQ_QUIT_BACK");
     };
     h.onError = [](const std::string& message) {
-        LoggerHelper::Debug("Error: " + message);
+        LoggerHelper::Debug("Error: " + QuoteText(message));
         CSEventTool::Send("QQ_QUIT_BACK");
     };
     try {

@@ -30,12 +30,17 @@ inline void PrefetchForWrite(const void* p) {
 // A received command and its shared count fill one block of this many cache lines (its body lies apart).
 inline constexpr size_t kReceivedLines = (sizeof(ByteCmd) + 63) / 64 + 1;
 
-// The memory a received command holds while it waits: its block (object and shared count) and its body's
-// room, which in a recycled block may be that of an earlier, longer body, with the allocator's header on it.
+// What the general allocator takes for one line-aligned block besides the block: its header and the room
+// it cuts off to align the block, which nothing of a flood's sizes reuses.
+inline constexpr size_t kAlignedBlockSlack = 2 * 64;
+
+// The memory a received command holds while it waits: its block (object and shared count) with what aligning
+// it costs, and its body's room, which in a recycled block may be that of an earlier, longer body, with the
+// allocator's header on it.
 inline size_t ReceivedCmdBytes(const ByteCmd& cmd) {
     constexpr size_t kAllocHeader = 16;
     const size_t room = cmd.data ? cmd.data->capacity() : 0;
-    return kReceivedLines * 64 + (room ? room + kAllocHeader : 0);
+    return kReceivedLines * 64 + kAlignedBlockSlack + (room ? room + kAllocHeader : 0);
 }
 
 // Every line of a received command's block, for the thread that takes it next. Only a hint: any other

@@ -435,8 +435,9 @@ size_t HeapBytes() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return __sanitizer_get_current_allocated_bytes();
 #else
+    // What the C library took from the system: free room that nothing reuses counts too.
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.arena + m.hblkhd;
 #endif
 }
 
@@ -486,6 +487,51 @@ TEST_F(SocketTest, AFloodOfEmptyFramesStopsAtTheBoundInMemory) {
     EXPECT_EQ(got, n);
     EXPECT_EQ(socket.recvQueueBytes(), 0u);
     EXPECT_EQ(c.closed.load(), 0);
+}
+
+// At the default bound, with the main thread taking commands part of the way: the half being taken keeps
+// its room while the other half fills again, and the heap still stays within what the queues count.
+TEST_F(SocketTest, EmptyFramesAtTheDefaultBoundStayWithinItWhileTaken) {
+    const size_t limit = GameSocket2::RecvQueueLimit.load();
+    ASSERT_EQ(limit, size_t{64} << 20);
+    Connect();
+    const int n = 700000;  // more commands than the bound holds
+    std::vector<uint8_t> flood;
+    flood.reserve(static_cast<size_t>(n) * 6);
+    for (int i = 0; i < n; ++i) {
+        auto f = ServerFrame(7, static_cast<uint8_t>(i % 250 + 1), {});
+        flood.insert(flood.end(), f.begin(), f.end());
+    }
+    const size_t before = HeapBytes();
+    std::jthread server([&] { peer.Broadcast(flood); });
+    struct Unblock {
+        GamePeer& p;
+        ~Unblock() { p.CloseAll(); }
+    } unblock{peer};
+    int got = 0;
+    auto take = [&] {
+        auto cmd = std::dynamic_pointer_cast<Cmd::ByteCmd>(socket.getCmd());
+        if (!cmd) return false;
+        EXPECT_EQ(cmd->paramVal, static_cast<uint32_t>(got % 250 + 1));
+        ++got;
+        return true;
+    };
+    ASSERT_TRUE(WaitFor([&] { return socket.recvPaused(); }, 120000));
+    // Take until the receive thread goes on, then let it fill the other half up to the bound.
+    while (socket.recvPaused()) ASSERT_TRUE(take());
+    ASSERT_TRUE(WaitFor([&] { return socket.recvPaused(); }, 120000));
+    const size_t held = socket.recvQueueBytes();
+    const size_t grown = HeapBytes() - std::min(before, HeapBytes());
+    EXPECT_LE(held, limit + 2048);
+    EXPECT_LE(grown, held + (2u << 20)) << socket.getCmdCount() << " commands queued";
+    while (got < n) {
+        ASSERT_TRUE(WaitFor([&] { return socket.getCmdCount() > 0; }, 30000)) << got;
+        while (take()) {
+        }
+    }
+    server.join();
+    EXPECT_EQ(got, n);
+    EXPECT_EQ(socket.recvQueueBytes(), 0u);
 }
 
 }  // namespace

@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
+#include <memory>
+
 #include "NetTestUtil.h"
 #include "app/devserver/DevServer.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
 #include "foundation/LocalConfig.h"
+#include "net/ServerHandler.h"
 #include "net/lua/NetLua.h"
+#include "proto/core/ByteCmd.h"
+#include "runtime/CSEventTool.h"
 #include "runtime/lua/LuaManager.h"
 
 namespace {
@@ -115,6 +122,75 @@ TEST(LuaRoad, AReusedCommandSendsEachBodyAndIdSettersRefuseWhatDoesNotFit) {
         EXPECT_EQ(frames[i - 1].body, std::vector<uint8_t>(i, i));
     }
     nettest::ResetSession();
+    host->Close();
+}
+
+}  // namespace
+
+namespace {
+
+// Commands a script drops cost what their bodies hold until the collector frees them: each road that hands
+// commands to Lua tells the collector about the bodies, so dropped ones do not pile up. A weak table shows
+// which commands the collector has not freed yet.
+TEST(LuaRoad, DroppedCommandsAreFreedAsTheyArrive) {
+    nettest::ResetSession();
+    Engine::Player player;
+    Zentho::devserver::GamePeer peer;
+    ASSERT_NE(peer.Listen(), 0);
+    Zentho::Sys::LocalConfig::zoneIp = "127.0.0.1";
+    Zentho::Sys::LocalConfig::zonePort = std::to_string(peer.port());
+    auto* obj = Engine::SceneObject::Create("LuaHost");
+    auto* host = obj->AddComponent<ZenthoLua::LuaManager>();
+    Zentho::net::RegisterLuaBindings(*host->lua());
+    Zentho::net::InstallLuaReceiver();
+    host->lua()->DoString(R"(
+        collectgarbage("collect")
+        seen = setmetatable({}, { __mode = "k" })
+        got = 0
+        local function keep(cmd) seen[cmd] = true got = got + 1 end
+        CmdHandler = { OnRecvCmd = keep }
+        CSEventTool.Add("CMD_TO_LUA", keep)
+        function Unfreed() local n = 0 for _ in pairs(seen) do n = n + 1 end return n end
+        function Got() return got end
+    )");
+    constexpr int kCommands = 400;
+    const std::vector<uint8_t> body(64000, 0x5a);
+    struct Road {
+        const char* name;
+        std::function<void()> deliver;  // hands kCommands commands to Lua
+    };
+    const Road roads[] = {
+        {"server dispatch",
+         [&] {
+             host->lua()->DoString("Zentho.net.ServerHandler.Instance:start()");
+             ASSERT_TRUE(peer.WaitConnections(1));
+             for (int i = 0; i < kCommands; ++i) peer.Broadcast(ServerFrame(9, 1, body));
+             ASSERT_TRUE(nettest::PumpUntil(
+                 [&] {
+                     Zentho::net::ServerHandler::Tick();
+                     return host->InvokeFunction<double>("Got") >= kCommands;
+                 },
+                 60000));
+         }},
+        {"bus event",
+         [&] {
+             for (int i = 0; i < kCommands; ++i) {
+                 auto cmd = std::make_shared<Cmd::ByteCmd>();
+                 cmd->data.emplace(body.begin(), body.end());
+                 CSEventTool::Send("CMD_TO_LUA", ObjectArray{std::any(cmd)});
+             }
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        host->lua()->DoString("collectgarbage('collect') got = 0");
+        road.deliver();
+        EXPECT_EQ(host->InvokeFunction<double>("Got"), kCommands);
+        // A few MiB of bodies at most, not the whole flood.
+        EXPECT_LE(host->InvokeFunction<double>("Unfreed"), 64) << "of " << kCommands;
+    }
+    nettest::ResetSession();
+    CSEventTool::RemoveAllThisType("CMD_TO_LUA");
     host->Close();
 }
 

@@ -169,6 +169,9 @@ TEST_F(ServerHandlerTest, ZonePortIsCheckedBeforeTheConnectionIsCreated) {
                                      {"", false},
                                      {" \r", false},
                                      {"4294967296", false},
+                                     {"65536", false},
+                                     {"70000", false},
+                                     {"4294967295", false},
                                      {"8 0", false},
                                      {" " + good + "\r", true},
                                      {"\t" + good + " \r\n", true}};

@@ -419,7 +419,8 @@ TEST_F(QQHallPeerTest, AHallThatAnswersPingsStaysAndLongFramesAreLoggedShort) {
     hall.ScriptRaw({.answersClose = true,
                     .pingsFirst = 3,
                     .next = Chunks({Server::Frame(0x1, longText),
-                                    Server::Frame(0x2, std::string(bytes.begin(), bytes.end())), Boss(0)})});
+                                    Server::Frame(0x2, std::string(bytes.begin(), bytes.end())),
+                                    Server::Frame(0x1, std::string("a\nb\0c", 5)), Boss(0)})});
     Record({"QQ_QUIT_BACK", "FORCE_MIN_WINDOW"});
     auto& qq =
         Launch({"game.exe", "id=OPEN1", "key=KEY1", "pfkey=PF1", "port=" + std::to_string(hall.port())});
@@ -430,13 +431,14 @@ TEST_F(QQHallPeerTest, AHallThatAnswersPingsStaysAndLongFramesAreLoggedShort) {
     EXPECT_GE(hall.pingsSeen(), 3);
     EXPECT_EQ(qq.socket->state(), Engine::HallWebSocket::State::Open);
     const auto texts = LinesWith("Receive: ");
-    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(texts.size(), 3u);
     EXPECT_LE(texts[0].size(), 256u);
     EXPECT_NE(texts[0].find("(307200 bytes)"), std::string::npos) << texts[0];
     // Small frames keep their line (the logger adds its running number).
-    EXPECT_EQ(texts[1].rfind(std::string("Receive: ") + R"({"cmd":"boss_key","show":0} (27 bytes) Index)", 0),
-              0u)
-        << texts[1];
+    // A line break or a NUL from the hall is escaped: it cannot end the line or forge another.
+    EXPECT_EQ(texts[1].rfind(R"(Receive: a\nb\x00c (5 bytes))", 0), 0u) << texts[1];
+    EXPECT_EQ(texts[2].rfind(std::string("Receive: ") + R"({"cmd":"boss_key","show":0} Index)", 0), 0u)
+        << texts[2];
     const auto byteLines = LinesWith("Receive Bytes (");
     ASSERT_EQ(byteLines.size(), 1u);
     EXPECT_LE(byteLines[0].size(), 256u);
