@@ -357,6 +357,18 @@ void VerMgr::Save() {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     LoggerHelper::Debug("save db tm:" + std::to_string(ms.count()) +
                         ",ver count:" + std::to_string(verDatas.size()));
+    // A journal record of a file installed but not yet committed to the table (its id unknown, or the
+    // same version still off the device) keeps the journal: a kill before the commit would lose it.
+    if (auto journal = ReadWhole(TempVerPath())) {
+        std::span<const std::uint8_t> in(*journal);
+        while (in.size() >= kRec) {
+            VerData rec;
+            rec.read(in);
+            if (!VerData::IsValidId(rec.id)) continue;
+            auto held = FindLocked(rec.id);
+            if (!held || (held->ck == rec.ck && !VerData::IsOnDevice(held->pos))) return;
+        }
+    }
     std::error_code ec;
     std::filesystem::remove(TempVerPath(), ec);
 }

@@ -137,7 +137,7 @@ void BindLuaBehaviour(LuaState& state) {
         .Method("ClearClick", ZFN(Lb(L).ClearClick(); return 0;))
         .Method("SetCloseBt", ZFN(Lb(L).SetCloseBt(*Check<Engine::Button>(L, 2)); return 0;))
         .Method("OnClose", ZFN(Lb(L).OnClose(); return 0;))
-        .Method("OnInit", ZFN(Lb(L).OnInit(ToAny(*LuaState::From(L), 2), OptString(L, 3)); return 0;))
+        .Method("OnInit", ZFN(Lb(L).OnInit(ToKeptAny(*LuaState::From(L), 2), OptString(L, 3)); return 0;))
         .Method("GetGameObject", ZFN(PushObject(L, Lb(L).GetGameObject(CheckString(L, 2))); return 1;));
 
     RegisterDynamicType<LuaBehaviour>();

@@ -16,6 +16,7 @@
 #include "assets/lua/AssetsLua.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/BundleBuilder.h"
+#include "engine/ui/Image.h"
 #include "runtime/TimerManager2.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 
@@ -349,6 +350,27 @@ TEST_F(AssetLifetimeLuaTest, ALoadAskedAfterADisposeGoesToTheNextFacade) {
         EXPECT_TRUE(AssetLoader2::HasInstance());
         AssetLoader2::Dispose();
     }
+}
+
+// A sprite a script loaded and set on an image keeps its bundle after the script lets go of it; once the
+// image is gone too, the sweep unloads the bundle.
+TEST_F(AssetLifetimeLuaTest, ASpriteSetOnAnImageKeepsItsBundleUntilTheImageGoes) {
+    Run(R"(s = Zentho.Sys.AssetLoader2.Instance:LoadUISprite("atlas/icon.vexa3d"))");
+    auto* obj = Engine::SceneObject::Create("icon image");
+    auto* image = obj->AddComponent<Engine::Image>();
+    lua_getglobal(lua().L(), "s");
+    auto* sprite = dynamic_cast<Engine::Sprite*>(ZenthoBind::To<Engine::Object>(lua().L(), -1));
+    lua_pop(lua().L(), 1);
+    ASSERT_TRUE(sprite);
+    image->sprite = std::static_pointer_cast<Engine::Sprite>(sprite->shared_from_this());
+    Run("s = nil collectgarbage() collectgarbage()");
+    AssetsWeakMgr::Instance().checkGC(false);
+    Frames(10);
+    EXPECT_TRUE(BundleOpen("atlas/icon.vexa3d"));
+    Engine::Object::DestroyImmediate(obj);
+    AssetsWeakMgr::Instance().checkGC(false);
+    Frames(10);
+    EXPECT_FALSE(BundleOpen("atlas/icon.vexa3d"));
 }
 
 }  // namespace

@@ -159,6 +159,31 @@ TEST_F(VerMgrTest, JournalReplaysAtPreparationAndGoesAfterTheSave) {
     EXPECT_EQ(Ini().size(), 284u);
 }
 
+// The downloader journals a file once it is in place and the table learns of it at the commit; a save in
+// between keeps the journal while it holds such a record, so a kill before the commit loses no install.
+TEST_F(VerMgrTest, AnUnrelatedSaveKeepsJournalRecordsTheTableDoesNotHoldYet) {
+    auto m = ThreeSaved();
+    auto pending = Entry("d", 4, ResPos::REMOTE_DATA);
+    m->UpdateVerDb(pending);
+    m->Save();
+    m->SaveTempVerFile(Entry("d", 4, ResPos::LOCAL));  // installed, not yet committed
+    m->SaveTempVerFile(Entry("e", 2, ResPos::LOCAL));  // not in the table at all
+    m->UpdateVerDb(Entry("a", 7));
+    m->Save();
+    EXPECT_TRUE(std::filesystem::exists(root_ / "vertemp.ini"));
+    auto again = Fresh();  // a restart after a kill
+    ASSERT_TRUE(again->GetVerDataById(pending->id));
+    EXPECT_EQ(again->GetVerDataById(pending->id)->pos, ResPos::LOCAL);
+    ASSERT_TRUE(again->GetVerDataById(Entry("e")->id));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini")) << "the replay's save holds every record";
+    // A record the table has since replaced by another version is not kept for.
+    again->SaveTempVerFile(Entry("b", 5, ResPos::LOCAL));
+    again->UpdateVerDb(Entry("b", 8));
+    again->Save();
+    EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
+    EXPECT_EQ(Fresh()->GetVerDataById(Entry("b")->id)->len, 8);
+}
+
 TEST_F(VerMgrTest, ASaveWithNothingChangedLeavesTheJournal) {
     auto m = ThreeSaved();
     m->SaveTempVerFile(Entry("b"));
@@ -215,7 +240,7 @@ TEST_F(VerMgrTest, AnEntryChangedAfterItWasAcceptedIsSavedAsAccepted) {
     EXPECT_FALSE(Logged("cannot be written"));
     EXPECT_FALSE(m->dirty());
     EXPECT_FALSE(m->GetVerDataById(c->id)->dirty);
-    EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "vertemp.ini")) << "j is not in the table yet";
     EXPECT_EQ(Slot(Ini(), 2), c->id);
     VerMgr::Dispose();
     auto again = VerMgr::Instance();
