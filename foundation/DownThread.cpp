@@ -111,11 +111,17 @@ bool DownThread::Checksum(DownTask& tsk) {
 void DownThread::doTask(DownTask& tsk) {
     try {
         std::error_code ec;
-        int64_t have =
-            fs::is_regular_file(tsk.name, ec) ? static_cast<int64_t>(fs::file_size(tsk.name, ec)) : 0;
-        // No link is followed, at the name or on the way: a planted one fails the task with one line.
         std::string openError;
-        if (!fs::exists(tsk.name, ec)) Engine::SafeFile::OpenForAppend(tsk.name, false, &openError);
+        // A link planted at the name is not the file in place: it is removed (never followed) and the
+        // file fetched afresh.
+        if (fs::is_symlink(fs::symlink_status(tsk.name, ec)))
+            Engine::SafeFile::CreateFresh(tsk.name, &openError);
+        int64_t have = fs::is_regular_file(fs::symlink_status(tsk.name, ec))
+                           ? static_cast<int64_t>(fs::file_size(tsk.name, ec))
+                           : 0;
+        // No link is followed, at the name or on the way: a planted one fails the task with one line.
+        if (!fs::exists(fs::symlink_status(tsk.name, ec)))
+            Engine::SafeFile::OpenForAppend(tsk.name, false, &openError);
 
         // The length request: a GET whose body is dropped as soon as the headers are in.
         Engine::HttpRequest probe;

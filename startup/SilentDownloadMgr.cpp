@@ -295,7 +295,7 @@ void SilentDownloadMgr::Enqueue(int level, const std::string& name) {
 void SilentDownloadMgr::AddMainResDownload(const std::string& bundle, int level) {
     const auto deps = dependsOf ? dependsOf(bundle) : std::nullopt;
     auto vm = VerMgr::Instance();
-    std::lock_guard g(lockobj);
+    std::unique_lock g(lockobj);
     if (auto it = mainResDict.find(bundle); it != mainResDict.end()) {
         it->second.SetLevel(level);
         return;
@@ -324,11 +324,16 @@ void SilentDownloadMgr::AddMainResDownload(const std::string& bundle, int level)
     }
     // A bundle that cannot be fetched is answered now: its request could never complete.
     if (OnErrorList(bundle)) {
-        CSEventTool::SendMain(CSEventType::DOWNLOAD_COMPLETE, {bundle, false, errorReasons_[bundle]});
+        answers_.emplace_back(CSEventType::DOWNLOAD_COMPLETE,
+                              ObjectArray{bundle, false, errorReasons_[bundle]});
+        g.unlock();
+        SendAnswers();
         return;
     }
     if (toQueue.empty()) {
-        CSEventTool::SendMain(CSEventType::DOWNLOAD_COMPLETE, {bundle});
+        answers_.emplace_back(CSEventType::DOWNLOAD_COMPLETE, ObjectArray{bundle});
+        g.unlock();
+        SendAnswers();
         return;
     }
     const int at = req.level;
@@ -342,7 +347,7 @@ void SilentDownloadMgr::AddUIDownload(const std::string& abName,
     std::vector<std::pair<std::string, std::optional<std::vector<std::string>>>> subs;
     for (const auto& s : subAbNameList) subs.emplace_back(s, dependsOf ? dependsOf(s) : std::nullopt);
     auto vm = VerMgr::Instance();
-    std::lock_guard g(lockobj);
+    std::unique_lock g(lockobj);
     if (UIMainResDict.count(abName)) return;
     FirstLoadData req;
     req.assetBundleName = abName;
@@ -370,11 +375,16 @@ void SilentDownloadMgr::AddUIDownload(const std::string& abName,
         }
     }
     if (OnErrorList(abName)) {
-        CSEventTool::SendMain(CSEventType::DOWNLOAD_UI_COMPLETE, {abName, false, errorReasons_[abName]});
+        answers_.emplace_back(CSEventType::DOWNLOAD_UI_COMPLETE,
+                              ObjectArray{abName, false, errorReasons_[abName]});
+        g.unlock();
+        SendAnswers();
         return;
     }
     if (toQueue.empty()) {
-        CSEventTool::SendMain(CSEventType::DOWNLOAD_UI_COMPLETE, {abName});
+        answers_.emplace_back(CSEventType::DOWNLOAD_UI_COMPLETE, ObjectArray{abName});
+        g.unlock();
+        SendAnswers();
         return;
     }
     UIMainResDict.emplace(abName, std::move(req));
@@ -388,7 +398,7 @@ void SilentDownloadMgr::WakeLocked() {
 }
 
 void SilentDownloadMgr::WakeWorker() {
-    std::lock_guard g(lockobj);
+    std::unique_lock g(lockobj);
     WakeLocked();
 }
 
@@ -401,15 +411,26 @@ void SilentDownloadMgr::CheckTable(std::map<std::string, FirstLoadData>& table, 
         req.DelDepends(name);
         const bool waiting = req.depends && !req.depends->empty();
         if (OnErrorList(req.assetBundleName) && !waiting) {
-            CSEventTool::SendMain(event, {req.assetBundleName, false, errorReasons_[req.assetBundleName]});
+            answers_.emplace_back(
+                event, ObjectArray{req.assetBundleName, false, errorReasons_[req.assetBundleName]});
             it = table.erase(it);
         } else if (req.IsComplete()) {
-            CSEventTool::SendMain(event, {req.assetBundleName});
+            answers_.emplace_back(event, ObjectArray{req.assetBundleName});
             it = table.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+void SilentDownloadMgr::SendAnswers() {
+    std::vector<std::pair<std::string, ObjectArray>> out;
+    {
+        std::lock_guard g(lockobj);
+        out.swap(answers_);
+    }
+    // Sent without lockobj: the main thread takes the event queue's lock before lockobj.
+    for (auto& [event, args] : out) CSEventTool::SendMain(event, std::move(args));
 }
 
 void SilentDownloadMgr::CheckMainResLoadComplete(const std::string& name) {
@@ -493,9 +514,12 @@ void SilentDownloadMgr::DoDownload(std::stop_token stop) {
         if (IsLocalEntry(item->entry)) {
             // Installed by someone else meanwhile: its waiting requests still need their answer.
             if (!item->name.empty()) {
-                std::lock_guard g(lockobj);
-                CheckMainResLoadComplete(item->name);
-                CheckUIMainResLoadComplete(item->name);
+                {
+                    std::lock_guard g(lockobj);
+                    CheckMainResLoadComplete(item->name);
+                    CheckUIMainResLoadComplete(item->name);
+                }
+                SendAnswers();
             }
             continue;
         }
@@ -534,10 +558,13 @@ void SilentDownloadMgr::DownloadFile(const Item& item, std::stop_token stop) {
     }
     if (result == DownloadResultType::MD5_ERROR || result == DownloadResultType::NET_404) {
         if (!item.name.empty()) {
-            std::lock_guard g(lockobj);
-            AddError(item.name, lastReason_.empty() ? "download failed" : lastReason_);
-            CheckMainResLoadComplete(item.name);
-            CheckUIMainResLoadComplete(item.name);
+            {
+                std::lock_guard g(lockobj);
+                AddError(item.name, lastReason_.empty() ? "download failed" : lastReason_);
+                CheckMainResLoadComplete(item.name);
+                CheckUIMainResLoadComplete(item.name);
+            }
+            SendAnswers();
         }
     } else if (result == DownloadResultType::SUCCESS) {
         // Recorded when the install step has it durable in place (now, or with the bulk batch).
@@ -549,6 +576,11 @@ void SilentDownloadMgr::DownloadFile(const Item& item, std::stop_token stop) {
 }
 
 void SilentDownloadMgr::Recorded(const Item& item, const VerDataPtr& installed) {
+    RecordedLocked(item, installed);
+    SendAnswers();
+}
+
+void SilentDownloadMgr::RecordedLocked(const Item& item, const VerDataPtr& installed) {
     auto vm = VerMgr::Instance();
     std::lock_guard g(lockobj);
     installed->pos = VerData::ResPos::LOCAL;
@@ -574,10 +606,13 @@ void SilentDownloadMgr::Recorded(const Item& item, const VerDataPtr& installed) 
 void SilentDownloadMgr::NotInstalled(const Item& item, const std::string& reason) {
     LoggerHelper::Error("silentDownloadx except:" + reason);
     if (item.name.empty()) return;
-    std::lock_guard g(lockobj);
-    AddError(item.name, "cannot install");
-    CheckMainResLoadComplete(item.name);
-    CheckUIMainResLoadComplete(item.name);
+    {
+        std::lock_guard g(lockobj);
+        AddError(item.name, "cannot install");
+        CheckMainResLoadComplete(item.name);
+        CheckUIMainResLoadComplete(item.name);
+    }
+    SendAnswers();
 }
 
 SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& item, std::stop_token stop,

@@ -184,6 +184,9 @@ class SilentDownloadMgr : public BaseClass {
     // The file is durable in place: the entry goes LOCAL in the table and the journal, waiting requests
     // are answered. Worker thread; takes lockobj.
     void Recorded(const Item& item, const VerDataPtr& installed);
+    void RecordedLocked(const Item& item, const VerDataPtr& installed);  // takes lockobj; answers wait
+    // Sends the answers CheckTable collected, after lockobj is released.
+    void SendAnswers();
     void NotInstalled(const Item& item, const std::string& reason);
     // Ends the worker's idle pause (a new request or gate).
     void WakeWorker();
@@ -195,6 +198,7 @@ class SilentDownloadMgr : public BaseClass {
     void Enqueue(int level, const std::string& name);
     void CheckMainResLoadComplete(const std::string& name);
     void CheckUIMainResLoadComplete(const std::string& name);
+    // Answers the completed requests into `answers_` (SendAnswers sends them).
     void CheckTable(std::map<std::string, FirstLoadData>& table, const std::string& name,
                     std::string_view event);
 
@@ -213,6 +217,7 @@ class SilentDownloadMgr : public BaseClass {
     Zentho::util::InstallBatch* batch_ = nullptr;  // worker only: the bulk files' batch
     std::uint64_t requests_ = 0;                   // under lockobj: requests and gates so far
     std::stop_source idleWake_{std::nostopstate};  // under lockobj: ends the pause in progress
+    std::vector<std::pair<std::string, ObjectArray>> answers_;  // under lockobj: waiting to be sent
 
     static std::shared_ptr<SilentDownloadMgr> instance_;
 };

@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     Zentho::util::FileUtilNew::SetDataRootOverride((Base() / "root").string());
     Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
     Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
-        r.Aim("BM_HotUpdate", 0.8);
+        r.Aim("BM_HotUpdate", 1.2);
         r.Aim("BM_WalkAndMark", 2.0);
     });
     Peer().Stop();

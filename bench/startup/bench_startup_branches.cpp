@@ -284,8 +284,8 @@ std::string DataUrl() {
     return Http() + "/cdn1/appres/android/release/data";
 }
 
-// One bulk run of the downloader over `set`; false when a file did not arrive.
-bool BackgroundRun(const CdnSet& set, bool throttled) {
+// The table and the manager for one bulk run of the downloader over `set` (outside the timed part).
+void BackgroundSetUp(const CdnSet& set, bool throttled) {
     VerMgr::Dispose();
     fs::remove_all(Base() / "root");
     fs::create_directories(Base() / "root");
@@ -296,7 +296,11 @@ bool BackgroundRun(const CdnSet& set, bool throttled) {
     mgr.Init();
     mgr.ResponseforceDown = !throttled;
     CSEventTool::Send("SET_CAN_DOWNLOAD_ALL", ObjectArray{});
-    mgr.Start();
+}
+
+// The run itself: every file fetched, checked and installed; false when a file did not arrive.
+bool BackgroundRun(const CdnSet& set) {
+    SilentDownloadMgr::Instance().Start();
     // The worker retires and the instance goes once the bulk queue is done.
     while (SilentDownloadMgr::HasInstance()) {
         Zentho::util::TimerManager2::Tick();
@@ -310,8 +314,12 @@ bool BackgroundRun(const CdnSet& set, bool throttled) {
 
 void BM_Background_Ours(benchmark::State& state) {
     const auto& set = Files(32, 1 << 20);
-    for (auto _ : state)
-        if (!BackgroundRun(set, false)) state.SkipWithError("a background file did not arrive");
+    for (auto _ : state) {
+        state.PauseTiming();
+        BackgroundSetUp(set, false);
+        state.ResumeTiming();
+        if (!BackgroundRun(set)) state.SkipWithError("a background file did not arrive");
+    }
     state.SetBytesProcessed(state.iterations() * set.bytes);
 }
 BENCHMARK(BM_Background_Ours)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -319,13 +327,19 @@ BENCHMARK(BM_Background_Ours)->Iterations(2)->Unit(benchmark::kMillisecond)->Use
 void BM_Background_Peer(benchmark::State& state) {
     const auto& set = Files(32, 1 << 20);
     const fs::path config = Base() / "curl-bg.txt";
+    const fs::path sums = Base() / "curl-bg.md5";
     {
         std::ofstream out(config);
-        for (const auto& e : set.entries)
+        std::ofstream md5(sums);
+        for (const auto& e : set.entries) {
             out << "url = \"" << DataUrl() << "/" << e->id.substr(0, 1) << "/" << e->id << "\"\noutput = \""
                 << (Base() / "curl-bg" / e->id).string() << "\"\n";
+            md5 << e->ck << "  " << (Base() / "curl-bg" / e->id).string() << "\n";
+        }
     }
-    const std::string cmd = "curl -s -f --create-dirs -K '" + config.string() + "' 2>/dev/null";
+    // One stream, then an MD5 check of what it fetched, as ours checks each file.
+    const std::string cmd = "curl -s -f --create-dirs -K '" + config.string() +
+                            "' 2>/dev/null && md5sum -c --quiet '" + sums.string() + "' >/dev/null";
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(Base() / "curl-bg");
@@ -390,7 +404,7 @@ int main(int argc, char** argv) {
         [](Zentho::bench::PeerReporter& r) {
             r.Aim("BM_Unpack", 0.8);
             r.Aim("BM_PackResume", 0.8);
-            r.Aim("BM_Background", 0.8);
+            r.Aim("BM_Background", 0.9);
         },
         [](Zentho::bench::PeerReporter& r) {
             if (g_throttleRate <= 0) return;

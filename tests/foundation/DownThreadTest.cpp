@@ -164,6 +164,29 @@ TEST_F(DownThreadTest, ACompleteLocalFileIsOnlyChecked) {
     EXPECT_EQ(t->downloaded, 0);
 }
 
+// A link planted at the name, even to the right bytes, is not a complete local file: it is replaced by the
+// file itself, and what it pointed to stays untouched.
+TEST_F(DownThreadTest, ALinkAtTheNameIsNotACompleteFile) {
+    struct Case {
+        const char* what;
+        std::string target;  // what the link points to
+    } cases[] = {{"the right bytes", payload}, {"a partial copy", payload.substr(0, 1000)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        utils_test::WriteFile(dir / "outside.bin", c.target);
+        std::filesystem::remove(dir / "linked.bin");
+        std::filesystem::create_symlink(dir / "outside.bin", dir / "linked.bin");
+        auto t = Task(dir / "linked.bin", Url("/file"), CommonUtil::Md5Sum(payload));
+        down.AddTask(t);
+        WaitReady(t);
+        EXPECT_TRUE(t->success);
+        EXPECT_EQ(t->downloaded, static_cast<int64_t>(payload.size()));
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / "linked.bin"));
+        EXPECT_EQ(utils_test::ReadFile(dir / "linked.bin"), payload);
+        EXPECT_EQ(utils_test::ReadFile(dir / "outside.bin"), c.target);
+    }
+}
+
 TEST_F(DownThreadTest, ANetworkErrorIsLoggedAndEndsTheTask) {
     auto t = Task(dir / "missing.bin", Url("/nothing-here"), std::string(32, 'a'));
     down.AddTask(t);

@@ -618,6 +618,7 @@ TEST_F(SilentDownloadTest, ARequestEndsTheIdlePause) {
     ASSERT_TRUE(PumpUntil([&] { return idle.load() == 1; }));  // asleep: nothing may be served
     mgr.AddMainResDownload("screen", SilentDownloadLevel::UI);
     const bool answered = PumpUntil([&] { return !answers.empty(); });
+    SilentDownloadMgr::DisposeClass();  // the worker reads the pause
     SilentDownloadMgr::idlePauseMs = oldPause;
     ASSERT_TRUE(answered);
     EXPECT_TRUE(answers.front().ok);

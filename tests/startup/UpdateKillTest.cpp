@@ -2,7 +2,8 @@
 // seeded random points. After each kill every LOCAL entry's file matches its checksum, the version files
 // hold whole records and the version info is whole; no later run asks again for a file that was whole in
 // place, and a final run completes. A child that ends the CDN check after each of its saves never leaves
-// remote marks without the pending marker, neither when ended after a save nor when killed inside one.
+// remote marks without the pending marker, neither when ended after a save nor when killed inside one. The
+// background road, killed during a bulk download, also never fetches a file whole in place again.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +16,9 @@
 
 #include "StartupTestSupport.h"
 #include "app/devserver/DevServer.h"
+#include "runtime/TimerManager2.h"
 #include "startup/ResUpdateMgr.h"
+#include "startup/SilentDownloadMgr.h"
 
 extern char** environ;
 
@@ -66,6 +69,30 @@ TEST(UpdateKillChild, StopsAfterACheckSave) {
     };
     run(5, 5);
     std::_Exit(5);
+}
+
+// The child of the background road: loads the store, fetches every remote bundle in bulk, exit 0 when done.
+TEST(UpdateKillChild, FetchesInTheBackground) {
+    const char* root = std::getenv("ZENTHO_UPDKILL_ROOT");
+    const char* cdn = std::getenv("ZENTHO_UPDKILL_CDN");
+    if (!root || !cdn || !std::getenv("ZENTHO_UPDKILL_BACKGROUND"))
+        GTEST_SKIP() << "started by UpdateKillTest";
+    Zentho::util::FileUtilNew::ResetForTests();
+    Zentho::util::FileUtilNew::SetDataRootOverride(root);
+    Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
+    Zentho::Sys::LocalConfig::cdnUrl = cdn;
+    Zentho::Sys::LocalConfig::cdnNum = 1;
+    VerMgr::Instance()->PrepareDb2();
+    auto keep = Zentho::Sys::SilentDownloadMgr::SharedInstance();
+    keep->Init();
+    CSEventTool::Send("SET_CAN_DOWNLOAD_ALL", ObjectArray{});
+    keep->Start();
+    for (int i = 0; i < 600000 && Zentho::Sys::SilentDownloadMgr::HasInstance(); ++i) {
+        Zentho::util::TimerManager2::Tick();
+        CSEventTool::OnUpdate();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::_Exit(Zentho::Sys::SilentDownloadMgr::HasInstance() ? 4 : 0);
 }
 
 class UpdateKillTest : public StartupTest {
@@ -243,6 +270,72 @@ TEST_F(UpdateKillTest, AClientKilledDuringTheDownloadNeverFetchesAFileWholeInPla
         EXPECT_TRUE(local.count(id)) << id;
         EXPECT_EQ(Md5(Read(root_ / path(id))), md5) << id;
     }
+}
+
+// The background road killed at seeded random points of a bulk download: every LOCAL entry's file is
+// whole, no file whole in place is asked for again, and a last run fetches the rest.
+TEST_F(UpdateKillTest, TheBackgroundDownloadKilledNeverFetchesAFileWholeInPlace) {
+    const fs::path cdn = base_ / "cdn";
+    std::mt19937 rng(20261229);
+    std::map<std::string, std::string> want;
+    {
+        auto vm = VerMgr::Instance();
+        vm->PrepareDb2();
+        for (int i = 0; i < 600; ++i) {
+            auto e = std::make_shared<VerData>();
+            e->id = Md5("ui/bg" + std::to_string(i));
+            std::string bytes(1024 + rng() % 7168, static_cast<char>('a' + i % 26));
+            bytes.replace(0, 16, e->id.substr(0, 16));
+            e->ck = Md5(bytes);
+            e->len = static_cast<int>(bytes.size());
+            e->tp = VerData::ResType::UI_DOWM;
+            e->pos = VerData::ResPos::REMOTE_DATA;
+            vm->UpdateVerDb(e);
+            Write(cdn / e->id.substr(0, 1) / e->id, bytes);
+            want[e->id] = e->ck;
+        }
+        vm->Save();
+        VerMgr::Dispose();
+    }
+    peer_.ServeCdn(cdn.string(), 1);
+    ASSERT_NE(peer_.Listen(0), 0);
+    auto path = [](const std::string& id) { return id.substr(0, 1) + "/" + id; };
+    auto wholeInPlace = [&] {
+        std::map<std::string, size_t> out;
+        for (const auto& [id, md5] : want)
+            if (fs::exists(root_ / path(id)) && Md5(Read(root_ / path(id))) == md5)
+                out[id] = peer_.CdnRequests(path(id));
+        return out;
+    };
+    auto expectNoneAskedAgain = [&](const std::map<std::string, size_t>& whole) {
+        size_t again = 0;
+        for (const auto& [id, n] : whole) again += peer_.CdnRequests(path(id)) != n;
+        EXPECT_EQ(again, 0u) << "of " << whole.size() << " files whole in place";
+    };
+    const std::vector<std::string> env = {
+        "ZENTHO_UPDKILL_BACKGROUND=1", "ZENTHO_UPDKILL_PKG=" + package_.string(), "ZENTHO_UPDKILL_STOP_AT=0"};
+    for (int kill = 0; kill < 5; ++kill) {
+        SCOPED_TRACE(kill);
+        const auto whole = wholeInPlace();
+        const size_t left = want.size() - whole.size();
+        const size_t at = peer_.CdnRequests() + 1 + rng() % std::max<size_t>(1, left * 3 / 4);
+        const pid_t pid = Spawn("UpdateKillChild.FetchesInTheBackground", env);
+        for (int i = 0; i < 120000 && peer_.CdnRequests() < at; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        expectNoneAskedAgain(whole);
+        CheckStore();
+    }
+    const auto whole = wholeInPlace();
+    const pid_t pid = Spawn("UpdateKillChild.FetchesInTheBackground", env);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    expectNoneAskedAgain(whole);
+    const std::set<std::string> local = CheckStore();
+    for (const auto& [id, md5] : want) EXPECT_TRUE(local.count(id)) << id;
 }
 
 // The CDN check ended right after each file it writes: marks never stand without the pending marker.
