@@ -16,6 +16,7 @@
 #include "ui/UIDropdown.h"
 #include "ui/UIListVariants.h"
 #include "ui/UserLoopLayout.h"
+#include "ui/lua/LuaNumbers.h"
 #include "ui/lua/WidgetsLua.h"
 
 namespace ZenthoBind {
@@ -141,11 +142,9 @@ std::shared_ptr<T> CheckEvent(lua_State* L, int idx) {
     return *static_cast<std::shared_ptr<T>*>(b->holder);
 }
 
-// A per-item delay: NaN and negative delays are refused.
+// A per-item delay: NaN, infinite, huge and negative delays are refused.
 float CheckDelay(lua_State* L, int idx) {
-    const float d = CheckFloat(L, idx, "delay");
-    if (!(d >= 0)) luaL_error(L, "bad value for 'delay' (a number >= 0 expected)");
-    return d;
+    return CheckSpeed(L, idx, "delay");
 }
 
 // A cell size divides every position: below 1 it is refused.
@@ -173,17 +172,21 @@ void BindEngineUI(lua_State* L0) {
     // transform is taken), as the engine's scripts expect.
     ClassBuilder(L0, Tag<RectTransform>(), "Engine.RectTransform", &Tag<Engine::Transform>(),
                  [](void* p) -> void* { return static_cast<RectTransform*>(p)->transform(); })
-        .Property("anchoredPosition",
-                  ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchoredPosition()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetAnchoredPosition(d::CheckVec2(L, 2)); return 0;))
-        .Property("sizeDelta", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->sizeDelta()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetSizeDelta(d::CheckVec2(L, 2)); return 0;))
+        .Property(
+            "anchoredPosition", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchoredPosition()); return 1;),
+            ZFN(Check<RectTransform>(L, 1)->SetAnchoredPosition(CheckFiniteVec2(L, 2, "anchoredPosition"));
+                return 0;))
+        .Property(
+            "sizeDelta", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->sizeDelta()); return 1;),
+            ZFN(Check<RectTransform>(L, 1)->SetSizeDelta(CheckFiniteVec2(L, 2, "sizeDelta")); return 0;))
         .Property("pivot", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->pivot()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetPivot(d::CheckVec2(L, 2)); return 0;))
-        .Property("anchorMin", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchorMin()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetAnchorMin(d::CheckVec2(L, 2)); return 0;))
-        .Property("anchorMax", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchorMax()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetAnchorMax(d::CheckVec2(L, 2)); return 0;))
+                  ZFN(Check<RectTransform>(L, 1)->SetPivot(CheckFiniteVec2(L, 2, "pivot")); return 0;))
+        .Property(
+            "anchorMin", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchorMin()); return 1;),
+            ZFN(Check<RectTransform>(L, 1)->SetAnchorMin(CheckFiniteVec2(L, 2, "anchorMin")); return 0;))
+        .Property(
+            "anchorMax", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchorMax()); return 1;),
+            ZFN(Check<RectTransform>(L, 1)->SetAnchorMax(CheckFiniteVec2(L, 2, "anchorMax")); return 0;))
         .Property("rect", ZFN(auto r = Check<RectTransform>(L, 1)->rect(); d::PushNumberFields(
                                   L, {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
                               return 1;))
@@ -191,18 +194,18 @@ void BindEngineUI(lua_State* L0) {
                 ZFN(int axis = CheckInt(L, 2);
                     if (axis != 0 && axis != 1) return luaL_argerror(L, 2, "axis is 0 or 1");
                     Check<RectTransform>(L, 1)->SetSizeWithCurrentAnchors(
-                        static_cast<RectTransform::Axis>(axis), CheckFloat(L, 3, "size"));
+                        static_cast<RectTransform::Axis>(axis), CheckFinite(L, 3, "size"));
                     return 0;));
     BindClass<ScrollRect, Engine::Component>(L0, "Engine.ScrollRect")
         .Property("horizontalNormalizedPosition",
                   ZFN(Push(L, Check<ScrollRect>(L, 1)->horizontalNormalizedPosition()); return 1;),
                   ZFN(Check<ScrollRect>(L, 1)->SetHorizontalNormalizedPosition(
-                      CheckFloat(L, 2, "horizontalNormalizedPosition"));
+                      CheckFinite(L, 2, "horizontalNormalizedPosition"));
                       return 0;))
         .Property("verticalNormalizedPosition",
                   ZFN(Push(L, Check<ScrollRect>(L, 1)->verticalNormalizedPosition()); return 1;),
                   ZFN(Check<ScrollRect>(L, 1)->SetVerticalNormalizedPosition(
-                      CheckFloat(L, 2, "verticalNormalizedPosition"));
+                      CheckFinite(L, 2, "verticalNormalizedPosition"));
                       return 0;))
         .Property("content", ZFN(PushObject(L, Check<ScrollRect>(L, 1)->content.get()); return 1;))
         .Method("StopMovement", ZFN(Check<ScrollRect>(L, 1)->StopMovement(); return 0;));
@@ -217,12 +220,14 @@ void BindEngineUI(lua_State* L0) {
                   ZFN(Push(L, Check<Engine::GridLayoutGroup>(L, 1)->constraintCount()); return 1;),
                   ZFN(Check<Engine::GridLayoutGroup>(L, 1)->SetConstraintCount(CheckInt(L, 2)); return 0;))
         .Property("cellSize", ZFN(PushVec2(L, Check<Engine::GridLayoutGroup>(L, 1)->cellSize()); return 1;),
-                  ZFN(Check<Engine::GridLayoutGroup>(L, 1)->SetCellSize(d::CheckVec2(L, 2)); return 0;));
+                  ZFN(Check<Engine::GridLayoutGroup>(L, 1)->SetCellSize(CheckFiniteVec2(L, 2, "cellSize"));
+                      return 0;));
     BindClass<Engine::Sprite, Engine::Object>(L0, "Engine.Sprite");
     BindClass<Engine::PointerEventData>(L0, "Engine.PointerEventData")
         .Static("New", ZFN(PushShared(L, std::make_shared<Engine::PointerEventData>()); return 1;))
         .Property("position", ZFN(PushVec2(L, Check<Engine::PointerEventData>(L, 1)->position); return 1;),
-                  ZFN(Check<Engine::PointerEventData>(L, 1)->position = d::CheckVec2(L, 2); return 0;));
+                  ZFN(Check<Engine::PointerEventData>(L, 1)->position = CheckFiniteVec2(L, 2, "position");
+                      return 0;));
     BindEvent<>(L0, "Engine.UIEvent");
     BindEvent<bool>(L0, "Engine.UIEventBool");
 }
@@ -308,7 +313,7 @@ void BindGrid(lua_State* L0) {
                         L, "SetSelectIndex takes (index) or (index, update, scrollToSelected)");
                     return 0;))
         .Method("SetScrollRectPos",
-                ZFN(Check<G>(L, 1)->SetScrollRectPos(CheckFloat(L, 2, "ease")); return 0;))
+                ZFN(Check<G>(L, 1)->SetScrollRectPos(CheckFinite(L, 2, "ease")); return 0;))
         .Method("Index2RealIndex", ZFN(Push(L, Check<G>(L, 1)->Index2RealIndex(CheckInt(L, 2))); return 1;))
         .Method("SetArrangeType", ZFN(Check<G>(L, 1)->SetArrangeType(ToBool(L, 2)); return 0;))
         .Method("OnBeginDrag",
@@ -322,9 +327,9 @@ void BindGrid(lua_State* L0) {
         .ZFIELD(isInitOnStart, , ToBool(L, 2))
         .ZFIELD(ScrollToCenterOnSelected, , ToBool(L, 2))
         .ZFIELD(EasyAnimation, , ToBool(L, 2))
-        .ZFIELD(EasySpeed, , CheckFloat(L, 2, "EasySpeed"))
-        .ZFIELD(minimum, , CheckFloat(L, 2, "minimum"))
-        .ZFIELD(maximum, , CheckFloat(L, 2, "maximum"))
+        .ZFIELD(EasySpeed, , CheckSpeed(L, 2, "EasySpeed"))
+        .ZFIELD(minimum, , CheckFinite(L, 2, "minimum"))
+        .ZFIELD(maximum, , CheckFinite(L, 2, "maximum"))
         .ZFIELD(cell_x, , CheckCell(L, "cell_x"))
         .ZFIELD(cell_y, , CheckCell(L, "cell_y"))
         .ZFIELD(ConstraintCount, , CheckInt(L, 2))
