@@ -10,6 +10,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "runtime/lua/BindingHelpers.h"
+#include "runtime/lua/DelegateFields.h"
 #include "runtime/lua/LuaBehaviour.h"
 #include "runtime/lua/LuaValues.h"
 #include "ui/GridAndLoop.h"
@@ -46,40 +47,15 @@ using namespace ZenthoBind;
 using Engine::SceneObject;
 namespace d = ZenthoLua::detail;
 
-// Lua functions written into callback fields, kept so that reading the field gives them back:
-// registry["zentho.ui.delegates"]["<object>:<field>"] = function.
-constexpr const char* kDelegates = "zentho.ui.delegates";
-
-std::string DelegateKey(const void* obj, const void* field) {
-    return std::to_string(reinterpret_cast<std::uintptr_t>(obj)) + ":" +
-           std::to_string(reinterpret_cast<std::uintptr_t>(field));
-}
-
-void PushDelegateTable(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kDelegates);
-    if (lua_istable(L, -1)) return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kDelegates);
-}
-
-void StoreFunction(lua_State* L, const void* obj, const void* field, int idx) {
-    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
-    PushDelegateTable(L);
-    std::string key = DelegateKey(obj, field);
-    if (lua_isfunction(L, idx))
-        lua_pushvalue(L, idx);
-    else
-        lua_pushnil(L);
-    lua_setfield(L, -2, key.c_str());
-    lua_pop(L, 1);
+// Lua functions written into callback fields are kept in the shared delegate table, so that reading the
+// field gives them back; a destroyed widget's functions are dropped from it.
+template <class T>
+void StoreFunction(lua_State* L, T* obj, const void* field, int idx) {
+    ZenthoLua::delegates::Store(L, obj, field, idx, ZenthoLua::delegates::OwnerOf(obj));
 }
 
 void PushStoredFunction(lua_State* L, const void* obj, const void* field) {
-    PushDelegateTable(L);
-    lua_getfield(L, -1, DelegateKey(obj, field).c_str());
-    lua_remove(L, -2);
+    ZenthoLua::delegates::PushStored(L, obj, field);
 }
 
 // Getter and setter of a callback field: writing takes a Lua function (or nil), reading gives it back
