@@ -337,6 +337,7 @@ void UserLoopLayout::OnRectTransformDimensionsChange() {
 std::shared_ptr<Engine::Component> UserLoopLayout::Clone() const {
     auto c = std::make_shared<UserLoopLayout>();
     c->alwaysScrollToEndForNew = alwaysScrollToEndForNew;
+    c->maxPageCount = maxPageCount;
     return c;
 }
 

@@ -47,6 +47,8 @@ class UserLoopLayout : public Engine::UIBehaviour {
     };
 
     bool alwaysScrollToEndForNew = false;
+    // The largest page Lua may ask for: a page is made in one frame, so a bigger one would stall it.
+    int maxPageCount = 200;
     ItemFactory onWillCreateItem;
     ItemHook onWillDestroyItem;
     ItemHook onInitializeItem;
