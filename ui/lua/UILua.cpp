@@ -388,27 +388,37 @@ void BindSmallWidgets(lua_State* L0) {
                   ZFN(Check<UIToggle>(L, 1)->SetIsOn(ToBool(L, 2)); return 0;));
 }
 
+// A page the chat list makes in one frame: beyond the layout's maxPageCount it is refused.
+int CheckPage(lua_State* L, int idx) {
+    const int v = CheckCount(L, idx, "pageCount");
+    const int most = Check<User::UserLoopLayout>(L, 1)->maxPageCount;
+    if (v > most) luaL_error(L, "bad argument 'pageCount' (%d, at most maxPageCount %d expected)", v, most);
+    return v;
+}
+
 void BindChatList(lua_State* L0) {
     using User::UserLoopLayout;
     using Hook = void(LuaRef, int);
     BindClass<UserLoopLayout, Engine::Component>(L0, "User.UserLoopLayout")
-        .Method("DrawList", ZFN(Check<UserLoopLayout>(L, 1)->DrawList(CheckCount(L, 2, "maxCount"),
-                                                                      CheckCount(L, 3, "pageCount"),
-                                                                      CheckCount(L, 4, "dataIndex"));
+        .Method("DrawList", ZFN(Check<UserLoopLayout>(L, 1)->DrawList(
+                                CheckCount(L, 2, "maxCount"), CheckPage(L, 3), CheckCount(L, 4, "dataIndex"));
                                 return 0;))
-        .Method("DrawListAndScrollToBegin", ZFN(Check<UserLoopLayout>(L, 1)->DrawListAndScrollToBegin(
-                                                CheckCount(L, 2, "maxCount"), CheckCount(L, 3, "pageCount"),
-                                                CheckCount(L, 4, "dataIndex"));
-                                                return 0;))
+        .Method("DrawListAndScrollToBegin",
+                ZFN(Check<UserLoopLayout>(L, 1)->DrawListAndScrollToBegin(
+                    CheckCount(L, 2, "maxCount"), CheckPage(L, 3), CheckCount(L, 4, "dataIndex"));
+                    return 0;))
         .Method("ClearList", ZFN(Check<UserLoopLayout>(L, 1)->ClearList(); return 0;))
-        .Method("AddItem", ZFN(Check<UserLoopLayout>(L, 1)->AddItem(
-                               CheckCount(L, 2, "maxCount"), CheckCount(L, 3, "pageCount"), CheckInt(L, 4));
+        .Method("AddItem", ZFN(Check<UserLoopLayout>(L, 1)->AddItem(CheckCount(L, 2, "maxCount"),
+                                                                    CheckPage(L, 3), CheckInt(L, 4));
                                return 0;))
         .Method("ScrollBottom", ZFN(Check<UserLoopLayout>(L, 1)->ScrollBottom(); return 0;))
         .Method("GetEndRealIndex", ZFN(Push(L, Check<UserLoopLayout>(L, 1)->GetEndRealIndex()); return 1;))
         .Method("GetStartRealIndex",
                 ZFN(Push(L, Check<UserLoopLayout>(L, 1)->GetStartRealIndex()); return 1;))
         .Method("BottomCreate", ZFN(Check<UserLoopLayout>(L, 1)->BottomCreate(); return 0;))
+        .Property(
+            "maxPageCount", ZFN(Push(L, Check<UserLoopLayout>(L, 1)->maxPageCount); return 1;),
+            ZFN(Check<UserLoopLayout>(L, 1)->maxPageCount = CheckCount(L, 2, "maxPageCount"); return 0;))
         .Property("alwaysScrollToEndForNew",
                   ZFN(Push(L, Check<UserLoopLayout>(L, 1)->alwaysScrollToEndForNew); return 1;),
                   ZFN(Check<UserLoopLayout>(L, 1)->alwaysScrollToEndForNew = ToBool(L, 2); return 0;))
