@@ -127,6 +127,7 @@ void GridAndLoop::DataValues() {
 }
 
 void GridAndLoop::RePosition(bool scrollToSelected) {
+    if (DeferLayout([this, scrollToSelected] { RePosition(scrollToSelected); }, &hasReposition)) return;
     SetUp();
     if (mScroll.get()) {
         CollectPool();
@@ -159,14 +160,20 @@ void GridAndLoop::ViewportInGrid(Vec2& topLeft, Vec2& bottomRight) const {
 }
 
 void GridAndLoop::Refill(Transform* item, int poolIndex, int realIndex) {
-    if (onInitializeItem && item) onInitializeItem(item->sceneObject(), poolIndex, realIndex);
+    // An error is logged and the item keeps its place, so the rest of the walk still lays out its items.
+    // A copy: the refill may set the callback again while it runs.
+    if (auto fill = onInitializeItem; fill && item)
+        User::ListPass::Call("GridAndLoop refill", [&] { fill(item->sceneObject(), poolIndex, realIndex); });
 }
 
 void GridAndLoop::WarpContentByRange() {
+    if (DeferLayout([this] { WarpContentByRange(); }, &reuse_item_count)) return;
+    User::ListPass::Walk walk(pass_);
     const int c = mHorizontal ? cell_x : cell_y;
     const int lines = CeilDiv(std::max(_dataNum, 0), cc());
     const int L = lines == 0 ? 1 : lines;
-    const int poolLines = reuse_item_count / cc();
+    const int laid = LaidOut();
+    const int poolLines = laid / cc();
     Vec2 tl, br;
     ViewportInGrid(tl, br);
     const float wStart = AlongAxis(tl) - c, wEnd = AlongAxis(br) + c;
@@ -180,8 +187,10 @@ void GridAndLoop::WarpContentByRange() {
         }
     }
     int first = k + poolLines > L ? L - poolLines : k;
+    // A pool that holds every entry (even one short of its full shape) shows them all from the start.
+    if (laid >= _dataNum) first = 0;
     first = std::max(first, 0);
-    for (int l = 0; l < reuse_item_count && l < static_cast<int>(pool_.size()); ++l) {
+    for (int l = 0; l < laid && l < static_cast<int>(pool_.size()); ++l) {
         Transform* t = PoolAt(static_cast<std::size_t>(l));
         if (!t) continue;
         const int line = first + l / cc(), place = l % cc();
@@ -197,6 +206,7 @@ void GridAndLoop::WarpContentByRange() {
         const int real = RealIndexAt(x, y);
         const bool valid = Valid(real);
         if (valid) Refill(t, l, real);
+        if (walk.Ended()) return;
         const float d = AlongAxis({x, y});
         t->sceneObject()->SetActive(valid && d > wStart && d < wEnd);
     }
@@ -254,6 +264,7 @@ void GridAndLoop::ApplyTarget() {
 }
 
 void GridAndLoop::Update() {
+    pass_.RunDeferred();
     if (!canEase || !EasyAnimation) return;
     const float cur = ScrollPosition();
     const float t = std::clamp(tempTime, 0.0f, 1.0f);
@@ -274,6 +285,7 @@ void GridAndLoop::Update() {
 }
 
 void GridAndLoop::SetSelectIndex(int index, bool update, bool scrollToSelected) {
+    if (DeferLayout([=, this] { SetSelectIndex(index, update, scrollToSelected); }, &_selectIndex)) return;
     _selectIndex = index;
     if (!hasReposition) {
         RePosition(scrollToSelected);
@@ -284,6 +296,7 @@ void GridAndLoop::SetSelectIndex(int index, bool update, bool scrollToSelected) 
 }
 
 void GridAndLoop::SetScrollRectPos(float ease) {
+    if (DeferLayout([this, ease] { SetScrollRectPos(ease); }, &easeValue_)) return;
     if (Engine::ScrollRect* s = mScroll.get()) s->StopMovement();
     easeValue_ = ease;
     if (!hasReposition) {
@@ -310,9 +323,13 @@ int GridAndLoop::Index2RealIndex(int index) const {
 }
 
 void GridAndLoop::WrapContent(Vec2 normalized) {
-    if (onWrapList) onWrapList();
+    if (DeferLayout([this, normalized] { WrapContent(normalized); }, &SR_size)) return;
+    User::ListPass::Walk walk(pass_);
+    if (auto wrap = onWrapList) User::ListPass::Call("GridAndLoop wrap", [&] { wrap(); });
+    if (walk.Ended()) return;
     if (!canEase) easeValue_ = mHorizontal ? normalized.x : 1 - normalized.y;
     if (reuse_item_count <= 0) return;
+    const int laid = LaidOut();
     Vec2 tl, br;
     ViewportInGrid(tl, br);
     const Vec2 centre{(tl.x + br.x) / 2, (tl.y + br.y) / 2};
@@ -320,22 +337,24 @@ void GridAndLoop::WrapContent(Vec2 normalized) {
     const float wStart = AlongAxis(tl) - c, wEnd = AlongAxis(br) + c;
     // One jump per call follows ordinary scrolling. A move beyond the pool span (a jump, the end of an
     // eased move, a fling) would leave items behind for ever: the pool is laid out afresh instead.
-    for (int l = 0; l < reuse_item_count && l < static_cast<int>(pool_.size()); ++l)
+    for (int l = 0; l < laid && l < static_cast<int>(pool_.size()); ++l)
         if (Transform* t = PoolAt(static_cast<std::size_t>(l))) {
             const Vec3 p = t->localPosition();
             const float d = mHorizontal ? p.x - centre.x : p.y - centre.y;
             if (std::fabs(d) > 3 * extents) {
-                WarpContentByRange();
+                DeferLayout([this] { WarpContentByRange(); }, &reuse_item_count);
                 return;
             }
         }
-    for (int l = 0; l < reuse_item_count && l < static_cast<int>(pool_.size()); ++l) {
+    for (int l = 0; l < laid && l < static_cast<int>(pool_.size()); ++l) {
         Transform* t = PoolAt(static_cast<std::size_t>(l));
         if (!t) continue;
         Vec3 p = t->localPosition();
         const float d = mHorizontal ? p.x - centre.x : p.y - centre.y;
         bool moved = false;
-        if (d < -extents) {
+        if (laid >= _dataNum) {
+            // Every entry has its item already: nothing wraps.
+        } else if (d < -extents) {
             (mHorizontal ? p.x : p.y) += 2 * extents;
             moved = true;
         } else if (d > extents) {
@@ -357,6 +376,7 @@ void GridAndLoop::WrapContent(Vec2 normalized) {
         if (moved) {
             t->SetLocalPosition(p);
             if (valid) Refill(t, l, real);
+            if (walk.Ended()) return;
         }
         const float along = mHorizontal ? p.x : -p.y;
         const bool show = valid && along > wStart && along < wEnd;
@@ -367,6 +387,13 @@ void GridAndLoop::WrapContent(Vec2 normalized) {
 
 void GridAndLoop::AddItem(Transform* item, int imax) {
     if (!item) return;
+    if (DeferLayout(
+            [this, w = Engine::WeakRef<Transform>(item), imax] {
+                if (Transform* t = w.get()) AddItem(t, imax);
+            },
+            nullptr))
+        return;
+    User::ListPass::Walk walk(pass_);
     if (static_cast<int>(mChild.size()) >= imax) return;
     imax = std::min(imax, _dataNum);
     reuse_item_count = imax;

@@ -6,6 +6,8 @@
 // and eased over frames (each grid has its own easing clock). Lua drives it directly and through UILoop.
 // Main thread only.
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,13 @@ class GridAndLoop : public Engine::UIBehaviour,
     void SetDataNum(int n) {
         _dataNum = n;
         hasReposition = false;
+        // Asked from inside a refill: the walk under way ends, and the pool is laid out for the new count
+        // once it is over.
+        DeferLayout(
+            [this] {
+                if (!hasReposition) RePosition(false);
+            },
+            &_dataNum);
     }
     Engine::RectTransform* CurrentRTrans() const { return mRTrans.get(); }
     Engine::ScrollRect* CurrentScrollRect() const { return mScroll.get(); }
@@ -111,6 +120,18 @@ class GridAndLoop : public Engine::UIBehaviour,
     void ApplyTarget();
     void SetPosition(float p);
     int cc() const { return ConstraintCount <= 0 ? 1 : ConstraintCount; }
+    // Pool items a layout places: the whole pool, also when the data is shorter than it, so that a short
+    // list scrolled or jumped keeps every cell it shows.
+    int LaidOut() const {
+        return _dataNum > 0 ? std::max(reuse_item_count, static_cast<int>(pool_.size())) : 0;
+    }
+    // A layout asked from inside a refill ends the walk under way and runs once that walk is over.
+    bool DeferLayout(std::function<void()> f, const void* key) {
+        if (!pass_.Defer(std::move(f), key)) return false;
+        pass_.Restart();
+        return true;
+    }
+    User::ListPass pass_;
     // The pool item at i, or null once destroyed. The pool holds its objects, so the per-frame walk reads
     // them without taking weak references.
     Engine::Transform* PoolAt(std::size_t i) const {

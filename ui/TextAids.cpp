@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "bind/ClassBinder.h"
 #include "bind/LuaState.h"
@@ -245,14 +246,28 @@ std::size_t CharLength(const std::u16string& b, std::size_t i) {
 std::size_t CharStart(const std::u16string& b, std::size_t i) {
     return IsLow(b[i]) && i > 0 && IsHigh(b[i - 1]) ? i - 1 : i;
 }
-bool IsPunctuation(const std::u16string& b, std::size_t i) {
-    const std::size_t n = CharLength(b, i);
-    // A lone surrogate is no character the pattern could name.
-    if (n == 1 && (IsHigh(b[i]) || IsLow(b[i]))) return false;
-    std::string one = Engine::Utf16ToUtf8(b.substr(i, n));
-    if (one == TextSymbolWrap::Non_breaking_space) return true;
-    return util::Regex::IsMatch(one, TextSymbolWrap::strPunctuation);
-}
+// One character's class, by code point: the pattern is matched once per distinct character, not once per
+// position.
+class PunctuationClass {
+  public:
+    bool Of(const std::u16string& b, std::size_t i) {
+        const std::size_t n = CharLength(b, i);
+        // A lone surrogate is no character the pattern could name.
+        if (n == 1 && (IsHigh(b[i]) || IsLow(b[i]))) return false;
+        const char32_t cp = n == 2
+                                ? 0x10000 + ((char32_t{b[i]} - 0xD800) << 10) + (char32_t{b[i + 1]} - 0xDC00)
+                                : char32_t{b[i]};
+        if (auto it = known_.find(cp); it != known_.end()) return it->second;
+        std::string one = Engine::Utf16ToUtf8(b.substr(i, n));
+        const bool p = one == TextSymbolWrap::Non_breaking_space ||
+                       util::Regex::IsMatch(one, TextSymbolWrap::strPunctuation);
+        known_.emplace(cp, p);
+        return p;
+    }
+
+  private:
+    std::unordered_map<char32_t, bool> known_;
+};
 }  // namespace
 
 void TextSymbolWrap::Awake() {
@@ -327,18 +342,51 @@ void TextSymbolWrap::WrapPass(Engine::Text& text) {
         addMarker = true;
     }
     std::vector<Engine::UILineInfo> lines = t->cachedTextGenerator().lines();
+    // One pass over the text, however long its runs of punctuation. Each line's start indexes the text as
+    // changed so far (line feeds already inserted shift what follows), and every insertion lies after the
+    // one before, so past the last insertion the changed text is the original moved by the insertions made.
+    // ordinary[i]: the start of the nearest ordinary character the walk back from unit i reaches, or -1.
+    PunctuationClass cls;
+    passSteps_ = 0;
+    std::vector<std::ptrdiff_t> ordinary(b.size(), -1);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        ++passSteps_;
+        const std::size_t j = CharStart(b, i);
+        if (!cls.Of(b, j))
+            ordinary[i] = static_cast<std::ptrdiff_t>(j);
+        else if (j > 0)
+            ordinary[i] = ordinary[j - 1];
+    }
+    std::vector<std::size_t> at;  // insertion points, in the original text
+    std::size_t lastStart = 0;
     for (std::size_t k = 1; k < lines.size(); ++k) {
+        ++passSteps_;
         if (lines[k].startCharIdx < 0) continue;
         const auto s = static_cast<std::size_t>(lines[k].startCharIdx);
-        if (s >= b.size() || !IsPunctuation(b, s)) continue;
-        for (std::size_t end = s; end-- > 0;) {
-            const std::size_t j = CharStart(b, end);
-            end = j;
-            if (IsPunctuation(b, j)) continue;
-            // Nothing is read before the start: an ordinary first character stays where it is.
-            if (j > 0 && b[j - 1] != u'\n') b.insert(j, 1, u'\n');
-            break;
+        // Line starts come in order; one that does not is skipped.
+        if (s <= lastStart && k > 1) continue;
+        lastStart = s;
+        if (!at.empty() && s < at.back() + at.size()) continue;
+        const std::size_t o = s - at.size();  // the same character in the original text
+        if (o >= b.size() || !cls.Of(b, o) || o == 0) continue;
+        const std::ptrdiff_t j = ordinary[o - 1];
+        // Nothing is read before the start: an ordinary first character stays where it is.
+        if (j <= 0) continue;
+        const auto ju = static_cast<std::size_t>(j);
+        const bool feedBefore = (!at.empty() && at.back() == ju) || b[ju - 1] == u'\n';
+        if (!feedBefore) at.push_back(ju);
+    }
+    if (!at.empty()) {
+        std::u16string out;
+        out.reserve(b.size() + at.size());
+        std::size_t from = 0;
+        for (std::size_t p : at) {
+            out.append(b, from, p - from);
+            out.push_back(u'\n');
+            from = p;
         }
+        out.append(b, from, std::u16string::npos);
+        b = std::move(out);
     }
     replaceStr = Engine::Utf16ToUtf8(b);
     if (replaceStr == taken) {

@@ -91,12 +91,15 @@ class TextSymbolWrap : public Engine::Component {
     // The pass's routine stops with the object; the flag must not outlive it.
     void OnDisable() override { isReplacing = false; }
     std::shared_ptr<Engine::Component> Clone() const override { return std::make_shared<TextSymbolWrap>(); }
+    // Characters and lines the last pass looked at: its work, which grows with the text's length only.
+    std::size_t passSteps() const { return passSteps_; }
 
   private:
     void StartPass();
     Engine::Routine ReplaceText(Engine::WeakRef<Engine::Text> text);
     // The work of one pass after its wait; it may throw (a pattern that does not compile).
     void WrapPass(Engine::Text& text);
+    std::size_t passSteps_ = 0;
 };
 
 }  // namespace Zentho::ui

@@ -27,13 +27,20 @@ void PointerClick::OnPointerClick(Engine::PointerEventData& eventData) {
 
 void UIList::DrawList(int count) {
     scrollToSelected_ = true;
+    const unsigned serial = pass_.serial();
     Clear(count);
+    // A disposer that drew again while the old items were handed back: its draw is the newer one.
+    if (pass_.serial() != serial + 1) return;
+    pendingCount_.reset();
     count_ = count;
     delay = 0;
 }
 
 void UIList::DrawListDelay(int count, float d) {
+    const unsigned serial = pass_.serial();
     Clear(count);
+    if (pass_.serial() != serial + 1) return;
+    pendingCount_.reset();
     count_ = count;
     delay = d;
 }
@@ -45,7 +52,7 @@ void UIList::DrawListAndSelect(int count, int realindex) {
 
 void UIList::Redraw() {
     scrollToSelected_ = false;
-    DrawList(count_);
+    DrawList(pendingCount_.value_or(count_));
 }
 
 void UIList::Select(int realindex) {
@@ -69,6 +76,7 @@ Engine::Vec3 UIList::GetRendererPositionSameRoot(int index) const {
 }
 
 void UIList::Update() {
+    pass_.RunDeferred();  // what a callback asked for beyond the rounds made at once
     Step(static_cast<float>(Engine::Time::deltaTime()));
 }
 
@@ -88,20 +96,16 @@ void UIList::Step(float frameTime) {
         n = q >= left ? left : static_cast<int>(q);
     }
     // A callback may start a new draw (which clears the lists this pass indexes): the pass stops there.
-    const unsigned serial = drawSerial_;
+    ListPass::Walk walk(pass_);
     for (int k = 0; k < n; ++k) {
         tempTime -= delay;
         const bool drawn = Draw();
-        if (serial != drawSerial_) return;
+        if (walk.Ended()) return;
         if (drawn) {
             SceneObject* item = rendererList[static_cast<std::size_t>(drawedCount)].get();
             // A filler error is logged and the position counts as drawn, so rows never outnumber positions.
-            try {
-                DrawRenderer(item, drawedCount);
-            } catch (const std::exception& e) {
-                Engine::Log::Error(std::string("UIList fill error: ") + e.what());
-            }
-            if (serial != drawSerial_) return;
+            ListPass::Call("UIList fill", [&] { DrawRenderer(item, drawedCount); });
+            if (walk.Ended()) return;
             if (ShouldPointerClick() && Engine::IsAlive(item)) {
                 auto* relay = item->GetOrAddComponent<PointerClick>();
                 if (!relay->OnClick) relay->OnClick = std::make_shared<PointerClick::ClickedEvent>();
@@ -134,14 +138,13 @@ bool UIList::Draw() {
     if (item) {
         item->SetActive(true);
     } else {
-        const unsigned serial = drawSerial_;
-        try {
-            item = OnWillCreateItem ? OnWillCreateItem(container, drawIndex) : CreateItem(container);
-        } catch (const std::exception& e) {
-            Engine::Log::Error(std::string("UIList create error: ") + e.what());
+        const unsigned serial = pass_.serial();
+        if (!ListPass::Call("UIList create", [&] {
+                auto factory = OnWillCreateItem;
+                item = factory ? factory(container, drawIndex) : CreateItem(container);
+            }))
             item = nullptr;
-        }
-        if (serial != drawSerial_) return false;
+        if (serial != pass_.serial()) return false;
         if (DontDestroyItem) {
             if (pos < rendererCacheList.size())
                 rendererCacheList[pos] = item;
@@ -158,8 +161,9 @@ bool UIList::Draw() {
 
 void UIList::DrawRenderer(SceneObject* item, int index) {
     const int real = Index2RealIndex(index);
-    if (onInitializeItem) onInitializeItem(item, index, real);
-    if (OnLuaInitializeItem) OnLuaInitializeItem(GetRendererLua(index), index, real);
+    // Copies: a filler may set the fillers again while it runs.
+    if (auto fill = onInitializeItem) fill(item, index, real);
+    if (auto fill = OnLuaInitializeItem) fill(GetRendererLua(index), index, real);
 }
 
 bool UIList::ShouldPointerClick() const {
@@ -175,10 +179,16 @@ void UIList::OnPointClick(Engine::PointerEventData* eventData) {
             break;
         }
     const int real = Index2RealIndex(index);
+    ListPass::Walk walk(pass_);
     if (index >= 0) {
-        if (OnRendererClick) OnRendererClick(GetRenderer(index), index, real);
-        if (OnLuaRendererClick) OnLuaRendererClick(GetRendererLua(index), index, real);
+        SceneObject* item = GetRenderer(index);
+        ZenthoBind::LuaRef table = GetRendererLua(index);
+        if (auto click = OnRendererClick) ListPass::Call("UIList click", [&] { click(item, index, real); });
+        if (auto click = OnLuaRendererClick; click && !walk.Ended())
+            ListPass::Call("UIList click", [&] { click(table, index, real); });
     }
+    // A click callback that drew again has shown its own selection.
+    if (walk.Ended()) return;
     if (HasSelectCallback() && SetSelectIndex(real)) DrawSelect(false, false);
 }
 
@@ -190,15 +200,23 @@ bool UIList::SetSelectIndex(int realindex) {
     return true;
 }
 
-void UIList::DrawSelect(bool, bool) {
+void UIList::DrawSelect(bool update, bool scrollToSelected) {
     if (!HasSelectCallback()) return;
-    const int n = std::min(count_, static_cast<int>(rendererList.size()));
-    for (int i = 0; i < n; ++i) {
+    // A select callback that selects again is shown once this walk is over, not from inside it.
+    if (pass_.Defer([this, update, scrollToSelected] { DrawSelect(update, scrollToSelected); },
+                    &selectedIndex_))
+        return;
+    ListPass::Walk walk(pass_);
+    for (int i = 0; i < std::min(count_, static_cast<int>(rendererList.size())); ++i) {
         const int r = Index2RealIndex(i);
         if (r < 0) continue;
         const bool on = r == selectedIndex_;
-        if (OnRendererSelect) OnRendererSelect(GetRenderer(i), i, r, on);
-        if (OnLuaRendererSelect) OnLuaRendererSelect(GetRendererLua(i), i, r, on);
+        SceneObject* item = GetRenderer(i);
+        ZenthoBind::LuaRef table = GetRendererLua(i);
+        if (auto sel = OnRendererSelect) ListPass::Call("UIList select", [&] { sel(item, i, r, on); });
+        if (walk.Ended()) return;
+        if (auto sel = OnLuaRendererSelect) ListPass::Call("UIList select", [&] { sel(table, i, r, on); });
+        if (walk.Ended()) return;
     }
 }
 
@@ -206,7 +224,7 @@ Engine::Routine UIList::OnDrawCompleted() {
     co_await Engine::NextFrame{};
     DrawCompleted = true;
     DrawSelect(true, scrollToSelected_);
-    if (OnListDrawCompleted) OnListDrawCompleted->Invoke();
+    if (auto done = OnListDrawCompleted) ListPass::Call("UIList completion", [&] { done->Invoke(); });
 }
 
 void UIList::ClearList(int count) {
@@ -218,7 +236,7 @@ void UIList::ClearList(int count) {
 }
 
 void UIList::Clear(int count) {
-    ++drawSerial_;
+    pass_.Restart();
     DrawCompleted = false;
     drawIndex = 0;
     ClearList(count);
@@ -233,13 +251,20 @@ void UIList::Clear(int count) {
 
 void UIList::DestroyList() {
     if (DontDestroyItem) return;
-    for (std::size_t i = 0; i < rendererList.size(); ++i) {
-        SceneObject* item = rendererList[i].get();
+    // The items leave the list before Lua sees them: a disposer that draws again finds none to hand back.
+    std::vector<Engine::WeakRef<SceneObject>> items;
+    items.swap(rendererList);
+    std::vector<int> reals;
+    for (std::size_t i = 0; i < items.size(); ++i) reals.push_back(Index2RealIndex(static_cast<int>(i)));
+    rendererLuaList.clear();
+    ListPass::Walk walk(pass_);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SceneObject* item = items[i].get();
         if (!item) continue;
         const int index = static_cast<int>(i);
-        if (OnWillDestroyItem)
-            OnWillDestroyItem(item, index, Index2RealIndex(index));
-        else
+        // A disposer that fails leaves the item to the list, which destroys it: no ghost row remains.
+        auto dispose = OnWillDestroyItem;
+        if (!dispose || !ListPass::Call("UIList dispose", [&] { dispose(item, index, reals[i]); }))
             Engine::Object::Destroy(item);
     }
 }

@@ -7,6 +7,7 @@
 // positions map to data indexes. Main thread only: the engine calls the step and the click handlers.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bind/LuaRef.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIEvent.h"
 #include "runtime/ObjectArray.h"
+#include "ui/ListPass.h"
 
 namespace User {
 
@@ -74,7 +76,16 @@ class UIList : public Engine::UIBehaviour {
     int preSelectedIndex_ = -1;
     double destroyAllListenId = -1;
 
-    virtual void SetCount(int value) { count_ = value; }
+    virtual void SetCount(int value) {
+        // Asked from inside a callback: the walk under way keeps the count it began with; a redraw asked
+        // after it draws the new one.
+        if (pass_.Walking()) {
+            pendingCount_ = value;
+            pass_.Defer([this] { ApplyPendingCount(); });
+            return;
+        }
+        count_ = value;
+    }
     int selectedIndex() const { return selectedIndex_; }
     int preSelectedIndex() const { return preSelectedIndex_; }
 
@@ -120,10 +131,16 @@ class UIList : public Engine::UIBehaviour {
     bool HasSelectCallback() const {
         return static_cast<bool>(OnRendererSelect) || static_cast<bool>(OnLuaRendererSelect);
     }
+    // Every Clear restarts it, so a walk sees a draw begun inside one of its callbacks.
+    ListPass pass_;
+    std::optional<int> pendingCount_;
+    void ApplyPendingCount() {
+        if (pendingCount_) count_ = *pendingCount_;
+        pendingCount_.reset();
+    }
 
   private:
     bool drawPending_ = false;
-    unsigned drawSerial_ = 0;  // grows with every Clear, so a pass sees a draw begun inside a callback
     Engine::RoutineHandle completion_;
 };
 

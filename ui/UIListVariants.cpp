@@ -133,8 +133,8 @@ void UILoop::DrawSelect(bool update, bool scrollToSelected) {
 }
 
 void UILoop::OnInitializeLoopItem(SceneObject* item, int index, int realIndex) {
-    if (onInitializeItem) onInitializeItem(item, index, realIndex);
-    if (OnLuaInitializeItem) OnLuaInitializeItem(GetRendererLua(index), index, realIndex);
+    if (auto fill = onInitializeItem) fill(item, index, realIndex);
+    if (auto fill = OnLuaInitializeItem) fill(GetRendererLua(index), index, realIndex);
 }
 
 int UILoop::Index2RealIndex(int index) const {

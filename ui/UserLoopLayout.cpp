@@ -77,10 +77,12 @@ int UserLoopLayout::GetStartRealIndex() const {
     return itemList.empty() ? 0 : itemList.front().dataIndex + 1;
 }
 
-void UserLoopLayout::CreateItem(int dataIndex, bool atBottom) {
-    if (!onWillCreateItem) return;
-    ZenthoBind::LuaBehaviour* lb = onWillCreateItem(transform(), dataIndex);
-    if (!Engine::IsAlive(lb) || !lb->sceneObject()) return;
+bool UserLoopLayout::CreateItem(int dataIndex, bool atBottom) {
+    auto factory = onWillCreateItem;  // a copy: the factory may set the hooks again while it runs
+    if (!factory) return true;
+    ZenthoBind::LuaBehaviour* lb = nullptr;
+    if (!ListPass::Call("UserLoopLayout create", [&] { lb = factory(transform(), dataIndex); })) return false;
+    if (!Engine::IsAlive(lb) || !lb->sceneObject()) return true;
     TempItem item;
     item.go = lb->sceneObject();
     item.trans = RectTransform::Of(lb->sceneObject());
@@ -94,31 +96,44 @@ void UserLoopLayout::CreateItem(int dataIndex, bool atBottom) {
     }
     // The content's layout changes with its children.
     if (RectTransform* v = viewRectTrans.get()) Engine::LayoutRebuilder::MarkLayoutForRebuild(v);
-    if (onInitializeItem) onInitializeItem(item.luaTable, dataIndex);
+    if (auto init = onInitializeItem)
+        ListPass::Call("UserLoopLayout init", [&] { init(item.luaTable, dataIndex); });
+    return true;
 }
 
 void UserLoopLayout::ClearList() {
+    pass_.Restart();
+    ClearItems();
+}
+
+void UserLoopLayout::ClearItems() {
     const auto life = Zentho::Sys::LocalConfig::gameLife;
     if (life == 4 || life == 6) return;
     // The hook may draw again: it is handed the items taken out, and what it adds stays.
     std::vector<TempItem> old;
     old.swap(itemList);
-    if (onWillDestroyItem)
-        for (const auto& item : old) onWillDestroyItem(item.luaTable, item.dataIndex);
+    ListPass::Walk walk(pass_);
+    if (auto drop = onWillDestroyItem)
+        for (const auto& item : old)
+            ListPass::Call("UserLoopLayout destroy", [&] { drop(item.luaTable, item.dataIndex); });
 }
 
 void UserLoopLayout::Draw(int maxCount, int pageCount, int dataIndex, ScrollTo to) {
-    // A hook that draws again wins: this draw stops where the hook's began.
-    const unsigned serial = ++drawSerial_;
-    ClearList();
-    if (serial != drawSerial_) return;
+    // A hook that draws again wins: the walk under way ends, and the new draw is made once it is over
+    // (made at once, a factory that always draws again would never return).
+    pass_.Restart();
+    if (pass_.Defer([=, this] { Draw(maxCount, pageCount, dataIndex, to); }, &dataIndex_)) return;
+    const unsigned serial = pass_.serial();
+    ClearItems();
+    if (serial != pass_.serial()) return;
+    ListPass::Walk walk(pass_);
     maxDataCount_ = maxCount;
     pageCount_ = pageCount;
     dataIndex_ = dataIndex;
     const auto end = std::min<std::int64_t>(maxCount, std::int64_t{dataIndex} + pageCount);
     for (std::int64_t i = dataIndex; i < end; ++i) {
-        CreateItem(static_cast<int>(i), true);
-        if (serial != drawSerial_) return;
+        if (!CreateItem(static_cast<int>(i), true)) break;
+        if (walk.Ended()) return;
     }
     if (sceneObject()->activeInHierarchy()) StartScrolling(to);
 }
@@ -155,14 +170,25 @@ void UserLoopLayout::StopScroll() {
     }
 }
 
+Engine::Routine UserLoopLayout::Thaw() {
+    co_await Engine::WaitEndOfFrame{};
+    if (UserScrollRect* s = scrollRect.get()) {
+        s->StopMovement();
+        s->SetEnabled(true);
+    }
+}
+
 bool UserLoopLayout::TryRemoveOverflowItems() {
     // Never more than the items there are; the dropped ones leave the list before the hook sees them.
     const std::size_t keep = static_cast<std::size_t>(std::max(pageCount_, 0));
     const std::size_t n = itemList.size() > keep ? itemList.size() - keep : 0;
     std::vector<TempItem> dropped(itemList.begin(), itemList.begin() + static_cast<std::ptrdiff_t>(n));
     itemList.erase(itemList.begin(), itemList.begin() + static_cast<std::ptrdiff_t>(n));
-    if (onWillDestroyItem)
-        for (std::size_t i = n; i-- > 0;) onWillDestroyItem(dropped[i].luaTable, dropped[i].dataIndex);
+    ListPass::Walk walk(pass_);
+    if (auto drop = onWillDestroyItem)
+        for (std::size_t i = n; i-- > 0;)
+            ListPass::Call("UserLoopLayout destroy",
+                           [&] { drop(dropped[i].luaTable, dropped[i].dataIndex); });
     if (n > 0)
         if (RectTransform* v = viewRectTrans.get()) Engine::LayoutRebuilder::MarkLayoutForRebuild(v);
     return n > 0;
@@ -182,6 +208,8 @@ bool UserLoopLayout::WillSetScrollToEnd() {
 }
 
 void UserLoopLayout::AddItem(int maxCount, int pageCount, int createCount) {
+    // New entries announced from inside a hook are taken once the walk under way is over.
+    if (pass_.Defer([=, this] { AddItem(maxCount, pageCount, createCount); })) return;
     const std::int64_t k = std::min<std::int64_t>(createCount, std::int64_t{maxCount} - maxDataCount_);
     if (k < 1) return;
     const int e = GetEndRealIndex();
@@ -197,21 +225,24 @@ void UserLoopLayout::AddItem(int maxCount, int pageCount, int createCount) {
     // Only the entries that survive the trim to one page are created.
     const std::int64_t end = std::int64_t{e} + gap + k;
     const std::int64_t from = std::max<std::int64_t>(e, end - std::max(pageCount_, 0));
-    for (std::int64_t i = from; i < end; ++i) CreateItem(static_cast<int>(i), true);
-    TryRemoveOverflowItems();
+    if (Fetch(from, end, 1, true)) TryRemoveOverflowItems();
+    EndFetch();
 }
 
 void UserLoopLayout::ScrollBottom() {
+    if (pass_.Defer([this] { ScrollBottom(); }, &scrollPos)) return;
     const int e = GetEndRealIndex();
     const int a = std::min(maxDataCount_ - e, pageCount_);
     StopScroll();
-    if (e < maxDataCount_)
-        for (int i = maxDataCount_ - a; i < maxDataCount_; ++i) CreateItem(i, true);
-    TryRemoveOverflowItems();
-    if (sceneObject()->activeInHierarchy()) StartScrolling(ScrollTo::Bottom);
+    bool whole = true;
+    if (e < maxDataCount_) whole = Fetch(maxDataCount_ - a, maxDataCount_, 1, true);
+    if (whole) TryRemoveOverflowItems();
+    if (whole && sceneObject()->activeInHierarchy()) StartScrolling(ScrollTo::Bottom);
+    EndFetch();
 }
 
 void UserLoopLayout::BottomCreate() {
+    if (pass_.Defer([this] { BottomCreate(); }, &scrollPos)) return;
     const int e = GetEndRealIndex();
     if (e >= maxDataCount_) {
         TryRemoveOverflowItems();
@@ -219,21 +250,46 @@ void UserLoopLayout::BottomCreate() {
     }
     StopScroll();
     const auto end = std::min<std::int64_t>(maxDataCount_, std::int64_t{e} + pageCount_);
-    for (std::int64_t i = e; i < end; ++i) CreateItem(static_cast<int>(i), true);
-    TryRemoveOverflowItems();
-    if (sceneObject()->activeInHierarchy()) StartRoutine(SetEase(true));
+    const bool whole = Fetch(e, end, 1, true);
+    if (whole) TryRemoveOverflowItems();
+    if (whole && sceneObject()->activeInHierarchy()) StartRoutine(SetEase(true));
+    EndFetch();
 }
 
 void UserLoopLayout::TopCreate() {
+    if (pass_.Defer([this] { TopCreate(); }, &scrollPos)) return;
     const int s = GetStartRealIndex();
     if (s < 2) return;
     StopScroll();
     const auto last = std::max<std::int64_t>(0, std::int64_t{s} - pageCount_ - 1);
-    for (std::int64_t i = s - 2; i >= last; --i) CreateItem(static_cast<int>(i), false);
-    if (sceneObject()->activeInHierarchy()) StartRoutine(SetEase(false));
+    const bool whole = Fetch(s - 2, last - 1, -1, false);
+    if (whole && sceneObject()->activeInHierarchy()) StartRoutine(SetEase(false));
+    EndFetch();
+}
+
+bool UserLoopLayout::Fetch(std::int64_t from, std::int64_t to, int step, bool atBottom) {
+    fetchCut_ = false;
+    ListPass::Walk walk(pass_);
+    for (std::int64_t i = from; step > 0 ? i < to : i > to; i += step) {
+        // A factory error ends the fetch at that entry; a draw begun in a hook ends it too.
+        if (!CreateItem(static_cast<int>(i), atBottom)) return true;
+        if (walk.Ended()) {
+            fetchCut_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void UserLoopLayout::EndFetch() {
+    // A fetch cut short by a new draw leaves no routine to end the freeze: one is started here.
+    if (fetchCut_ && sceneObject()->activeInHierarchy()) StartRoutine(Thaw());
+    fetchCut_ = false;
 }
 
 void UserLoopLayout::OnScrollValueChanged(Engine::Vec2 normalized) {
+    // A move of the content while a walk adds items is the walk's own; it fetches nothing.
+    if (pass_.Walking()) return;
     const float y = normalized.y;
     if (pivot.y == 0) {
         const float t = GetEndRealIndex() == 1 ? 1.0f : 0.0f;
@@ -281,6 +337,7 @@ void UserLoopLayout::OnRectTransformDimensionsChange() {
 std::shared_ptr<Engine::Component> UserLoopLayout::Clone() const {
     auto c = std::make_shared<UserLoopLayout>();
     c->alwaysScrollToEndForNew = alwaysScrollToEndForNew;
+    c->maxPageCount = maxPageCount;
     return c;
 }
 

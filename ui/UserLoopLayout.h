@@ -8,12 +8,14 @@
 // frozen. Main thread only.
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "bind/LuaRef.h"
 #include "engine/core/Callback.h"
 #include "engine/ui/ScrollRect.h"
 #include "runtime/ObjectArray.h"
+#include "ui/ListPass.h"
 
 namespace ZenthoBind {
 class LuaBehaviour;
@@ -45,6 +47,8 @@ class UserLoopLayout : public Engine::UIBehaviour {
     };
 
     bool alwaysScrollToEndForNew = false;
+    // The largest page Lua may ask for: a page is made in one frame, so a bigger one would stall it.
+    int maxPageCount = 200;
     ItemFactory onWillCreateItem;
     ItemHook onWillDestroyItem;
     ItemHook onInitializeItem;
@@ -82,7 +86,15 @@ class UserLoopLayout : public Engine::UIBehaviour {
     std::shared_ptr<Engine::Component> Clone() const override;
 
   private:
-    void CreateItem(int dataIndex, bool atBottom);
+    // False when the factory failed: the fetch stops there, so the window stays consecutive.
+    bool CreateItem(int dataIndex, bool atBottom);
+    void ClearItems();
+    // Ends a freeze whose fetch a new draw cut short: the scroll view is enabled at the end of the frame.
+    Engine::Routine Thaw();
+    // Creates entries from, from + step, … up to but not including to; false when a new draw cut it short.
+    bool Fetch(std::int64_t from, std::int64_t to, int step, bool atBottom);
+    void EndFetch();
+    bool fetchCut_ = false;
     void StartScrolling(ScrollTo to);
     Engine::Routine Scrolling(ScrollTo to);
     void StopScroll();
@@ -91,7 +103,8 @@ class UserLoopLayout : public Engine::UIBehaviour {
     Engine::Routine SetEase(bool isBottom);
     void OnDestroyAllNode(const ObjectArray& args);
     void Draw(int maxCount, int pageCount, int dataIndex, ScrollTo to);
-    unsigned drawSerial_ = 0;  // grows with every draw, so a draw sees another begun inside a hook
+    // Every draw and clear restarts it; window moves asked from inside a hook wait for the walk's end.
+    ListPass pass_;
 };
 
 }  // namespace User

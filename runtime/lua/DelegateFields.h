@@ -1,16 +1,22 @@
 #pragma once
 // Callback fields that Lua sets to functions: the setter takes a function (or nil) and wraps it as a
 // delegate; the getter gives back the function written while the field is still set. The functions are
-// kept in registry["zentho.delegates"] under "<object>:<field tag>". Pointer event data reaches Lua as a
-// copy owned by Lua (the engine's record lives only for the call). Main thread only.
+// kept in registry["zentho.delegates"] per object and field tag. Pointer event data reaches Lua as a
+// copy owned by Lua (the engine's record lives only for the call). A destroyed object's functions are
+// dropped from the table. Main thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 
 #include "bind/ClassBinder.h"
 #include "bind/LuaFunction.h"
 #include "bind/LuaState.h"
+#include "engine/core/Object.h"
 #include "engine/ui/EventSystem.h"
 #include "runtime/lua/BindingHelpers.h"
 
@@ -34,6 +40,15 @@ struct Pusher<Engine::BaseEventData> {
 
 namespace ZenthoLua::delegates {
 
+// The objects that have functions kept, each with a weak reference: a sweep drops the functions of every
+// object destroyed since, once the count has doubled since the last sweep, so the table holds at most
+// about twice the live objects' functions however many widgets come and go.
+struct Owners {
+    std::unordered_map<const void*, std::weak_ptr<Engine::Object>> live;
+    std::size_t sweepAt = 64;
+};
+
+// registry["zentho.delegates"]: object (light userdata) -> { field tag (light userdata) -> function }.
 inline void PushTable(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "zentho.delegates");
     if (lua_istable(L, -1)) return;
@@ -43,9 +58,106 @@ inline void PushTable(lua_State* L) {
     lua_setfield(L, LUA_REGISTRYINDEX, "zentho.delegates");
 }
 
-inline std::string Key(const void* obj, const void* tag) {
-    return std::to_string(reinterpret_cast<std::uintptr_t>(obj)) + ":" +
-           std::to_string(reinterpret_cast<std::uintptr_t>(tag));
+inline Owners& OwnersOf(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "zentho.delegates.owners");
+    if (auto* o = static_cast<Owners*>(lua_touserdata(L, -1))) {
+        lua_pop(L, 1);
+        return *o;
+    }
+    lua_pop(L, 1);
+    auto* o = new (lua_newuserdata(L, sizeof(Owners))) Owners();
+    lua_newtable(L);
+    lua_pushcfunction(L, [](lua_State* S) {
+        static_cast<Owners*>(lua_touserdata(S, 1))->~Owners();
+        return 0;
+    });
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_setfield(L, LUA_REGISTRYINDEX, "zentho.delegates.owners");
+    return *o;
+}
+
+inline bool Gone(const std::weak_ptr<Engine::Object>& w) {
+    auto p = w.lock();
+    return !p || p->destroyed();
+}
+
+// Drops the functions of every object destroyed since the last sweep. The table is at the top.
+inline void Sweep(lua_State* L, Owners& owners) {
+    for (auto it = owners.live.begin(); it != owners.live.end();) {
+        if (!Gone(it->second)) {
+            ++it;
+            continue;
+        }
+        lua_pushlightuserdata(L, const_cast<void*>(it->first));
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+        it = owners.live.erase(it);
+    }
+    owners.sweepAt = std::max<std::size_t>(64, 2 * owners.live.size());
+}
+
+// Keeps the value at idx (a function, or nil to forget) as obj's function for the field tag.
+inline void Store(lua_State* L, const void* obj, const void* tag, int idx,
+                  const std::weak_ptr<Engine::Object>& owner) {
+    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    PushTable(L);
+    if (!owner.expired()) {
+        Owners& owners = OwnersOf(L);
+        auto [it, fresh] = owners.live.try_emplace(obj, owner);
+        if (!fresh && it->second.lock() != owner.lock()) {
+            // Another object at a freed one's address: the old one's functions go with it.
+            lua_pushlightuserdata(L, const_cast<void*>(obj));
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+            it->second = owner;
+        }
+        if (owners.live.size() >= owners.sweepAt) Sweep(L, owners);
+    }
+    lua_pushlightuserdata(L, const_cast<void*>(obj));
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        if (!lua_isfunction(L, idx)) {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<void*>(obj));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushlightuserdata(L, const_cast<void*>(tag));
+    if (lua_isfunction(L, idx))
+        lua_pushvalue(L, idx);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
+// Pushes obj's function for the field tag, or nil.
+inline void PushStored(lua_State* L, const void* obj, const void* tag) {
+    PushTable(L);
+    lua_pushlightuserdata(L, const_cast<void*>(obj));
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<void*>(tag));
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
+// The weak owner of a delegate's object, when it is an engine object (whose end can be seen).
+template <class T>
+std::weak_ptr<Engine::Object> OwnerOf(T* o) {
+    if constexpr (std::is_base_of_v<Engine::Object, T>)
+        return static_cast<Engine::Object*>(o)->weak_from_this();
+    else
+        return {};
 }
 
 template <class T, class Sig, Engine::Callback<Sig> T::*Field>
@@ -59,13 +171,7 @@ int Set(lua_State* L) {
     auto* o = ZenthoBind::Check<T>(L, 1);
     if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
     o->*Field = ZenthoBind::MakeDelegate<Sig>(*ZenthoBind::LuaState::From(L), 2);
-    PushTable(L);
-    if (lua_isfunction(L, 2))
-        lua_pushvalue(L, 2);
-    else
-        lua_pushnil(L);
-    lua_setfield(L, -2, Key(o, &Tag<T, Sig, Field>()).c_str());
-    lua_pop(L, 1);
+    Store(L, o, &Tag<T, Sig, Field>(), 2, OwnerOf(o));
     return 0;
 }
 
@@ -76,9 +182,7 @@ int Get(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    PushTable(L);
-    lua_getfield(L, -1, Key(o, &Tag<T, Sig, Field>()).c_str());
-    lua_remove(L, -2);
+    PushStored(L, o, &Tag<T, Sig, Field>());
     return 1;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
@@ -225,7 +228,7 @@ TEST_F(ChatListLuaTest, ATrimNeverDropsMoreItemsThanThereAre) {
 }
 
 TEST_F(ChatListLuaTest, HugeCountsAreSummedWithoutOverflowAndCreateOnlyWhatSurvivesTheTrim) {
-    Run("layout:DrawList(100, 2147483647, 5)");
+    layout_->DrawList(100, 2147483647, 5);  // from C++: Lua's pages are bounded by maxPageCount
     EXPECT_EQ(Window(), "5..99");
     Run("layout:DrawList(100, 20, 80); layout.alwaysScrollToEndForNew = true; ChatScreen.Reset()");
     Run("layout:AddItem(2147483647, 20, 2147483647)");  // returns at once: only the last page is made
@@ -247,6 +250,28 @@ TEST_F(ChatListLuaTest, AHookThatDrawsAgainLeavesTheNewDrawAndDropsEachOldItemOn
         "for k = 1, 20 do assert(d[k] == k - 1, d[k]) end");
     Run("local i = ChatScreen.s.inited; assert(#i == 5 and i[1] == 10 and i[5] == 14, #i)");
     Run("assert(layout.maxDataCount == 50)");
+}
+
+TEST_F(ChatListLuaTest, APageBeyondMaxPageCountIsRefusedNamingIt) {
+    Run("layout:DrawList(100, 20, 80)");
+    Run("ChatScreen.Reset()");
+    for (const char* call :
+         {"layout:DrawList(100000, %s, 0)", "layout:DrawListAndScrollToBegin(100000, %s, 0)",
+          "layout:AddItem(100000, %s, 10)"})
+        for (const char* page : {"201", "20000", "2147483647"}) {
+            char code[160];
+            std::snprintf(code, sizeof code, call, page);
+            SCOPED_TRACE(code);
+            Run(std::string("local ok, err = pcall(function() ") + code +
+                " end); assert(not ok and tostring(err):find('pageCount', 1, true) and "
+                "tostring(err):find('maxPageCount', 1, true), tostring(err))");
+            EXPECT_EQ(Window(), "80..99");
+        }
+    Run("assert(#ChatScreen.s.inited == 0 and layout.maxDataCount == 100)");
+    Run("layout:DrawList(1000, 200, 0)");  // the most a page may hold
+    EXPECT_EQ(Window(), "0..199");
+    Run("layout.maxPageCount = 300; layout:DrawList(1000, 300, 0); assert(layout.maxPageCount == 300)");
+    EXPECT_EQ(Window(), "0..299");
 }
 
 }  // namespace

@@ -331,3 +331,47 @@ TEST_F(ListLuaTest, TheGridTakesOneOrThreeSelectionArgumentsAndAPressOnNoItemSel
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListLuaTest, ThirtyThousandWidgetLivesKeepTheLuaHeapFlat) {
+    // Each widget sets a callback (which holds a little data) and is destroyed; the functions kept for
+    // reading the fields back go with their widgets.
+    struct Case {
+        const char* component;
+        const char* field;
+    };
+    const Case cases[] = {{"User.UIGrid", "onInitializeItem"},
+                          {"User.UserLoopLayout", "onWillDestroyItem"},
+                          {"EventListener", "onClick"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        auto heapKb = [this] {
+            Run("collectgarbage('collect'); collectgarbage('collect'); heapKb = collectgarbage('count')");
+            lua_getglobal(lua().L(), "heapKb");
+            const double kb = lua_tonumber(lua().L(), -1);
+            lua_pop(lua().L(), 1);
+            return kb;
+        };
+        const std::string life = std::string(
+                                     "for i = 1, 100 do "
+                                     "local o = Engine.SceneObject.New('w'); "
+                                     "o:AddComponent('Engine.RectTransform'); "
+                                     "local c = o:AddComponent('") +
+                                 c.component + "'); local kept = string.rep('x', 64) .. i; c." + c.field +
+                                 " = function() return kept end; "
+                                 "assert(c." +
+                                 c.field + " ~= nil); Engine.Object.Destroy(o) end";
+        Run(life);
+        Frames(1);
+        const double before = heapKb();
+        for (int batch = 0; batch < 300; ++batch) {
+            Run(life);
+            Frames(1);
+        }
+        const double grown = heapKb() - before;
+        EXPECT_LT(grown, 512) << grown << " KB after 30000 lives";
+    }
+}
+
+}  // namespace

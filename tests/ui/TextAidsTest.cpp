@@ -234,3 +234,35 @@ TEST_F(SymbolWrapTest, AFailingPassEndsAndTheNextTextWraps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SymbolWrapTest, ALongRunOfPunctuationIsWrappedInOnePassOverTheText) {
+    // 300 KB of full stops after one ordinary character; with another's text wrapped in lines of five.
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string run;
+    for (int i = 0; i < 100000; ++i) run += "。";
+    std::string mixed;
+    for (int i = 0; i < 20000; ++i) mixed += "一二三四五。";
+    const Case cases[] = {{"run", "一" + run}, {"a stop every sixth character", mixed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextSymbolWrap* w = Make(c.text);
+        TextSymbolWrap::strPunctuation = "[，。]";
+        Frame(0.05);
+        Frame(0.05);
+        ASSERT_FALSE(w->origStr.empty());
+        const std::size_t units = c.text.size() / 3;
+        // A pass looks at each character and each line a few times; the walk back over a run once per
+        // line would be thousands of times more.
+        EXPECT_GT(w->passSteps(), 0u);
+        EXPECT_LE(w->passSteps(), 4 * units);
+        Engine::Object::Destroy(w->sceneObject());
+        Frame(0.05);
+    }
+}
+
+}  // namespace

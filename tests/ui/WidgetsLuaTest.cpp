@@ -150,3 +150,84 @@ TEST_F(WidgetsLuaTest, AssetsPushedAsObjectsReadAsTheirOwnClass) {
         EXPECT_NO_THROW(Run(std::string("assert(") + c.fieldCheck + ")")) << c.luaClass;
     }
 }
+
+namespace {
+
+TEST_F(WidgetsLuaTest, EveryNumberThatBecomesASpeedADelayOrASizeMustBeFinite) {
+    // Each binding once with NaN, both infinities and a number far beyond any screen: each is refused
+    // with a Lua error naming the argument, and the value already set stays.
+    Run(R"(
+local function ui(name, ...)
+  local o = Engine.SceneObject.New(name)
+  o:AddComponent('Engine.RectTransform')
+  local c
+  for _, t in ipairs({...}) do c = o:AddComponent(t) end
+  return c, o
+end
+local scrollObj = select(2, ui('Scroll', 'Engine.ScrollRect'))
+local scroll = scrollObj:GetComponent('Engine.ScrollRect')
+local gridObj = Engine.SceneObject.New('Grid'); gridObj:AddComponent('Engine.RectTransform')
+gridObj.transform:SetParent(scrollObj.transform, false)
+local grid = gridObj:AddComponent('GridAndLoop')
+local glist = ui('GridList', 'User.UIGrid')
+local rt = gridObj:GetComponent('Engine.RectTransform')
+local layout = ui('Layout', 'Engine.GridLayoutGroup')
+local listener = ui('Listener', 'EventListener')
+local cam = ui('Cam', 'Engine.Camera')
+local scaler = ui('Scaler', 'Engine.CanvasScaler')
+local center = ui('Center', 'CenterOnChild')
+local newCenter = ui('NewCenter', 'NewCenterOnChild')
+local ref = ui('Ref', 'RefLayoutElement')
+local radar = ui('Radar', 'TFTRadarChart')
+local raw = ui('Raw', 'CustomRawImage')
+local ped = Engine.PointerEventData.New()
+local util = Zentho.util.UGUICSUtil
+local cases = {
+  {'EasySpeed', function(v) grid.EasySpeed = v end},
+  {'ease', function(v) grid:SetScrollRectPos(v) end},
+  {'minimum', function(v) grid.minimum = v end},
+  {'maximum', function(v) grid.maximum = v end},
+  {'delay', function(v) glist:DrawListDelay(3, v) end},
+  {'size', function(v) rt:SetSizeWithCurrentAnchors(0, v) end},
+  {'sizeDelta', function(v) rt.sizeDelta = {x = v, y = 1} end},
+  {'anchoredPosition', function(v) rt.anchoredPosition = {x = 0, y = v} end},
+  {'pivot', function(v) rt.pivot = {x = v, y = 0} end},
+  {'anchorMin', function(v) rt.anchorMin = {x = v, y = 0} end},
+  {'anchorMax', function(v) rt.anchorMax = {x = 0, y = v} end},
+  {'verticalNormalizedPosition', function(v) scroll.verticalNormalizedPosition = v end},
+  {'horizontalNormalizedPosition', function(v) scroll.horizontalNormalizedPosition = v end},
+  {'cellSize', function(v) layout.cellSize = {x = v, y = 1} end},
+  {'position', function(v) ped.position = {x = v, y = 0} end},
+  {'durationThreshold', function(v) listener.durationThreshold = v end},
+  {'orthographicSize', function(v) cam.orthographicSize = v end},
+  {'matchWidthOrHeight', function(v) scaler.matchWidthOrHeight = v end},
+  {'referenceResolution', function(v) scaler.referenceResolution = {x = v, y = 1} end},
+  {'centerSpeed', function(v) center.centerSpeed = v end},
+  {'dragDistance', function(v) center.dragDistance = v end},
+  {'centerSpeed', function(v) newCenter.centerSpeed = v end},
+  {'space', function(v) ref.space = v end},
+  {'preferredWidth', function(v) ref.preferredWidth = v end},
+  {'preferredHeight', function(v) ref.preferredHeight = v end},
+  {'fillPercent', function(v) radar.fillPercent = v end},
+  {'lineWidth', function(v) radar.lineWidth = v end},
+  {'lineLength', function(v) radar.lineLength = v end},
+  {'angleOffset', function(v) radar.angleOffset = v end},
+  {'point', function(v) raw.point1 = {x = v, y = 0, z = 0} end},
+  {'x', function(v) util.GetTerrainHeight(v, 0) end},
+}
+local bad = {}
+for _, c in ipairs(cases) do
+  c[2](1)  -- an ordinary value is taken
+  for _, v in ipairs({0 / 0, 1 / 0, -1 / 0, 1e30}) do
+    local ok, err = pcall(c[2], v)
+    if ok or not tostring(err):find("'" .. c[1] .. "'", 1, true) then
+      bad[#bad + 1] = c[1] .. '=' .. tostring(v) .. ': ' .. tostring(err)
+    end
+  end
+end
+assert(grid.EasySpeed == 1 and radar.lineWidth == 1, 'a refused value changed the field')
+assert(#bad == 0, table.concat(bad, '; '))
+)");
+}
+
+}  // namespace

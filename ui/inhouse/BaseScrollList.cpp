@@ -81,6 +81,7 @@ void BaseScrollList::Update() {
 }
 
 void BaseScrollList::ScrollUpdate() {
+    User::ListPass::Walk walk(pass_);
     UpdateData copy = updateData_;
     updateData_.IsResizeContent = false;
     updateData_.IsRefresh = false;
@@ -103,13 +104,13 @@ void BaseScrollList::ScrollUpdate() {
     if (copy.IsResizeContent) {
         if (RectTransform* c = Content.get()) copy.TempLastContentRect = c->size();
         ResizeContent(copy);
-        OnRebuildContent.Invoke();
+        User::ListPass::Call("BaseScrollList rebuild", [&] { OnRebuildContent.Invoke(); });
     }
     if (copy.IsRefresh) {
         int start = LastStartIndex;
         Refresh(copy, start);
         LastStartIndex = start;
-        OnRefresh.Invoke();
+        User::ListPass::Call("BaseScrollList refresh", [&] { OnRefresh.Invoke(); });
     }
     bool changed = false;
     for (auto& [m, w] : ShowingItems)
@@ -236,7 +237,7 @@ void BaseScrollList::Refresh(UpdateData& cfg, int& lastStartIndex) {
     const bool hasView = ScrollRect.get() && Viewport.get();
     const Vec2 vs = ViewportSize;
     auto take = [&](int i, float ox, float oy) {
-        const std::shared_ptr<ScrollListItemModel>& m = ItemModels[static_cast<std::size_t>(i)];
+        const std::shared_ptr<ScrollListItemModel> m = ItemModels[static_cast<std::size_t>(i)];
         ScrollListItem* item = Acquire(m, i, old);
         if (!item) return;
         Place(item, ox, oy);
@@ -351,7 +352,8 @@ ScrollListItem* BaseScrollList::CachedFor(const ScrollListItemModel* m) const {
 }
 
 void BaseScrollList::Render(ScrollListItem* item, bool isRefresh) {
-    OnRenderItem.Invoke(item, item->Data, isRefresh || updateData_.IsForceRefreshItem);
+    const bool refresh = isRefresh || updateData_.IsForceRefreshItem;
+    User::ListPass::Call("BaseScrollList render", [&] { OnRenderItem.Invoke(item, item->Data, refresh); });
 }
 
 ScrollListItem* BaseScrollList::Acquire(const std::shared_ptr<ScrollListItemModel>& m, int i,
@@ -395,7 +397,7 @@ ScrollListItem* BaseScrollList::Acquire(const std::shared_ptr<ScrollListItemMode
                 recycledItems.erase(recycledItems.begin());
             }
             if (!item) return Acquire(m, i, old);
-            OnItemBeforeReuse.Invoke(item);
+            User::ListPass::Call("BaseScrollList reuse", [&] { OnItemBeforeReuse.Invoke(item); });
         }
         item->sceneObject()->SetName("item_" + std::to_string(i));
         item->Index = i;
@@ -426,7 +428,7 @@ void BaseScrollList::Release(ScrollListItem* item) {
     } else {
         Engine::Object::Destroy(item->sceneObject());
     }
-    OnRecycleItem.Invoke(item, data);
+    User::ListPass::Call("BaseScrollList recycle", [&] { OnRecycleItem.Invoke(item, data); });
 }
 
 bool BaseScrollList::AdjustmentItemSize(ScrollListItem* item) {
@@ -527,6 +529,7 @@ Vec2 BaseScrollList::GetDistanceToEnd() const {
 // ---- data
 
 void BaseScrollList::Add(ListData data) {
+    if (pass_.Defer([this, data] { Add(data); })) return;
     auto m = std::make_shared<ScrollListItemModel>();
     m->Data = std::move(data);
     m->Width = itemDefaultfSize.x;
@@ -540,6 +543,7 @@ void BaseScrollList::AddRange(const std::vector<ListData>& items) {
 }
 
 void BaseScrollList::Insert(int index, ListData data) {
+    if (pass_.Defer([this, index, data] { Insert(index, data); })) return;
     index = std::clamp(index, 0, ItemCount());
     auto m = std::make_shared<ScrollListItemModel>();
     m->Data = std::move(data);
@@ -559,12 +563,17 @@ int BaseScrollList::GetDataIndex(const ListData& data) const {
 bool BaseScrollList::Remove(const ListData& data) {
     const int i = GetDataIndex(data);
     if (i < 0) return false;
+    // Inside a walk: answered now, removed once the walk is over.
+    if (pass_.Defer([this, data] { Remove(data); })) return true;
     RemoveAt(i);
     return true;
 }
 
 void BaseScrollList::RemoveAt(int index) {
+    if (pass_.Defer([this, index] { RemoveAt(index); })) return;
     if (index < 0 || index >= ItemCount()) return;
+    // The recycle listener runs under this walk, so a change it makes waits for the erase below.
+    User::ListPass::Walk walk(pass_);
     DropModel(ItemModels[static_cast<std::size_t>(index)].get());
     ItemModels.erase(ItemModels.begin() + index);
     updateData_.IsResizeContent = updateData_.IsRefresh = true;
@@ -592,6 +601,7 @@ void BaseScrollList::DropModel(const ScrollListItemModel* m) {
 }
 
 void BaseScrollList::Clear(bool isDestory) {
+    if (pass_.Defer([this, isDestory] { Clear(isDestory); })) return;
     updateData_ = {};
     recycledItems.clear();
     ShowingItems.clear();

@@ -17,6 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UIEvent.h"
+#include "ui/ListPass.h"
 #include "ui/inhouse/Common.h"
 
 namespace InHouse {
@@ -205,6 +206,9 @@ class BaseScrollList : public Engine::UIBehaviour {
     Engine::Vec3 AnimTargetPos{0, 0, 0};
 
   private:
+    // A frame's pass and every data change walk under it: data changed from inside a listener is changed
+    // once that walk is over, never under the walk's feet.
+    User::ListPass pass_;
     UpdateData updateData_;
     ScrollListItem* Acquire(const std::shared_ptr<ScrollListItemModel>& m, int index, ModelItems& old);
     // Takes a removed model's entries out of both lists and lets its item go.

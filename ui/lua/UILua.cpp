@@ -10,12 +10,14 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "runtime/lua/BindingHelpers.h"
+#include "runtime/lua/DelegateFields.h"
 #include "runtime/lua/LuaBehaviour.h"
 #include "runtime/lua/LuaValues.h"
 #include "ui/GridAndLoop.h"
 #include "ui/UIDropdown.h"
 #include "ui/UIListVariants.h"
 #include "ui/UserLoopLayout.h"
+#include "ui/lua/LuaNumbers.h"
 #include "ui/lua/WidgetsLua.h"
 
 namespace ZenthoBind {
@@ -45,40 +47,15 @@ using namespace ZenthoBind;
 using Engine::SceneObject;
 namespace d = ZenthoLua::detail;
 
-// Lua functions written into callback fields, kept so that reading the field gives them back:
-// registry["zentho.ui.delegates"]["<object>:<field>"] = function.
-constexpr const char* kDelegates = "zentho.ui.delegates";
-
-std::string DelegateKey(const void* obj, const void* field) {
-    return std::to_string(reinterpret_cast<std::uintptr_t>(obj)) + ":" +
-           std::to_string(reinterpret_cast<std::uintptr_t>(field));
-}
-
-void PushDelegateTable(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kDelegates);
-    if (lua_istable(L, -1)) return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kDelegates);
-}
-
-void StoreFunction(lua_State* L, const void* obj, const void* field, int idx) {
-    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
-    PushDelegateTable(L);
-    std::string key = DelegateKey(obj, field);
-    if (lua_isfunction(L, idx))
-        lua_pushvalue(L, idx);
-    else
-        lua_pushnil(L);
-    lua_setfield(L, -2, key.c_str());
-    lua_pop(L, 1);
+// Lua functions written into callback fields are kept in the shared delegate table, so that reading the
+// field gives them back; a destroyed widget's functions are dropped from it.
+template <class T>
+void StoreFunction(lua_State* L, T* obj, const void* field, int idx) {
+    ZenthoLua::delegates::Store(L, obj, field, idx, ZenthoLua::delegates::OwnerOf(obj));
 }
 
 void PushStoredFunction(lua_State* L, const void* obj, const void* field) {
-    PushDelegateTable(L);
-    lua_getfield(L, -1, DelegateKey(obj, field).c_str());
-    lua_remove(L, -2);
+    ZenthoLua::delegates::PushStored(L, obj, field);
 }
 
 // Getter and setter of a callback field: writing takes a Lua function (or nil), reading gives it back
@@ -141,11 +118,9 @@ std::shared_ptr<T> CheckEvent(lua_State* L, int idx) {
     return *static_cast<std::shared_ptr<T>*>(b->holder);
 }
 
-// A per-item delay: NaN and negative delays are refused.
+// A per-item delay: NaN, infinite, huge and negative delays are refused.
 float CheckDelay(lua_State* L, int idx) {
-    const float d = CheckFloat(L, idx, "delay");
-    if (!(d >= 0)) luaL_error(L, "bad value for 'delay' (a number >= 0 expected)");
-    return d;
+    return CheckSpeed(L, idx, "delay");
 }
 
 // A cell size divides every position: below 1 it is refused.
@@ -173,17 +148,21 @@ void BindEngineUI(lua_State* L0) {
     // transform is taken), as the engine's scripts expect.
     ClassBuilder(L0, Tag<RectTransform>(), "Engine.RectTransform", &Tag<Engine::Transform>(),
                  [](void* p) -> void* { return static_cast<RectTransform*>(p)->transform(); })
-        .Property("anchoredPosition",
-                  ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchoredPosition()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetAnchoredPosition(d::CheckVec2(L, 2)); return 0;))
-        .Property("sizeDelta", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->sizeDelta()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetSizeDelta(d::CheckVec2(L, 2)); return 0;))
+        .Property(
+            "anchoredPosition", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchoredPosition()); return 1;),
+            ZFN(Check<RectTransform>(L, 1)->SetAnchoredPosition(CheckFiniteVec2(L, 2, "anchoredPosition"));
+                return 0;))
+        .Property(
+            "sizeDelta", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->sizeDelta()); return 1;),
+            ZFN(Check<RectTransform>(L, 1)->SetSizeDelta(CheckFiniteVec2(L, 2, "sizeDelta")); return 0;))
         .Property("pivot", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->pivot()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetPivot(d::CheckVec2(L, 2)); return 0;))
-        .Property("anchorMin", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchorMin()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetAnchorMin(d::CheckVec2(L, 2)); return 0;))
-        .Property("anchorMax", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchorMax()); return 1;),
-                  ZFN(Check<RectTransform>(L, 1)->SetAnchorMax(d::CheckVec2(L, 2)); return 0;))
+                  ZFN(Check<RectTransform>(L, 1)->SetPivot(CheckFiniteVec2(L, 2, "pivot")); return 0;))
+        .Property(
+            "anchorMin", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchorMin()); return 1;),
+            ZFN(Check<RectTransform>(L, 1)->SetAnchorMin(CheckFiniteVec2(L, 2, "anchorMin")); return 0;))
+        .Property(
+            "anchorMax", ZFN(PushVec2(L, Check<RectTransform>(L, 1)->anchorMax()); return 1;),
+            ZFN(Check<RectTransform>(L, 1)->SetAnchorMax(CheckFiniteVec2(L, 2, "anchorMax")); return 0;))
         .Property("rect", ZFN(auto r = Check<RectTransform>(L, 1)->rect(); d::PushNumberFields(
                                   L, {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}});
                               return 1;))
@@ -191,18 +170,18 @@ void BindEngineUI(lua_State* L0) {
                 ZFN(int axis = CheckInt(L, 2);
                     if (axis != 0 && axis != 1) return luaL_argerror(L, 2, "axis is 0 or 1");
                     Check<RectTransform>(L, 1)->SetSizeWithCurrentAnchors(
-                        static_cast<RectTransform::Axis>(axis), CheckFloat(L, 3, "size"));
+                        static_cast<RectTransform::Axis>(axis), CheckFinite(L, 3, "size"));
                     return 0;));
     BindClass<ScrollRect, Engine::Component>(L0, "Engine.ScrollRect")
         .Property("horizontalNormalizedPosition",
                   ZFN(Push(L, Check<ScrollRect>(L, 1)->horizontalNormalizedPosition()); return 1;),
                   ZFN(Check<ScrollRect>(L, 1)->SetHorizontalNormalizedPosition(
-                      CheckFloat(L, 2, "horizontalNormalizedPosition"));
+                      CheckFinite(L, 2, "horizontalNormalizedPosition"));
                       return 0;))
         .Property("verticalNormalizedPosition",
                   ZFN(Push(L, Check<ScrollRect>(L, 1)->verticalNormalizedPosition()); return 1;),
                   ZFN(Check<ScrollRect>(L, 1)->SetVerticalNormalizedPosition(
-                      CheckFloat(L, 2, "verticalNormalizedPosition"));
+                      CheckFinite(L, 2, "verticalNormalizedPosition"));
                       return 0;))
         .Property("content", ZFN(PushObject(L, Check<ScrollRect>(L, 1)->content.get()); return 1;),
                   ZFN(Check<ScrollRect>(L, 1)->content = CheckOpt<RectTransform>(L, 2); return 0;))
@@ -218,12 +197,14 @@ void BindEngineUI(lua_State* L0) {
                   ZFN(Push(L, Check<Engine::GridLayoutGroup>(L, 1)->constraintCount()); return 1;),
                   ZFN(Check<Engine::GridLayoutGroup>(L, 1)->SetConstraintCount(CheckInt(L, 2)); return 0;))
         .Property("cellSize", ZFN(PushVec2(L, Check<Engine::GridLayoutGroup>(L, 1)->cellSize()); return 1;),
-                  ZFN(Check<Engine::GridLayoutGroup>(L, 1)->SetCellSize(d::CheckVec2(L, 2)); return 0;));
+                  ZFN(Check<Engine::GridLayoutGroup>(L, 1)->SetCellSize(CheckFiniteVec2(L, 2, "cellSize"));
+                      return 0;));
     BindClass<Engine::Sprite, Engine::Object>(L0, "Engine.Sprite");
     BindClass<Engine::PointerEventData>(L0, "Engine.PointerEventData")
         .Static("New", ZFN(PushShared(L, std::make_shared<Engine::PointerEventData>()); return 1;))
         .Property("position", ZFN(PushVec2(L, Check<Engine::PointerEventData>(L, 1)->position); return 1;),
-                  ZFN(Check<Engine::PointerEventData>(L, 1)->position = d::CheckVec2(L, 2); return 0;));
+                  ZFN(Check<Engine::PointerEventData>(L, 1)->position = CheckFiniteVec2(L, 2, "position");
+                      return 0;));
     BindEvent<>(L0, "Engine.UIEvent");
     BindEvent<bool>(L0, "Engine.UIEventBool");
 }
@@ -309,7 +290,7 @@ void BindGrid(lua_State* L0) {
                         L, "SetSelectIndex takes (index) or (index, update, scrollToSelected)");
                     return 0;))
         .Method("SetScrollRectPos",
-                ZFN(Check<G>(L, 1)->SetScrollRectPos(CheckFloat(L, 2, "ease")); return 0;))
+                ZFN(Check<G>(L, 1)->SetScrollRectPos(CheckFinite(L, 2, "ease")); return 0;))
         .Method("Index2RealIndex", ZFN(Push(L, Check<G>(L, 1)->Index2RealIndex(CheckInt(L, 2))); return 1;))
         .Method("SetArrangeType", ZFN(Check<G>(L, 1)->SetArrangeType(ToBool(L, 2)); return 0;))
         .Method("OnBeginDrag",
@@ -323,9 +304,9 @@ void BindGrid(lua_State* L0) {
         .ZFIELD(isInitOnStart, , ToBool(L, 2))
         .ZFIELD(ScrollToCenterOnSelected, , ToBool(L, 2))
         .ZFIELD(EasyAnimation, , ToBool(L, 2))
-        .ZFIELD(EasySpeed, , CheckFloat(L, 2, "EasySpeed"))
-        .ZFIELD(minimum, , CheckFloat(L, 2, "minimum"))
-        .ZFIELD(maximum, , CheckFloat(L, 2, "maximum"))
+        .ZFIELD(EasySpeed, , CheckSpeed(L, 2, "EasySpeed"))
+        .ZFIELD(minimum, , CheckFinite(L, 2, "minimum"))
+        .ZFIELD(maximum, , CheckFinite(L, 2, "maximum"))
         .ZFIELD(cell_x, , CheckCell(L, "cell_x"))
         .ZFIELD(cell_y, , CheckCell(L, "cell_y"))
         .ZFIELD(ConstraintCount, , CheckInt(L, 2))
@@ -408,27 +389,37 @@ void BindSmallWidgets(lua_State* L0) {
                   ZFN(Check<UIToggle>(L, 1)->SetIsOn(ToBool(L, 2)); return 0;));
 }
 
+// A page the chat list makes in one frame: beyond the layout's maxPageCount it is refused.
+int CheckPage(lua_State* L, int idx) {
+    const int v = CheckCount(L, idx, "pageCount");
+    const int most = Check<User::UserLoopLayout>(L, 1)->maxPageCount;
+    if (v > most) luaL_error(L, "bad argument 'pageCount' (%d, at most maxPageCount %d expected)", v, most);
+    return v;
+}
+
 void BindChatList(lua_State* L0) {
     using User::UserLoopLayout;
     using Hook = void(LuaRef, int);
     BindClass<UserLoopLayout, Engine::Component>(L0, "User.UserLoopLayout")
-        .Method("DrawList", ZFN(Check<UserLoopLayout>(L, 1)->DrawList(CheckCount(L, 2, "maxCount"),
-                                                                      CheckCount(L, 3, "pageCount"),
-                                                                      CheckCount(L, 4, "dataIndex"));
+        .Method("DrawList", ZFN(Check<UserLoopLayout>(L, 1)->DrawList(
+                                CheckCount(L, 2, "maxCount"), CheckPage(L, 3), CheckCount(L, 4, "dataIndex"));
                                 return 0;))
-        .Method("DrawListAndScrollToBegin", ZFN(Check<UserLoopLayout>(L, 1)->DrawListAndScrollToBegin(
-                                                CheckCount(L, 2, "maxCount"), CheckCount(L, 3, "pageCount"),
-                                                CheckCount(L, 4, "dataIndex"));
-                                                return 0;))
+        .Method("DrawListAndScrollToBegin",
+                ZFN(Check<UserLoopLayout>(L, 1)->DrawListAndScrollToBegin(
+                    CheckCount(L, 2, "maxCount"), CheckPage(L, 3), CheckCount(L, 4, "dataIndex"));
+                    return 0;))
         .Method("ClearList", ZFN(Check<UserLoopLayout>(L, 1)->ClearList(); return 0;))
-        .Method("AddItem", ZFN(Check<UserLoopLayout>(L, 1)->AddItem(
-                               CheckCount(L, 2, "maxCount"), CheckCount(L, 3, "pageCount"), CheckInt(L, 4));
+        .Method("AddItem", ZFN(Check<UserLoopLayout>(L, 1)->AddItem(CheckCount(L, 2, "maxCount"),
+                                                                    CheckPage(L, 3), CheckInt(L, 4));
                                return 0;))
         .Method("ScrollBottom", ZFN(Check<UserLoopLayout>(L, 1)->ScrollBottom(); return 0;))
         .Method("GetEndRealIndex", ZFN(Push(L, Check<UserLoopLayout>(L, 1)->GetEndRealIndex()); return 1;))
         .Method("GetStartRealIndex",
                 ZFN(Push(L, Check<UserLoopLayout>(L, 1)->GetStartRealIndex()); return 1;))
         .Method("BottomCreate", ZFN(Check<UserLoopLayout>(L, 1)->BottomCreate(); return 0;))
+        .Property(
+            "maxPageCount", ZFN(Push(L, Check<UserLoopLayout>(L, 1)->maxPageCount); return 1;),
+            ZFN(Check<UserLoopLayout>(L, 1)->maxPageCount = CheckCount(L, 2, "maxPageCount"); return 0;))
         .Property("alwaysScrollToEndForNew",
                   ZFN(Push(L, Check<UserLoopLayout>(L, 1)->alwaysScrollToEndForNew); return 1;),
                   ZFN(Check<UserLoopLayout>(L, 1)->alwaysScrollToEndForNew = ToBool(L, 2); return 0;))

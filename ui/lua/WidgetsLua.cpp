@@ -21,6 +21,7 @@
 #include "ui/ScrollLoop.h"
 #include "ui/TextAids.h"
 #include "ui/UIUtilities.h"
+#include "ui/lua/LuaNumbers.h"
 
 namespace ZenthoBind {
 template <>
@@ -63,21 +64,6 @@ std::string CheckPattern(lua_State* L, int idx) {
     return p;
 }
 
-// A float that reaches a mesh: NaN and infinities are refused too.
-float CheckFinite(lua_State* L, int idx, const char* field) {
-    const float v = CheckFloat(L, idx, field);
-    if (!std::isfinite(v)) luaL_error(L, "bad value for '%s' (a finite number expected)", field);
-    return v;
-}
-
-// A finite float that must not be negative (a speed).
-float CheckSpeed(lua_State* L, int idx, const char* field) {
-    const float v = CheckFloat(L, idx, field);
-    if (!(v >= 0) || std::isinf(v))
-        luaL_error(L, "bad value for '%s' (a finite number >= 0 expected)", field);
-    return v;
-}
-
 #define ZHANDLER(T, method) \
     Method(#method, ZFN(Check<T>(L, 1)->method(*Check<Engine::PointerEventData>(L, 2)); return 0;))
 
@@ -102,7 +88,7 @@ void BindPointerRelays(lua_State* L0) {
         .ZENTHO_DELEGATE_FIELD(E, Base, onSelect)
         .ZENTHO_DELEGATE_FIELD(E, Base, onDeselect)
         .Property("durationThreshold", ZFN(Push(L, Check<E>(L, 1)->durationThreshold); return 1;),
-                  ZFN(Check<E>(L, 1)->durationThreshold = CheckFloat(L, 2, "durationThreshold"); return 0;))
+                  ZFN(Check<E>(L, 1)->durationThreshold = CheckSpeed(L, 2, "durationThreshold"); return 0;))
         .Property("isPointerDown", ZFN(Push(L, Check<E>(L, 1)->isPointerDown); return 1;))
         .Property("longPressTriggered", ZFN(Push(L, Check<E>(L, 1)->longPressTriggered); return 1;));
 
@@ -216,16 +202,18 @@ void BindUtilities(lua_State* L0) {
                   ZFN(Check<Camera>(L, 1)->orthographic = ToBool(L, 2); return 0;))
         .Property(
             "orthographicSize", ZFN(Push(L, Check<Camera>(L, 1)->orthographicSize); return 1;),
-            ZFN(Check<Camera>(L, 1)->orthographicSize = CheckFloat(L, 2, "orthographicSize"); return 0;))
+            ZFN(Check<Camera>(L, 1)->orthographicSize = CheckFinite(L, 2, "orthographicSize"); return 0;))
         .Method("WorldToScreenPoint",
                 ZFN(d::PushVec3(L, Check<Camera>(L, 1)->WorldToScreenPoint(d::CheckVec3(L, 2))); return 1;));
     BindClass<CanvasScaler, Engine::Component>(L0, "Engine.CanvasScaler")
-        .Property("referenceResolution",
-                  ZFN(d::PushVec2(L, Check<CanvasScaler>(L, 1)->referenceResolution); return 1;),
-                  ZFN(Check<CanvasScaler>(L, 1)->referenceResolution = d::CheckVec2(L, 2); return 0;))
+        .Property(
+            "referenceResolution",
+            ZFN(d::PushVec2(L, Check<CanvasScaler>(L, 1)->referenceResolution); return 1;),
+            ZFN(Check<CanvasScaler>(L, 1)->referenceResolution = CheckFiniteVec2(L, 2, "referenceResolution");
+                return 0;))
         .Property("matchWidthOrHeight",
                   ZFN(Push(L, Check<CanvasScaler>(L, 1)->matchWidthOrHeight); return 1;),
-                  ZFN(Check<CanvasScaler>(L, 1)->matchWidthOrHeight = CheckFloat(L, 2, "matchWidthOrHeight");
+                  ZFN(Check<CanvasScaler>(L, 1)->matchWidthOrHeight = CheckFinite(L, 2, "matchWidthOrHeight");
                       return 0;));
     BindClass<Engine::Animator, Engine::Component>(L0, "Engine.Animator");
 
@@ -251,7 +239,7 @@ void BindUtilities(lua_State* L0) {
                     return 1;))
         .Static("GetFingerPos", ZFN(d::PushVec3(L, U::GetFingerPos(CheckNumber(L, 1))); return 1;))
         .Static("GetTerrainHeight",
-                ZFN(Push(L, U::GetTerrainHeight(CheckFloat(L, 1, "x"), CheckFloat(L, 2, "z"))); return 1;))
+                ZFN(Push(L, U::GetTerrainHeight(CheckFinite(L, 1, "x"), CheckFinite(L, 2, "z"))); return 1;))
         .Static("AddComponent",
                 ZFN(Engine::Component* c =
                         lua_gettop(L) >= 3 ? U::AddComponent(CheckString(L, 1), CheckString(L, 2),
@@ -340,7 +328,7 @@ void BindCenterOnChild(lua_State* L0) {
         .Property("centerSpeed", ZFN(Push(L, Check<C>(L, 1)->centerSpeed); return 1;),
                   ZFN(Check<C>(L, 1)->centerSpeed = CheckSpeed(L, 2, "centerSpeed"); return 0;))
         .Property("dragDistance", ZFN(Push(L, Check<C>(L, 1)->dragDistance); return 1;),
-                  ZFN(Check<C>(L, 1)->dragDistance = CheckFloat(L, 2, "dragDistance"); return 0;))
+                  ZFN(Check<C>(L, 1)->dragDistance = CheckFinite(L, 2, "dragDistance"); return 0;))
         .ZENTHO_DELEGATE_FIELD(C, Sig, onCenter);
 }
 
@@ -390,16 +378,16 @@ void BindLayoutAids(lua_State* L0) {
                       } r->m_Elements = std::move(list);
                       return 0;))
         .Property("space", ZFN(Push(L, Check<R>(L, 1)->m_Space); return 1;),
-                  ZFN(Check<R>(L, 1)->m_Space = CheckFloat(L, 2, "space"); return 0;))
+                  ZFN(Check<R>(L, 1)->m_Space = CheckFinite(L, 2, "space"); return 0;))
         .ZENTHO_DELEGATE_FIELD(R, float(int), calculatePreferWidth)
         .ZENTHO_DELEGATE_FIELD(R, float(int), calculatePreferHeight)
         .Property("preferredWidth", ZFN(Push(L, Check<R>(L, 1)->preferredWidth()); return 1;),
                   ZFN(Check<R>(L, 1)->SetPreferredWidth(
-                      lua_isnoneornil(L, 2) ? 0.0f : CheckFloat(L, 2, "preferredWidth"));
+                      lua_isnoneornil(L, 2) ? 0.0f : CheckFinite(L, 2, "preferredWidth"));
                       return 0;))
         .Property("preferredHeight", ZFN(Push(L, Check<R>(L, 1)->preferredHeight()); return 1;),
                   ZFN(Check<R>(L, 1)->SetPreferredHeight(
-                      lua_isnoneornil(L, 2) ? 0.0f : CheckFloat(L, 2, "preferredHeight"));
+                      lua_isnoneornil(L, 2) ? 0.0f : CheckFinite(L, 2, "preferredHeight"));
                       return 0;));
 
     using CS = User::CharSelector;
@@ -447,7 +435,7 @@ template <int I>
 ClassBuilder& CornerProperty(ClassBuilder& b, const char* name) {
     return b.Property(
         name, ZFN(ZenthoLua::detail::PushVec3(L, Check<CustomRawImage>(L, 1)->point(I)); return 1;),
-        ZFN(Check<CustomRawImage>(L, 1)->SetPoint(I, ZenthoLua::detail::CheckVec3(L, 2)); return 0;));
+        ZFN(Check<CustomRawImage>(L, 1)->SetPoint(I, CheckFiniteVec3(L, 2, "point")); return 0;));
 }
 
 float Field(lua_State* L, int idx, const char* name, float def) {
@@ -468,7 +456,7 @@ void BindMeshHelpers(lua_State* L0) {
         .Property("isFill", ZFN(Push(L, Check<R>(L, 1)->isFill); return 1;),
                   ZFN(Check<R>(L, 1)->isFill = ToBool(L, 2); return 0;))
         .Property("fillPercent", ZFN(Push(L, Check<R>(L, 1)->fillPercent); return 1;),
-                  ZFN(Check<R>(L, 1)->fillPercent = CheckFloat(L, 2, "fillPercent"); return 0;))
+                  ZFN(Check<R>(L, 1)->fillPercent = CheckFinite(L, 2, "fillPercent"); return 0;))
         .Property("values",
                   ZFN(
                       auto* r = Check<R>(L, 1); if (!r->values) {
@@ -508,9 +496,9 @@ void BindMeshHelpers(lua_State* L0) {
                                       Field(L, 2, "a", 1)};
                       return 0;))
         .Property("lineWidth", ZFN(Push(L, Check<R>(L, 1)->lineWidth); return 1;),
-                  ZFN(Check<R>(L, 1)->lineWidth = CheckFloat(L, 2, "lineWidth"); return 0;))
+                  ZFN(Check<R>(L, 1)->lineWidth = CheckFinite(L, 2, "lineWidth"); return 0;))
         .Property("lineLength", ZFN(Push(L, Check<R>(L, 1)->lineLength); return 1;),
-                  ZFN(Check<R>(L, 1)->lineLength = CheckFloat(L, 2, "lineLength"); return 0;));
+                  ZFN(Check<R>(L, 1)->lineLength = CheckFinite(L, 2, "lineLength"); return 0;));
 }
 
 // A shared engine object held by a field: nil clears it, anything else must be of that bound type.
