@@ -21,10 +21,11 @@ target_compile_definitions(zentho_options INTERFACE
   ZENTHO_SOURCE_DIR="${ZENTHO_ROOT}"
   $<$<BOOL:${ZENTHO_DEV_OPTIONS}>:ZENTHO_DEV_OPTIONS=1>)
 if(ZENTHO_SANITIZE)
-  # Line tables are all a sanitizer report needs; full debug info made the tree several GB.
-  target_compile_options(zentho_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined -g1)
-  target_link_options(zentho_options INTERFACE -fsanitize=address,undefined)
+  # Line tables are all a sanitizer report needs; full debug info made the tree several GB. GCC's
+  # `undefined` leaves out float-to-int casts that overflow (NaN or a huge value cast to int): named here.
+  target_compile_options(zentho_options INTERFACE -fsanitize=address,undefined,float-cast-overflow
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow -g1)
+  target_link_options(zentho_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 # A fuzz build instruments every library the targets link, so the fuzzer sees coverage inside them; the
 # fuzz programs alone add libFuzzer's main (fuzz/CMakeLists.txt).

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "runtime/lua/LuaValues.h"
 #include "scene/EntryWordTool.h"
@@ -187,6 +189,10 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
     auto* video = Engine::SceneObject::Create("Video");
     Global("video", video->AddComponent<VideoPlayCtrl>());
     LuaHostTest::Run("words = Zentho.game.EntryWordTool.New()");
+    auto* fill = Engine::CreateUIObject("Fill", nullptr, {10, 10});
+    Global("fill", fill->AddComponent<Engine::Image>());
+    auto* cam = Engine::SceneObject::Create("Cam");
+    Global("cam", cam->AddComponent<Engine::Camera>());
     const char* setters[] = {
         "field.speed = V",
         "army.speedMul = V",
@@ -201,6 +207,8 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
         "sliced:SetHigh(V)",
         "video:SetAudioVol(V)",
         "words:AddOneEntry('k', 1, V)",
+        "fill.fillAmount = V",
+        "cam.orthographicSize = V",
     };
     const char* bad[] = {"0/0", "1/0", "-1/0", "1e300", "-1e300"};
     for (const char* setter : setters) {

@@ -214,9 +214,9 @@ void BindUtilities(lua_State* L0) {
         .Static("main", ZFN(PushObject(L, Camera::main()); return 1;))
         .Property("orthographic", ZFN(Push(L, Check<Camera>(L, 1)->orthographic); return 1;),
                   ZFN(Check<Camera>(L, 1)->orthographic = ToBool(L, 2); return 0;))
-        .Property(
-            "orthographicSize", ZFN(Push(L, Check<Camera>(L, 1)->orthographicSize); return 1;),
-            ZFN(Check<Camera>(L, 1)->orthographicSize = CheckFloat(L, 2, "orthographicSize"); return 0;))
+        .Property("orthographicSize", ZFN(Push(L, Check<Camera>(L, 1)->orthographicSize); return 1;),
+                  ZFN(Check<Camera>(L, 1)->orthographicSize = CheckFiniteFloat(L, 2, "orthographicSize");
+                      return 0;))
         .Method("WorldToScreenPoint",
                 ZFN(d::PushVec3(L, Check<Camera>(L, 1)->WorldToScreenPoint(d::CheckVec3(L, 2))); return 1;));
     BindClass<CanvasScaler, Engine::Component>(L0, "Engine.CanvasScaler")
