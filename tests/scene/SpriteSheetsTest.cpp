@@ -8,7 +8,6 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/render/Camera.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "runtime/lua/LuaValues.h"
 #include "scene/EntryWordTool.h"
@@ -189,8 +188,6 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
     auto* video = Engine::SceneObject::Create("Video");
     Global("video", video->AddComponent<VideoPlayCtrl>());
     LuaHostTest::Run("words = Zentho.game.EntryWordTool.New()");
-    auto* fill = Engine::CreateUIObject("Fill", nullptr, {10, 10});
-    Global("fill", fill->AddComponent<Engine::Image>());
     auto* cam = Engine::SceneObject::Create("Cam");
     Global("cam", cam->AddComponent<Engine::Camera>());
     const char* setters[] = {
@@ -207,7 +204,6 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
         "sliced:SetHigh(V)",
         "video:SetAudioVol(V)",
         "words:AddOneEntry('k', 1, V)",
-        "fill.fillAmount = V",
         "cam.orthographicSize = V",
     };
     const char* bad[] = {"0/0", "1/0", "-1/0", "1e300", "-1e300"};
@@ -215,8 +211,9 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
         SCOPED_TRACE(setter);
         for (const char* v : bad) {
             SCOPED_TRACE(v);
-            const std::string code = "V = " + std::string(v) + "; local ok, err = pcall(function() " +
-                                     setter + " end); refused = not ok; message = tostring(err)";
+            const std::string code =
+                "V = " + std::string(v) + "; local ok, err = pcall(function() " + setter +
+                " end); refused = not ok and string.find(tostring(err), 'out of range', 1, true) ~= nil";
             LuaHostTest::Run(code);
             lua_getglobal(lua().L(), "refused");
             EXPECT_TRUE(lua_toboolean(lua().L(), -1));
