@@ -249,11 +249,17 @@ Engine::Routine GalleryUtil::DownloadFace(std::int64_t imageId, std::string url)
                             false);
         return true;
     };
+    // A failed request: why, how many bytes came and from where, in one line.
+    auto failed = [&](const char* what, Engine::WebRequest& r, const std::string& from) {
+        const std::string why = r.error().empty() ? "status " + std::to_string(r.status()) : r.error();
+        LoggerHelper::Error(std::string(what) + " failed (" + why + ", " +
+                                std::to_string(r.downloadedBytes()) + " bytes), url: " + from,
+                            false);
+    };
     auto req = Engine::WebRequest::Get(url, {Engine::HttpClientSettings::maxReplyBytes(), deadline});
     co_await Engine::WaitUntil{[r = req.get()] { return r->isDone(); }};
-    if (!req->error().empty()) {
-        if (!timedOut(req->error(), url))
-            LoggerHelper::Debug(" OnDownloadWithSign www error: " + req->error());
+    if (!req->error().empty() || !Is2xx(req->status())) {
+        if (!timedOut(req->error(), url)) failed("avatar address request", *req, url);
         CallLuaCallback(imageId, nullptr);
         co_return;
     }
@@ -284,7 +290,7 @@ Engine::Routine GalleryUtil::DownloadFace(std::int64_t imageId, std::string url)
         co_return;
     }
     if (!pic->error().empty() || !Is2xx(pic->status())) {
-        if (!timedOut(pic->error(), imgurl)) LoggerHelper::Debug("SaveFaceImg www null");
+        if (!timedOut(pic->error(), imgurl)) failed("avatar picture download", *pic, imgurl);
         CallLuaCallback(imageId, nullptr);
         co_return;
     }

@@ -19,8 +19,9 @@ void BindEngineWidgets(LuaState& state) {
         .Method("Click", ZFN(Check<Engine::Button>(L, 1)->Click(); return 0;));
 
     BindClass<Engine::Image, Component>(L0, "Engine.Image")
-        .Property("fillAmount", ZFN(Push(L, Check<Engine::Image>(L, 1)->fillAmount); return 1;),
-                  ZFN(Check<Engine::Image>(L, 1)->fillAmount = CheckFloat(L, 2); return 0;))
+        .Property(
+            "fillAmount", ZFN(Push(L, Check<Engine::Image>(L, 1)->fillAmount); return 1;),
+            ZFN(Check<Engine::Image>(L, 1)->fillAmount = CheckFiniteFloat(L, 2, "fillAmount"); return 0;))
         .Property("type", ZFN(Push(L, static_cast<int>(Check<Engine::Image>(L, 1)->type)); return 1;))
         .Property("fillMethod",
                   ZFN(Push(L, static_cast<int>(Check<Engine::Image>(L, 1)->fillMethod)); return 1;));

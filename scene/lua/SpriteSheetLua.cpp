@@ -48,7 +48,7 @@ std::vector<T> ReadList(lua_State* L, int idx) {
         } else {
             // Speeds and frame counts are stepped every frame: only finite floats.
             const double max = std::numeric_limits<float>::max();
-            if (!(v >= -max && v <= max)) luaL_argerror(L, idx, "element is not a finite float");
+            if (!(v >= -max && v <= max)) luaL_argerror(L, idx, "element out of range for a finite float");
         }
         out.push_back(static_cast<T>(v));
     }

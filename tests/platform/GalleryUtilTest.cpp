@@ -385,6 +385,12 @@ TEST_F(GalleryUtilTest, HostilePictureBodiesAreAnsweredOnceAndLoggedWithTheirRea
         r.filler = filler;
         return r;
     };
+    testpeer::Reply redirect;
+    redirect.head =
+        "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/elsewhere.png\r\nContent-Length: 0\r\n";
+    testpeer::Reply headerFlood;
+    headerFlood.head += "X-Flood: " + std::string(256 * 1024, 'a') + "\r\n";  // past the header line cap
+    headerFlood.body = png;
     testpeer::Reply drip;
     drip.endless = true;
     drip.dripBytes = 2;
@@ -398,6 +404,8 @@ TEST_F(GalleryUtilTest, HostilePictureBodiesAreAnsweredOnceAndLoggedWithTheirRea
         {"twice the cap, announced", withLength(png, 8192 - png.size()), 4096, "(over 4096 bytes"},
         {"twice the cap, unannounced", unannounced(png, 8192 - png.size()), 4096, "(over 4096 bytes"},
         {"a drip", drip, 4096, "download timed out after 300 ms"},
+        {"a redirect", redirect, 4096, "avatar picture download failed (HTTP 302, 0 bytes), url: "},
+        {"a header flood", headerFlood, 4096, "avatar picture download failed ("},
         {"an errorcode body of a MiB", testpeer::Ok(R"({"errorcode":5})" + std::string(1 << 20, ' ')),
          2 << 20, "(1048591 bytes)===url:==="},
         {"empty", testpeer::Ok(""), 4096, "(empty, 0 bytes)"},
@@ -447,6 +455,52 @@ TEST_F(GalleryUtilTest, HostilePictureBodiesAreAnsweredOnceAndLoggedWithTheirRea
     gallery->GetFaceSpriteById(903, Recorder(log, "again"));
     ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }));
     EXPECT_EQ(log, std::vector<std::string>{"again:903+sprite"});
+}
+
+// The request for the picture's address fails: one line with the reason, the bytes and the address asked.
+TEST_F(GalleryUtilTest, AFailedAddressRequestIsLoggedWithItsReasonBytesAndUrl) {
+    GalleryUtil::downloadTimeoutMs = 5000;
+    testpeer::Reply serverError;
+    serverError.head = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n";
+    serverError.body = "oops";
+    testpeer::Reply redirect;
+    redirect.head = "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/\r\nContent-Length: 0\r\n";
+    testpeer::Reply headerFlood;
+    headerFlood.head += "X-Flood: " + std::string(256 * 1024, 'a') + "\r\n";  // past the header line cap
+    struct Case {
+        const char* name;
+        testpeer::Reply reply;
+        const char* reason;
+    } cases[] = {
+        {"a server error", serverError, "(HTTP 500, 4 bytes)"},
+        {"a redirect", redirect, "(HTTP 302, 0 bytes)"},
+        {"a header flood", headerFlood, " bytes), url: "},
+    };
+    int id = 700;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpeer::HostileHttpPeer peer([&](const std::string&) { return c.reply; });
+        gallery->phpPath_getPicture = peer.Url("/Picture/getPicture?");
+        {
+            std::lock_guard lock(mutex);
+            logLines.clear();
+        }
+        std::vector<std::string> log;
+        gallery->GetFaceSpriteById(++id, Recorder(log, "x"));
+        ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }));
+        EXPECT_EQ(log, std::vector<std::string>{"x:" + std::to_string(id) + "-none"});
+        std::lock_guard lock(mutex);
+        int naming = 0;
+        for (const auto& l : logLines) {
+            if (l.find("url: " + peer.Url("/Picture/getPicture?imgid=" + std::to_string(id))) ==
+                std::string::npos)
+                continue;
+            ++naming;
+            EXPECT_NE(l.find("avatar address request failed ("), std::string::npos) << l;
+            EXPECT_NE(l.find(c.reason), std::string::npos) << l;
+        }
+        EXPECT_EQ(naming, 1);
+    }
 }
 
 TEST_F(GalleryUtilTest, OutOfRangeFaceIdsAreAnsweredAtOnceWithOneLine) {

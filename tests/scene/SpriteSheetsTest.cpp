@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "runtime/lua/LuaValues.h"
 #include "scene/EntryWordTool.h"
@@ -187,6 +188,8 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
     auto* video = Engine::SceneObject::Create("Video");
     Global("video", video->AddComponent<VideoPlayCtrl>());
     LuaHostTest::Run("words = Zentho.game.EntryWordTool.New()");
+    auto* cam = Engine::SceneObject::Create("Cam");
+    Global("cam", cam->AddComponent<Engine::Camera>());
     const char* setters[] = {
         "field.speed = V",
         "army.speedMul = V",
@@ -201,14 +204,16 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
         "sliced:SetHigh(V)",
         "video:SetAudioVol(V)",
         "words:AddOneEntry('k', 1, V)",
+        "cam.orthographicSize = V",
     };
     const char* bad[] = {"0/0", "1/0", "-1/0", "1e300", "-1e300"};
     for (const char* setter : setters) {
         SCOPED_TRACE(setter);
         for (const char* v : bad) {
             SCOPED_TRACE(v);
-            const std::string code = "V = " + std::string(v) + "; local ok, err = pcall(function() " +
-                                     setter + " end); refused = not ok; message = tostring(err)";
+            const std::string code =
+                "V = " + std::string(v) + "; local ok, err = pcall(function() " + setter +
+                " end); refused = not ok and string.find(tostring(err), 'out of range', 1, true) ~= nil";
             LuaHostTest::Run(code);
             lua_getglobal(lua().L(), "refused");
             EXPECT_TRUE(lua_toboolean(lua().L(), -1));

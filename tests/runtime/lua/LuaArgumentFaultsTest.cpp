@@ -3,6 +3,10 @@
 
 #include "LuaTestSupport.h"
 
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "runtime/lua/LuaValues.h"
+
 namespace {
 
 using lua_test::LuaHostTest;
@@ -38,6 +42,22 @@ TEST_F(LuaHostTest, NumbersOutsideAParameterRangeAreRefusedNamingTheArgument) {
         assert(LocalConfig.gameLife == 3)
         LocalConfig.gameLife = 0
     )LUA");
+}
+
+// A fill is kept and drawn: NaN, the infinities and values past float's range are refused.
+TEST_F(LuaHostTest, AnImagesFillFromLuaIsFiniteOnly) {
+    auto* img = Engine::CreateUIObject("Fill", nullptr, {10, 10})->AddComponent<Engine::Image>();
+    ZenthoLua::PushEngineObject(lua().L(), img);
+    lua_setglobal(lua().L(), "fill");
+    Run(R"LUA(
+        for _, v in ipairs({0/0, 1/0, -1/0, 1e300, -1e300}) do
+            local ok, err = pcall(function() fill.fillAmount = v end)
+            assert(not ok, tostring(v) .. " was accepted")
+            assert(string.find(err, "bad value for 'fillAmount'", 1, true), err)
+        end
+        fill.fillAmount = 0.25
+    )LUA");
+    EXPECT_EQ(img->fillAmount, 0.25f);
 }
 
 TEST_F(LuaHostTest, ByteGridsThatDoNotFitTheirKeysAreRefused) {
