@@ -68,8 +68,8 @@ TEST_F(ConfigTest, AppConfigLines) {
 // A line whose key the reader does not know, or that holds no key at all, changes no setting and says
 // nothing.
 TEST_F(ConfigTest, AppConfigLinesWithUnknownKeysChangeNothing) {
-    for (const char* text :
-         {"unknownKey 1", "ShowFPSx true", "showfps true", "# ShowFPS true", "", "\n\r\n", "noUpdate"}) {
+    for (const char* text : {"unknownKey 1", "unknownKey true", "ShowFPSx true", "showfps true",
+                             "# ShowFPS true", "", "\n\r\n", "noUpdate"}) {
         Engine::LogCapture log;
         LocalConfig::ResetForTests();
         const std::string before = Settings();
