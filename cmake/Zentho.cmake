@@ -64,8 +64,8 @@ function(zentho_test_suite name)
     # The ThreadSanitizer options are compiled in: every suite stops at its first report.
     list(APPEND srcs ${ZENTHO_ROOT}/tests/TsanOptions.cpp)
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  add_executable(${name} ${srcs} ${ZENTHO_ROOT}/tests/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zentho_engine GTest::gmock GTest::gtest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "ZENTHO_SOURCE_DIR=${ZENTHO_ROOT};ASAN_OPTIONS=detect_leaks=1")

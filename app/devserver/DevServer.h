@@ -72,10 +72,10 @@ class GamePeer {
     // What arrived, across connections, for tests.
     std::vector<std::string> Preambles() const;
     std::vector<ClientFrame> Frames() const;
-    // Waits (bounded) until `n` frames arrived; false on time-out.
-    bool WaitFrames(size_t n, int timeoutMs = 5000) const;
+    // Waits until `n` frames arrived; false on time-out (a hang guard, generous for a loaded machine).
+    bool WaitFrames(size_t n, int timeoutMs = 60000) const;
     // Waits (bounded) until `n` connections were accepted in all, open or finished.
-    bool WaitConnections(size_t n, int timeoutMs = 5000) const;
+    bool WaitConnections(size_t n, int timeoutMs = 60000) const;
     // Connections open right now: a finished one is closed and its thread reaped.
     size_t ConnectionCount() const;
     // Sends bytes to every open connection (pushes, fault injection).

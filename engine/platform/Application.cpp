@@ -72,6 +72,11 @@ void Application::SetDataPath(std::string p) {
     dataPath_ = std::move(p);
     pathsSet_ |= 4;
 }
+void Application::SetDefaultFolder(std::string folder) {
+    defaultFolder_ = std::move(folder);
+    if (!(pathsSet_ & 1)) persistentDataPath_.clear();
+    if (!(pathsSet_ & 4)) dataPath_.clear();
+}
 void Application::SetTemporaryCachePath(std::string p) {
     Guard(3, p);
     temporaryCachePath_ = std::move(p);
@@ -87,7 +92,10 @@ std::vector<std::string> Application::WriteRoots() {
 
 const std::string& Application::persistentDataPath() {
     if (!(pathsSet_ & 1) && persistentDataPath_.empty())
-        persistentDataPath_ = (Executable().parent_path() / "LocalFile").string();
+        persistentDataPath_ =
+            ((defaultFolder_.empty() ? Executable().parent_path() : std::filesystem::path(defaultFolder_)) /
+             "LocalFile")
+                .string();
     return persistentDataPath_;
 }
 
@@ -100,7 +108,9 @@ const std::string& Application::streamingAssetsPath() {
 const std::string& Application::dataPath() {
     if (!(pathsSet_ & 4) && dataPath_.empty()) {
         std::filesystem::path exe = Executable();
-        dataPath_ = (exe.parent_path() / (exe.filename().string() + "_Data")).string();
+        std::filesystem::path folder =
+            defaultFolder_.empty() ? exe.parent_path() : std::filesystem::path(defaultFolder_);
+        dataPath_ = (folder / (exe.filename().string() + "_Data")).string();
     }
     return dataPath_;
 }

@@ -42,6 +42,10 @@ class Application {
     static void SetStreamingAssetsPath(std::string p);
     static void SetDataPath(std::string p);
     static void SetTemporaryCachePath(std::string p);
+    // Where the writable defaults (LocalFile and <name>_Data) are made instead of the executable's folder;
+    // kept across Reset. Test programs point it at a temporary folder of their own, so no run writes into
+    // the build tree.
+    static void SetDefaultFolder(std::string folder);
     // The paths set explicitly above, non-empty ones only: the folders below which a writer follows no
     // link (SafeFile). A copy taken under a lock, so worker threads may ask.
     static std::vector<std::string> WriteRoots();
@@ -91,6 +95,7 @@ class Application {
 
   private:
     static inline RuntimePlatform platform_ = RuntimePlatform::LinuxPlayer;
+    static inline std::string defaultFolder_;
     static inline std::string persistentDataPath_;
     static inline std::string streamingAssetsPath_;
     static inline std::string dataPath_;

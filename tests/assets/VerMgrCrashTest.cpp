@@ -21,6 +21,7 @@
 
 #include "AssetsTestSupport.h"
 #include "assets/VerMgr.h"
+#include "tests/TestChild.h"
 
 extern char** environ;
 
@@ -92,11 +93,11 @@ TEST_F(VerMgrStress, LookupsRunWhileAnotherThreadUpsertsAndSaves) {
 }
 
 // The child side of the kill test: runs only when the parent starts this program with the variables set.
-TEST(VerMgrKillChild, LoopsSavesAppendsAndRemovals) {
+ZENTHO_TEST_CHILD(VerMgrKillChild) {
     const char* dir = std::getenv("ZENTHO_VERKILL_DIR");
     const char* fdText = std::getenv("ZENTHO_VERKILL_FD");
     const char* seedText = std::getenv("ZENTHO_VERKILL_SEED");
-    if (!dir || !fdText || !seedText) GTEST_SKIP() << "started by VerMgrStress.KilledAtRandomInstants";
+    if (!dir || !fdText || !seedText) return 2;
     Zentho::util::FileUtilNew::ResetForTests();
     Zentho::util::FileUtilNew::SetDataRootOverride(dir);
     Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
@@ -126,7 +127,7 @@ TEST(VerMgrKillChild, LoopsSavesAppendsAndRemovals) {
                 m->Save();
         }
         char c = 'x';
-        if (::write(fd, &c, 1) != 1) return;
+        if (::write(fd, &c, 1) != 1) return 0;
     }
 }
 
@@ -144,6 +145,7 @@ TEST_F(VerMgrStress, KilledAtRandomInstantsLeavesWholeRightlyMappedRecords) {
         env.push_back(envDir);
         env.push_back(envFd);
         env.push_back(envSeed);
+        env.push_back(std::string(testchild::kVariable) + "=VerMgrKillChild");
         std::vector<char*> envp;
         for (auto& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);

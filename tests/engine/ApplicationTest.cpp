@@ -88,4 +88,22 @@ TEST_F(ApplicationTest, OpenUrlIsRecordedAndPathsDefaultBesideTheExecutable) {
     EXPECT_EQ(Application::persistentDataPath(), "") << "an explicit empty path stays empty";
 }
 
+// The writable defaults of a test lie in a temporary folder, also after a Reset: no test writes beside the
+// test program in the build tree.
+TEST_F(ApplicationTest, WritableDefaultsLieInAFolderOfTheTestsOwn) {
+    const auto exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    Application::Reset();
+    const std::filesystem::path data = Application::persistentDataPath();
+    EXPECT_EQ(data.filename(), "LocalFile");
+    EXPECT_NE(data.parent_path(), exeDir);
+    EXPECT_NE(std::filesystem::path(Application::dataPath()).parent_path(), exeDir);
+}
+
+TEST_F(ApplicationTest, AResetKeepsTheTestsWritableFolder) {
+    const std::filesystem::path first = Application::persistentDataPath();
+    Application::Reset();
+    EXPECT_EQ(Application::persistentDataPath(), first.string()) << "Reset keeps the test's folder";
+    EXPECT_NE(first.parent_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+}
+
 }  // namespace

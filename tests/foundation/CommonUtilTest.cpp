@@ -27,9 +27,10 @@ TEST(CommonUtilTest, Md5MatchesRfc1321InEveryForm) {
         utils_test::WriteFile(dir / "f.bin", c.text);
         EXPECT_EQ(CommonUtil::Md5File(dir / "f.bin"), c.md5);
     }
-    // Longer than the 8192-byte read buffer: python3 hashlib.md5(b'a' * 20000).hexdigest()
+    // Longer than the 8192-byte read buffer: python3 hashlib.md5(b'a' * 20000).hexdigest(), also md5sum's
     utils_test::WriteFile(dir / "big.bin", std::string(20000, 'a'));
-    EXPECT_EQ(CommonUtil::Md5File(dir / "big.bin"), CommonUtil::Md5Sum(std::string(20000, 'a')));
+    EXPECT_EQ(CommonUtil::Md5File(dir / "big.bin"), "9bb57f821953f3c232116e38badc8e96");
+    EXPECT_EQ(CommonUtil::Md5Sum(std::string(20000, 'a')), "9bb57f821953f3c232116e38badc8e96");
     EXPECT_THROW(CommonUtil::Md5File(dir / "missing"), std::runtime_error);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/platform/Log.h"
 #include "foundation/DownThread.h"
 #include "foundation/SeededFile.h"
+#include "tests/TestChild.h"
 
 extern char** environ;
 
@@ -72,10 +73,10 @@ constexpr size_t kEntryBytes = 1500000;
 constexpr int kEntries = 6;
 
 // The child half of the kill test: writes the same files over and over until it is killed.
-TEST(CrashSafeWritesChild, WritesUntilKilled) {
+ZENTHO_TEST_CHILD(CrashSafeWritesChild) {
     const char* mode = std::getenv("ZENTHO_KILL_CHILD_MODE");
     const char* where = std::getenv("ZENTHO_KILL_CHILD_DIR");
-    if (!mode || !where) GTEST_SKIP() << "runs only as the kill test's child";
+    if (!mode || !where) return 2;
     const fs::path dir = where;
     if (std::string(mode) == "seed") {
         const std::string seed = Fill('s', 4 * kEntryBytes);
@@ -106,10 +107,12 @@ void RunAndKill(const std::string& mode, const fs::path& dir, std::mt19937& rng)
     fs::remove(dir / "ready");
     const std::string modeEnv = "ZENTHO_KILL_CHILD_MODE=" + mode;
     const std::string dirEnv = "ZENTHO_KILL_CHILD_DIR=" + dir.string();
+    const std::string childEnv = std::string(testchild::kVariable) + "=CrashSafeWritesChild";
     std::vector<char*> env;
     for (char** e = environ; *e; ++e) env.push_back(*e);
     env.push_back(const_cast<char*>(modeEnv.c_str()));
     env.push_back(const_cast<char*>(dirEnv.c_str()));
+    env.push_back(const_cast<char*>(childEnv.c_str()));
     env.push_back(nullptr);
     std::string self = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=CrashSafeWritesChild.WritesUntilKilled";

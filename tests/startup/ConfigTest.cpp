@@ -1,5 +1,7 @@
 // The AppConfig line reader, the built-in config text and the translation table.
 
+#include <sstream>
+
 #include "StartupTestSupport.h"
 #include "engine/platform/Log.h"
 #include "engine/resources/Resources.h"
@@ -14,6 +16,26 @@ using Zentho::Sys::InitConfig;
 using Zentho::Sys::LocalConfig;
 
 using ConfigTest = StartupTest;
+
+// Every setting a config line can reach, as one text: two equal texts mean no setting changed.
+std::string Settings() {
+    using L = LocalConfig;
+    std::ostringstream o;
+    auto opt = [](const std::optional<std::string>& v) { return v ? "=" + *v : std::string("-"); };
+    o << L::noUpdate << L::useInsideUI << L::useInsideLua << L::useOutsideLua << L::useOutsideUI << L::noDebug
+      << L::useSDK << L::isSDKLoginSuccess << '|' << L::ptid << '|' << L::testPTID << '|' << L::languageType
+      << L::isAuditing << L::ver << L::ShowFPS << L::isLowMemroy << L::SDKInit << L::forceUpdate
+      << L::isAuditingCode << '|' << L::sdkPlatform << '|' << L::channelName << '|' << L::channelId << '|'
+      << L::cdnUrl << '|' << L::cdnNum << '|' << L::zoneCdnNum << '|' << L::cdn2 << '|' << L::uid << '|'
+      << L::baseUrl << '|' << L::apiUrl << '|' << L::commonUrl << '|' << L::testCdnUrl << '|' << L::testCdnNum
+      << '|' << L::testPhpUrl << '|' << L::testDataUrl << '|' << L::testChannelName << L::noZoneState << '|'
+      << L::intJHSDK << '|' << L::gameId << '|' << L::subGameId << '|' << L::zoneIp << '|' << L::zonePort
+      << '|' << L::zoneId << '|' << L::uiVer << L::isCheckHotLogin << L::roleId << L::gameIsQuit
+      << L::gameLife << L::isPAD << L::isLoginAnim << opt(L::appid) << opt(L::appkey) << opt(L::secretKey)
+      << '|' << L::productId << L::isQQPC << L::is360PC << L::downloadRes << '|' << L::downloadResUrl
+      << L::isUnzipRes << L::appendAbRecord;
+    return o.str();
+}
 
 TEST_F(ConfigTest, AppConfigLines) {
     Engine::LogCapture log;  // the logger does not exist yet when these are read
@@ -34,7 +56,6 @@ TEST_F(ConfigTest, AppConfigLines) {
         {"LanguageType 3\nLanguageType 4", [] { return LocalConfig::languageType == 4; }},
         {"LanguageType 7x\nnoUpdate true",
          [] { return LocalConfig::languageType == 0 && LocalConfig::noUpdate; }},
-        {"unknownKey 1", [] { return true; }},
     };
     for (const auto& c : cases) {
         LocalConfig::ResetForTests();
@@ -42,6 +63,21 @@ TEST_F(ConfigTest, AppConfigLines) {
         EXPECT_TRUE(c.holds()) << c.text;
     }
     EXPECT_TRUE(log.Contains("LanguageType wants a decimal integer, not \"7x\""));
+}
+
+// A line whose key the reader does not know, or that holds no key at all, changes no setting and says
+// nothing.
+TEST_F(ConfigTest, AppConfigLinesWithUnknownKeysChangeNothing) {
+    for (const char* text : {"unknownKey 1", "unknownKey true", "ShowFPSx true", "showfps true",
+                             "# ShowFPS true", "", "\n\r\n", "noUpdate"}) {
+        Engine::LogCapture log;
+        LocalConfig::ResetForTests();
+        const std::string before = Settings();
+        GameLoader::ApplyAppConfig(text, true);
+        EXPECT_EQ(Settings(), before) << text;
+        const auto lines = log.entries();
+        EXPECT_TRUE(lines.empty()) << text << ": " << (lines.empty() ? "" : lines.front().message);
+    }
 }
 
 TEST_F(ConfigTest, EndpointOverridesCountOnlyInDeveloperBuilds) {

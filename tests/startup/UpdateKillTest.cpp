@@ -19,6 +19,7 @@
 #include "runtime/TimerManager2.h"
 #include "startup/ResUpdateMgr.h"
 #include "startup/SilentDownloadMgr.h"
+#include "tests/TestChild.h"
 
 extern char** environ;
 
@@ -31,12 +32,12 @@ using Zentho::Sys::VerMgr;
 
 // The child: steps 1, 2 and 5, ending the process right after the n-th file step 5 writes (exit 0), or with
 // exit 5 when step 5 answers before.
-TEST(UpdateKillChild, StopsAfterACheckSave) {
+ZENTHO_TEST_CHILD(UpdateKillChild) {
     const char* root = std::getenv("ZENTHO_UPDKILL_ROOT");
     const char* pkg = std::getenv("ZENTHO_UPDKILL_PKG");
     const char* cdn = std::getenv("ZENTHO_UPDKILL_CDN");
     const char* stop = std::getenv("ZENTHO_UPDKILL_STOP_AT");
-    if (!root || !pkg || !cdn || !stop) GTEST_SKIP() << "started by UpdateKillTest";
+    if (!root || !pkg || !cdn || !stop) return 2;
     Zentho::util::FileUtilNew::ResetForTests();
     Zentho::util::FileUtilNew::SetDataRootOverride(root);
     Engine::Application::SetStreamingAssetsPath(pkg);
@@ -358,8 +359,9 @@ TEST_F(UpdateKillTest, TheCheckEndedAfterAnyOfItsSavesLeavesNoMarksWithoutTheMar
         ASSERT_LT(at, 10);
         fs::remove_all(root_);
         fs::create_directories(root_);
-        const pid_t pid =
-            Spawn("UpdateKillChild.StopsAfterACheckSave", {"ZENTHO_UPDKILL_STOP_AT=" + std::to_string(at)});
+        const pid_t pid = Spawn("UpdateKillChild.StopsAfterACheckSave",
+                                {"ZENTHO_UPDKILL_STOP_AT=" + std::to_string(at),
+                                 std::string(testchild::kVariable) + "=UpdateKillChild"});
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
