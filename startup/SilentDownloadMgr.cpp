@@ -748,7 +748,7 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
     return DownloadResultType::SUCCESS;
 }
 
-SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, const std::string& /*root*/,
+SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, const std::string& root,
                                                                  std::string& target,
                                                                  const std::string& tmp) {
     std::error_code ec;
