@@ -251,8 +251,14 @@ int main(int argc, char** argv) {
     // A version entry waiting for its delayed save (a background download that just landed) is saved now.
     Zentho::Sys::VerMgr::Dispose();
     std::string logFile;
-    if (auto* w = LoggerHelper::logWriter()) logFile = w->dayLogFile().string();
+    bool logged = false;
+    if (auto* w = LoggerHelper::logWriter()) {
+        logFile = w->dayLogFile().string();
+        logged = w->dayLogOpen();
+    }
     LoggerHelper::Release();
-    std::cout << "zentho-client: ran " << frames << " frames; log written to " << logFile << std::endl;
+    std::cout << "zentho-client: ran " << frames << " frames; "
+              << (logged ? "log written to " : "no day log (refused or not opened): ") << logFile
+              << std::endl;
     return Engine::Application::exitCode();
 }

@@ -48,6 +48,11 @@ std::mutex& LogWriter::Locker() {
     return m;
 }
 
+bool LogWriter::dayLogOpen() const {
+    std::lock_guard lock(Locker());
+    return fs_ != nullptr;
+}
+
 bool LogWriter::IsEchoing() {
     return t_echoing;
 }

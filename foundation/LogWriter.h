@@ -48,6 +48,9 @@ class LogWriter {
     std::filesystem::path logFilePath() const;
     // The day's log file (<root>/log/log_<yyyyMMdd>.txt, or the single file of the second constructor).
     std::filesystem::path dayLogFile() const { return dayLogFile_; }
+    // False when the day's log file was refused (a FIFO, a device, a link there) or could not be opened: the
+    // writer goes on without it, echoing warnings and errors.
+    bool dayLogOpen() const;
     bool released() const;
 
     // Blocks until every line handed over so far has been written (tests, orderly shutdown).

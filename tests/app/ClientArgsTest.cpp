@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +41,58 @@ TEST(ClientArgs, SecondsThatNeverEndOrAreNoDurationAreRefusedWithTheUsageLine) {
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("usage: zentho-client"), std::string::npos) << r.err;
     }
+}
+
+// A day log's name taken by a FIFO, a hard link to a file elsewhere or a device: the client neither blocks
+// nor writes there; it runs its frames without the day log and says so.
+TEST(ClientArgs, RunsWithoutTheDayLogWhenItsNameIsNoPlainFile) {
+    namespace fs = std::filesystem;
+    const fs::path box = fs::temp_directory_path() / ("zentho-daylog-" + std::to_string(::getpid()));
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y%m%d", &tm);
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path& at, const fs::path& outside)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", [](const fs::path& at, const fs::path&) { return ::mkfifo(at.c_str(), 0644) == 0; }},
+        {"hard link",
+         [](const fs::path& at, const fs::path& out) {
+             fs::create_hard_link(out, at);
+             return true;
+         }},
+        {"device", [](const fs::path& at,
+                      const fs::path&) { return ::mknod(at.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(box);
+        fs::create_directories(box / "root" / "log");
+        const fs::path outside = box / "outside.txt";
+        std::ofstream(outside) << "outside bytes";
+        const fs::path dayLog = box / "root" / "log" / (std::string("log_") + day + ".txt");
+        ASSERT_TRUE(c.plant(dayLog, outside));
+        // The kill is a hang guard only: a client that blocks on the name is stopped and fails the case.
+        const std::string cmd = "timeout -s KILL 120 " + std::string(ZENTHO_CLIENT_BIN) + " --data-root " +
+                                (box / "root").string() +
+                                " --package " ZENTHO_SOURCE_DIR "/package --frames 3 2>&1";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        std::array<char, 512> buf;
+        for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+        const int status = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        EXPECT_NE(out.find("no day log"), std::string::npos) << out;
+        std::ifstream in(outside);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str(), "outside bytes");
+    }
+    fs::remove_all(box);
 }
 
 }  // namespace
