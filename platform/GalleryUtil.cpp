@@ -121,11 +121,8 @@ GalleryUtil* GalleryUtil::GetInstance() {
         go->DontDestroyOnLoad();
     }
     ReadSettingsOnce();
-    if (const char* edge = std::getenv("ZENTHO_AVATAR_MAX_EDGE")) {
-        int v = 0;
-        auto [end, ec] = std::from_chars(edge, edge + std::strlen(edge), v);
-        if (ec == std::errc() && *end == '\0' && v > 0) maxImageEdge = v;
-    }
+    if (auto edge = Engine::EnvInteger("ZENTHO_AVATAR_MAX_EDGE"); edge && *edge <= INT32_MAX)
+        maxImageEdge = static_cast<int>(*edge);
     auto* g = go->GetOrAddComponent<GalleryUtil>();
     g_gallery = g;
     return g;

@@ -22,6 +22,7 @@
 #include <boost/beast/websocket/detail/hybi13.hpp>
 #include <boost/beast/websocket/detail/utf8_checker.hpp>
 
+#include "engine/core/EnvSetting.h"
 #include "engine/loop/Player.h"
 
 namespace Engine {
@@ -81,16 +82,6 @@ constexpr std::size_t kSendBytes = 64 * 1024;
 // libraries and applications.
 bool ValidCloseCode(int code) {
     return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
-}
-
-std::optional<std::uint64_t> Setting(const char* name, bool zeroAllowed) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return std::nullopt;
-    std::uint64_t v = 0;
-    const char* endp = text + std::strlen(text);
-    auto [end, ec] = std::from_chars(text, endp, v);
-    if (ec != std::errc() || end != endp || (v == 0 && !zeroAllowed)) return std::nullopt;
-    return v;
 }
 
 bool ContainsToken(beast::string_view list, beast::string_view token) {
@@ -558,15 +549,13 @@ class BeastHallSocket : public HallWebSocket {
 
 HallWebSocket::Limits HallWebSocket::Limits::FromSettings() {
     Limits l;
-    if (auto v = Setting("ZENTHO_HALL_MAX_FRAME", false)) l.maxFrame = static_cast<std::size_t>(*v);
-    if (auto v = Setting("ZENTHO_HALL_QUEUE_BYTES", false)) l.queueBytes = static_cast<std::size_t>(*v);
-    auto ms = [](std::uint64_t v) {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 86400000));
-    };
-    if (auto v = Setting("ZENTHO_HALL_CONNECT_MS", false)) l.connectMs = ms(*v);
-    if (auto v = Setting("ZENTHO_HALL_CLOSE_MS", false)) l.closeMs = ms(*v);
-    if (auto v = Setting("ZENTHO_HALL_IDLE_MS", true)) l.idleMs = ms(*v);
-    if (auto v = Setting("ZENTHO_HALL_FRAME_MESSAGES", false))
+    if (auto v = EnvInteger("ZENTHO_HALL_MAX_FRAME", false)) l.maxFrame = static_cast<std::size_t>(*v);
+    if (auto v = EnvInteger("ZENTHO_HALL_QUEUE_BYTES", false)) l.queueBytes = static_cast<std::size_t>(*v);
+    auto ms = [](std::int64_t v) { return static_cast<std::uint32_t>(std::min<std::int64_t>(v, 86400000)); };
+    if (auto v = EnvInteger("ZENTHO_HALL_CONNECT_MS", false)) l.connectMs = ms(*v);
+    if (auto v = EnvInteger("ZENTHO_HALL_CLOSE_MS", false)) l.closeMs = ms(*v);
+    if (auto v = EnvInteger("ZENTHO_HALL_IDLE_MS", true)) l.idleMs = ms(*v);
+    if (auto v = EnvInteger("ZENTHO_HALL_FRAME_MESSAGES", false))
         l.messagesPerFrame = static_cast<std::size_t>(*v);
     return l;
 }
