@@ -452,3 +452,29 @@ TEST(SocketEventType, NameBuilders) {
 }
 
 }  // namespace
+
+namespace {
+
+// A receiver that asks for a dispatch from inside one gets nothing: the running pass goes on in order.
+TEST_F(ServerHandlerTest, ADispatchAskedFromTheReceiverDoesNothing) {
+    InstallRecorder();
+    int depth = 0, deepest = 0;
+    onCall = [&] {
+        deepest = std::max(deepest, ++depth);
+        ServerHandler::Tick();
+        --depth;
+    };
+    auto& h = ServerHandler::Instance();
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
+    h.start();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    ASSERT_TRUE(login.WaitConnections(1));
+    login.Broadcast(Burst({{9, 1}, {9, 2}, {9, 3}}));
+    ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 3; }));
+    ServerHandler::Tick();
+    EXPECT_EQ(delivered, (std::vector<std::pair<uint32_t, uint32_t>>{{9, 1}, {9, 2}, {9, 3}}));
+    EXPECT_EQ(deepest, 1);
+    onCall = nullptr;
+}
+
+}  // namespace

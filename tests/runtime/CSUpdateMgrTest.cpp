@@ -187,3 +187,24 @@ TEST_F(CSUpdateMgrTest, QueuedEventsReachListenersBeforeTheServerCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pass started from inside a pass does nothing: the callback that asks for it runs once a frame, and the
+// frame's other callbacks once each.
+TEST_F(CSUpdateMgrTest, AnUpdateCalledFromAPassDoesNothing) {
+    CSUpdateMgr* pump = CSUpdateMgr::Instance();
+    pump->AddToUpdate(Mark('a'));
+    int reentered = 0;
+    pump->AddToUpdate(Callback([&] {
+        ++reentered;
+        CSUpdateMgr::Instance()->Update();
+    }));
+    pump->AddToUpdate(Mark('b'));
+    pump->Update();
+    pump->Update();
+    EXPECT_EQ(reentered, 2);
+    EXPECT_EQ(order, "abab");
+}
+
+}  // namespace
