@@ -310,7 +310,39 @@ void VerMgr::Save() {
     if (!Writable("Save")) return;
     const std::string path = VerIniPath();
     bool allWritten = true;
+    // One pwrite per record in place, but a kill can cut a pwrite at a page boundary of the file. A save
+    // that would write a record across one, or that shortens the table (a removal moves later records
+    // down), writes the whole table to a temporary renamed into place: a kill leaves the old table or the
+    // new one, every record whole.
+    bool wroteWhole = false;
     {
+        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        auto straddles = [](std::size_t i) { return (i * kRec) / page != (i * kRec + kRec - 1) / page; };
+        std::error_code sizeEc;
+        const auto onDisk = std::filesystem::file_size(path, sizeEc);
+        bool whole = !sizeEc && onDisk > verDatas.size() * kRec;
+        for (std::size_t i = 0; i < verDatas.size() && !whole; ++i)
+            whole = verDatas[i]->dirty && straddles(i);
+        std::string bytes;
+        if (whole) {
+            bytes.resize(verDatas.size() * kRec);
+            std::uint8_t rec[kRec];
+            for (std::size_t i = 0; i < verDatas.size() && whole; ++i) {
+                // A record that cannot be encoded is left to the in-place pass, which keeps it marked.
+                whole = verDatas[i]->Encode(rec);
+                if (whole) std::memcpy(bytes.data() + i * kRec, rec, kRec);
+            }
+        }
+        if (whole) {
+            std::string error;
+            if (!Engine::SafeFile::WriteAtomic(path, bytes, &error))
+                throw std::runtime_error("save db: cannot write " + path + ": " + error);
+            for (auto& e : verDatas) e->dirty = false;
+            dirtySlots_.clear();
+            wroteWhole = true;
+        }
+    }
+    if (!wroteWhole) {
         Fd f(path, O_RDWR | O_CREAT);
         if (!f.ok()) ThrowErrno("cannot open", path);
         std::uint8_t rec[kRec];

@@ -2,6 +2,8 @@
 // sub, position and preparation, the download lists, the delayed save and the older file forms.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -182,6 +184,39 @@ TEST_F(VerMgrTest, AnUnrelatedSaveKeepsJournalRecordsTheTableDoesNotHoldYet) {
     again->Save();
     EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
     EXPECT_EQ(Fresh()->GetVerDataById(Entry("b")->id)->len, 8);
+}
+
+// A kill can cut one write at a page boundary of the file: a save that would write a record across one, or
+// that moves records (a removal), replaces the file whole; other saves write their records in place.
+TEST_F(VerMgrTest, ASaveThatCouldLeaveAHalfRecordReplacesTheFileWhole) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const int straddling = static_cast<int>(page / 71);  // its record runs across the first page boundary
+    struct Case {
+        const char* what;
+        std::function<void(VerMgr&)> change;
+        bool whole;
+    } cases[] = {
+        {"one record in a page", [](VerMgr& m) { m.UpdateVerDb(Entry("k1", 50)); }, false},
+        {"a record across a page boundary",
+         [&](VerMgr& m) { m.UpdateVerDb(Entry("k" + std::to_string(straddling), 50)); }, true},
+        {"a removal", [](VerMgr& m) { m.DelVerById(Entry("k3")->id); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = Fresh();
+        for (int i = 0; i < straddling + 10; ++i) m->UpdateVerDb(Entry("k" + std::to_string(i)));
+        m->Save();
+        struct stat before {};
+        ASSERT_EQ(::stat((root_ / "ver.ini").c_str(), &before), 0);
+        c.change(*m);
+        m->Save();
+        struct stat after {};
+        ASSERT_EQ(::stat((root_ / "ver.ini").c_str(), &after), 0);
+        EXPECT_EQ(before.st_ino != after.st_ino, c.whole);
+        auto again = Fresh();
+        EXPECT_EQ(again->GetVerDataCount(), m->GetVerDataCount());
+        std::filesystem::remove(root_ / "ver.ini");
+    }
 }
 
 TEST_F(VerMgrTest, ASaveWithNothingChangedLeavesTheJournal) {
