@@ -118,11 +118,12 @@ inline float CheckFloat(lua_State* L, int idx, const char* field = nullptr) {
     return static_cast<float>(v);
 }
 // A single-precision value that is kept and stepped (a speed, a length, a volume): NaN, the infinities and
-// values beyond float's range are refused, so no sum over frames can run away.
-inline float CheckFiniteFloat(lua_State* L, int idx, const char* field = nullptr) {
+// values beyond `limit` (float's range unless a caller bounds it closer) are refused, so no sum over frames
+// can run away.
+inline float CheckFiniteFloat(lua_State* L, int idx, const char* field = nullptr,
+                              lua_Number limit = std::numeric_limits<float>::max()) {
     const lua_Number v = luaL_checknumber(L, idx);
-    const lua_Number max = std::numeric_limits<float>::max();
-    if (!(v >= -max && v <= max)) RangeError(L, idx, field, v, -max, max);
+    if (!(v >= -limit && v <= limit)) RangeError(L, idx, field, v, -limit, limit);
     return static_cast<float>(v);
 }
 inline bool ToBool(lua_State* L, int idx) {

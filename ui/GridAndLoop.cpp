@@ -280,7 +280,11 @@ void GridAndLoop::Update() {
     tempTime += EasySpeed * static_cast<float>(Engine::Time::deltaTime());
     if (tempTime > 1) {
         std::swap(minimum, maximum);
+        // The clock has run its course, so the move is complete: it ends on its target instead of starting
+        // again from a standstill (a speed of more than one clock a frame would never move at all).
+        canEase = false;
         tempTime = 0;
+        SetPosition(easeValue_);
     }
 }
 

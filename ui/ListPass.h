@@ -75,6 +75,9 @@ class ListPass {
         } catch (const std::exception& e) {
             Engine::Log::Error(std::string(what) + " error: " + e.what());
             return false;
+        } catch (...) {
+            Engine::Log::Error(std::string(what) + " error");
+            return false;
         }
     }
 

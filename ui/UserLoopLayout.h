@@ -81,6 +81,8 @@ class UserLoopLayout : public Engine::UIBehaviour {
 
     void Awake() override;
     void Start() override;
+    // Makes what a hook asked for beyond the rounds made at the end of its walk.
+    void Update() override { pass_.RunDeferred(); }
     void OnDestroy() override;
     void OnRectTransformDimensionsChange() override;
     std::shared_ptr<Engine::Component> Clone() const override;

@@ -10,8 +10,48 @@ namespace Engine {
 
 namespace {
 
+// What is drawn of a text: its valid characters, and one replacement mark for each bad sequence (a stray
+// byte, a cut or overlong sequence, a surrogate or a code point past U+10FFFF), so that one bad byte from
+// another player does not blank a whole line. The text itself is never changed.
 bool ToUtf16(std::string_view s, std::u16string& out) {
-    return Utf8ToUtf16(s, out);
+    if (Utf8ToUtf16(s, out)) return true;
+    out.clear();
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80             ? 0
+                    : (c & 0xE0) == 0xC0 ? 1
+                    : (c & 0xF0) == 0xE0 ? 2
+                    : (c & 0xF8) == 0xF0 ? 3
+                                         : -1;
+        char32_t cp = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+        std::size_t k = 1;  // bytes of the sequence read so far
+        bool ok = extra >= 0;
+        for (; ok && k <= static_cast<std::size_t>(extra); ++k) {
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (!ok) {
+            out.push_back(u'\uFFFD');
+            i += k;  // the lead byte and the continuation bytes it took
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += k;
+    }
+    return true;
 }
 
 }  // namespace
@@ -153,10 +193,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
     chars_.clear();
     lines_.clear();
     preferredWidth_ = preferredHeight_ = 0;
-    if (!ToUtf16(text, units_)) {
-        units_.clear();
-        return false;
-    }
+    ToUtf16(text, units_);
     const float size = static_cast<float>(settings.fontSize > 0 ? settings.fontSize : 14);
     const float lineHeight = size * settings.lineSpacing;
     const bool wrap =

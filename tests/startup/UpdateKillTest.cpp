@@ -73,11 +73,10 @@ ZENTHO_TEST_CHILD(UpdateKillChild) {
 }
 
 // The child of the background road: loads the store, fetches every remote bundle in bulk, exit 0 when done.
-TEST(UpdateKillChild, FetchesInTheBackground) {
+ZENTHO_TEST_CHILD(UpdateKillBackgroundChild) {
     const char* root = std::getenv("ZENTHO_UPDKILL_ROOT");
     const char* cdn = std::getenv("ZENTHO_UPDKILL_CDN");
-    if (!root || !cdn || !std::getenv("ZENTHO_UPDKILL_BACKGROUND"))
-        GTEST_SKIP() << "started by UpdateKillTest";
+    if (!root || !cdn) return 2;
     Zentho::util::FileUtilNew::ResetForTests();
     Zentho::util::FileUtilNew::SetDataRootOverride(root);
     Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
@@ -104,7 +103,12 @@ class UpdateKillTest : public StartupTest {
         env.push_back("ZENTHO_UPDKILL_ROOT=" + root_.string());
         env.push_back("ZENTHO_UPDKILL_PKG=" + package_.string());
         env.push_back("ZENTHO_UPDKILL_CDN=http://127.0.0.1:" + std::to_string(peer_.port()) + "/cdn");
-        for (const auto& x : extra) env.push_back(x);
+        for (const auto& x : extra) {
+            // An extra entry replaces the inherited one of its name (getenv reads the first).
+            const std::string key = x.substr(0, x.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+            env.push_back(x);
+        }
         std::vector<char*> envp;
         for (auto& s : env) envp.push_back(s.data());
         envp.push_back(nullptr);
@@ -314,7 +318,8 @@ TEST_F(UpdateKillTest, TheBackgroundDownloadKilledNeverFetchesAFileWholeInPlace)
         EXPECT_EQ(again, 0u) << "of " << whole.size() << " files whole in place";
     };
     const std::vector<std::string> env = {
-        "ZENTHO_UPDKILL_BACKGROUND=1", "ZENTHO_UPDKILL_PKG=" + package_.string(), "ZENTHO_UPDKILL_STOP_AT=0"};
+        std::string(testchild::kVariable) + "=UpdateKillBackgroundChild", "ZENTHO_UPDKILL_PKG=" + package_.string(),
+        "ZENTHO_UPDKILL_STOP_AT=0"};
     for (int kill = 0; kill < 5; ++kill) {
         SCOPED_TRACE(kill);
         const auto whole = wholeInPlace();
@@ -417,7 +422,9 @@ TEST_F(UpdateKillTest, TheCheckKilledInsideAnyOfItsWritesLeavesAStoreThatLoads) 
             fs::create_directories(root_);
             const pid_t pid =
                 Spawn("UpdateKillChild.StopsAfterACheckSave",
-                      {"ZENTHO_UPDKILL_STOP_AT=0",
+                      {"ZENTHO_UPDKILL_STOP_AT=0", std::string(testchild::kVariable) + "=UpdateKillChild",
+                       // LeakSanitizer cannot run under a tracer.
+                       "ASAN_OPTIONS=detect_leaks=0",
                        "ZENTHO_UPDKILL_STRACE=" + std::string(call) + ":" + std::to_string(at)});
             int status = 0;
             ::waitpid(pid, &status, 0);
@@ -451,10 +458,7 @@ TEST_F(UpdateKillTest, TheCheckKilledInsideAnyOfItsWritesLeavesAStoreThatLoads) 
         }
     }
     EXPECT_GT(kills, 8) << kills;
-    // The removal save moves records between slots; until the table writes it crash-safely a kill there can
-    // leave a record twice. Reported, not failed, while that mend is pending.
-    if (duplicated > 0)
-        GTEST_SKIP() << duplicated << " of " << kills << " kills left a record twice in ver.ini";
+    EXPECT_EQ(duplicated, 0) << duplicated << " of " << kills << " kills left a record twice in ver.ini";
 }
 
 }  // namespace

@@ -406,7 +406,8 @@ std::vector<Writer> Writers() {
              const std::string error = req->error();
              return Outcome{error.rfind("cannot write", 0) != 0, error};
          }},
-        {"DownThread (a fresh download)", free, Kind::InPlace, DownThreadFetch},
+        // A link at the name is dropped and the file fetched afresh, never written through.
+        {"DownThread (a fresh download)", free, Kind::Replace, DownThreadFetch},
         {"PreferenceStore::Save", free, Kind::Replace,
          [](const Cell&) {
              Engine::PreferenceStore::SetInt("k", 1);

@@ -375,3 +375,27 @@ TEST_F(ListLuaTest, ThirtyThousandWidgetLivesKeepTheLuaHeapFlat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListLuaTest, AnEasedSelectEndsOnItsTargetWhateverTheSpeed) {
+    struct Case {
+        const char* speed;
+        int frames;  // a generous bound on the frames the move takes
+    };
+    for (Case c : {Case{"0.05", 400}, Case{"30", 60}, Case{"1000", 60}, Case{"1e6", 60}}) {
+        SCOPED_TRACE(c.speed);
+        User::UILoop* loop = LoopList();
+        Run("list:DrawList(10000)");
+        Frames(3);
+        Run(std::string("list.loop.EasyAnimation = true; list.loop.EasySpeed = ") + c.speed +
+            "; list:Select(5000)");
+        Frames(c.frames);
+        EXPECT_FALSE(loop->loop.get()->canEase);
+        EXPECT_NEAR(grid_->anchoredPosition().y, 1666 * 100, 1);
+        Engine::Object::Destroy(loop->sceneObject());
+        Frames(1);
+    }
+}
+
+}  // namespace

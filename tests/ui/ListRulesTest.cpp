@@ -481,6 +481,8 @@ class ListRulesTest : public ui_test::CanvasHostTest, public ::testing::WithPara
         d.arm = [this](const std::string& cb, Act a) {
             armed_ = cb;
             fired_ = 0;
+            // Data changed from the last row's render ("append the next page", drop the first row).
+            skip_ = cb == "render" && (a == Act::Add || a == Act::RemoveAt) ? 2 : 0;
             InHouse::BaseScrollList* l = recycle_;
             switch (a) {
                 case Act::Redraw:
@@ -571,6 +573,10 @@ class ListRulesTest : public ui_test::CanvasHostTest, public ::testing::WithPara
     }
     void Hit(const std::string& cb) {
         if (cb != armed_ || fired_ > 0 || !act_) return;
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
         ++fired_;
         act_();
     }
@@ -601,6 +607,7 @@ class ListRulesTest : public ui_test::CanvasHostTest, public ::testing::WithPara
     SceneObject* recycleTmpl_ = nullptr;
     std::string armed_;
     int fired_ = 0;
+    int skip_ = 0;
     std::function<void()> act_;
     std::map<InHouse::ScrollListItem*, int> given_;
     int twice_ = 0;

@@ -13,12 +13,9 @@ namespace Zentho::ui {
 
 inline constexpr double kLuaNumberLimit = 1e7;
 
-// A finite float within ±kLuaNumberLimit.
+// A finite float within ±kLuaNumberLimit; the refusal reads as every other range error of the bindings.
 inline float CheckFinite(lua_State* L, int idx, const char* field) {
-    const lua_Number v = luaL_checknumber(L, idx);
-    if (!std::isfinite(v) || std::fabs(v) > kLuaNumberLimit)
-        luaL_error(L, "bad value for '%s' (a finite number within +-1e7 expected)", field);
-    return static_cast<float>(v);
+    return ZenthoBind::CheckFiniteFloat(L, idx, field, kLuaNumberLimit);
 }
 
 // As CheckFinite, and not negative (a speed, a delay, a distance).
@@ -32,16 +29,16 @@ inline float CheckSpeed(lua_State* L, int idx, const char* field) {
 inline Engine::Vec2 CheckFiniteVec2(lua_State* L, int idx, const char* field) {
     const Engine::Vec2 v = ZenthoLua::detail::CheckVec2(L, idx);
     for (float c : {v.x, v.y})
-        if (!std::isfinite(c) || std::fabs(c) > kLuaNumberLimit)
-            luaL_error(L, "bad value for '%s' (finite numbers within +-1e7 expected)", field);
+        if (!(c >= -kLuaNumberLimit && c <= kLuaNumberLimit))
+            ZenthoBind::RangeError(L, idx, field, c, -kLuaNumberLimit, kLuaNumberLimit);
     return v;
 }
 
 inline Engine::Vec3 CheckFiniteVec3(lua_State* L, int idx, const char* field) {
     const Engine::Vec3 v = ZenthoLua::detail::CheckVec3(L, idx);
     for (float c : {v.x, v.y, v.z})
-        if (!std::isfinite(c) || std::fabs(c) > kLuaNumberLimit)
-            luaL_error(L, "bad value for '%s' (finite numbers within +-1e7 expected)", field);
+        if (!(c >= -kLuaNumberLimit && c <= kLuaNumberLimit))
+            ZenthoBind::RangeError(L, idx, field, c, -kLuaNumberLimit, kLuaNumberLimit);
     return v;
 }
 

@@ -66,7 +66,7 @@ TEST(TextGenerator, CharactersCountUtf16UnitsAndCarryCursorPositions) {
     EXPECT_EQ(g.characters()[4].cursorPos.x, 40);
 }
 
-TEST(TextGenerator, RichTextTagsTakeNoRoomAndBadUtf8IsRefused) {
+TEST(TextGenerator, RichTextTagsTakeNoRoom) {
     TextGenerator g;
     ASSERT_TRUE(g.Populate("<color=#ff0000>ab</color>c", Wrapped(0)));
     EXPECT_EQ(g.preferredWidth(), 30);
@@ -74,10 +74,34 @@ TEST(TextGenerator, RichTextTagsTakeNoRoomAndBadUtf8IsRefused) {
     s.richText = false;
     ASSERT_TRUE(g.Populate("<b>a</b>", s));
     EXPECT_EQ(g.preferredWidth(), 80);
-    EXPECT_FALSE(g.Populate("\xC3", Wrapped(0)));          // cut sequence
-    EXPECT_FALSE(g.Populate("\xC0\x80", Wrapped(0)));      // overlong
-    EXPECT_FALSE(g.Populate("\xED\xA0\x80", Wrapped(0)));  // a surrogate
-    EXPECT_EQ(g.characterCount(), 0);
+}
+
+TEST(TextGenerator, BadUtf8DrawsTheValidCharactersAndOneMarkForEachBadSequence) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::u16string drawn;  // U+FFFD marks a bad sequence
+    };
+    const Case cases[] = {
+        {"cut sequence", "\xC3", u"\uFFFD"},
+        {"overlong", "a\xC0\x80" "b", u"a\uFFFDb"},
+        {"surrogate", "\xED\xA0\x80z", u"\uFFFDz"},
+        {"stray continuation", "ab\x80" "c", u"ab\uFFFDc"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80!", u"\uFFFD!"},
+        {"cut before an emoji", "\xE4\xB8\U0001F600", u"\uFFFD\U0001F600"},
+        {"a bad byte in a chat line", "hi \xFF there", u"hi \uFFFD there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextGenerator g;
+        ASSERT_TRUE(g.Populate(c.text, Wrapped(0)));
+        // One character per unit drawn, and the caret after the end.
+        EXPECT_EQ(g.characterCount(), static_cast<int>(c.drawn.size()) + 1);
+        float width = 0;
+        for (char16_t u : c.drawn)
+            width += u == u'\uFFFD' || u >= 0x80 ? (u >= 0xDC00 && u <= 0xDFFF ? 0 : 20) : 10;
+        EXPECT_EQ(g.preferredWidth(), width);
+    }
 }
 
 TEST(TextGenerator, LineSpacingSetsLineHeightAndTops) {
