@@ -20,14 +20,14 @@
 #include "engine/render/Texture.h"
 #include "foundation/BitStream.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/files/MapFileReader.h"
-#include "mapeditor/files/MapFilesJson.h"
-#include "mapeditor/files/SafeName.h"
-#include "mapeditor/files/SaveAreaJson.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
-#include "mapeditor/model/MapEditorBornpointModel.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/files/MapFileReader.h"
+#include "mapeditor/core/files/MapFilesJson.h"
+#include "mapeditor/core/files/SafeName.h"
+#include "mapeditor/core/files/SaveAreaJson.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
@@ -427,11 +427,7 @@ bool ShowMapMgrView::IsDecorationCell(const MapEditorModel& m, GridPoint c) {
 }
 
 bool ShowMapMgrView::IsSizeInIndexRange(std::int64_t w, std::int64_t h) {
-    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (w <= 0 || h <= 0 || w > kMax || h > kMax) return false;
-    std::int64_t rw = w + 8, rh = h + 8;
-    // The largest margin index: (rw - 1) + rw·(rh - 1) + maxIndex, maxIndex = rw·rh + rw.
-    return rw * rh <= (kMax - rw) / 2;
+    return MapEditorModel::IsSizeInIndexRange(w, h);
 }
 
 void ShowMapMgrView::Begin() {

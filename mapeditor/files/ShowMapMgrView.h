@@ -17,8 +17,8 @@
 
 #include "engine/core/Math.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/files/ExportDataToOrigDataCtrl.h"
-#include "mapeditor/model/LandDecorateItemData.h"
+#include "mapeditor/core/files/ExportDataToOrigDataCtrl.h"
+#include "mapeditor/core/model/LandDecorateItemData.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapgrid/GridPoint.h"
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mapeditor/unit/UnitInfoData.h"
+#include "mapeditor/core/unit/UnitInfoData.h"
 #include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {

@@ -1,15 +1,15 @@
-#include "mapeditor/model/MapEditorBornpointModel.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
 
 #include "engine/platform/Log.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/TextParse.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
-#include "mapeditor/views/ShowCreateBornPointView.h"
+#include "mapeditor/core/MapCoreHooks.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/TextParse.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
@@ -228,7 +228,7 @@ MapEditorBornpointModel& MapEditorBornpointModel::Instance() {
 }
 
 void MapEditorBornpointModel::CreateBornPointPointFun() {
-    InitCanSetBornPointAreas(ShowCreateBornPointView::Instance().canCreateBornPointAreaListStr);
+    InitCanSetBornPointAreas(CoreHooks().bornAreaText ? CoreHooks().bornAreaText(false) : std::string());
     InitBornPointInfo();
     SetBornPointInfo();
 }
@@ -243,7 +243,7 @@ MapEditorSecBornpointModel& MapEditorSecBornpointModel::Instance() {
 }
 
 void MapEditorSecBornpointModel::CreateBornPointPointFun() {
-    InitCanSetBornPointAreas(ShowCreateSecBornPointView::Instance().canCreateBornPointAreaListStr);
+    InitCanSetBornPointAreas(CoreHooks().bornAreaText ? CoreHooks().bornAreaText(true) : std::string());
     InitBornPointInfo();
     if (bornPointSpaceX != 0 && bornPointSpaceY != 0) SetBornPointInfo();
 }
