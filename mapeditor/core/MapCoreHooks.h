@@ -1,7 +1,8 @@
 #pragma once
 // What the map model and the file formats ask of the window: a tip, the display of a cell or a camp, the
-// settings its tabs keep, the land picture it shows. The window sets them when it starts; each does
-// nothing (or gives its default) while unset, which is how the command line runs. Main thread only.
+// settings its tabs keep, the screen mask, the reset of everything it shows of a map. The window sets them
+// when it starts; each does nothing (or gives its default) while unset, which is how the command line runs.
+// Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +12,6 @@
 namespace Engine {
 class Camera;
 class Material;
-class Texture;
 }  // namespace Engine
 
 namespace VorlinMapEditor {
@@ -30,10 +30,6 @@ struct MapCoreHooks {
     // Drops the edited map with everything the window shows of it; unset, the model, camps and born
     // points alone are dropped.
     std::function<void()> resetModel;
-    // The land-type picture of a restored map, or none.
-    std::function<void(std::shared_ptr<Engine::Texture> picture)> landPicture;
-    // The resource id a fort's cells carry; 201 while unset.
-    std::function<std::int32_t()> fortId;
 };
 
 MapCoreHooks& CoreHooks();

@@ -31,10 +31,6 @@ void InstallCoreHooks() {
         if (mask) mask->SetLandMat(mat);
     };
     h.resetModel = [] { ShowMapMgrView::ResetToEmptyModel(); };
-    h.landPicture = [](std::shared_ptr<Engine::Texture> t) {
-        MapEditorArtObjModel::Instance().landMapTex = std::move(t);
-    };
-    h.fortId = [] { return ShowMapMgrView::Instance().fortId; };
 }
 
 }  // namespace VorlinMapEditor

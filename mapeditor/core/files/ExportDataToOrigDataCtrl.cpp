@@ -12,6 +12,7 @@
 #include "foundation/FileManager.h"
 #include "mapeditor/core/MapCoreHooks.h"
 #include "mapeditor/core/files/MapFileReader.h"
+#include "mapeditor/core/files/MapFilesCtrl.h"
 #include "mapeditor/core/files/MapFilesJson.h"
 #include "mapeditor/core/model/MapEditYiJunModel.h"
 #include "mapeditor/core/model/MapEditorBornpointModel.h"
@@ -77,10 +78,7 @@ namespace {
 
 void ResetModel() {
     if (CoreHooks().resetModel) return CoreHooks().resetModel();
-    MapEditorModel::CleanModel();
-    MapEditYiJunModel::Instance().Reset();
-    MapEditorBornpointModel::Instance().Reset();
-    MapEditorSecBornpointModel::Instance().Reset();
+    MapFilesCtrl::ResetMapModel();
 }
 
 }  // namespace
@@ -88,6 +86,7 @@ void ResetModel() {
 RebuildInfoData ExportDataToOrigDataCtrl::CheckFile(const std::string& mapName) {
     RebuildInfoData info;
     ResetModel();
+    landPicture.reset();
     auto fail = [&](std::string desc) {
         ResetModel();
         info.isSuccess = false;
@@ -313,14 +312,14 @@ std::optional<std::string> ExportDataToOrigDataCtrl::FirstUncoveredCell(const st
     return std::nullopt;
 }
 
-std::optional<std::string> ExportDataToOrigDataCtrl::FirstUnknownValue(const std::string& mapName) {
+std::optional<std::string> ExportDataToOrigDataCtrl::FirstUnknownValue(const std::string& mapName,
+                                                                       std::int32_t fort) {
     MapEditorModel& m = GetModel();
     const MapEditorResModel& res = MapEditorResModel::Instance();
     // Each table is asked only when it was read: without it nothing tells a good value from a bad one.
     const bool resTable = res.readConfigSuccess && res.GetResConfigDict() && !res.GetResConfigDict()->empty();
     const bool hills = !res.GetHillCreateList().empty();
     const bool states = m.areaDict && !m.areaDict->empty();
-    const std::int32_t fort = CoreHooks().fortId ? CoreHooks().fortId() : 201;
     std::optional<std::string> bad;
     m.ForEachPosition([&](std::int32_t x, std::int32_t y, const GridEditorInfo* g) {
         if (!g) return true;
@@ -360,7 +359,7 @@ bool ExportDataToOrigDataCtrl::RebuildLandTexData(const std::string& mapName, st
                 ",应为" + std::to_string(w) + "x" + std::to_string(h) + "):" + path;
         return false;
     }
-    if (CoreHooks().landPicture) CoreHooks().landPicture(tex);
+    landPicture = tex;
     return true;
 }
 

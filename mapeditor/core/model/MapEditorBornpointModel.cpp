@@ -67,6 +67,7 @@ void BornPointGenerator::Reset() {
     canSetBornPointAreas.reset();
     bornPointSpaceX = bornPointSpaceY = 7;
     createBornPointConfigName = "zhucheng";
+    areaListText.clear();
     bornPointInfo.reset();
 }
 
@@ -222,13 +223,17 @@ void BornPointGenerator::UpdateShowBornPoint() {
     if (showMarkersHook) showMarkersHook();
 }
 
+std::string BornPointGenerator::AreaListText() const {
+    return CoreHooks().bornAreaText ? CoreHooks().bornAreaText(spare_) : areaListText;
+}
+
 MapEditorBornpointModel& MapEditorBornpointModel::Instance() {
     static MapEditorBornpointModel instance;
     return instance;
 }
 
 void MapEditorBornpointModel::CreateBornPointPointFun() {
-    InitCanSetBornPointAreas(CoreHooks().bornAreaText ? CoreHooks().bornAreaText(false) : std::string());
+    InitCanSetBornPointAreas(AreaListText());
     InitBornPointInfo();
     SetBornPointInfo();
 }
@@ -243,7 +248,7 @@ MapEditorSecBornpointModel& MapEditorSecBornpointModel::Instance() {
 }
 
 void MapEditorSecBornpointModel::CreateBornPointPointFun() {
-    InitCanSetBornPointAreas(CoreHooks().bornAreaText ? CoreHooks().bornAreaText(true) : std::string());
+    InitCanSetBornPointAreas(AreaListText());
     InitBornPointInfo();
     if (bornPointSpaceX != 0 && bornPointSpaceY != 0) SetBornPointInfo();
 }
