@@ -39,11 +39,23 @@ if(ZENTHO_TSAN)
   target_link_options(zentho_options INTERFACE -fsanitize=thread)
 endif()
 
-# zentho_library(<folder-target> [DEPS ...]): one static library made of every .cpp under the folder.
-# A folder with no sources yet becomes an interface library so its dependents still link.
+# zentho_library(<folder-target> [DEPS ...] [EXCLUDE ...]): one static library made of every .cpp under the
+# folder, less the files and sub-folders named in EXCLUDE (relative to the folder; a sub-folder that is a
+# library of its own). A folder with no sources yet becomes an interface library so its dependents still link.
 function(zentho_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    set(kept)
+    foreach(src IN LISTS srcs)
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+      string(FIND "${rel}/" "${ex}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(srcs ${kept})
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC zentho_options ${ARG_DEPS})

@@ -9,8 +9,8 @@
 
 #include "FuzzTemp.h"
 #include "engine/platform/Application.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/model/MapEditorResModel.h"
 
 namespace fuzzkit {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "MapFuzzData.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapeditor/decoration/LandDecorateData.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
 
 using namespace VorlinMapEditor;
 

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,47 +16,18 @@
 #include <thread>
 #include <vector>
 
+#include "app/mapeditor/MapCommands.h"
 #include "engine/gui/EditorWindow.h"
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/scene/MapEditorScene.h"
 #include "mapeditor/scene/ToolScenes.h"
-#include "mapeditor/views/ShowCreateViewFieldView.h"
 
 namespace {
 
 using namespace VorlinMapEditor;
-
-int Usage(const char* why) {
-    std::fprintf(
-        stderr,
-        "zentho-mapeditor: %s\n"
-        "usage: zentho-mapeditor --data DIR create NAME W H | save NAME | export NAME | restore NAME |"
-        " view-field MIN MAX\n"
-        "       zentho-mapeditor --data DIR [--tool NAME] [--frames N | --until-quit] [--screenshot FILE]"
-        "   (the window; tools: unit decorate army-move army-state switch sprite)\n",
-        why);
-    return 2;
-}
-
-bool IsInt(const std::string& s) {
-    int v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-// What the last step wrote and removed; 1 with its error when it was refused.
-int Report(bool ok, ShowMapMgrView& view) {
-    for (const auto& f : view.written) std::printf("wrote %s %ju\n", f.path.c_str(), f.size);
-    for (const auto& f : view.removed) std::printf("removed %s\n", f.c_str());
-    for (const auto& m : view.messages) std::printf("note: %s\n", m.c_str());
-    if (ok) return 0;
-    std::fprintf(stderr, "error: %s\n", view.lastError.c_str());
-    return 1;
-}
 
 struct WindowOptions {
     std::string tool;
@@ -145,9 +115,9 @@ int main(int argc, char** argv) {
         data = args[1];
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (data.empty()) return Usage("--data DIR is required");
+    if (data.empty()) return MapCommandUsage("--data DIR is required");
     std::error_code ec;
-    if (!std::filesystem::is_directory(data, ec)) return Usage("the data folder does not exist");
+    if (!std::filesystem::is_directory(data, ec)) return MapCommandUsage("the data folder does not exist");
     // The window's options; no command opens the window.
     WindowOptions window;
     bool windowed = args.empty();
@@ -166,7 +136,8 @@ int main(int argc, char** argv) {
         const std::string& v = args[i + 1];
         if (a == "--tool") window.tool = v;
         if (a == "--frames") {
-            if (!IsInt(v) || std::stoi(v) < 1) return Usage("--frames N must be a positive integer");
+            if (!IsIntArg(v) || std::stoi(v) < 1)
+                return MapCommandUsage("--frames N must be a positive integer");
             window.frames = std::stoi(v);
         }
         if (a == "--screenshot") window.screenshot = v;
@@ -175,61 +146,20 @@ int main(int argc, char** argv) {
         windowed = true;
     }
     if (windowed) {
-        if (!args.empty()) return Usage(("a command does not take the window's options: " + args[0]).c_str());
+        if (!args.empty())
+            return MapCommandUsage(("a command does not take the window's options: " + args[0]).c_str());
         if (!window.tool.empty()) {
             bool known = false;
             for (auto n : ToolNames()) known = known || n == window.tool;
-            if (!known) return Usage(("unknown tool: " + window.tool).c_str());
+            if (!known) return MapCommandUsage(("unknown tool: " + window.tool).c_str());
         }
-        if (window.untilQuit && window.frames != 0) return Usage("give --frames N or --until-quit, not both");
+        if (window.untilQuit && window.frames != 0)
+            return MapCommandUsage("give --frames N or --until-quit, not both");
         if (!window.screenshot.empty() && window.frames == 0 && !window.untilQuit)
-            return Usage("--screenshot needs --frames N or --until-quit");
+            return MapCommandUsage("--screenshot needs --frames N or --until-quit");
         Engine::Application::SetDataPath(std::filesystem::absolute(data).lexically_normal().string());
         return RunWindow(window);
     }
-    const std::string& cmd = args[0];
-    auto want = [&](std::size_t n) { return args.size() == n + 1; };
-    if (!((cmd == "create" && want(3)) ||
-          ((cmd == "save" || cmd == "export" || cmd == "restore") && want(1)) ||
-          (cmd == "view-field" && want(2))))
-        return Usage(("bad command or argument count: " + cmd).c_str());
-    if (cmd == "create" && !(IsInt(args[2]) && IsInt(args[3]))) return Usage("W and H must be integers");
-    if (cmd == "view-field" && !(IsInt(args[1]) && IsInt(args[2])))
-        return Usage("MIN and MAX must be integers");
-
-    Engine::Application::SetDataPath(std::filesystem::absolute(data).lexically_normal().string());
-    // What the editor scene sets and reads at start: the map projection, "common" and the templates.
-    ShowMapMgrView::StartWithoutScene();
-
-    ShowMapMgrView& view = ShowMapMgrView::Instance();
-    if (cmd == "create") {
-        // Creating saves at once: over a saved map of that name it would replace the map's work.
-        if (ShowMapMgrView::HasSaveSet(args[1])) {
-            std::fprintf(stderr, "error: 地图已存在:%s\n", args[1].c_str());
-            return 1;
-        }
-        view.widthStr = args[2];
-        view.heightStr = args[3];
-        if (!view.CreateMapFun()) return Report(false, view);
-        MapEditorModel::Instance().mapName = args[1];
-        return Report(view.SaveClientFile(args[1]), view);
-    }
-    if (cmd == "save") {
-        if (!view.LoadMap(args[1])) return Report(false, view);
-        return Report(view.SaveClientFile(args[1]), view);
-    }
-    if (cmd == "export") {
-        if (!view.LoadMap(args[1])) return Report(false, view);
-        if (int rc = Report(view.ExportClientFile(args[1]), view); rc != 0) return rc;
-        return Report(view.ExportServiceData(args[1]), view);
-    }
-    if (cmd == "restore") {
-        bool ok = view.RebuildData(args[1]);
-        std::printf("%s\n", view.lastRebuild.GetShowStr().c_str());
-        return Report(ok, view);
-    }
-    auto& vf = ShowCreateViewFieldView::Instance();
-    vf.minViewFieldStr = args[1];
-    vf.maxViewFieldStr = args[2];
-    return Report(vf.CreateViewFieldFun(), view);
+    // The commands run on the map core alone.
+    return RunMapCommand(data, args);
 }

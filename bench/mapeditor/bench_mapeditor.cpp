@@ -13,11 +13,11 @@
 
 #include "bench/common/PeerReport.h"
 #include "engine/core/Random.h"
-#include "mapeditor/files/EditorJson.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
-#include "mapeditor/model/MapEditorBornpointModel.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/core/files/EditorJson.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "bench/common/PeerReport.h"
 #include "engine/platform/Application.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/scene/MapEditorInputCtrl.h"
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/ShowDrawAreaView.h"

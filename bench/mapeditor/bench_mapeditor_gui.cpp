@@ -16,8 +16,8 @@
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 #include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/model/MapEditorModel.h"
 #include "mapeditor/views/PlaceTabViews.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include "engine/platform/Application.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Physics.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapeditor/decoration/MapLandDecorateEditorCtrl.h"
 #include "mapeditor/unit/UnitEditorCtrl.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/platform/Log.h"
-#include "mapeditor/files/EditorJson.h"
+#include "mapeditor/core/files/EditorJson.h"
 
 namespace VorlinMapEditor {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mapeditor/model/LandDecorateItemData.h"
+#include "mapeditor/core/model/LandDecorateItemData.h"
 
 namespace VorlinMapEditor {
 

@@ -6,7 +6,7 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/files/SafeName.h"
+#include "mapeditor/core/files/SafeName.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {

@@ -17,7 +17,7 @@
 #include "engine/render/Physics.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/ObjectTemplate.h"
-#include "mapeditor/model/TextParse.h"
+#include "mapeditor/core/model/TextParse.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapgrid/CommonUtil.h"
 

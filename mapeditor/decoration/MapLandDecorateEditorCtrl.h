@@ -10,8 +10,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "mapeditor/core/model/LandDecorateItemData.h"
 #include "mapeditor/decoration/LandDecorateModel.h"
-#include "mapeditor/model/LandDecorateItemData.h"
 
 namespace Engine {
 class Camera;

@@ -1,33 +1,20 @@
 #include "mapeditor/files/ShowMapMgrView.h"
 
-#include <algorithm>
 #include <array>
-#include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <limits>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/gui/Gui.h"
-#include "engine/platform/Application.h"
-#include "engine/platform/Log.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
-#include "foundation/BitStream.h"
-#include "foundation/FileManager.h"
-#include "mapeditor/files/MapFileReader.h"
-#include "mapeditor/files/MapFilesJson.h"
-#include "mapeditor/files/SafeName.h"
-#include "mapeditor/files/SaveAreaJson.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
-#include "mapeditor/model/MapEditorBornpointModel.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/files/MapFilesJson.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
@@ -44,500 +31,22 @@
 
 namespace VorlinMapEditor {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-constexpr std::int32_t kClientChunk = 50;
-constexpr std::int32_t kBlockCells = 100;
-
-std::string Data() {
-    return Engine::Application::dataPath();
-}
-
-// ⌊v·100⌋ of the single-precision product, saturated to int32.
-std::int32_t Hundredths(float v) {
-    float p = std::floor(v * 100.0f);
-    if (!(p == p)) return 0;
-    if (p >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
-    if (p <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(p);
-}
-
-bool IsDecimalInt(const std::optional<std::string>& s) {
-    if (!s || s->empty()) return false;
-    std::int32_t v = 0;
-    const char* b = s->data();
-    const char* e = b + s->size();
-    if (*b == '+') ++b;
-    auto r = std::from_chars(b, e, v);
-    return r.ec == std::errc() && r.ptr == e;
-}
-
-bool Exported(const std::optional<std::string>& configId) {
-    return configId && !configId->empty() && *configId != "0";
-}
-
-bool AllDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool HasSuffixAfter(const std::string& name, const std::string& prefix, std::string_view& rest) {
-    if (name.size() < prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
-    rest = std::string_view(name).substr(prefix.size());
-    return true;
-}
-
-const char* const kSaveSuffixes[] = {".bytes",     "_river.bytes", "_road.bytes",   "_landEdge.bytes",
-                                     "_land.png",  "_area.txt",    "_building.txt", "_decorate.bytes",
-                                     "_yijun.txt", "_save.txt"};
-
-bool OwnsSaveName(const std::string& m, const std::string& name) {
-    for (const char* s : kSaveSuffixes)
-        if (name == m + s) return true;
-    return false;
-}
-
-bool OwnsClientName(const std::string& m, const std::string& name) {
-    for (const char* s : {".bytes", "_river.bytes", "_road.bytes", "_landEdge.bytes", "_building.bytes",
-                          "_decoratetotal.bytes"})
-        if (name == m + s) return true;
-    std::string_view rest;
-    for (const std::string& p : {m + "_decorate_", m + "_"})
-        if (HasSuffixAfter(name, p, rest) && rest.size() > 6 && rest.substr(rest.size() - 6) == ".bytes" &&
-            AllDigits(rest.substr(0, rest.size() - 6)))
-            return true;
-    return false;
-}
-
-bool OwnsServerName(const std::string&, const std::string& name) {
-    for (const char* s : {"Server.bytes", "Server_fort.bytes", "Server_building.bytes", "Server_dock.bytes",
-                          "Server_BornPoint.bytes", "Server_BornPointEx.bytes", "Server_yijun.bytes"})
-        if (name == s) return true;
-    return false;
-}
-
-// A byte buffer written through a cursor, for the cell walks that emit millions of small values: room is
-// made once per record, and the bytes are handed to the file writer without a copy.
-class ByteOut {
-  public:
-    explicit ByteOut(std::size_t expect = 0) { buf_.resize(expect); }
-    void Int(std::int32_t v) {
-        Room(4);
-        PutInt(v);
-    }
-    void Byte(std::uint8_t v) {
-        Room(1);
-        buf_[len_++] = v;
-    }
-    void Four(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
-        Room(4);
-        PutFour(a, b, c, d);
-    }
-    // A text as BitStream writes it: the 16-bit byte count, the bytes, one 0 byte.
-    void Text(std::string_view t) {
-        Room(t.size() + 3);
-        buf_[len_] = static_cast<std::uint8_t>(t.size());
-        buf_[len_ + 1] = static_cast<std::uint8_t>(t.size() >> 8);
-        std::memcpy(buf_.data() + len_ + 2, t.data(), t.size());
-        buf_[len_ + 2 + t.size()] = 0;
-        len_ += t.size() + 3;
-    }
-    // The cell record; the client export adds the road kind.
-    void Cell(const GridEditorInfo& g, bool withRoad) {
-        Room(5);
-        std::uint8_t kind = MapGridType::LAND;
-        if (g.isHill)
-            kind = MapGridType::HILL;
-        else if (g.isRiver)
-            kind = MapGridType::RIVER;
-        else if (g.isRes)
-            kind = MapGridType::RES;
-        else if (withRoad && g.isRoad)
-            kind = MapGridType::ROAD;
-        PutFour(g.bigAreaIndex, g.smallAreaIndex, g.landType, kind);
-        if (kind == MapGridType::HILL)
-            Text(g.hillResName());
-        else if (kind == MapGridType::RES)
-            buf_[len_++] = static_cast<std::uint8_t>(g.resType);
-    }
-    // A cursor with room for n more bytes, for a run of records written through a local pointer (a byte
-    // store through a member pointer makes the compiler load the members again); Commit takes it back.
-    std::uint8_t* Reserve(std::size_t n) {
-        Room(n);
-        return buf_.data() + len_;
-    }
-    void Commit(const std::uint8_t* p) { len_ = static_cast<std::size_t>(p - buf_.data()); }
-    // Overwrites the int32 at a given offset (a count written in front once known).
-    void PatchInt(std::size_t at, std::int32_t v) {
-        auto u = static_cast<std::uint32_t>(v);
-        for (int i = 0; i < 4; ++i) buf_[at + i] = static_cast<std::uint8_t>(u >> (8 * i));
-    }
-    // The written bytes; the buffer is done with.
-    std::vector<std::uint8_t>& Done() {
-        buf_.resize(len_);
-        return buf_;
-    }
-
-  private:
-    void Room(std::size_t n) {
-        if (buf_.size() - len_ < n) Grow(n);
-    }
-    [[gnu::noinline]] void Grow(std::size_t n) { buf_.resize(std::max(buf_.size() * 2, len_ + n + 64)); }
-    void PutInt(std::int32_t v) {
-        auto u = static_cast<std::uint32_t>(v);
-        PutFour(static_cast<std::int32_t>(u), static_cast<std::int32_t>(u >> 8),
-                static_cast<std::int32_t>(u >> 16), static_cast<std::int32_t>(u >> 24));
-    }
-    void PutFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
-        std::uint32_t w = (static_cast<std::uint32_t>(a) & 0xFFu) |
-                          (static_cast<std::uint32_t>(b) & 0xFFu) << 8 |
-                          (static_cast<std::uint32_t>(c) & 0xFFu) << 16 | static_cast<std::uint32_t>(d) << 24;
-        std::uint8_t* p = buf_.data() + len_;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(p, &w, 4);  // one store
-        } else {
-            for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(w >> (8 * i));
-        }
-        len_ += 4;
-    }
-    std::vector<std::uint8_t> buf_;
-    std::size_t len_ = 0;
-};
-
-// Four bytes at a cursor (the low bytes of a, b, c and d), as ByteOut::Four writes them.
-inline std::uint8_t* PutFourAt(std::uint8_t* p, std::int32_t a, std::int32_t b, std::int32_t c,
-                               std::int32_t d) {
-    std::uint32_t w = (static_cast<std::uint32_t>(a) & 0xFFu) | (static_cast<std::uint32_t>(b) & 0xFFu) << 8 |
-                      (static_cast<std::uint32_t>(c) & 0xFFu) << 16 | static_cast<std::uint32_t>(d) << 24;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &w, 4);
-    } else {
-        for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(w >> (8 * i));
-    }
-    return p + 4;
-}
-
-const std::vector<std::uint8_t>& Take(BitStream& s) {
-    return s.bytes();
-}
-
-// The save set's cell file and the shape lists gathered beside it, in the order of the cell walk.
-struct SaveBaseFiles {
-    ByteOut cells, river, road, edge;
-    std::int32_t nRiver = 0, nRoad = 0, nEdge = 0;
-
-    explicit SaveBaseFiles(const MapEditorModel& m)
-        // Room for five bytes a cell (a resource record's length): a map without hill names never grows it.
-        : cells(9 + static_cast<std::size_t>(m.realWidth) * static_cast<std::size_t>(m.realHeight) * 5 + 64),
-          river(4096),
-          road(4096),
-          edge(4096) {
-        river.Int(0);  // the counts go in front once known
-        road.Int(0);
-        edge.Int(0);
-        cells.Int(m.maxWidth());
-        cells.Int(m.maxHeight());
-        cells.Byte(static_cast<std::uint8_t>(CommonUtil::landTexMul));
-    }
-    void Add(const GridEditorInfo& g) {
-        AddShapes(g);
-        cells.Cell(g, false);
-    }
-    // The river, land-edge and road records of a cell.
-    void AddShapes(const GridEditorInfo& g) {
-        if (g.isDrawRiver) {
-            ++nRiver;
-            river.Int(g.index);
-            river.Four(g.riverTypes()[0], g.riverTypes()[1], g.riverTypes()[2], g.riverTypes()[3]);
-        }
-        if (g.isDrawLandMask && g.landMaskId > 0) {
-            ++nEdge;
-            edge.Int(g.index);
-            edge.Byte(static_cast<std::uint8_t>(g.landMaskId));
-            edge.Four(g.landMaskTypes()[0], g.landMaskTypes()[1], g.landMaskTypes()[2], g.landMaskTypes()[3]);
-        }
-        if (g.isRoad && g.roadData()) {
-            ++nRoad;
-            road.Int(g.index);
-            road.Byte(static_cast<std::uint8_t>(g.roadData()->resID));
-            road.Byte(g.roadData()->sx != 1 ? 1 : 0);
-            road.Byte(g.roadData()->sy != 1 ? 1 : 0);
-        }
-    }
-    // A cell the model lacks is written as a fresh record of its position: state 0, county 0, land 1, plain.
-    void AddFresh() { cells.Four(0, 0, 1, MapGridType::LAND); }
-    static std::vector<std::uint8_t>& Counted(ByteOut& list, std::int32_t n) {
-        list.PatchInt(0, n);
-        return list.Done();
-    }
-};
-
-// The client chunk files of a map whose sizes are multiples of the chunk edge: chunk (cx, cy) for cx from
-// -1 to W / 50 and cy from -1 to H / 50, kept in the order they are written (cx outer, cy inner).
-struct ChunkFiles {
-    std::int32_t maxW, maxH;
-    std::vector<ByteOut> files;
-    std::vector<std::int32_t> colSlot;  // by x - mapMinX: the chunk column's first slot
-    const MapEditorModel& m;
-
-    static std::pair<std::int32_t, std::int32_t> Bounds(std::int32_t c, std::int32_t size, std::int32_t maxC,
-                                                        std::int32_t offset) {
-        if (c == -1) return {-offset, 0};
-        if (c == maxC) return {size, size + offset};
-        return {kClientChunk * c, std::min(size, kClientChunk * c + kClientChunk)};
-    }
-    static std::int32_t ChunkOf(std::int32_t v, std::int32_t size, std::int32_t maxC) {
-        return v < 0 ? -1 : v >= size ? maxC : v / kClientChunk;
-    }
-    explicit ChunkFiles(const MapEditorModel& model)
-        : maxW(model.maxWidth() / kClientChunk), maxH(model.maxHeight() / kClientChunk), m(model) {
-        files.reserve(static_cast<std::size_t>(maxW + 2) * static_cast<std::size_t>(maxH + 2));
-        for (std::int32_t cx = -1; cx <= maxW; ++cx)
-            for (std::int32_t cy = -1; cy <= maxH; ++cy) {
-                auto [x0, x1] = Bounds(cx, m.maxWidth(), maxW, CommonUtil::offsetWidth);
-                auto [y0, y1] = Bounds(cy, m.maxHeight(), maxH, CommonUtil::offsetHeight);
-                ByteOut& f = files.emplace_back(16 + static_cast<std::size_t>(x1 - x0) * (y1 - y0) * 5 + 64);
-                f.Int(x0);
-                f.Int(x1);
-                f.Int(y0);
-                f.Int(y1);
-            }
-        for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
-            colSlot.push_back((ChunkOf(x, m.maxWidth(), maxW) + 1) * (maxH + 2));
-    }
-    // One past the last column of the chunk column holding x.
-    std::int32_t RunEnd(std::int32_t x) const {
-        if (x < 0) return 0;
-        if (x >= m.maxWidth()) return m.mapMaxX;
-        return std::min(m.maxWidth(), (x / kClientChunk + 1) * kClientChunk);
-    }
-    // The chunk slot offset of row y.
-    std::int32_t RowSlot(std::int32_t y) const { return ChunkOf(y, m.maxHeight(), maxH) + 1; }
-    ByteOut& At(std::int32_t x, std::int32_t rowSlot) {
-        return files[static_cast<std::size_t>(colSlot[static_cast<std::size_t>(x - m.mapMinX)] + rowSlot)];
-    }
-    static std::int32_t Index(std::size_t slot, std::int32_t maxH) {
-        auto cx = static_cast<std::int32_t>(slot) / (maxH + 2) - 1,
-             cy = static_cast<std::int32_t>(slot) % (maxH + 2) - 1;
-        return CommonUtil::GetIndex(cx, cy);
-    }
-};
-
-// The server base file and the fort list beside it, over the map proper.
-struct ServerBaseFiles {
-    ByteOut base, forts;
-    std::int32_t nFort = 0;
-    std::int32_t fortId;
-
-    ServerBaseFiles(const MapEditorModel& m, std::int32_t fort)
-        : base(8 + static_cast<std::size_t>(m.maxWidth()) * static_cast<std::size_t>(m.maxHeight()) * 4),
-          forts(4096),
-          fortId(fort) {
-        base.Int(m.maxWidth());
-        base.Int(m.maxHeight());
-        forts.Int(0);  // the count goes in front once known
-    }
-    void Add(std::int32_t x, std::int32_t y, const GridEditorInfo& g) {
-        base.Commit(AddAt(base.Reserve(4), x, y, g));
-    }
-    // The record of (x, y) at a cursor of the base file.
-    std::uint8_t* AddAt(std::uint8_t* p, std::int32_t x, std::int32_t y, const GridEditorInfo& g) {
-        std::uint8_t kind = 0, value = 101;
-        if (g.isHill) {
-            kind = MapGridType::HILL;
-            value = 0;
-        } else if (g.isRiver) {
-            kind = MapGridType::RIVER;
-            value = 0;
-        } else if (g.isRes && g.resType == fortId) {
-            ++nFort;
-            forts.Int(x);
-            forts.Int(y);
-        } else if (g.isRes) {
-            kind = MapGridType::RES;
-            value = static_cast<std::uint8_t>(g.resType);
-        }
-        return PutFourAt(p, g.bigAreaIndex, g.smallAreaIndex, kind, value);
-    }
-    // The fort file, none when the map has no fort.
-    const std::vector<std::uint8_t>* Forts() {
-        if (nFort == 0) return nullptr;
-        forts.PatchInt(0, nFort);
-        return &forts.Done();
-    }
-};
-
-// Decorations must fall into the whole 100-cell blocks of the client export.
-std::optional<std::string> CheckDecorations(MapEditorModel& m) {
-    const auto& list = m.GetDecorateList();
-    if (!list) return std::nullopt;
-    for (std::size_t i = 0; i < list->size(); ++i) {
-        const LandDecorateItemData& d = (*list)[i];
-        GridPoint c = CommonUtil::GetPointByPos({d.posX, d.posY}, false);
-        if (!ShowMapMgrView::IsDecorationCell(m, c))
-            return "装饰不在整块范围内: 第" + std::to_string(i) + "个 id=" + std::to_string(d.decorateId) +
-                   " 格子(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> CheckExportedIds(MapEditorModel& m) {
-    if (m.buildingDict)
-        for (const auto& [k, b] : *m.buildingDict)
-            if (Exported(b->configId) && !IsDecimalInt(b->configId))
-                return "建筑configId不是整数:" + *b->configId;
-    if (m.dockDict)
-        for (const auto& [k, d] : *m.dockDict)
-            if (Exported(d->configId) && !IsDecimalInt(d->configId))
-                return "码头configId不是整数:" + *d->configId;
-    return std::nullopt;
-}
-
-}  // namespace
-
 ShowMapMgrView& ShowMapMgrView::Instance() {
     static ShowMapMgrView instance;
     return instance;
 }
 
-std::string ShowMapMgrView::GetClientSavePath(const std::string& m) {
-    return Data() + "/MapEditor/MapsConfig/client/" + m + "/" + m;
-}
-std::string ShowMapMgrView::GetClientExportPath(const std::string& m) {
-    return Data() + "/Res/MapConfig/map/" + m + "/" + m;
-}
-std::string ShowMapMgrView::GetClientExportLandPath(const std::string& m) {
-    return Data() + "/Res/rawtexture/maps/" + m + "_land.png";
-}
-std::string ShowMapMgrView::GetServerExportFolder(const std::string& m) {
-    return Data() + "/MapEditor/MapsConfig/server/" + m + "/";
-}
-std::string ShowMapMgrView::GetClientViewFieldPath() {
-    return Data() + "/lua/Scene/SceneUtils/SceneViewFieldCfg.lua";
-}
-std::string ShowMapMgrView::GetServerViewFieldPath() {
-    return Data() + "/MapEditor/MapsConfig/Server/ViewField_Server.bytes";
-}
+// ---- what the files show ----
 
-bool ShowMapMgrView::IsDecorationCell(const MapEditorModel& m, GridPoint c) {
-    const std::int32_t bw = (m.maxWidth() / kBlockCells) * kBlockCells;
-    const std::int32_t bh = (m.maxHeight() / kBlockCells) * kBlockCells;
-    return c.x >= 0 && c.y >= 0 && c.x < bw && c.y < bh;
-}
-
-bool ShowMapMgrView::IsSizeInIndexRange(std::int64_t w, std::int64_t h) {
-    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (w <= 0 || h <= 0 || w > kMax || h > kMax) return false;
-    std::int64_t rw = w + 8, rh = h + 8;
-    // The largest margin index: (rw - 1) + rw·(rh - 1) + maxIndex, maxIndex = rw·rh + rw.
-    return rw * rh <= (kMax - rw) / 2;
-}
-
-void ShowMapMgrView::Begin() {
-    written.clear();
-    removed.clear();
-    messages.clear();
-    lastError.clear();
-    writtenSet_.clear();
-    kept_.clear();
-}
-
-bool ShowMapMgrView::Refuse(std::string why) {
-    if (dry_) return false;  // a digest only: nothing to tell
-    lastError = std::move(why);
-    MapEditorCommonView::Instance().ShowError(lastError);
-    return false;
-}
-
-bool ShowMapMgrView::CheckName(const std::string& m) {
-    if (IsSafeName(m, false)) return true;
-    return Refuse("地图名称不合法:" + m);
-}
-
-bool ShowMapMgrView::Put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (set_) {
-        // FNV-1a over each file's size and bytes, in the order the save set writes them.
-        auto mix = [this](std::uint8_t b) { digest_ = (digest_ ^ b) * 0x100000001b3ull; };
-        for (int i = 0; i < 8; ++i) mix(static_cast<std::uint8_t>(bytes.size() >> (8 * i)));
-        for (std::uint8_t b : bytes) mix(b);
-    }
-    if (dry_) return true;
-    try {
-        if (set_)
-            set_->SaveBytes(path, bytes);
-        else
-            Tools::FileManager::SaveBytes(path, bytes);
-    } catch (const std::exception& e) {
-        return Refuse("写文件失败:" + path + " " + e.what());
-    }
-    written.push_back({path, bytes.size()});
-    writtenSet_.insert(fs::path(path).lexically_normal().string());
-    return true;
-}
-
-bool ShowMapMgrView::PutKept(const std::string& path, std::vector<std::uint8_t>&& bytes) {
-    if (!Put(path, bytes)) return false;
-    if (!dry_) kept_[path] = std::move(bytes);
-    return true;
-}
-
-bool ShowMapMgrView::PutText(const std::string& path, const std::string& text) {
-    return Put(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-bool ShowMapMgrView::Copy(const std::string& from, const std::string& to) {
-    // A file this operation wrote is copied from memory rather than read back.
-    if (auto it = kept_.find(from); it != kept_.end()) return Put(to, it->second);
-    // Staged with this operation: a file it did not write is no longer part of the set.
-    if (set_) return true;
-    auto bytes = Tools::FileManager::ReadFileBytes(from);
-    if (!bytes) return true;
-    return Put(to, *bytes);
-}
-
-void ShowMapMgrView::RemoveStale(const std::string& folder, const std::string& m,
-                                 bool (*owns)(const std::string&, const std::string&)) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return;
-    std::vector<fs::path> stale;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        if (!e.is_regular_file(ec)) continue;
-        std::string name = e.path().filename().string();
-        if (owns(m, name) && !writtenSet_.contains(e.path().lexically_normal().string()))
-            stale.push_back(e.path());
-    }
-    for (const auto& p : stale)
-        if (fs::remove(p, ec)) removed.push_back(p.string());
-}
-
-void ShowMapMgrView::StartWithoutScene() {
-    CommonUtil::UseProjection(CommonUtil::kMapProjection);
-    MapEditorResModel& res = MapEditorResModel::Instance();
-    res.ReadResConfigs("");
-    res.LoadAllHillInfo();
-    res.RefreshCanDrawBuildingList();
-    res.RefreshCanDrawDockList();
+void ShowMapMgrView::ShowError(const std::string& why) {
+    MapEditorCommonView::Instance().ShowError(why);
 }
 
 void ShowMapMgrView::ResetToEmptyModel() {
     // The shown chunks give their objects back first: the pools and their container outlive the model.
     MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
     ShowLandDecorateView::Instance().RemoveAllDecorateItem();
-    MapEditorModel& old = MapEditorModel::Instance();
-    MapEditorHooks hooks = old.hooks;
-    std::int32_t areaSize = old.areaSize;
-    Engine::SceneObject* uiPool = old.uiPool;
-    std::vector<GridEditorInfo> storage = old.TakeCellStorage();
-    MapEditorModel::CleanModel();
-    MapEditorModel& m = MapEditorModel::Instance();
-    m.ReuseCellStorage(std::move(storage));
-    m.hooks = std::move(hooks);
-    m.areaSize = areaSize;
-    m.uiPool = uiPool;
-    MapEditYiJunModel::Instance().Reset();
-    MapEditorBornpointModel::Instance().Reset();
-    MapEditorSecBornpointModel::Instance().Reset();
+    ResetMapModel();
     auto& born = ShowCreateBornPointView::Instance();
     born = ShowCreateBornPointView();
     auto& sec = ShowCreateSecBornPointView::Instance();
@@ -551,41 +60,94 @@ void ShowMapMgrView::ResetToEmptyModel() {
     ShowDrawDockView::Instance() = ShowDrawDockView();
     ShowYiJunSettingView::Instance() = ShowYiJunSettingView();
     MapEditorArtObjModel::Instance().landMapTex.reset();
-    // Templates live in the model: read them again for the new one.
-    MapEditorResModel::Instance().RefreshCanDrawBuildingList();
-    MapEditorResModel::Instance().RefreshCanDrawDockList();
 }
 
-// The open map while a restore reads into a fresh model: everything ResetToEmptyModel drops.
-struct ShowMapMgrView::OpenMap {
-    std::unique_ptr<MapEditorModel> model;
-    MapEditYiJunModel camps;
-    MapEditorBornpointModel born;
-    MapEditorSecBornpointModel secBorn;
+void ShowMapMgrView::ResetModel() {
+    ResetToEmptyModel();
+}
+
+std::shared_ptr<Engine::Texture> ShowMapMgrView::LandPicture() const {
+    return MapEditorArtObjModel::Instance().landMapTex;
+}
+
+void ShowMapMgrView::SetLandPicture(std::shared_ptr<Engine::Texture> t) {
+    MapEditorArtObjModel::Instance().landMapTex = std::move(t);
+}
+
+void ShowMapMgrView::ShowCreatedMap() {
+    MapEditorModel& m = GetModel();
+    MapEditorArtObjModel& art = GetArtModel();
+    if (auto* r = art.gridLineImg ? art.gridLineImg->GetComponent<Engine::Renderer>() : nullptr)
+        if (auto mat = r->sharedMaterial())
+            mat->SetMainTextureScale(
+                {static_cast<float>(m.realWidth / 2), static_cast<float>(m.realHeight / 2)});
+    art.UpdateAllTexColor();
+    art.ShowLandTex();
+    MapEditorLayerCtrl::Instance().CheckAllLayer();
+}
+
+void ShowMapMgrView::ShowBaseCells() {
+    MapEditorArtObjModel& art = GetArtModel();
+    art.ShowLandTex();
+    art.UpdateRiverTexColor();
+}
+
+bool ShowMapMgrView::HillsDirty() const {
+    return MapEditorArtObjModel::Instance().isHillChangeDirty;
+}
+
+void ShowMapMgrView::FitHills() {
+    ShowDrawHillView::Instance().CheckAllHill(false);
+}
+
+void ShowMapMgrView::RefreshPictures() {
+    GetArtModel().UpdateAllTexColor();
+}
+
+void ShowMapMgrView::ShowDecorations() {
+    ShowLandDecorateView::Instance().RefreshAllDecorate();
+}
+
+void ShowMapMgrView::ShowSaveConfig(const MapEditorSaveConfig& c) {
+    auto& bv = ShowCreateBornPointView::Instance();
+    auto& sv = ShowCreateSecBornPointView::Instance();
+    bv.bornPointSpaceXStr = std::to_string(c.bornPointSpaceX);
+    bv.bornPointSpaceYStr = std::to_string(c.bornPointSpaceY);
+    bv.canCreateBornPointAreaListStr = c.bornAreaStr;
+    sv.bornPointSpaceXStr = std::to_string(c.secBornPointSpaceX);
+    sv.bornPointSpaceYStr = std::to_string(c.secBornPointSpaceY);
+    sv.canCreateBornPointAreaListStr = c.secBornAreaStr;
+}
+
+void ShowMapMgrView::ShowLoaded() {
+    MapEditorArtObjModel& art = GetArtModel();
+    art.UpdateBornPointTex();
+    GetBornModel().UpdateShowBornPoint();
+    art.UpdateSecBornPointTex();
+    GetSecBornModel().UpdateShowBornPoint();
+    ShowDrawAreaView::Instance().ResetAreaShow();
+    MapEditorLayerCtrl::Instance().CheckAllLayer();
+}
+
+void ShowMapMgrView::DropShownMap() {
+    MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
+    ShowLandDecorateView::Instance().RemoveAllDecorateItem();
+}
+
+namespace {
+// The tabs' records of the open map while a restore reads a fresh one.
+struct OpenTabs {
     ShowCreateBornPointView bornView;
     ShowCreateSecBornPointView secBornView;
     ShowDrawAreaView area;
     ShowDrawBuildingView building;
     ShowDrawDockView dock;
     ShowYiJunSettingView campView;
-    std::shared_ptr<Engine::Texture> land;
-    bool hasMapData = false;
 };
+}  // namespace
 
-std::unique_ptr<ShowMapMgrView::OpenMap> ShowMapMgrView::SetAsideOpenMap() {
-    MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
-    ShowLandDecorateView::Instance().RemoveAllDecorateItem();
-    auto open = std::make_unique<OpenMap>();
-    MapEditorModel& cur = MapEditorModel::Instance();
-    auto fresh = std::make_unique<MapEditorModel>();
-    fresh->hooks = cur.hooks;
-    fresh->areaSize = cur.areaSize;
-    fresh->uiPool = cur.uiPool;
-    fresh->mapName = cur.mapName;
-    open->model = MapEditorModel::Replace(std::move(fresh));
-    open->camps = std::move(MapEditYiJunModel::Instance());
-    open->born = MapEditorBornpointModel::Instance();
-    open->secBorn = MapEditorSecBornpointModel::Instance();
+std::shared_ptr<void> ShowMapMgrView::SetAsideDisplay() {
+    auto open = std::make_shared<OpenTabs>();
     open->bornView = std::move(ShowCreateBornPointView::Instance());
     open->secBornView = std::move(ShowCreateSecBornPointView::Instance());
     open->area = std::move(ShowDrawAreaView::Instance());
@@ -593,32 +155,22 @@ std::unique_ptr<ShowMapMgrView::OpenMap> ShowMapMgrView::SetAsideOpenMap() {
     open->building = std::move(ShowDrawBuildingView::Instance());
     open->dock = std::move(ShowDrawDockView::Instance());
     open->campView = std::move(ShowYiJunSettingView::Instance());
-    open->land = GetArtModel().landMapTex;
-    open->hasMapData = hasMapData;
-    ResetToEmptyModel();
     return open;
 }
 
-void ShowMapMgrView::PutBackOpenMap(std::unique_ptr<OpenMap> open) {
-    MapEditorAreaShowCtrl::Instanc().RemoveAllAreas();
-    ShowLandDecorateView::Instance().RemoveAllDecorateItem();
-    MapEditorModel::Replace(std::move(open->model));
-    MapEditYiJunModel::Instance() = std::move(open->camps);
-    MapEditorBornpointModel::Instance() = std::move(open->born);
-    MapEditorSecBornpointModel::Instance() = std::move(open->secBorn);
+void ShowMapMgrView::PutBackDisplay(std::shared_ptr<void> display) {
+    auto* open = static_cast<OpenTabs*>(display.get());
+    if (!open) return;
     ShowCreateBornPointView::Instance() = std::move(open->bornView);
     ShowCreateSecBornPointView::Instance() = std::move(open->secBornView);
     ShowDrawAreaView::Instance() = std::move(open->area);
     ShowDrawBuildingView::Instance() = std::move(open->building);
     ShowDrawDockView::Instance() = std::move(open->dock);
     ShowYiJunSettingView::Instance() = std::move(open->campView);
+}
+
+void ShowMapMgrView::ShowPutBackMap() {
     MapEditorArtObjModel& art = GetArtModel();
-    art.landMapTex = std::move(open->land);
-    hasMapData = open->hasMapData;
-    // The templates the emptied model read again are the ones the open model holds.
-    GetResModel().RefreshCanDrawBuildingList();
-    GetResModel().RefreshCanDrawDockList();
-    if (!GetModel().HasGridDict()) return;
     art.ShowLandTex();
     art.UpdateAllTexColor();
     art.UpdateBornPointTex();
@@ -628,6 +180,16 @@ void ShowMapMgrView::PutBackOpenMap(std::unique_ptr<OpenMap> open) {
     ShowLandDecorateView::Instance().RefreshAllDecorate();
     ShowDrawAreaView::Instance().ResetAreaShow();
     MapEditorLayerCtrl::Instance().CheckAllLayer();
+}
+
+bool ShowMapMgrView::SaveViewFieldFile() {
+    const auto& v = ShowCreateViewFieldView::Instance();
+    ViewFieldTables t;
+    t.minViewField = v.minViewField;
+    t.maxViewField = v.maxViewField;
+    t.evenViewFieldDict = v.evenViewFieldDict;
+    t.oddViewFieldDict = v.oddViewFieldDict;
+    return SaveViewFieldFile(t);
 }
 
 // ---- the tab ----
@@ -697,28 +259,6 @@ void ShowMapMgrView::ShowUI() {
     }
     Gui::EndHorizontal();
 }
-
-std::optional<std::uint64_t> ShowMapMgrView::SaveSetDigest() {
-    dry_ = true;
-    // The name only makes paths, which the digest leaves out.
-    bool ok = SaveSet("unsaved");
-    dry_ = false;
-    if (!ok) return std::nullopt;
-    return digest_;
-}
-
-bool ShowMapMgrView::HasUnsavedChanges() {
-    MapEditorModel& m = GetModel();
-    if (!hasMapData || !m.HasGridDict() || m.GridCount() == 0) return false;
-    if (!savedDigest_) return true;
-    auto now = SaveSetDigest();
-    return !now || *now != *savedDigest_;
-}
-
-void ShowMapMgrView::MarkSaved() {
-    savedDigest_ = SaveSetDigest();
-}
-
 bool ShowMapMgrView::AskBeforeDiscard(const std::string& what, std::function<void()> go) {
     if (!HasUnsavedChanges()) {
         go();
@@ -733,13 +273,11 @@ bool ShowMapMgrView::AskBeforeDiscard(const std::string& what, std::function<voi
                                   });
     return false;
 }
-
 void ShowMapMgrView::Tell(const std::string& what) {
     std::string text = what + "\n写入文件:" + std::to_string(written.size());
     for (const std::string& note : messages) text += "\n" + note;
     MapEditorCommonView::ShowTips(text, "确定", "", nullptr);
 }
-
 void ShowMapMgrView::AskRebuild(const std::string& m) {
     auto run = [this, m] {
         RebuildData(m);
@@ -753,7 +291,6 @@ void ShowMapMgrView::AskRebuild(const std::string& m) {
             if (yes) run();
         });
 }
-
 void ShowMapMgrView::ShowLoadFile() {
     using Engine::Gui;
     MapEditorResModel& res = GetResModel();
@@ -783,49 +320,6 @@ void ShowMapMgrView::ShowLoadFile() {
     Gui::EndHorizontal();
     if (scroll) Gui::EndScrollView();
 }
-
-// ---- new map, geometry, delete ----
-
-bool ShowMapMgrView::CreateMapFun() {
-    Begin();
-    MapEditorModel& old = GetModel();
-    std::int32_t w = old.maxWidth(), h = old.maxHeight();
-    auto parse = [&](const std::string& text, std::int32_t& out) {
-        std::int32_t v = 0;
-        auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
-            Engine::Log::Error("尺寸不是整数:" + text);
-            return false;
-        }
-        out = v;
-        return true;
-    };
-    if (parse(widthStr, w)) parse(heightStr, h);
-    if (w <= 0 || h <= 0 || w % kClientChunk != 0 || h % kClientChunk != 0 || !IsSizeInIndexRange(w, h))
-        return Refuse("地图尺寸必须是50的正整数倍且格子索引不超出int32:" + std::to_string(w) + "x" +
-                      std::to_string(h));
-    ResetToEmptyModel();
-    MapEditorModel& m = GetModel();
-    m.SetMaxWidth(w);
-    m.SetMaxHeight(h);
-    m.maxAreaWidth = static_cast<std::int32_t>(std::ceil(static_cast<float>(w) / m.areaSize)) + 1;
-    m.maxAreaHeight = static_cast<std::int32_t>(std::ceil(static_cast<float>(h) / m.areaSize)) + 1;
-    m.InitGridDict();
-    CreateMatrix();
-    for (std::int32_t x = m.mapMinX; x < m.mapMaxX; ++x)
-        for (std::int32_t y = m.mapMinY; y < m.mapMaxY; ++y) m.AddGridInfo(GridEditorInfo(x, y));
-    MapEditorArtObjModel& art = GetArtModel();
-    if (auto* r = art.gridLineImg ? art.gridLineImg->GetComponent<Engine::Renderer>() : nullptr)
-        if (auto mat = r->sharedMaterial())
-            mat->SetMainTextureScale(
-                {static_cast<float>(m.realWidth / 2), static_cast<float>(m.realHeight / 2)});
-    art.UpdateAllTexColor();
-    art.CreateEmptyLandTex();
-    MapEditorLayerCtrl::Instance().CheckAllLayer();
-    hasMapData = true;
-    return true;
-}
-
 void ShowMapMgrView::CreateMatrix() {
     MapEditorArtObjModel& art = GetArtModel();
     art.CreateAllTex();
@@ -906,925 +400,4 @@ void ShowMapMgrView::CreateMatrix() {
         t->SetLocalPosition({0, -5 - std::abs(B / 2), 1});
     }
 }
-
-bool ShowMapMgrView::DelMapFiles(const std::string& m) {
-    Begin();
-    if (m.empty()) {
-        Engine::Log::Error("没有选择文件删除");
-        return Refuse("没有选择文件删除");
-    }
-    if (!CheckName(m)) return false;
-    std::error_code ec;
-    for (const std::string& p :
-         {Data() + "/MapEditor/MapsConfig/client/" + m, Data() + "/Res/MapConfig/map/" + m,
-          GetClientExportLandPath(m), Data() + "/MapEditor/MapsConfig/server/" + m})
-        if (fs::exists(p, ec) && fs::remove_all(p, ec) > 0) removed.push_back(p);
-    return true;
-}
-
-// ---- save set ----
-
-bool ShowMapMgrView::SaveClientFile(const std::string& m) {
-    Begin();
-    return SaveSet(m);
-}
-
-bool ShowMapMgrView::SaveSet(const std::string& m, ChunkBytes* chunks) {
-    if (!CheckName(m)) return false;
-    MapEditorModel& model = GetModel();
-    if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
-    // The byte check must come before the hill refit and the land-type refresh change any cell; when both
-    // have nothing to do it rides along the cell walk below instead of walking the cells once more.
-    bool checkInWalk = !GetArtModel().isHillChangeDirty && !GetArtModel().landMapTex;
-    if (!checkInWalk) {
-        if (auto wide = model.CheckByteFields()) return Refuse(*wide);
-        ShowDrawHillView::Instance().CheckAllHill(false);
-        RefreshLandTypes();
-    }
-    // Every file of the set is written under a temporary name first: a failure on any one leaves the
-    // whole saved map as it was. Within an export the export's own set takes the files and is put in
-    // place with them.
-    const bool inExport = set_.has_value();
-    WriteSet write(*this);
-    digest_ = 0xcbf29ce484222325ull;
-    if (!WriteBaseFiles(m, chunks, checkInWalk) || !SaveMapSaveData(m) || !SaveLandMap(m) ||
-        !SaveAreaFile(m) || !SaveBuildingFile(m) || !SaveDecorate(m) || !SaveYiJun(m))
-        return false;
-    stagedDigest_ = digest_;
-    if (dry_ || inExport) return true;
-    return write.Commit() && SaveSetInPlace(m);
-}
-
-bool ShowMapMgrView::SaveSetInPlace(const std::string& m) {
-    savedDigest_ = stagedDigest_;
-    RemoveStale(Data() + "/MapEditor/MapsConfig/client/" + m, m, OwnsSaveName);
-    return true;
-}
-
-ShowMapMgrView::WriteSet::WriteSet(ShowMapMgrView& v) : view(v), outer(v.set_.has_value()) {
-    if (!outer) view.set_.emplace();
-}
-
-ShowMapMgrView::WriteSet::~WriteSet() {
-    if (!outer) view.set_.reset();
-}
-
-bool ShowMapMgrView::WriteSet::Commit() {
-    try {
-        view.set_->Commit();
-    } catch (const std::exception& e) {
-        return view.Refuse(std::string("写文件失败:") + e.what());
-    }
-    return true;
-}
-
-void ShowMapMgrView::RefreshLandTypes() {
-    // From the land picture, whichever front end saves; without one the cells keep their types.
-    MapEditorModel& model = GetModel();
-    const MapEditorArtObjModel& art = GetArtModel();
-    if (!art.landMapTex) return;
-    for (std::int32_t y = 0; y < model.maxHeight(); ++y)
-        for (std::int32_t x = 0; x < model.maxWidth(); ++x)
-            if (GridEditorInfo* g = model.GetGridInfoByXY(x, y)) g->landType = art.GetLandTypeAt(x, y);
-}
-
-bool ShowMapMgrView::SaveClientBaseData(const std::string& m) {
-    RefreshLandTypes();
-    return WriteBaseFiles(m, nullptr, false);
-}
-
-bool ShowMapMgrView::WriteBaseFiles(const std::string& m, ChunkBytes* chunkBytes, bool checkBytes) {
-    MapEditorModel& model = GetModel();
-    SaveBaseFiles save(model);
-    std::optional<ChunkFiles> chunks;
-    if (chunkBytes) chunks.emplace(model);
-    // One walk, rows outer: each file takes its cells in its own order, which this walk keeps (a chunk's
-    // rows arrive one after the other, each as one run of its columns). A row goes out in runs of one chunk
-    // column each, both records of a cell written through local cursors.
-    std::optional<std::string> wide;
-    for (std::int32_t y = model.mapMinY; y < model.mapMaxY && !wide; ++y) {
-        const MapEditorModel::RowCells row = model.Row(y);
-        const std::int32_t rowSlot = chunks ? chunks->RowSlot(y) : 0;
-        for (std::int32_t x = model.mapMinX; x < model.mapMaxX && !wide;) {
-            const std::int32_t end = chunks ? chunks->RunEnd(x) : model.mapMaxX;
-            ByteOut* chunk = chunks ? &chunks->At(x, rowSlot) : nullptr;
-            // Five bytes a record but a hill's, whose name makes room of its own.
-            std::uint8_t* sp = save.cells.Reserve(static_cast<std::size_t>(end - x) * 5);
-            std::uint8_t* cp = chunk ? chunk->Reserve(static_cast<std::size_t>(end - x) * 5) : nullptr;
-            for (; x < end; ++x) {
-                const GridEditorInfo* g = row.At(x);
-                if (!g) {  // a fresh record of its position: state 0, county 0, land 1, plain
-                    sp = PutFourAt(sp, 0, 0, 1, MapGridType::LAND);
-                    if (cp) cp = PutFourAt(cp, 0, 0, 0, 0);
-                    continue;
-                }
-                if (checkBytes && (wide = MapEditorModel::ByteFieldProblem(*g))) break;
-                if (g->isDrawRiver || g->isDrawLandMask || g->isRoad) save.AddShapes(*g);
-                // The save file's kind; the chunk files also tell a plain road.
-                std::uint8_t kind = MapGridType::LAND;
-                if (g->isHill)
-                    kind = MapGridType::HILL;
-                else if (g->isRiver)
-                    kind = MapGridType::RIVER;
-                else if (g->isRes)
-                    kind = MapGridType::RES;
-                const std::uint8_t chunkKind =
-                    kind == MapGridType::LAND && g->isRoad ? MapGridType::ROAD : kind;
-                const std::int32_t big = g->bigAreaIndex, small = g->smallAreaIndex, land = g->landType;
-                const auto res = static_cast<std::uint8_t>(g->resType);
-                sp = PutFourAt(sp, big, small, land, kind);
-                if (cp) cp = PutFourAt(cp, big, small, land, chunkKind);
-                if (kind == MapGridType::RES) {
-                    *sp++ = res;
-                    if (cp) *cp++ = res;
-                } else if (kind == MapGridType::HILL) {
-                    const std::size_t rest = static_cast<std::size_t>(end - x - 1) * 5;
-                    save.cells.Commit(sp);
-                    save.cells.Text(g->hillResName());
-                    sp = save.cells.Reserve(rest);
-                    if (chunk) {
-                        chunk->Commit(cp);
-                        chunk->Text(g->hillResName());
-                        cp = chunk->Reserve(rest);
-                    }
-                }
-            }
-            save.cells.Commit(sp);
-            if (chunk) chunk->Commit(cp);
-        }
-    }
-    if (wide) return Refuse(*wide);
-    std::string p = GetClientSavePath(m);
-    if (!Put(p + ".bytes", save.cells.Done())) return false;
-    // The client export copies these three.
-    if (save.nRiver > 0 &&
-        !PutKept(p + "_river.bytes", std::move(SaveBaseFiles::Counted(save.river, save.nRiver))))
-        return false;
-    if (save.nRoad > 0 &&
-        !PutKept(p + "_road.bytes", std::move(SaveBaseFiles::Counted(save.road, save.nRoad))))
-        return false;
-    if (!PutKept(p + "_landEdge.bytes", std::move(SaveBaseFiles::Counted(save.edge, save.nEdge))))
-        return false;
-    if (chunkBytes && chunks) {
-        chunkBytes->clear();
-        chunkBytes->reserve(chunks->files.size());
-        for (ByteOut& f : chunks->files) chunkBytes->push_back(std::move(f.Done()));
-    }
-    return true;
-}
-
-bool ShowMapMgrView::SaveMapSaveData(const std::string& m) {
-    MapEditorSaveConfig c;
-    c.bornPointSpaceX = GetBornModel().bornPointSpaceX;
-    c.bornPointSpaceY = GetBornModel().bornPointSpaceY;
-    c.bornAreaStr = ShowCreateBornPointView::Instance().canCreateBornPointAreaListStr;
-    c.secBornPointSpaceX = GetSecBornModel().bornPointSpaceX;
-    c.secBornPointSpaceY = GetSecBornModel().bornPointSpaceY;
-    c.secBornAreaStr = ShowCreateSecBornPointView::Instance().canCreateBornPointAreaListStr;
-    c.resConfigName = GetResModel().curMapConfigName;
-    return PutText(GetClientSavePath(m) + "_save.txt", WriteSaveConfigJson(c));
-}
-
-bool ShowMapMgrView::SaveLandMap(const std::string& m) {
-    const auto& tex = GetArtModel().landMapTex;
-    if (!tex) return true;
-    return PutKept(GetClientSavePath(m) + "_land.png", tex->EncodeToPNG());
-}
-
-bool ShowMapMgrView::SaveAreaFile(const std::string& m) {
-    const auto& areas = GetModel().areaDict;
-    if (!areas || areas->empty()) return true;
-    return PutText(GetClientSavePath(m) + "_area.txt", WriteAreaJson(*areas));
-}
-
-bool ShowMapMgrView::SaveBuildingFile(const std::string& m) {
-    MapEditorModel& model = GetModel();
-    return PutText(GetClientSavePath(m) + "_building.txt",
-                   WriteSaveBuildingJson(model.buildingDict, model.dockDict));
-}
-
-bool ShowMapMgrView::SaveDecorate(const std::string& m) {
-    const auto& list = GetModel().GetDecorateList();
-    if (!list || list->empty()) return true;
-    BitStream s;
-    s.WriteInt(static_cast<std::int32_t>(list->size()));
-    for (const auto& d : *list) {
-        s.WriteInt(d.decorateId);
-        s.WriteInt(Hundredths(d.posX));
-        s.WriteInt(Hundredths(d.posY));
-        s.WriteInt(Hundredths(d.angle));
-        s.WriteInt(Hundredths(d.scale));
-    }
-    return Put(GetClientSavePath(m) + "_decorate.bytes", Take(s));
-}
-
-bool ShowMapMgrView::SaveYiJun(const std::string& m) {
-    MapEditYiJunModel& camps = MapEditYiJunModel::Instance();
-    const auto& ids = camps.GetIdList();
-    if (!ids || ids->empty()) return true;
-    std::vector<std::shared_ptr<MapYiJunMainData>> list;
-    for (std::int32_t id : *ids)
-        if (auto c = camps.GetOneYiJunData(id)) list.push_back(std::move(c));
-    return PutText(GetClientSavePath(m) + "_yijun.txt", WriteYiJunJson(list));
-}
-
-// ---- load ----
-
-bool ShowMapMgrView::FailLoad(std::string why) {
-    ResetToEmptyModel();
-    return Refuse(std::move(why));
-}
-
-bool ShowMapMgrView::LoadMap(const std::string& m) {
-    Begin();
-    if (!CheckName(m)) return false;
-    std::string p = GetClientSavePath(m);
-    if (!Tools::FileManager::IsFileExists(p + ".bytes")) return Refuse("没有找到地图文件:" + p + ".bytes");
-    ResetToEmptyModel();
-    MapEditorResModel& res = GetResModel();
-    MapEditorArtObjModel& art = GetArtModel();
-    std::string error;
-    if (!res.LoadAreas(p + "_area.txt", error)) return FailLoad(error);
-    if (Tools::FileManager::IsFileExists(p + "_land.png")) {
-        auto bytes = Tools::FileManager::ReadFileBytes(p + "_land.png");
-        auto tex = Engine::Texture::Create(2, 2);
-        if (!bytes || !tex->LoadImage(*bytes)) return FailLoad("地表图片无法解码:" + p + "_land.png");
-        art.landMapTex = tex;
-    }
-    if (!LoadClientBaseInfo(m)) return false;
-    // The land picture holds the cells' land types, one pixel a cell (margins included): another size
-    // would rewrite them all at the next save.
-    if (const auto& tex = art.landMapTex) {
-        const std::int32_t w = CommonUtil::landTexMul * GetModel().realWidth,
-                           h = CommonUtil::landTexMul * GetModel().realHeight;
-        if (tex->width() != w || tex->height() != h)
-            return FailLoad("地表图片尺寸不对(" + std::to_string(tex->width()) + "x" +
-                            std::to_string(tex->height()) + ",应为" + std::to_string(w) + "x" +
-                            std::to_string(h) + "):" + p + "_land.png");
-    }
-    if (!res.LoadBuilding(p + "_building.txt", error)) return FailLoad(error);
-    if (!res.LoadRiver(p + "_river.bytes", error) || !res.LoadRoad(p + "_road.bytes", error) ||
-        !res.LoadLandEdge(p + "_landEdge.bytes", error))
-        return FailLoad(error);
-    if (!LoadDecorateAndCamps(p)) return false;
-    art.UpdateAllTexColor();
-    if (!LoadSaveConfig(p)) return false;
-    ShowLoadedParts();
-    return true;
-}
-
-void ShowMapMgrView::ShowLoadedParts() {
-    MapEditorArtObjModel& art = GetArtModel();
-    GetBornModel().CreateBornPointPointFun();
-    GetSecBornModel().CreateBornPointPointFun();
-    art.UpdateBornPointTex();
-    GetBornModel().UpdateShowBornPoint();
-    art.UpdateSecBornPointTex();
-    GetSecBornModel().UpdateShowBornPoint();
-    ShowDrawAreaView::Instance().ResetAreaShow();
-    MapEditorLayerCtrl::Instance().CheckAllLayer();
-    hasMapData = true;
-}
-
-bool ShowMapMgrView::LoadDecorateAndCamps(const std::string& p) {
-    std::string error;
-    if (auto bytes = Tools::FileManager::ReadFileBytes(p + "_decorate.bytes")) {
-        MapFileReader r(*bytes);
-        std::int32_t n = r.ReadInt();
-        if (!r.ok() || n < 0 || static_cast<std::size_t>(n) * 20 != r.remaining())
-            return FailLoad("地图文件损坏(length):" + p + "_decorate.bytes");
-        std::vector<LandDecorateItemData> list;
-        list.reserve(static_cast<std::size_t>(n));
-        for (std::int32_t i = 0; i < n; ++i) {
-            LandDecorateItemData d;
-            d.decorateId = r.ReadInt();
-            d.posX = static_cast<float>(r.ReadInt()) / 100.0f;
-            d.posY = static_cast<float>(r.ReadInt()) / 100.0f;
-            d.angle = static_cast<float>(r.ReadInt()) / 100.0f;
-            d.scale = static_cast<float>(r.ReadInt()) / 100.0f;
-            list.push_back(d);
-        }
-        GetModel().SetDecorateList(std::move(list));
-        ShowLandDecorateView::Instance().RefreshAllDecorate();
-    }
-    if (Tools::FileManager::IsFileExists(p + "_yijun.txt")) {
-        auto camps = ReadYiJunJson(Tools::FileManager::ReadFileText(p + "_yijun.txt", true), error);
-        if (!camps) return FailLoad("地图文件损坏(JSON):" + p + "_yijun.txt");
-        MapEditYiJunModel::Instance().SetSaveData(*camps);
-    }
-    return true;
-}
-
-bool ShowMapMgrView::LoadSaveConfig(const std::string& p) {
-    MapEditorResModel& res = GetResModel();
-    std::string error;
-    if (Tools::FileManager::IsFileExists(p + "_save.txt")) {
-        auto c = ReadSaveConfigJson(Tools::FileManager::ReadFileText(p + "_save.txt", true), error);
-        if (!c) return FailLoad("地图文件损坏(JSON):" + p + "_save.txt");
-        auto& bv = ShowCreateBornPointView::Instance();
-        auto& sv = ShowCreateSecBornPointView::Instance();
-        GetBornModel().bornPointSpaceX = c->bornPointSpaceX;
-        GetBornModel().bornPointSpaceY = c->bornPointSpaceY;
-        bv.bornPointSpaceXStr = std::to_string(c->bornPointSpaceX);
-        bv.bornPointSpaceYStr = std::to_string(c->bornPointSpaceY);
-        bv.canCreateBornPointAreaListStr = c->bornAreaStr;
-        GetSecBornModel().bornPointSpaceX = c->secBornPointSpaceX;
-        GetSecBornModel().bornPointSpaceY = c->secBornPointSpaceY;
-        sv.bornPointSpaceXStr = std::to_string(c->secBornPointSpaceX);
-        sv.bornPointSpaceYStr = std::to_string(c->secBornPointSpaceY);
-        sv.canCreateBornPointAreaListStr = c->secBornAreaStr;
-        res.ReadResConfigs(c->resConfigName);
-    }
-    return true;
-}
-
-bool ShowMapMgrView::LoadClientBaseInfo(const std::string& m) {
-    std::string path = GetClientSavePath(m) + ".bytes";
-    auto bytes = Tools::FileManager::ReadFileBytes(path);
-    if (!bytes) return FailLoad("没有找到地图文件:" + path);
-    MapFileReader r(*bytes);
-    std::int32_t W = r.ReadInt();
-    std::int32_t H = r.ReadInt();
-    r.ReadByte();
-    if (!r.ok() || !IsSizeInIndexRange(W, H)) return FailLoad("地图文件损坏(header):" + path);
-    // Every record is at least four bytes: a claimed size the file cannot hold is refused before allocating.
-    if (static_cast<std::uint64_t>(W + 8) * static_cast<std::uint64_t>(H + 8) * 4 > r.remaining())
-        return FailLoad("地图文件损坏(length):" + path);
-    widthStr = std::to_string(W);
-    heightStr = std::to_string(H);
-    MapEditorModel& model = GetModel();
-    model.SetMaxWidth(W);
-    model.SetMaxHeight(H);
-    model.maxAreaWidth = model.realWidth / model.areaSize;
-    model.maxAreaHeight = model.realHeight / model.areaSize;
-    model.InitGridDict();
-    CreateMatrix();
-    std::int32_t land = 0, resCount = 0, river = 0, hill = 0;
-    for (std::int32_t row = 0; row < model.realHeight; ++row)
-        for (std::int32_t c = 0; c < model.realWidth; ++c) {
-            GridEditorInfo* g =
-                model.EmplaceGridInfo(c - CommonUtil::offsetWidth, row - CommonUtil::offsetHeight);
-            if (!g || !MapEditorResModel::ReadOneGridInfo(r, *g))
-                return FailLoad("地图文件损坏(length):" + path);
-            if (g->isRes)
-                ++resCount;
-            else if (g->isRiver)
-                ++river;
-            else if (g->isHill)
-                ++hill;
-            else
-                ++land;
-        }
-    if (!r.AtEnd()) return FailLoad("地图文件损坏(length):" + path);
-    MapEditorArtObjModel& art = GetArtModel();
-    art.ShowLandTex();
-    model.mapName = m;
-    art.UpdateRiverTexColor();
-    Engine::Log::Info("landCount = " + std::to_string(land) + ",resCount = " + std::to_string(resCount) +
-                      ",riverCount = " + std::to_string(river) + ",hillCount = " + std::to_string(hill));
-    return true;
-}
-
-// ---- client export ----
-
-bool ShowMapMgrView::ExportClientFile(const std::string& m) {
-    Begin();
-    if (!CheckName(m)) return false;
-    MapEditorModel& model = GetModel();
-    if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
-    std::int32_t W = model.maxWidth(), H = model.maxHeight();
-    if (W <= 0 || H <= 0 || W % kClientChunk != 0 || H % kClientChunk != 0 || !IsSizeInIndexRange(W, H))
-        return Refuse("地图尺寸必须是50的正整数倍:" + std::to_string(W) + "x" + std::to_string(H));
-    if (auto bad = CheckDecorations(model)) return Refuse(*bad);
-    if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
-    // The save set and the export are one set of files, put in place together. The chunk files come from
-    // the save set's cell walk.
-    WriteSet write(*this);
-    ChunkBytes chunks;
-    if (!SaveSet(m, &chunks)) return false;
-    std::string save = GetClientSavePath(m), out = GetClientExportPath(m);
-    if (!PutChunkFiles(m, chunks) || !Copy(save + "_land.png", GetClientExportLandPath(m)) ||
-        !ExportClientBuildingFile(m) || !Copy(save + "_river.bytes", out + "_river.bytes") ||
-        !Copy(save + "_road.bytes", out + "_road.bytes") ||
-        !Copy(save + "_landEdge.bytes", out + "_landEdge.bytes") || !ExportClientDecorateFile(m) ||
-        !write.Commit())
-        return false;
-    SaveSetInPlace(m);
-    RemoveStale(Data() + "/Res/MapConfig/map/" + m, m, OwnsClientName);
-    std::string land = GetClientExportLandPath(m);
-    std::error_code ec;
-    if (!writtenSet_.contains(fs::path(land).lexically_normal().string()) && fs::remove(land, ec))
-        removed.push_back(land);
-    return true;
-}
-
-bool ShowMapMgrView::ExportClientMapBaseSubFile(const std::string& m) {
-    MapEditorModel& model = GetModel();
-    std::int32_t W = model.maxWidth(), H = model.maxHeight();
-    BitStream head;
-    head.WriteInt(W);
-    head.WriteInt(H);
-    head.WriteInt(kClientChunk);
-    if (!Put(GetClientExportPath(m) + ".bytes", Take(head))) return false;
-    std::int32_t maxW = W / kClientChunk, maxH = H / kClientChunk;
-    for (std::int32_t cx = -1; cx <= maxW; ++cx)
-        for (std::int32_t cy = -1; cy <= maxH; ++cy)
-            if (!ExportOneClientMapBaseSubFile(m, cx, cy, W, H, kClientChunk, maxW, maxH)) return false;
-    return true;
-}
-
-bool ShowMapMgrView::PutChunkFiles(const std::string& m, ChunkBytes& chunks) {
-    MapEditorModel& model = GetModel();
-    BitStream head;
-    head.WriteInt(model.maxWidth());
-    head.WriteInt(model.maxHeight());
-    head.WriteInt(kClientChunk);
-    std::string prefix = GetClientExportPath(m);
-    if (!Put(prefix + ".bytes", Take(head))) return false;
-    std::int32_t maxH = model.maxHeight() / kClientChunk;
-    for (std::size_t i = 0; i < chunks.size(); ++i)
-        if (!Put(prefix + "_" + std::to_string(ChunkFiles::Index(i, maxH)) + ".bytes", chunks[i]))
-            return false;
-    return true;
-}
-
-bool ShowMapMgrView::ExportOneClientMapBaseSubFile(const std::string& m, std::int32_t x, std::int32_t y,
-                                                   std::int32_t width, std::int32_t height,
-                                                   std::int32_t areaSize, std::int32_t maxW,
-                                                   std::int32_t maxH) {
-    auto bounds = [&](std::int32_t c, std::int32_t size, std::int32_t maxC, std::int32_t offset) {
-        if (c == -1) return std::pair{-offset, 0};
-        if (c == maxC) return std::pair{size, size + offset};
-        return std::pair{areaSize * c, std::min(size, areaSize * c + areaSize)};
-    };
-    auto [x0, x1] = bounds(x, width, maxW, CommonUtil::offsetWidth);
-    auto [y0, y1] = bounds(y, height, maxH, CommonUtil::offsetHeight);
-    ByteOut s(16 + static_cast<std::size_t>(std::max(0, x1 - x0)) *
-                       static_cast<std::size_t>(std::max(0, y1 - y0)) * 4);
-    s.Int(x0);
-    s.Int(x1);
-    s.Int(y0);
-    s.Int(y1);
-    MapEditorModel& model = GetModel();
-    for (std::int32_t ty = y0; ty < y1; ++ty)
-        for (std::int32_t tx = x0; tx < x1; ++tx) {
-            if (const GridEditorInfo* g = model.GetGridInfoByXY(tx, ty))
-                s.Cell(*g, true);
-            else
-                s.Four(0, 0, 0, 0);
-        }
-    return Put(GetClientExportPath(m) + "_" + std::to_string(CommonUtil::GetIndex(x, y)) + ".bytes",
-               s.Done());
-}
-
-bool ShowMapMgrView::ExportClientBuildingFile(const std::string& m) {
-    MapEditorModel& model = GetModel();
-    std::optional<std::vector<MapObjClientExportData>> list;
-    auto add = [&](const MapObjClientExportData& e) {
-        if (!list) list.emplace();
-        list->push_back(e);
-    };
-    if (model.buildingDict)
-        for (const auto& [k, b] : *model.buildingDict) {
-            if (!Exported(b->configId)) continue;
-            if (!b->data()) {
-                messages.push_back("建筑模板缺失,未导出:" + b->idName.value_or("") +
-                                   " configId=" + *b->configId);
-                continue;
-            }
-            add(b->GetClientExportData());
-        }
-    if (model.dockDict)
-        for (const auto& [k, d] : *model.dockDict) {
-            if (!Exported(d->configId)) continue;
-            if (!d->data()) {
-                messages.push_back("码头模板缺失,未导出:" + d->idName.value_or("") +
-                                   " configId=" + *d->configId);
-                continue;
-            }
-            add(d->GetClientExportData());
-        }
-    return PutText(GetClientExportPath(m) + "_building.bytes", WriteClientBuildingJson(list));
-}
-
-void ShowMapMgrView::AddExportDecorateItemData(const LandDecorateItemData& data) {
-    if (!exportDecorateDict) exportDecorateDict.emplace();
-    // The detail-view cell rule holds whatever the zoom.
-    GridPoint c = CommonUtil::GetPointByPos({data.posX, data.posY}, false);
-    (*exportDecorateDict)[GetModel().GetSaveAreaIndexByXY(c.x, c.y)].push_back(data);
-}
-
-const std::vector<LandDecorateItemData>* ShowMapMgrView::GetAreaDecorateData(std::int32_t groupId) const {
-    if (!exportDecorateDict) return nullptr;
-    auto it = exportDecorateDict->find(groupId);
-    return it == exportDecorateDict->end() ? nullptr : &it->second;
-}
-
-void ShowMapMgrView::AddToDecorateTotalData(std::int32_t blockId, std::int32_t groupId) {
-    if (!decorateTotalDict) decorateTotalDict.emplace();
-    for (auto& [id, groups] : *decorateTotalDict)
-        if (id == blockId) {
-            groups.push_back(groupId);
-            return;
-        }
-    decorateTotalDict->push_back({blockId, {groupId}});
-}
-
-bool ShowMapMgrView::ExportClientDecorateFile(const std::string& m) {
-    MapEditorModel& model = GetModel();
-    const auto& list = model.GetDecorateList();
-    decorateTotalDict.reset();
-    exportDecorateDict.reset();
-    constexpr std::int32_t group = 10, perBlock = kBlockCells / group;
-    if (list && !list->empty()) {
-        decorateTotalDict.emplace();
-        exportDecorateDict.emplace();
-        for (const auto& d : *list) AddExportDecorateItemData(d);
-        std::int32_t W = model.maxWidth(), H = model.maxHeight();
-        if (W >= kBlockCells && H >= kBlockCells)
-            for (std::int32_t bx = 0; bx < W / kBlockCells; ++bx)
-                for (std::int32_t by = 0; by < H / kBlockCells; ++by) {
-                    std::int32_t blockId = CommonUtil::GetIndex(bx, by);
-                    BitStream s;
-                    std::int32_t g = 0;
-                    for (int pass = 0; pass < 2; ++pass) {
-                        if (pass == 1) s.WriteInt(g);
-                        for (std::int32_t gx = perBlock * bx; gx < perBlock * bx + perBlock; ++gx)
-                            for (std::int32_t gy = perBlock * by; gy < perBlock * by + perBlock; ++gy) {
-                                std::int32_t gid = CommonUtil::GetIndex(gx, gy);
-                                const auto* items = GetAreaDecorateData(gid);
-                                if (!items || items->empty()) continue;
-                                if (pass == 0) {
-                                    ++g;
-                                    continue;
-                                }
-                                s.WriteInt(gid);
-                                s.WriteInt(static_cast<std::int32_t>(items->size()));
-                                for (const auto& d : *items) {
-                                    s.WriteInt(d.decorateId);
-                                    s.WriteInt(Hundredths(d.posX));
-                                    s.WriteInt(Hundredths(d.posY));
-                                    s.WriteInt(Hundredths(d.angle));
-                                    s.WriteInt(Hundredths(d.scale));
-                                    s.WriteByte(d.mirror < 0 ? 2 : 1);
-                                }
-                                AddToDecorateTotalData(blockId, gid);
-                            }
-                    }
-                    if (!Put(GetClientExportPath(m) + "_decorate_" + std::to_string(blockId) + ".bytes",
-                             Take(s)))
-                        return false;
-                }
-    }
-    BitStream t;
-    t.WriteInt(decorateTotalDict ? static_cast<std::int32_t>(decorateTotalDict->size()) : 0);
-    if (decorateTotalDict)
-        for (const auto& [id, groups] : *decorateTotalDict) {
-            t.WriteInt(id);
-            t.WriteInt(static_cast<std::int32_t>(groups.size()));
-            for (std::int32_t gid : groups) t.WriteInt(gid);
-        }
-    return Put(GetClientExportPath(m) + "_decoratetotal.bytes", Take(t));
-}
-
-// ---- server export ----
-
-bool ShowMapMgrView::ExportServiceData(const std::string& m) {
-    Begin();
-    if (!CheckName(m)) return false;
-    MapEditorModel& model = GetModel();
-    if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
-    // One walk over every cell: the first missing cell of the map proper, the first value too wide for its
-    // byte (margins included, as CheckByteFields finds it) and the base file of the map proper.
-    ServerBaseFiles base(model, fortId);
-    std::optional<GridPoint> missing;
-    std::optional<std::string> wide;
-    const std::int32_t W = model.maxWidth(), H = model.maxHeight();
-    for (std::int32_t y = model.mapMinY; y < model.mapMaxY && !missing; ++y) {
-        const MapEditorModel::RowCells row = model.Row(y);
-        const bool rowInMap = y >= 0 && y < H;
-        std::uint8_t* bp = rowInMap ? base.base.Reserve(static_cast<std::size_t>(W) * 4) : nullptr;
-        for (std::int32_t x = model.mapMinX; x < model.mapMaxX; ++x) {
-            const GridEditorInfo* g = row.At(x);
-            const bool inMap = rowInMap && x >= 0 && x < W;
-            if (!g) {
-                if (!inMap) continue;
-                missing = GridPoint{x, y};
-                break;
-            }
-            if (!wide) wide = MapEditorModel::ByteFieldProblem(*g);
-            if (inMap) bp = base.AddAt(bp, x, y, *g);
-        }
-        if (rowInMap) base.base.Commit(bp);
-    }
-    if (missing)
-        return Refuse("缺少格子:(" + std::to_string(missing->x) + "," + std::to_string(missing->y) + ")");
-    if (wide) return Refuse(*wide);
-    if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
-    if (model.dockDict)
-        for (const auto& [k, d] : *model.dockDict) {
-            if (!Exported(d->configId)) continue;
-            if ((d->area && d->area->size() > 255) || (d->river && d->river->size() > 255))
-                return Refuse("码头格子数超出字节范围:configId=" + *d->configId);
-        }
-    WriteSet write(*this);
-    if (!PutServerBase(m, base.base.Done(), base.Forts()) || !ExportServerBuildingData(m) ||
-        !ExportServerDockData(m) || !ExportServerBornPointFile(m) || !ExportServerSecBornPointFile(m) ||
-        !ExportServerYiJun(m) || !write.Commit())
-        return false;
-    RemoveStale(GetServerExportFolder(m), m, OwnsServerName);
-    return true;
-}
-
-bool ShowMapMgrView::ExportServerBaseData(const std::string& m) {
-    MapEditorModel& model = GetModel();
-    ServerBaseFiles base(model, fortId);
-    for (std::int32_t y = 0; y < model.maxHeight(); ++y)
-        for (std::int32_t x = 0; x < model.maxWidth(); ++x) base.Add(x, y, *model.GetGridInfoByXY(x, y));
-    return PutServerBase(m, base.base.Done(), base.Forts());
-}
-
-bool ShowMapMgrView::PutServerBase(const std::string& m, const std::vector<std::uint8_t>& base,
-                                   const std::vector<std::uint8_t>* forts) {
-    std::string dir = GetServerExportFolder(m);
-    if (!Put(dir + "Server.bytes", base)) return false;
-    return !forts || Put(dir + "Server_fort.bytes", *forts);
-}
-
-bool ShowMapMgrView::ExportServerBuildingData(const std::string& m) {
-    MapEditorModel& model = GetModel();
-    if (!model.buildingDict || model.buildingDict->empty()) return true;
-    BitStream s;
-    bool any = false;
-    for (const auto& [k, b] : *model.buildingDict) {
-        if (!Exported(b->configId)) continue;
-        if (!b->data()) {
-            messages.push_back("建筑模板缺失,未导出:" + b->idName.value_or("") + " configId=" + *b->configId);
-            continue;
-        }
-        any = true;
-        s.WriteInt(b->x);
-        s.WriteInt(b->y);
-        s.WriteInt(b->GetConfigIdNum());
-        s.WriteInt(b->area ? static_cast<std::int32_t>(b->area->size()) : 0);
-        if (b->area)
-            for (GridPoint c : *b->area) {
-                s.WriteInt(c.x);
-                s.WriteInt(c.y);
-            }
-    }
-    return Put(GetServerExportFolder(m) + "Server_building.bytes",
-               any ? Take(s) : std::vector<std::uint8_t>{});
-}
-
-bool ShowMapMgrView::ExportServerDockData(const std::string& m) {
-    MapEditorModel& model = GetModel();
-    if (!model.dockDict || model.dockDict->empty()) return true;
-    BitStream s;
-    bool any = false;
-    auto cells = [&](const std::optional<std::vector<GridPoint>>& list) {
-        s.WriteByte(list ? static_cast<std::uint8_t>(list->size()) : 0);
-        if (list)
-            for (GridPoint c : *list) {
-                s.WriteInt(c.x);
-                s.WriteInt(c.y);
-            }
-    };
-    for (const auto& [k, d] : *model.dockDict) {
-        if (!Exported(d->configId)) continue;
-        if (!d->data()) {
-            messages.push_back("码头模板缺失,未导出:" + d->idName.value_or("") + " configId=" + *d->configId);
-            continue;
-        }
-        any = true;
-        s.WriteInt(d->x);
-        s.WriteInt(d->y);
-        s.WriteInt(d->GetConfigIdNum());
-        cells(d->area);
-        cells(d->river);
-    }
-    return Put(GetServerExportFolder(m) + "Server_dock.bytes", any ? Take(s) : std::vector<std::uint8_t>{});
-}
-
-namespace {
-
-// Born points merged per state, states ascending; a count too wide for its byte refuses.
-std::optional<std::string> BornPointBytes(BornPointGenerator& gen, std::vector<std::uint8_t>& out) {
-    std::map<std::int32_t, std::vector<std::shared_ptr<BornPointData>>> states;
-    for (std::int32_t area : gen.bornPointDict->areas()) {
-        const auto* list = gen.bornPointDict->Find(area);
-        std::int32_t state = CommonUtil::getBigArea(area);
-        auto& merged = states[state];
-        if (list) merged.insert(merged.end(), list->begin(), list->end());
-        Engine::Log::Info("bornPointDict-Key = " + std::to_string(area) + ",zhou=" + std::to_string(state) +
-                          ", Value = " + std::to_string(list ? list->size() : 0));
-    }
-    for (const auto& [state, list] : states)
-        Engine::Log::Info("zhouBornPointDict-Key = " + std::to_string(state) +
-                          ", Value = " + std::to_string(list.size()));
-    if (states.size() > 255) return "出生点州数量超出字节范围:" + std::to_string(states.size());
-    BitStream s;
-    s.WriteByte(static_cast<std::uint8_t>(states.size()));
-    for (const auto& [state, list] : states) {
-        if (state > 255) return "出生点州id超出字节范围:" + std::to_string(state);
-        s.WriteByte(static_cast<std::uint8_t>(state));
-        s.WriteInt(static_cast<std::int32_t>(list.size()));
-        for (const auto& p : list) {
-            std::size_t k = p->selectPoints ? p->selectPoints->size() : 0;
-            if (k > 255)
-                return "出生点格子数超出字节范围:(" + std::to_string(p->x) + "," + std::to_string(p->y) + ")";
-            s.WriteInt(p->x);
-            s.WriteInt(p->y);
-            s.WriteByte(static_cast<std::uint8_t>(k));
-            if (p->selectPoints)
-                for (GridPoint c : *p->selectPoints) {
-                    s.WriteInt(c.x);
-                    s.WriteInt(c.y);
-                }
-        }
-    }
-    out = s.bytes();
-    return std::nullopt;
-}
-
-}  // namespace
-
-bool ShowMapMgrView::ExportServerBornPointFile(const std::string& m) {
-    auto& gen = GetBornModel();
-    return ExportBornPoints(
-        m, gen, [&gen] { gen.CreateBornPointPointFun(); }, "Server_BornPoint.bytes");
-}
-
-bool ShowMapMgrView::ExportServerSecBornPointFile(const std::string& m) {
-    auto& gen = GetSecBornModel();
-    return ExportBornPoints(
-        m, gen, [&gen] { gen.CreateBornPointPointFun(); }, "Server_BornPointEx.bytes");
-}
-
-bool ShowMapMgrView::ExportBornPoints(const std::string& m, BornPointGenerator& gen,
-                                      const std::function<void()>& create, const char* file) {
-    if (!gen.bornPointDict) create();
-    // No points could be made (a spacing of 0): the server would get no file of them.
-    if (!gen.bornPointDict)
-        return Refuse("导出出生点失败(间距为0,没有出生点):" + GetServerExportFolder(m) + file);
-    std::vector<std::uint8_t> out;
-    if (auto bad = BornPointBytes(gen, out)) return Refuse(*bad);
-    return Put(GetServerExportFolder(m) + file, out);
-}
-
-bool ShowMapMgrView::ExportServerYiJun(const std::string& m) {
-    MapEditYiJunModel& model = MapEditYiJunModel::Instance();
-    const auto& ids = model.GetIdList();
-    if (!ids || ids->empty()) return true;
-    std::vector<std::shared_ptr<MapYiJunMainData>> camps;
-    for (std::int32_t id : *ids)
-        if (auto c = model.GetOneYiJunData(id)) camps.push_back(std::move(c));
-    if (camps.empty()) return true;
-    BitStream s;
-    s.WriteInt(static_cast<std::int32_t>(camps.size()));
-    auto xy = [&](const std::optional<MapPoint>& p) {
-        s.WriteInt(p ? p->x : 0);
-        s.WriteInt(p ? p->y : 0);
-    };
-    for (const auto& c : camps) {
-        s.WriteInt(c->configId);
-        xy(c->pos);
-        s.WriteInt(c->radius);
-        s.WriteInt(c->GetBuildingCount());
-        if (c->buildings)
-            for (const auto& b : *c->buildings) {
-                s.WriteInt(b->buildingType);
-                s.WriteInt(b->buildingLevel);
-                xy(b->pos);
-            }
-        s.WriteInt(c->GetStayPointCount());
-        if (c->stayPoints)
-            for (const auto& p : *c->stayPoints) {
-                xy(p->pos);
-                s.WriteInt(p->dir);
-                s.WriteInt(p->level);
-            }
-        s.WriteInt(c->GetPatrolCount());
-        if (c->patrolList)
-            for (const auto& line : *c->patrolList) {
-                s.WriteInt(line->GetPointCount());
-                if (line->pointList)
-                    for (const auto& pt : *line->pointList) xy(pt->pos);
-                s.WriteInt(line->level);
-            }
-    }
-    return Put(GetServerExportFolder(m) + "Server_yijun.bytes", Take(s));
-}
-
-// ---- view field ----
-
-bool ShowMapMgrView::SaveViewFieldFile() {
-    Begin();
-    WriteSet write(*this);
-    return SaveClientViewFieldFile() && SaveServerViewFieldFile() && write.Commit();
-}
-
-bool ShowMapMgrView::SaveClientViewFieldFile() {
-    auto& v = ShowCreateViewFieldView::Instance();
-    std::string text = "SceneViewFieldCfg = \n{\n";
-    text += ShowCreateViewFieldView::GetViewFileStrByDict(v.evenViewFieldDict, true, v.minViewField,
-                                                          v.maxViewField);
-    text += ShowCreateViewFieldView::GetViewFileStrByDict(v.oddViewFieldDict, false, v.minViewField,
-                                                          v.maxViewField);
-    text += "}";
-    return PutText(GetClientViewFieldPath(), text);
-}
-
-bool ShowMapMgrView::SaveServerViewFieldFile() {
-    auto& v = ShowCreateViewFieldView::Instance();
-    BitStream s;
-    s.WriteByte(2);
-    for (int parity = 0; parity < 2; ++parity) {
-        const auto& dict = parity == 0 ? v.evenViewFieldDict : v.oddViewFieldDict;
-        s.WriteByte(static_cast<std::uint8_t>(parity));
-        s.WriteInt(v.maxViewField);
-        for (std::int32_t r = v.minViewField; r <= v.maxViewField; ++r) {
-            const std::vector<GridPoint>* list = nullptr;
-            if (dict)
-                if (auto it = dict->find(r); it != dict->end()) list = &it->second;
-            s.WriteInt(r);
-            s.WriteInt(list ? static_cast<std::int32_t>(list->size()) : 0);
-            if (list)
-                for (GridPoint p : *list) {
-                    s.WriteInt(p.x);
-                    s.WriteInt(p.y);
-                }
-        }
-    }
-    return Put(GetServerViewFieldPath(), Take(s));
-}
-
-// ---- restore ----
-
-bool ShowMapMgrView::RebuildData(const std::string& m) {
-    Begin();
-    lastRebuild = RebuildInfoData();
-    // The summary tells every failure, also those after the export was read (a kept part, the save).
-    auto failed = [this] {
-        lastRebuild.isSuccess = false;
-        lastRebuild.desc = lastError;
-        return false;
-    };
-    if (m.empty()) return false;
-    if (!CheckName(m)) return failed();
-    // The restore reads into a fresh model; the open map comes back whole unless every step succeeds.
-    auto open = SetAsideOpenMap();
-    lastRebuild = ExportDataToOrigDataCtrl::Instance().CheckFile(m);
-    if (!lastRebuild.isSuccess) {
-        PutBackOpenMap(std::move(open));
-        return Refuse(lastRebuild.GetShowStr());
-    }
-    // Over an existing save set the export replaces only what it carries; the rest is read from the set.
-    // A cell value that no table holds (a flipped byte) refuses the restore.
-    std::optional<std::string> unknown;
-    if ((HasSaveSet(m) && !LoadKeptParts(m)) ||
-        ((unknown = ExportDataToOrigDataCtrl::Instance().FirstUnknownValue(m)) && !Refuse(*unknown)) ||
-        !SaveSet(m)) {
-        failed();
-        PutBackOpenMap(std::move(open));
-        return false;
-    }
-    ShowLoadedParts();
-    return true;
-}
-
-bool ShowMapMgrView::HasSaveSet(const std::string& m) {
-    return IsSafeName(m, false) && Tools::FileManager::IsFileExists(GetClientSavePath(m) + ".bytes");
-}
-
-bool ShowMapMgrView::LoadKeptParts(const std::string& m) {
-    std::string p = GetClientSavePath(m), error;
-    MapEditorResModel& res = GetResModel();
-    if (!res.LoadAreas(p + "_area.txt", error)) return FailLoad(error);
-    // A part the export lacks is the set's own: it is read from the set instead of being dropped.
-    auto lacks = [this](const char* part) {
-        const auto& miss = lastRebuild.missList;
-        return miss && std::find(miss->begin(), miss->end(), part) != miss->end();
-    };
-    struct Shape {
-        const char* part;
-        const char* suffix;
-        bool (MapEditorResModel::*load)(const std::string&, std::string&);
-    };
-    for (const Shape& s : {Shape{"河流", "_river.bytes", &MapEditorResModel::LoadRiver},
-                           Shape{"道路", "_road.bytes", &MapEditorResModel::LoadRoad},
-                           Shape{"笔刷边缘", "_landEdge.bytes", &MapEditorResModel::LoadLandEdge}})
-        if (lacks(s.part) && Tools::FileManager::IsFileExists(p + s.suffix)) {
-            if (!(res.*s.load)(p + s.suffix, error)) return FailLoad(error);
-            lastRebuild.AddToKeptList(s.part);
-        }
-    const bool buildingsKept = lacks("建筑");
-    if (!res.LoadBuilding(p + "_building.txt", error, nullptr, !buildingsKept)) return FailLoad(error);
-    if (buildingsKept && Tools::FileManager::IsFileExists(p + "_building.txt"))
-        lastRebuild.AddToKeptList("建筑");
-    if (!LoadDecorateAndCamps(p) || !LoadSaveConfig(p)) return false;
-    GetArtModel().UpdateAllTexColor();
-    return true;
-}
-
 }  // namespace VorlinMapEditor

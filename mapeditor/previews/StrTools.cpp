@@ -4,7 +4,7 @@
 
 #include "foundation/Regex.h"
 #include "foundation/StringTools.h"
-#include "mapeditor/model/TextParse.h"
+#include "mapeditor/core/model/TextParse.h"
 
 namespace EditorTools {
 

@@ -7,7 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/resources/EditorAssets.h"
 #include "engine/resources/ObjectTemplate.h"
-#include "mapeditor/files/SafeName.h"
+#include "mapeditor/core/files/SafeName.h"
 #include "mapeditor/scene/MapBrushes.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
 

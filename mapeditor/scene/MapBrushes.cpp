@@ -6,7 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/resources/ObjectTemplate.h"
 #include "engine/ui/Image.h"
-#include "mapeditor/model/MapBuildingData.h"
+#include "mapeditor/core/model/MapBuildingData.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapeditor/unit/UnitEditorModel.h"
 #include "mapgrid/CommonUtil.h"

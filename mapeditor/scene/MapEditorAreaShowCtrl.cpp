@@ -3,9 +3,10 @@
 #include <functional>
 
 #include "engine/core/SceneObject.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
+#include "mapeditor/scene/CoreHookWiring.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorLayerCtrl.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
@@ -15,6 +16,11 @@
 namespace VorlinMapEditor {
 
 using Engine::SceneObject;
+
+namespace {
+// Every window program links this display half of the model; the core's hooks are wired with it.
+[[maybe_unused]] const bool coreHooksInstalled = (InstallCoreHooks(), true);
+}  // namespace
 
 MapAreaGridData::MapAreaGridData(std::int32_t i) : index(i) {}
 MapAreaGridData::~MapAreaGridData() = default;

@@ -8,8 +8,8 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {

@@ -5,9 +5,9 @@
 #include "engine/gui/Gui.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
-#include "mapeditor/model/MapEditorBornpointModel.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
 

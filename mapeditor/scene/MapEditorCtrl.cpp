@@ -2,8 +2,8 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/render/Texture.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"

@@ -5,7 +5,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Log.h"
 #include "engine/resources/ObjectTemplate.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/unit/UnitEditorModel.h"

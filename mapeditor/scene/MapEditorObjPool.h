@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 
 namespace Engine {
 class SceneObject;

@@ -19,9 +19,9 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/files/SafeName.h"
+#include "mapeditor/core/files/SafeName.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {

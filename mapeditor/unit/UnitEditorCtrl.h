@@ -12,8 +12,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "mapeditor/core/unit/UnitInfoData.h"
 #include "mapeditor/unit/UnitEditorModel.h"
-#include "mapeditor/unit/UnitInfoData.h"
 
 namespace Engine {
 class Camera;

@@ -5,8 +5,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/ObjectTemplate.h"
+#include "mapeditor/core/unit/UnitInfoData.h"
 #include "mapeditor/scene/EditorBaseView.h"
-#include "mapeditor/unit/UnitInfoData.h"
 
 namespace VorlinMapEditor {
 

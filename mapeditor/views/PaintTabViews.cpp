@@ -2,7 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/gui/Gui.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"

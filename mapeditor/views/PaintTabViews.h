@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapgrid/GridPoint.h"
 

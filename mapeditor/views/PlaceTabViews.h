@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "mapeditor/model/MapBuildingData.h"
+#include "mapeditor/core/model/MapBuildingData.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapgrid/GridPoint.h"
 

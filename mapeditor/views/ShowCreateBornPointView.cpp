@@ -1,8 +1,8 @@
 #include "mapeditor/views/ShowCreateBornPointView.h"
 
 #include "engine/gui/Gui.h"
-#include "mapeditor/model/MapEditorBornpointModel.h"
-#include "mapeditor/model/TextParse.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
+#include "mapeditor/core/model/TextParse.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
 

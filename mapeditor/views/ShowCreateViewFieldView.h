@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mapeditor/core/files/MapFilesCtrl.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapgrid/GridPoint.h"
 
@@ -18,7 +19,7 @@ class ShowCreateViewFieldView : public EditorBaseView {
   public:
     static ShowCreateViewFieldView& Instance();
     // The largest range written: the tables of 1..100 hold about two million offsets.
-    static constexpr std::int32_t kMaxViewField = 100;
+    static constexpr std::int32_t kMaxViewField = ViewFieldTables::kMaxViewField;
 
     std::int32_t minViewField = 1;
     std::int32_t maxViewField = 10;

@@ -10,7 +10,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Texture.h"
 #include "foundation/StringTools.h"
-#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
 #include "mapeditor/scene/MapEditorInputCtrl.h"

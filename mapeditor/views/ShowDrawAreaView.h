@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "mapeditor/model/AreaData.h"
+#include "mapeditor/core/model/AreaData.h"
 #include "mapeditor/scene/EditorBaseView.h"
 #include "mapgrid/GridPoint.h"
 

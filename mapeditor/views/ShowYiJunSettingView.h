@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
 #include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {

@@ -1,7 +1,7 @@
 #include "mapeditor/views/YiJunDisplayItems.h"
 
 #include "engine/core/SceneObject.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorObjPool.h"
 #include "mapgrid/CommonUtil.h"

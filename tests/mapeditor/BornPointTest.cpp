@@ -1,12 +1,12 @@
 // Born-point generators: the allowed-areas grammar, lattice, clearance block, camp distance, footprint
 // placement across column parity, and the spare generator's duplicate drop.
-#include "mapeditor/model/MapEditorBornpointModel.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/platform/Log.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorTestSupport.h"

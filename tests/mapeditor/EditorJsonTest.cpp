@@ -1,5 +1,5 @@
 // The editor's JSON dialect: bare int keys, float text, escapes, and clean failures on bad text.
-#include "mapeditor/files/EditorJson.h"
+#include "mapeditor/core/files/EditorJson.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "mapeditor/files/SaveAreaJson.h"
+#include "mapeditor/core/files/SaveAreaJson.h"
 
 namespace VorlinMapEditor {
 namespace {

@@ -2,7 +2,7 @@
 // What a test of the editor scene undoes at its end: the shown chunks, the scene objects handed to the
 // models, the map, the object pool and the frame's input hooks.
 
-#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 #include "mapeditor/scene/MapEditorAreaShowCtrl.h"
 #include "mapeditor/scene/MapEditorCtrl.h"
 #include "mapeditor/scene/MapEditorObjPool.h"

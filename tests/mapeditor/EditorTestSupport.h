@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "engine/platform/Application.h"
-#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 
 namespace VorlinMapEditor::testing {
 

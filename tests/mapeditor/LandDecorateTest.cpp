@@ -5,7 +5,7 @@
 
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 
 namespace VorlinMapEditor {

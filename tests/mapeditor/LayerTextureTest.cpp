@@ -10,7 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "engine/loop/Player.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Screen.h"
-#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 #include "mapeditor/views/ShowCreateBornPointView.h"
 
 namespace VorlinMapEditor {

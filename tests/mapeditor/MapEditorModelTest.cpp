@@ -1,6 +1,6 @@
 // Map model: sizes and the cell store, river quarter codes across the margin, states and counties,
 // placed buildings and docks.
-#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Input tables: CSV skip rules and the failure cascade, the resource library, hill footprint groups,
 // building templates and the road-code table.
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "tests/mapeditor/EditorTestSupport.h"
 #include "ui/ScreenMask.h"
 

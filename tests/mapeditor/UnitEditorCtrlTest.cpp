@@ -21,9 +21,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/resources/EditorAssets.h"
 #include "foundation/FileManager.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/scene/MapEditorCommonView.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {

@@ -1,6 +1,6 @@
 // Unit template files: the building golden text, footprint offsets, land variants, defaults on reading,
 // and the name check before a template becomes a path.
-#include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 
 #include <gtest/gtest.h>
 

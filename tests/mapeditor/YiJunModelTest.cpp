@@ -1,5 +1,5 @@
 // Rebel camps: sorted ids, duplicate cells, renumbering, loading, and the GB2312 army table.
-#include "mapeditor/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
 
 #include <gtest/gtest.h>
 

@@ -94,7 +94,7 @@ timeout 600 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$work/drive.sh" "$bin" "
 mkdir "$work/edit" && cp -r "$pkg/." "$work/edit/" && rm -f "$work/edit/make_sample.py"
 clear='key End BackSpace BackSpace BackSpace'
 timeout 600 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$work/drive.sh" "$bin" "$work/edit" "$work/edit.png" \
-  "click 315 84" "click 46 107" "click 386 176" "click 740 400" \
+  "click 315 84" "click 46 107" "click 413 176" "click 740 400" \
   "click 56 84" "type 60" "click 143 84" "type 60" "click 219 84" "click 37 199" "drag 900 500 1000 520" \
   "click 37 199" "click 372 20" "click 108 107" "click 35 153" "click 640 780" \
   "click 246 20" "click 56 84" "$clear" "type 20" "click 143 84" "$clear" "type 20" "click 219 84" \

@@ -1,4 +1,4 @@
-#include "mapeditor/files/SafeName.h"
+#include "mapeditor/core/files/SafeName.h"
 
 namespace VorlinMapEditor {
 

@@ -5,9 +5,14 @@
 // not one pixel a cell, fails the restore. One instance; main thread.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace Engine {
+class Texture;
+}
 
 namespace VorlinMapEditor {
 
@@ -44,9 +49,9 @@ class ExportDataToOrigDataCtrl {
     bool RebuildLandTexData(const std::string& mapName, std::string& error);
     // The first cell no chunk file gave, with the chunk file that should have held it; none when all came.
     std::optional<std::string> FirstUncoveredCell(const std::string& mapName);
-    // The first cell whose land type, hill, resource or state no table holds, with its chunk file; none
-    // when all are known.
-    std::optional<std::string> FirstUnknownValue(const std::string& mapName);
+    // The first cell whose land type, hill, resource (other than the fort's) or state no table holds, with
+    // its chunk file; none when all are known.
+    std::optional<std::string> FirstUnknownValue(const std::string& mapName, std::int32_t fort = 201);
     // The chunk file that holds cell (x, y) of the model's map.
     std::string ChunkFileOf(const std::string& mapName, std::int32_t x, std::int32_t y);
     bool RebuildRiverData(const std::string& mapName, std::string& error);
@@ -59,6 +64,9 @@ class ExportDataToOrigDataCtrl {
                       const std::vector<std::string>& files);
     bool AddOneBuilding(const MapObjClientExportData& entry);
     bool AddOneDock(const MapObjClientExportData& entry);
+
+    // The land picture of the last restore, when its export had one.
+    std::shared_ptr<Engine::Texture> landPicture;
 
   private:
     std::vector<std::uint8_t> chunkBytes_;  // the chunk files of the last restore, kept for the next one

@@ -1,4 +1,4 @@
-#include "mapeditor/model/MapBuildingData.h"
+#include "mapeditor/core/model/MapBuildingData.h"
 
 #include <charconv>
 

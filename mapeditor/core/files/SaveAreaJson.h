@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "mapeditor/model/AreaData.h"
+#include "mapeditor/core/model/AreaData.h"
 
 namespace VorlinMapEditor {
 

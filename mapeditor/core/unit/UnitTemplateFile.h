@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "mapeditor/unit/UnitInfoData.h"
+#include "mapeditor/core/unit/UnitInfoData.h"
 
 namespace VorlinMapEditor {
 

@@ -1,4 +1,4 @@
-#include "mapeditor/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
 
 #include <iconv.h>
 
@@ -9,10 +9,9 @@
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
 #include "foundation/OutsideText.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/TextParse.h"
-#include "mapeditor/scene/MapEditorArtObjModel.h"
-#include "mapeditor/scene/MapEditorCommonView.h"
+#include "mapeditor/core/MapCoreHooks.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/TextParse.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
@@ -194,7 +193,7 @@ bool MapEditYiJunModel::CheckIndexHasExist(std::int32_t index) const {
 
 std::shared_ptr<MapYiJunMainData> MapEditYiJunModel::AddOneNewYiJunData(std::int32_t index) {
     if (CheckIndexHasExist(index)) {
-        MapEditorCommonView::ShowTips("该点已有据点，不能创建新据点", "确定", "", nullptr);
+        if (CoreHooks().tell) CoreHooks().tell("该点已有据点，不能创建新据点");
         return nullptr;
     }
     if (!yijunDataDict_) yijunDataDict_.emplace();
@@ -202,7 +201,7 @@ std::shared_ptr<MapYiJunMainData> MapEditYiJunModel::AddOneNewYiJunData(std::int
     camp->SetIndex(index);
     (*yijunDataDict_)[index] = camp;
     SortIdList();
-    MapEditorModel::Instance().RefreshOneGridYiJun(camp->pos->x, camp->pos->y);
+    if (CoreHooks().refreshCampCell) CoreHooks().refreshCampCell(camp->pos->x, camp->pos->y);
     return camp;
 }
 
@@ -211,7 +210,7 @@ void MapEditYiJunModel::DelOneYiJunData(std::int32_t index) {
     yijunDataDict_->erase(index);
     SortIdList();
     GridPoint p = CommonUtil::GetXYByIndex(index);
-    MapEditorModel::Instance().RefreshOneGridYiJun(p.x, p.y);
+    if (CoreHooks().refreshCampCell) CoreHooks().refreshCampCell(p.x, p.y);
 }
 
 void MapEditYiJunModel::SetSaveData(
@@ -226,7 +225,7 @@ void MapEditYiJunModel::SetSaveData(
                 continue;
             }
             (*yijunDataDict_)[index] = camp;
-            MapEditorArtObjModel::Instance().AddYiJun(index, camp->radius);
+            if (CoreHooks().campPlaced) CoreHooks().campPlaced(index, camp->radius);
         }
     SortIdList();
 }

@@ -1,6 +1,6 @@
-#include "mapeditor/files/MapFilesJson.h"
+#include "mapeditor/core/files/MapFilesJson.h"
 
-#include "mapeditor/files/EditorJson.h"
+#include "mapeditor/core/files/EditorJson.h"
 
 namespace VorlinMapEditor {
 

@@ -1,15 +1,15 @@
-#include "mapeditor/model/MapEditorBornpointModel.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
 
 #include "engine/platform/Log.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/TextParse.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
-#include "mapeditor/views/ShowCreateBornPointView.h"
+#include "mapeditor/core/MapCoreHooks.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/TextParse.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
@@ -67,6 +67,7 @@ void BornPointGenerator::Reset() {
     canSetBornPointAreas.reset();
     bornPointSpaceX = bornPointSpaceY = 7;
     createBornPointConfigName = "zhucheng";
+    areaListText.clear();
     bornPointInfo.reset();
 }
 
@@ -222,13 +223,17 @@ void BornPointGenerator::UpdateShowBornPoint() {
     if (showMarkersHook) showMarkersHook();
 }
 
+std::string BornPointGenerator::AreaListText() const {
+    return CoreHooks().bornAreaText ? CoreHooks().bornAreaText(spare_) : areaListText;
+}
+
 MapEditorBornpointModel& MapEditorBornpointModel::Instance() {
     static MapEditorBornpointModel instance;
     return instance;
 }
 
 void MapEditorBornpointModel::CreateBornPointPointFun() {
-    InitCanSetBornPointAreas(ShowCreateBornPointView::Instance().canCreateBornPointAreaListStr);
+    InitCanSetBornPointAreas(AreaListText());
     InitBornPointInfo();
     SetBornPointInfo();
 }
@@ -243,7 +248,7 @@ MapEditorSecBornpointModel& MapEditorSecBornpointModel::Instance() {
 }
 
 void MapEditorSecBornpointModel::CreateBornPointPointFun() {
-    InitCanSetBornPointAreas(ShowCreateSecBornPointView::Instance().canCreateBornPointAreaListStr);
+    InitCanSetBornPointAreas(AreaListText());
     InitBornPointInfo();
     if (bornPointSpaceX != 0 && bornPointSpaceY != 0) SetBornPointInfo();
 }

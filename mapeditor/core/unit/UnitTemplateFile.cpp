@@ -1,4 +1,4 @@
-#include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 
 #include <cassert>
 #include <initializer_list>
@@ -7,8 +7,8 @@
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
 #include "foundation/OutsideText.h"
-#include "mapeditor/files/EditorJson.h"
-#include "mapeditor/files/SafeName.h"
+#include "mapeditor/core/files/EditorJson.h"
+#include "mapeditor/core/files/SafeName.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {

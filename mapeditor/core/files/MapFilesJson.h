@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "mapeditor/model/MapBuildingData.h"
-#include "mapeditor/model/MapEditYiJunModel.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapBuildingData.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 
 namespace VorlinMapEditor {
 

@@ -6,10 +6,10 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/files/MapFileReader.h"
-#include "mapeditor/files/MapFilesJson.h"
-#include "mapeditor/files/SaveAreaJson.h"
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/files/MapFileReader.h"
+#include "mapeditor/core/files/MapFilesJson.h"
+#include "mapeditor/core/files/SaveAreaJson.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {

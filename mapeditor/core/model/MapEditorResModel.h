@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "mapeditor/files/MapFileReader.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/unit/UnitInfoData.h"
+#include "mapeditor/core/files/MapFileReader.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/unit/UnitInfoData.h"
 #include "mapgrid/GridPoint.h"
 
 namespace Engine {
@@ -147,7 +147,7 @@ class MapEditorResModel {
     std::optional<RoadResData> GetRoadDataByDir(std::int32_t code) const;
     MapEditorModel& GetModel() { return MapEditorModel::Instance(); }
 
-    // Readers of the map files (files/SaveSetReaders.cpp). A missing file reads as nothing and succeeds;
+    // Readers of the map files (SaveSetReaders.cpp). A missing file reads as nothing and succeeds;
     // a short or malformed one fails with `error` naming the file.
     static std::optional<GridEditorInfo> ReadOneGridInfo(MapFileReader& stream, std::int32_t x,
                                                          std::int32_t y);

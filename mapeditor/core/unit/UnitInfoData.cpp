@@ -1,4 +1,4 @@
-#include "mapeditor/unit/UnitInfoData.h"
+#include "mapeditor/core/unit/UnitInfoData.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mapeditor/unit/UnitInfoData.h"
+#include "mapeditor/core/unit/UnitInfoData.h"
 #include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {
@@ -58,6 +58,10 @@ class BornPointGenerator {
     std::int32_t bornPointSpaceY = 7;
     std::string createBornPointConfigName = "zhucheng";
     std::optional<BuildingInfoData> bornPointInfo;
+    // The allowed-areas text read from the save set; the window's born-point tab, when there is one,
+    // holds the text instead (its hook).
+    std::string areaListText;
+    std::string AreaListText() const;
 
     // Parses the allowed-areas text (state:county,county;...).
     void InitCanSetBornPointAreas(const std::string& text);

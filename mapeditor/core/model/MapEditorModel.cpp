@@ -1,10 +1,11 @@
-#include "mapeditor/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/platform/Log.h"
-#include "mapeditor/model/LandDecorateItemData.h"
+#include "mapeditor/core/model/LandDecorateItemData.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
@@ -60,6 +61,14 @@ void GridEditorInfo::SetRiverTypes(std::optional<std::array<std::int32_t, 4>> t)
 void GridEditorInfo::SetLandMaskTypes(std::optional<std::array<std::int32_t, 4>> t) {
     isDrawLandMask = t.has_value();
     StoreLandMaskTypes(t.value_or(std::array<std::int32_t, 4>{}));
+}
+
+bool MapEditorModel::IsSizeInIndexRange(std::int64_t w, std::int64_t h) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    if (w <= 0 || h <= 0 || w > kMax || h > kMax) return false;
+    std::int64_t rw = w + 8, rh = h + 8;
+    // The largest margin index: (rw - 1) + rw·(rh - 1) + maxIndex, maxIndex = rw·rh + rw.
+    return rw * rh <= (kMax - rw) / 2;
 }
 
 MapEditorModel& MapEditorModel::Instance() {

@@ -1,4 +1,4 @@
-#include "mapeditor/files/EditorJson.h"
+#include "mapeditor/core/files/EditorJson.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mapeditor/unit/UnitInfoData.h"
+#include "mapeditor/core/unit/UnitInfoData.h"
 #include "mapgrid/GridPoint.h"
 
 namespace VorlinMapEditor {

@@ -1,4 +1,4 @@
-#include "mapeditor/files/ExportDataToOrigDataCtrl.h"
+#include "mapeditor/core/files/ExportDataToOrigDataCtrl.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,12 +10,14 @@
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
-#include "mapeditor/files/MapFileReader.h"
-#include "mapeditor/files/MapFilesJson.h"
-#include "mapeditor/files/ShowMapMgrView.h"
-#include "mapeditor/model/MapEditorModel.h"
-#include "mapeditor/model/MapEditorResModel.h"
-#include "mapeditor/scene/MapEditorArtObjModel.h"
+#include "mapeditor/core/MapCoreHooks.h"
+#include "mapeditor/core/files/MapFileReader.h"
+#include "mapeditor/core/files/MapFilesCtrl.h"
+#include "mapeditor/core/files/MapFilesJson.h"
+#include "mapeditor/core/model/MapEditYiJunModel.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
+#include "mapeditor/core/model/MapEditorModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
@@ -72,11 +74,21 @@ MapEditorModel& ExportDataToOrigDataCtrl::GetModel() {
     return MapEditorModel::Instance();
 }
 
+namespace {
+
+void ResetModel() {
+    if (CoreHooks().resetModel) return CoreHooks().resetModel();
+    MapFilesCtrl::ResetMapModel();
+}
+
+}  // namespace
+
 RebuildInfoData ExportDataToOrigDataCtrl::CheckFile(const std::string& mapName) {
     RebuildInfoData info;
-    ShowMapMgrView::ResetToEmptyModel();
+    ResetModel();
+    landPicture.reset();
     auto fail = [&](std::string desc) {
-        ShowMapMgrView::ResetToEmptyModel();
+        ResetModel();
         info.isSuccess = false;
         info.desc = std::move(desc);
         return info;
@@ -119,7 +131,7 @@ bool ExportDataToOrigDataCtrl::RebuildBaseData(const std::string& mapName, std::
     MapFileReader r(*bytes);
     std::int32_t W = r.ReadInt(), H = r.ReadInt();
     r.ReadInt();
-    if (!r.ok() || !ShowMapMgrView::IsSizeInIndexRange(W, H)) {
+    if (!r.ok() || !MapEditorModel::IsSizeInIndexRange(W, H)) {
         error = "地图文件损坏(header):" + head;
         return false;
     }
@@ -300,14 +312,14 @@ std::optional<std::string> ExportDataToOrigDataCtrl::FirstUncoveredCell(const st
     return std::nullopt;
 }
 
-std::optional<std::string> ExportDataToOrigDataCtrl::FirstUnknownValue(const std::string& mapName) {
+std::optional<std::string> ExportDataToOrigDataCtrl::FirstUnknownValue(const std::string& mapName,
+                                                                       std::int32_t fort) {
     MapEditorModel& m = GetModel();
     const MapEditorResModel& res = MapEditorResModel::Instance();
     // Each table is asked only when it was read: without it nothing tells a good value from a bad one.
     const bool resTable = res.readConfigSuccess && res.GetResConfigDict() && !res.GetResConfigDict()->empty();
     const bool hills = !res.GetHillCreateList().empty();
     const bool states = m.areaDict && !m.areaDict->empty();
-    const std::int32_t fort = ShowMapMgrView::Instance().fortId;
     std::optional<std::string> bad;
     m.ForEachPosition([&](std::int32_t x, std::int32_t y, const GridEditorInfo* g) {
         if (!g) return true;
@@ -347,7 +359,7 @@ bool ExportDataToOrigDataCtrl::RebuildLandTexData(const std::string& mapName, st
                 ",应为" + std::to_string(w) + "x" + std::to_string(h) + "):" + path;
         return false;
     }
-    MapEditorArtObjModel::Instance().landMapTex = tex;
+    landPicture = tex;
     return true;
 }
 

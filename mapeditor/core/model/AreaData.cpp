@@ -1,4 +1,4 @@
-#include "mapeditor/model/AreaData.h"
+#include "mapeditor/core/model/AreaData.h"
 
 #include <algorithm>
 

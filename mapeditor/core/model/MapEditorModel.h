@@ -16,8 +16,8 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "mapeditor/model/AreaData.h"
-#include "mapeditor/model/MapBuildingData.h"
+#include "mapeditor/core/model/AreaData.h"
+#include "mapeditor/core/model/MapBuildingData.h"
 #include "mapgrid/CommonUtil.h"
 #include "mapgrid/GridPoint.h"
 
@@ -165,6 +165,8 @@ class MapEditorModel {
     MapEditorModel();
 
     MapEditorHooks hooks;
+    // The largest sizes whose cell indexes, margins included, fit int32.
+    static bool IsSizeInIndexRange(std::int64_t w, std::int64_t h);
 
     // Sizes: the setters also set the real sizes and the stored bounds, and drop the cells.
     std::int32_t maxWidth() const { return maxWidth_; }

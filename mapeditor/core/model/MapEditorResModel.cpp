@@ -1,4 +1,4 @@
-#include "mapeditor/model/MapEditorResModel.h"
+#include "mapeditor/core/model/MapEditorResModel.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,10 +13,10 @@
 #include "engine/render/Texture.h"
 #include "foundation/FileManager.h"
 #include "foundation/OutsideText.h"
-#include "mapeditor/model/TextParse.h"
-#include "mapeditor/unit/UnitTemplateFile.h"
+#include "mapeditor/core/MapCoreHooks.h"
+#include "mapeditor/core/model/TextParse.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapgrid/CommonUtil.h"
-#include "ui/ScreenMask.h"
 
 namespace VorlinMapEditor {
 
@@ -402,9 +402,7 @@ void MapEditorResModel::LoadLandTexs(Engine::Camera* cam, Engine::SceneObject* l
         for (int i = 1; i <= 4; ++i)
             m->SetTexture("_Tex" + std::to_string(i), LoadNamedTexture(LandPicturePath(i)));
     }
-    auto* screenMask =
-        cam && cam->sceneObject() ? cam->sceneObject()->GetComponent<Zentho::ui::ScreenMask>() : nullptr;
-    if (screenMask && landMapMat) screenMask->SetLandMat(landMapMat);
+    if (cam && landMapMat && CoreHooks().landMaterial) CoreHooks().landMaterial(cam, landMapMat);
 }
 
 std::shared_ptr<Engine::Texture> MapEditorResModel::GetUiLandTexById(std::int32_t id) const {

@@ -1,10 +1,10 @@
-#include "mapeditor/model/TextParse.h"
+#include "mapeditor/core/model/TextParse.h"
 
 #include <algorithm>
 #include <charconv>
 
 #include "foundation/FileManager.h"
-#include "mapeditor/files/SafeName.h"
+#include "mapeditor/core/files/SafeName.h"
 
 namespace VorlinMapEditor {
 

@@ -1,8 +1,8 @@
-#include "mapeditor/files/SaveAreaJson.h"
+#include "mapeditor/core/files/SaveAreaJson.h"
 
 #include "engine/platform/Log.h"
 #include "foundation/OutsideText.h"
-#include "mapeditor/files/EditorJson.h"
+#include "mapeditor/core/files/EditorJson.h"
 
 namespace VorlinMapEditor {
 
