@@ -317,9 +317,9 @@ TEST_F(UpdateKillTest, TheBackgroundDownloadKilledNeverFetchesAFileWholeInPlace)
         for (const auto& [id, n] : whole) again += peer_.CdnRequests(path(id)) != n;
         EXPECT_EQ(again, 0u) << "of " << whole.size() << " files whole in place";
     };
-    const std::vector<std::string> env = {
-        std::string(testchild::kVariable) + "=UpdateKillBackgroundChild", "ZENTHO_UPDKILL_PKG=" + package_.string(),
-        "ZENTHO_UPDKILL_STOP_AT=0"};
+    const std::vector<std::string> env = {std::string(testchild::kVariable) + "=UpdateKillBackgroundChild",
+                                          "ZENTHO_UPDKILL_PKG=" + package_.string(),
+                                          "ZENTHO_UPDKILL_STOP_AT=0"};
     for (int kill = 0; kill < 5; ++kill) {
         SCOPED_TRACE(kill);
         const auto whole = wholeInPlace();
