@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
         r.Pair("BM_PrepareDb2 beside BM_ReadAndMapIds", "BM_PrepareDb2", "BM_ReadAndMapIds", 1.5);
         r.Pair("BM_SaveOnePercentDirty beside BM_WriteWholeFile", "BM_SaveOnePercentDirty",
                "BM_WriteWholeFile", 0.2);
-        r.Pair("BM_GetRealPath beside BM_NettleMd5", "BM_GetRealPath", "BM_NettleMd5", 1.3);
+        r.Pair("BM_GetRealPath beside BM_NettleMd5", "BM_GetRealPath", "BM_NettleMd5", 1.0);
     });
     VerMgr::Dispose();
     std::filesystem::remove_all(Root());
