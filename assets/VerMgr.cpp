@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 #include <nettle/md5.h>
 
@@ -128,6 +130,22 @@ void Md5Hex(std::string_view text, char* out) {
     std::uint8_t digest[MD5_DIGEST_SIZE];
     md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
     for (int i = 0; i < MD5_DIGEST_SIZE; ++i) std::memcpy(out + 2 * i, kPairs[digest[i]].data(), 2);
+}
+
+// Md5Hex of an asset name: the same names are asked for again and again, so each thread keeps the ids it
+// has made (at most kKeptIds, forgotten all at once when full).
+void NameIdHex(const std::string& name, char* out) {
+    constexpr std::size_t kKeptIds = 1 << 14;
+    thread_local std::unordered_map<std::string, std::array<char, 32>> ids;
+    if (auto it = ids.find(name); it != ids.end()) {
+        std::memcpy(out, it->second.data(), 32);
+        return;
+    }
+    Md5Hex(name, out);
+    if (ids.size() >= kKeptIds) ids.clear();
+    std::array<char, 32> id;
+    std::memcpy(id.data(), out, 32);
+    ids.emplace(name, id);
 }
 
 // What a lookup hands out: a copy taken under the lock, so its reader never races a save or a move.
@@ -590,7 +608,7 @@ std::string VerMgr::GetRealPath(const std::string& name, ResPos& pos, bool /*isF
     // allocation (the data root is fetched only for a local file).
     char tail[2 + 32 + 11];
     tail[1] = '/';
-    Md5Hex(name, tail + 2);
+    NameIdHex(name, tail + 2);
     tail[0] = tail[2];
     const std::string_view id(tail + 2, 32);
     std::size_t tailSize = 0;

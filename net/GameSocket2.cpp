@@ -238,7 +238,13 @@ GameSocket2::CmdPtr GameSocket2::getCmd() {
     // ahead, as one fetch from another core takes longer than handing on one command.
     constexpr size_t kAhead = 4;
     if (m_takenHead + kAhead < m_taken.size()) Cmd::PrefetchReceived(m_taken[m_takenHead + kAhead].cmd.get());
-    releaseRecvBytes(q.bytes);
+    // The count is shared with the receive thread: handed back once per swapped batch, or sooner when an
+    // eighth of the bound has been taken, not once per frame.
+    m_takenBytes += q.bytes;
+    if (m_takenHead == m_taken.size() || m_takenBytes >= RecvQueueLimit.load(std::memory_order_relaxed) / 8) {
+        releaseRecvBytes(m_takenBytes);
+        m_takenBytes = 0;
+    }
     return cmd;
 }
 
@@ -580,6 +586,7 @@ void GameSocket2::Dispose() {
     m_recvPending = false;
     m_taken.clear();
     m_takenHead = 0;
+    m_takenBytes = 0;
     size_t first = 0;
     for (const Queued& q : m_recvFirstQueue) first += q.bytes;
     m_recvBytes = first;

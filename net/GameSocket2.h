@@ -129,7 +129,8 @@ class GameSocket2 {
     std::vector<Queued> m_recvQueue;
     mutable std::mutex m_takeLock;  // taken before lockobj when both are held
     std::vector<Queued> m_taken;
-    size_t m_takenHead = 0;  // next command of m_taken
+    size_t m_takenHead = 0;   // next command of m_taken
+    size_t m_takenBytes = 0;  // under m_takeLock: taken from m_taken, not yet released from m_recvBytes
     // Set under lockobj when commands were appended to m_recvQueue, cleared by the swap: an empty poll costs
     // no lock.
     std::atomic<bool> m_recvPending{false};

@@ -37,6 +37,21 @@ std::string Hex(const std::uint8_t* d, std::size_t n) {
     return s;
 }
 
+// One resource file's transfer: the update's time-outs, and the record's length bounding the body (a record
+// without one gets the text-reply cap) and with it the deadline.
+Engine::HttpRequest FileRequest(const VerData& data, const std::string& url, const std::atomic<bool>& stop,
+                                std::stop_token stopToken) {
+    Engine::HttpRequest req;
+    req.url = url;
+    req.connectTimeoutMs = DownResThread::Settings::responseTimeoutMs;
+    req.stallTimeoutMs = DownResThread::Settings::readTimeoutMs;
+    req.maxBodyBytes = data.len > 0 ? data.len : Engine::HttpClientSettings::maxReplyBytes();
+    req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(req.maxBodyBytes);
+    req.abortFlag = &stop;
+    req.stop = std::move(stopToken);
+    return req;
+}
+
 }  // namespace
 
 bool IsWellFormedCk(const std::string& ck) {
@@ -164,15 +179,7 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     md5_ctx md5;
     md5_init(&md5);
     bool writeFailed = false;
-    Engine::HttpRequest req;
-    req.url = url;
-    req.connectTimeoutMs = Settings::responseTimeoutMs;
-    req.stallTimeoutMs = Settings::readTimeoutMs;
-    // The record's length bounds the body; a record without one gets the text-reply cap.
-    req.maxBodyBytes = data.len > 0 ? data.len : Engine::HttpClientSettings::maxReplyBytes();
-    req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(req.maxBodyBytes);
-    req.abortFlag = &stop;
-    req.stop = stopToken;
+    Engine::HttpRequest req = FileRequest(data, url, stop, stopToken);
     Engine::HttpResult r = Engine::HttpClient::Perform(req, [&](const char* p, std::size_t n) {
         if (std::fwrite(p, 1, n, out) != n) {
             writeFailed = true;
@@ -303,15 +310,7 @@ bool DownResThread::Stage(VerData& data, const std::string& url, const std::stri
         LoggerHelper::Debug("new file:" + target);
     }
     curFileSize_ = 0;
-    Engine::HttpRequest req;
-    req.url = url;
-    req.connectTimeoutMs = Settings::responseTimeoutMs;
-    req.stallTimeoutMs = Settings::readTimeoutMs;
-    // The record's length bounds the body; a record without one gets the text-reply cap.
-    req.maxBodyBytes = data.len > 0 ? data.len : Engine::HttpClientSettings::maxReplyBytes();
-    req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(req.maxBodyBytes);
-    req.abortFlag = &stop;
-    req.stop = stopToken;
+    Engine::HttpRequest req = FileRequest(data, url, stop, stopToken);
     auto r = staged.Fetch(req, [&](std::size_t n) { curFileSize_ += static_cast<std::int64_t>(n); });
     if (stop.load() || stopToken.stop_requested()) return false;
     if (r.writeFailed) {

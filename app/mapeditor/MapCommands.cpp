@@ -23,6 +23,17 @@ int MapCommandUsage(const char* why) {
     return 2;
 }
 
+int TakeDataFolder(std::vector<std::string>& args, std::string& data) {
+    if (args.size() >= 2 && args[0] == "--data") {
+        data = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (data.empty()) return MapCommandUsage("--data DIR is required");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(data, ec)) return MapCommandUsage("the data folder does not exist");
+    return 0;
+}
+
 bool IsIntArg(const std::string& s) {
     int v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);

@@ -14,5 +14,8 @@ bool IsIntArg(const std::string& s);
 // when a step is refused, 2 on bad arguments. Prints every file written with its size, the restore summary
 // and errors.
 int RunMapCommand(const std::string& data, const std::vector<std::string>& args);
+// Both programs' first step: takes "--data DIR" off the front of `args` into `data`. 0 when DIR is an
+// existing folder, else the usage exit code (2) with its reason.
+int TakeDataFolder(std::vector<std::string>& args, std::string& data);
 
 }  // namespace VorlinMapEditor

@@ -111,13 +111,7 @@ int RunWindow(const WindowOptions& o) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string data;
-    if (args.size() >= 2 && args[0] == "--data") {
-        data = args[1];
-        args.erase(args.begin(), args.begin() + 2);
-    }
-    if (data.empty()) return MapCommandUsage("--data DIR is required");
-    std::error_code ec;
-    if (!std::filesystem::is_directory(data, ec)) return MapCommandUsage("the data folder does not exist");
+    if (const int bad = TakeDataFolder(args, data)) return bad;
     // The window's options; no command opens the window.
     WindowOptions window;
     bool windowed = args.empty();

@@ -21,6 +21,7 @@
 #include "assets/SubAssetLoader.h"
 #include "assets/VerMgr.h"
 #include "bench/common/PeerReport.h"
+#include "bench/common/TempDir.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
@@ -40,7 +41,7 @@ constexpr std::size_t kBuffer = 1 << 20;
 constexpr int kScripts = 1000;
 
 std::filesystem::path Root() {
-    return std::filesystem::temp_directory_path() / "zentho-bench-assets-loading";
+    return Zentho::bench::RunTempDir("zentho-bench-assets-loading");
 }
 
 std::vector<std::uint8_t> Buffer() {
@@ -200,7 +201,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(Root() / "pkg");
     Zentho::util::FileUtilNew::SetDataRootOverride(Root().string());
     Engine::Application::SetStreamingAssetsPath((Root() / "pkg").string());
-    Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
     Engine::Player player;
     PrepareScripts();
     PrepareBundles();

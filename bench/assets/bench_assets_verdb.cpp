@@ -17,6 +17,7 @@
 
 #include "assets/VerMgr.h"
 #include "bench/common/PeerReport.h"
+#include "bench/common/TempDir.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
@@ -30,7 +31,7 @@ constexpr int kRecords = 100000;
 constexpr int kJournal = 1000;
 
 std::filesystem::path Root() {
-    return std::filesystem::temp_directory_path() / "zentho-bench-assets";
+    return Zentho::bench::RunTempDir("zentho-bench-assets");
 }
 
 std::shared_ptr<VerData> Entry(int i, int len) {
@@ -155,12 +156,11 @@ BENCHMARK(BM_NettleMd5);
 int main(int argc, char** argv) {
     std::filesystem::create_directories(Root());
     Zentho::util::FileUtilNew::SetDataRootOverride(Root().string());
-    Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
     Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
         r.Pair("BM_PrepareDb2 beside BM_ReadAndMapIds", "BM_PrepareDb2", "BM_ReadAndMapIds", 1.5);
         r.Pair("BM_SaveOnePercentDirty beside BM_WriteWholeFile", "BM_SaveOnePercentDirty",
                "BM_WriteWholeFile", 0.2);
-        r.Pair("BM_GetRealPath beside BM_NettleMd5", "BM_GetRealPath", "BM_NettleMd5", 1.3);
+        r.Pair("BM_GetRealPath beside BM_NettleMd5", "BM_GetRealPath", "BM_NettleMd5", 1.0);
     });
     VerMgr::Dispose();
     std::filesystem::remove_all(Root());

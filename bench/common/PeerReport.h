@@ -2,10 +2,11 @@
 // (same arguments, same thread count), or as two differently named benchmarks paired with Pair(). Each
 // benchmark runs three times unless the command line says otherwise, the repetitions of all benchmarks
 // shuffled together so ours and the peer share the machine's moods, and the medians are compared. After
-// the usual table the program prints one line per case (ours, peer, ours ÷ peer, aim) and one summary
-// line naming the cases short of their aims. Cases that count bytes compare throughput (higher is
-// better); the others compare time per iteration (lower is better). Each row also goes to the file named
-// by ZENTHO_BENCH_REPORT for `make bench`'s closing table.
+// the usual table the program prints one line per case (ours, peer, ours ÷ peer, aim; each figure with the
+// lowest and highest of its repetitions in brackets, the ratio's range from the repetitions paired in
+// their order) and one summary line naming the cases short of their aims. Cases that count bytes compare
+// throughput (higher is better); the others compare time per iteration (lower is better). Each row also goes
+// to the file named by ZENTHO_BENCH_REPORT for `make bench`'s closing table.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -25,10 +26,20 @@
 namespace Zentho::bench {
 
 struct Figure {
-    double ns = 0;           // time per iteration
-    double cpuNs = 0;        // CPU time per iteration
-    double bytesPerSec = 0;  // 0 when the benchmark counts no bytes
+    double ns = 0;             // time per iteration
+    double cpuNs = 0;          // CPU time per iteration
+    double bytesPerSec = 0;    // 0 when the benchmark counts no bytes
+    std::vector<Figure> reps;  // each repetition, in the order they ran; empty for a single run
 };
+
+inline Figure FigureOf(const benchmark::BenchmarkReporter::Run& r) {
+    Figure f;
+    const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    f.cpuNs = r.GetAdjustedCPUTime() * toNs;
+    f.ns = r.run_name.time_type.empty() ? f.cpuNs : r.GetAdjustedRealTime() * toNs;
+    if (auto it = r.counters.find("bytes_per_second"); it != r.counters.end()) f.bytesPerSec = it->second;
+    return f;
+}
 
 class PeerReporter : public benchmark::ConsoleReporter {
   public:
@@ -36,18 +47,22 @@ class PeerReporter : public benchmark::ConsoleReporter {
     std::function<void()> afterRun;
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        // The repetitions come first, then their aggregates: Google's table shows the aggregates, the
+        // repetitions only feed the ranges.
+        std::vector<Run> shown;
+        for (const Run& r : runs) {
+            const bool repeated = r.run_type == Run::RT_Iteration && r.repetitions > 1;
+            if (!repeated || r.error_occurred) shown.push_back(r);
+            if (repeated && !r.error_occurred) reps_[r.run_name.str()].push_back(FigureOf(r));
+        }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             // With repetitions only the median counts; a single run counts as it is.
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
-            Figure f;
-            const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            f.cpuNs = r.GetAdjustedCPUTime() * toNs;
-            f.ns = r.run_name.time_type.empty() ? f.cpuNs : r.GetAdjustedRealTime() * toNs;
-            if (auto it = r.counters.find("bytes_per_second"); it != r.counters.end())
-                f.bytesPerSec = it->second;
+            Figure f = FigureOf(r);
+            if (auto it = reps_.find(r.run_name.str()); it != reps_.end()) f.reps = it->second;
             byName_[r.run_name.str()] = f;
             byName_[r.run_name.function_name] = f;
             std::string side;
@@ -70,7 +85,7 @@ class PeerReporter : public benchmark::ConsoleReporter {
 
     // A figure with an absolute aim (no peer), e.g. "2.07 ms" against "< 2 ms".
     void Value(const std::string& label, const std::string& figure, const std::string& aim, bool met) {
-        rows_.push_back({label, figure, "-", NAN, aim, met ? "yes" : "no"});
+        rows_.push_back({label, figure, "-", NAN, aim, met ? "yes" : "no", {}});
     }
 
     // The median figure of a benchmark by run or function name; null when it did not run.
@@ -99,13 +114,15 @@ class PeerReporter : public benchmark::ConsoleReporter {
         }
         rows.insert(rows.end(), rows_.begin(), rows_.end());
 
-        std::printf("\n%-46s %14s %14s %9s  %-10s %s\n", "case", "ours", "peer", "ratio", "aim", "met");
+        std::printf("\n%-46s %28s %28s %22s  %-10s %s\n", "case", "ours", "peer", "ratio", "aim", "met");
         std::vector<std::string> short_;
         for (const Row& r : rows) {
-            char ratio[32] = "-";
-            if (!std::isnan(r.ratio)) std::snprintf(ratio, sizeof ratio, "%.2fx", r.ratio);
-            std::printf("%-46s %14s %14s %9s  %-10s %s\n", r.label.c_str(), r.ours.c_str(), r.peer.c_str(),
-                        ratio, r.aim.c_str(), r.met.c_str());
+            std::string ratio = "-";
+            if (!std::isnan(r.ratio))
+                ratio = WithRange(r.ratio, r.ratios,
+                                  [](char* out, double x) { std::snprintf(out, 32, "%.2fx", x); });
+            std::printf("%-46s %28s %28s %22s  %-10s %s\n", r.label.c_str(), r.ours.c_str(), r.peer.c_str(),
+                        ratio.c_str(), r.aim.c_str(), r.met.c_str());
             if (r.met == "no") short_.push_back(r.label);
             AppendReportRow(r.label + "\t" + r.ours + "\t" + r.peer + "\t" + ratio + "\t" + r.aim + "\t" +
                             r.met);
@@ -122,27 +139,48 @@ class PeerReporter : public benchmark::ConsoleReporter {
         std::string label, ours, peer;
         double ratio;
         std::string aim, met;
+        std::vector<double> ratios;  // per repetition pair, when both sides were repeated
     };
     struct PairSpec {
         std::string label, ours, peer;
         double aim;
     };
 
+    // "12.3 ns [11.9, 13.0]": the median, then the lowest and highest repetition.
+    template <typename Fmt>
+    static std::string WithRange(double median, const std::vector<double>& reps, Fmt fmt) {
+        char m[32];
+        fmt(m, median);
+        std::string out = m;
+        if (reps.size() > 1) {
+            char lo[32], hi[32];
+            fmt(lo, *std::min_element(reps.begin(), reps.end()));
+            fmt(hi, *std::max_element(reps.begin(), reps.end()));
+            out += std::string(" [") + lo + ", " + hi + "]";
+        }
+        return out;
+    }
+
     static Row Compare(const std::string& label, const Figure& o, const Figure& p, double aim) {
         const bool rate = o.bytesPerSec > 0 && p.bytesPerSec > 0;
-        Row row{label, "", "", 0, "-", "-"};
-        char a[32], b[32];
+        Row row{label, "", "", 0, "-", "-", {}};
+        auto value = [rate](const Figure& f) { return rate ? f.bytesPerSec : f.ns; };
+        auto values = [&](const Figure& f) {
+            std::vector<double> v;
+            for (const Figure& r : f.reps) v.push_back(value(r));
+            return v;
+        };
+        const std::vector<double> ov = values(o), pv = values(p);
         if (rate) {
-            Rate(a, o.bytesPerSec);
-            Rate(b, p.bytesPerSec);
-            row.ratio = o.bytesPerSec / p.bytesPerSec;
+            row.ours = WithRange(o.bytesPerSec, ov, Rate);
+            row.peer = WithRange(p.bytesPerSec, pv, Rate);
         } else {
-            Time(a, o.ns);
-            Time(b, p.ns);
-            row.ratio = o.ns / p.ns;
+            row.ours = WithRange(o.ns, ov, Time);
+            row.peer = WithRange(p.ns, pv, Time);
         }
-        row.ours = a;
-        row.peer = b;
+        row.ratio = value(o) / value(p);
+        const std::size_t n = std::min(ov.size(), pv.size());
+        for (std::size_t i = 0; i < n; ++i) row.ratios.push_back(ov[i] / pv[i]);
         if (aim > 0) {
             char t[32];
             std::snprintf(t, sizeof t, "%s %.2f", rate ? ">=" : "<=", aim);
@@ -210,12 +248,14 @@ class PeerReporter : public benchmark::ConsoleReporter {
     std::map<std::string, std::size_t> order_;
     std::vector<std::string> keys_;
     std::map<std::string, Figure> ours_, peer_, byName_;
+    std::map<std::string, std::vector<Figure>> reps_;
     std::vector<std::pair<std::string, double>> aims_;
     std::vector<PairSpec> pairs_;
     std::vector<Row> rows_;
 };
 
-// Three repetitions, shuffled together, and their medians unless the command line asks otherwise.
+// Three repetitions, shuffled together, and their medians unless the command line asks otherwise. Every
+// repetition reaches the reporter (for the ranges); the console shows the aggregates.
 // `interleave` false keeps each benchmark's repetitions together (for cases that need a drain between
 // benchmarks, see PeerReporter::afterRun).
 inline void Initialize(int* argc, char** argv, bool interleave = true) {
@@ -231,12 +271,8 @@ inline void Initialize(int* argc, char** argv, bool interleave = true) {
         if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) order = true;
     }
     static char repFlag[] = "--benchmark_repetitions=3";
-    static char aggFlag[] = "--benchmark_report_aggregates_only=true";
     static char mixFlag[] = "--benchmark_enable_random_interleaving=true";
-    if (!reps) {
-        args.push_back(repFlag);
-        args.push_back(aggFlag);
-    }
+    if (!reps) args.push_back(repFlag);
     if (!order && interleave) args.push_back(mixFlag);
     args.push_back(nullptr);
     *argc = static_cast<int>(args.size()) - 1;

@@ -18,6 +18,7 @@
 #include <random>
 
 #include "bench/common/PeerReport.h"
+#include "bench/common/TempDir.h"
 #include "foundation/ByteArray.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/DesCipher.h"
@@ -201,7 +202,7 @@ BENCHMARK(BM_DesCbcDecrypt_Peer)->Arg(64)->Arg(4096);
 
 const std::string& Md5Path() {
     static const std::string path = [] {
-        const auto p = std::filesystem::temp_directory_path() / "zentho-bench-md5.bin";
+        const auto p = Zentho::bench::RunTempDir("zentho-bench-foundation") / "md5.bin";
         const auto data = Text(8 << 20, 11);
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
         return p.string();
@@ -303,7 +304,7 @@ BENCHMARK(BM_WordFilterParseDictionaryFile20k)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto root = std::filesystem::temp_directory_path() / "zentho-bench-root";
+    const auto root = Zentho::bench::RunTempDir("zentho-bench-foundation") / "root";
     std::filesystem::create_directories(root);
     Zentho::util::FileUtilNew::SetDataRootOverride(root.string());
     Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {

@@ -57,9 +57,7 @@ struct Caller {
 };
 
 // Every line already handed over is written and flushed when this returns.
-void DrainOurs() {
-    if (auto* w = LoggerHelper::logWriter()) w->Flush();
-}
+void DrainOurs();
 
 // spdlog has no "written" signal: wait until its file has stopped growing and its queue is empty.
 void DrainPeer();
@@ -86,19 +84,33 @@ void BM_LoggerCallerCost_Peer(benchmark::State& state) {
     for (auto _ : state) Caller::Peer(zone, i++ & 1023);
 }
 
-void DrainPeer() {
-    g_spd->flush();
+// Both ends found the same way: the writer asked to write out what it holds, then its file watched until
+// its queue is empty and the file has not grown over three looks.
+template <typename Queued>
+void WaitStill(const fs::path& file, Queued queued) {
     std::uintmax_t last = 0;
     for (int still = 0; still < 3;) {
         std::error_code ec;
-        const auto size = fs::file_size(g_spdFile, ec);
-        if (spdlog::thread_pool()->queue_size() == 0 && size == last)
+        const auto size = fs::file_size(file, ec);
+        if (queued() == 0 && size == last)
             ++still;
         else
             still = 0;
         last = size;
         std::this_thread::yield();
     }
+}
+
+void DrainOurs() {
+    auto* w = LoggerHelper::logWriter();
+    if (!w) return;
+    w->Flush();
+    WaitStill(w->dayLogFile(), [] { return 0; });
+}
+
+void DrainPeer() {
+    g_spd->flush();
+    WaitStill(g_spdFile, [] { return spdlog::thread_pool()->queue_size(); });
 }
 
 template <void (*Log)(int, int)>

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -57,15 +58,39 @@ Host& TheHost() {
     return host;
 }
 
-// Each CallFunction case stands beside two floors: a bare lua_pcall of a stored reference (no lookup at all),
-// and the same dotted-name lookup done with the bare C API (lua_getglobal + lua_getfield) before lua_pcall.
+// The peers' own error handler, kept in the registry and pushed under every call as ours is: a failing
+// call reports where it failed.
+int PeerTraceback(lua_State* L) {
+    const char* msg = lua_tostring(L, 1);
+    luaL_traceback(L, L, msg ? msg : "(error object is not a string)", 1);
+    return 1;
+}
+int PeerHandlerRef(lua_State* L) {
+    static const int ref = [L] {
+        lua_pushcfunction(L, PeerTraceback);
+        return luaL_ref(L, LUA_REGISTRYINDEX);
+    }();
+    return ref;
+}
+// The function and its `nargs` arguments on top: call it under the handler and clear the stack.
+void PeerPcall(lua_State* L, int nargs) {
+    const int base = lua_gettop(L) - nargs;  // the function's slot
+    lua_rawgeti(L, LUA_REGISTRYINDEX, PeerHandlerRef(L));
+    lua_insert(L, base);
+    if (lua_pcall(L, nargs, 0, base) != 0) lua_pop(L, 1);
+    lua_pop(L, 1);
+}
+
+// Each CallFunction case stands beside two floors: a lua_pcall of a stored reference (no lookup at all),
+// and the same dotted-name lookup done with the bare C API (lua_getglobal + lua_getfield) before lua_pcall,
+// both under an error handler as ours.
 void StoredRefCall(benchmark::State& state) {
     Host& h = TheHost();
     lua_State* L = h.manager->lua()->L();
     for (auto _ : state) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, h.ref);
         lua_pushnumber(L, 1);
-        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+        PeerPcall(L, 1);
     }
 }
 void NameLookupCall(benchmark::State& state) {
@@ -76,7 +101,7 @@ void NameLookupCall(benchmark::State& state) {
         lua_getfield(L, -1, "OnCall");
         lua_remove(L, -2);
         lua_pushnumber(L, 1);
-        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+        PeerPcall(L, 1);
     }
 }
 void CallFunction1(benchmark::State& state) {
@@ -97,7 +122,7 @@ void StoredRefCall3(benchmark::State& state) {
         lua_pushnumber(L, 1);
         lua_pushnumber(L, 2);
         lua_pushnumber(L, 3);
-        if (lua_pcall(L, 3, 0, 0) != 0) lua_pop(L, 1);
+        PeerPcall(L, 3);
     }
 }
 void NameLookupCall3(benchmark::State& state) {
@@ -110,7 +135,7 @@ void NameLookupCall3(benchmark::State& state) {
         lua_pushnumber(L, 1);
         lua_pushnumber(L, 2);
         lua_pushnumber(L, 3);
-        if (lua_pcall(L, 3, 0, 0) != 0) lua_pop(L, 1);
+        PeerPcall(L, 3);
     }
 }
 void CallFunction3(benchmark::State& state) {
@@ -123,7 +148,7 @@ BENCHMARK(CallFunction3)->Name("BM_CallFunction3VsNameLookup_Ours");
 BENCHMARK(NameLookupCall3)->Name("BM_CallFunction3VsNameLookup_Peer");
 
 // 1,000 distinct names made at run time, as scripts make them, called in turn: no call repeats the name
-// (or the string) before it. The floor holds the same field names and looks each one up with the bare C API.
+// (or the string) before it. The floor takes the same dotted names and walks each one with the bare C API.
 const std::vector<std::string>& ManyNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
@@ -144,16 +169,28 @@ void CallFunctionMany(benchmark::State& state) {
 void NameLookupMany(benchmark::State& state) {
     Host& h = TheHost();
     lua_State* L = h.manager->lua()->L();
-    std::vector<std::string> fields;
-    for (const auto& n : ManyNames()) fields.push_back(n.substr(n.find('.') + 1));
+    const auto& names = ManyNames();
     std::size_t i = 0;
     for (auto _ : state) {
-        lua_getglobal(L, "Bench");
-        lua_getfield(L, -1, fields[i].c_str());
-        lua_remove(L, -2);
-        lua_pushnumber(L, 1);
-        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
-        if (++i == fields.size()) i = 0;
+        // Walk "A.B.C": the global A, then each field in turn; a missing link is no call.
+        const std::string& name = names[i];
+        std::size_t dot = name.find('.');
+        lua_pushlstring(L, name.data(), std::min(dot, name.size()));
+        lua_gettable(L, LUA_GLOBALSINDEX);
+        while (dot != std::string::npos && lua_istable(L, -1)) {
+            const std::size_t from = dot + 1;
+            dot = name.find('.', from);
+            lua_pushlstring(L, name.data() + from, (dot == std::string::npos ? name.size() : dot) - from);
+            lua_gettable(L, -2);
+            lua_remove(L, -2);
+        }
+        if (dot == std::string::npos && lua_isfunction(L, -1)) {
+            lua_pushnumber(L, 1);
+            PeerPcall(L, 1);
+        } else {
+            lua_pop(L, 1);
+        }
+        if (++i == names.size()) i = 0;
     }
 }
 BENCHMARK(CallFunctionMany)->Name("BM_CallFunction1000NamesVsNameLookup_Ours");
@@ -208,7 +245,7 @@ BENCHMARK(BM_ProtectedCallOnly);
 
 int main(int argc, char** argv) {
     return Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
-        r.Aim("BM_CallFunctionVsStoredRef", 1.5);
+        r.Aim("BM_CallFunctionVsStoredRef", 1.3);
         r.Aim("BM_CallFunction3VsStoredRef", 1.5);
         r.Aim("BM_CallFunctionVsNameLookup", 1.0);
         r.Aim("BM_CallFunction3VsNameLookup", 1.0);

@@ -1,10 +1,14 @@
 // In one run on a 1000 x 1000 map: the save set with the client and server exports against fwrite of the
-// same bytes into as many files; the restore against fread of those files; UpdateAllTexColor against a loop
-// writing the same pixels; one 15 x 15 chunk with every slot filled against as many bare scene objects.
-// Ratios (ours / peer CPU time, steadier than wall time on a shared disk) follow the run, one line per case.
+// same bytes into as many files, each made whole as ours is (a temporary file synced and renamed); the
+// restore against fread of those files plus the fill of a million plain cell records; UpdateAllTexColor
+// against a loop writing the same pixels; one 15 x 15 chunk with every slot filled against as many bare
+// scene objects. Ratios (ours / peer CPU time, steadier than wall time on a shared disk) follow the run,
+// one line per case.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -69,60 +73,118 @@ void MakeMap() {
 
 std::vector<ShowMapMgrView::WrittenFile> g_files;
 
+void SaveAll() {
+    auto& v = ShowMapMgrView::Instance();
+    v.ExportClientFile("b");
+    g_files = v.written;
+    v.ExportServiceData("b");
+    g_files.insert(g_files.end(), v.written.begin(), v.written.end());
+}
+
+// The files the save set writes, saved once when no case has saved them yet: each case stands on its own,
+// so the repetitions may run in any order.
+const std::vector<ShowMapMgrView::WrittenFile>& SavedFiles() {
+    if (g_files.empty()) {
+        MakeMap();
+        SaveAll();
+    }
+    return g_files;
+}
+
 void BM_SaveAndExports1000(benchmark::State& state) {
     MakeMap();
-    auto& v = ShowMapMgrView::Instance();
     ::sync();  // neither case pays for the writeback of files an earlier one left in the page cache
-    for (auto _ : state) {
-        v.ExportClientFile("b");
-        g_files = v.written;
-        v.ExportServiceData("b");
-        g_files.insert(g_files.end(), v.written.begin(), v.written.end());
-    }
+    for (auto _ : state) SaveAll();
     state.counters["files"] = static_cast<double>(g_files.size());
 }
 BENCHMARK(BM_SaveAndExports1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same bytes into as many files, each as a careful writer makes it whole: a temporary file, its data
+// synced, renamed over the name, the folder synced.
 void BM_FwriteSameFiles(benchmark::State& state) {
     std::vector<std::vector<std::uint8_t>> bytes;
-    for (const auto& f : g_files) bytes.push_back(*Tools::FileManager::ReadFileBytes(f.path));
+    for (const auto& f : SavedFiles()) bytes.push_back(*Tools::FileManager::ReadFileBytes(f.path));
     fs::path out = Root() / "peer";
     fs::create_directories(out);
+    const int dir = ::open(out.c_str(), O_RDONLY | O_DIRECTORY);
     ::sync();
     for (auto _ : state)
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            std::FILE* f = std::fopen((out / std::to_string(i)).c_str(), "wb");
+            const std::string name = std::to_string(i), tmp = name + ".tmp";
+            const int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            std::FILE* f = ::fdopen(fd, "wb");
             std::fwrite(bytes[i].data(), 1, bytes[i].size(), f);
+            std::fflush(f);
+            ::fsync(fd);
             std::fclose(f);
+            ::renameat(dir, tmp.c_str(), dir, name.c_str());
+            ::fsync(dir);
         }
+    ::close(dir);
 }
 BENCHMARK(BM_FwriteSameFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-std::vector<std::string> g_restoreFiles;
+// What the restore reads: every file of the client export but the decoration total, which the export
+// does not restore.
+const std::vector<std::string>& RestoreFiles() {
+    static std::vector<std::string> files;
+    if (files.empty()) {
+        SavedFiles();
+        for (const auto& e : fs::recursive_directory_iterator(Root() / "Res"))
+            if (e.is_regular_file() && e.path().filename() != "b_decoratetotal.bytes")
+                files.push_back(e.path().string());
+    }
+    return files;
+}
 
 void BM_Restore1000(benchmark::State& state) {
-    // The peer reads what the restore reads: every file of the client export but the decoration total,
-    // which the export does not restore.
-    g_restoreFiles.clear();
-    for (const auto& e : fs::recursive_directory_iterator(Root() / "Res"))
-        if (e.is_regular_file() && e.path().filename() != "b_decoratetotal.bytes")
-            g_restoreFiles.push_back(e.path().string());
+    RestoreFiles();
     for (auto _ : state)
         benchmark::DoNotOptimize(ExportDataToOrigDataCtrl::Instance().CheckFile("b").isSuccess);
 }
 BENCHMARK(BM_Restore1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A plain 48-byte cell record, as many as the restore fills.
+struct PeerCell {
+    std::int32_t x, y;
+    std::uint8_t flags[8];
+    std::int32_t fields[8];
+};
+static_assert(sizeof(PeerCell) == 48);
+
+// The same files read whole, then a million plain cell records filled from the first (the base cells).
 void BM_FreadSameFiles(benchmark::State& state) {
-    std::vector<std::uint8_t> buf;
-    for (auto _ : state)
-        for (const auto& p : g_restoreFiles) {
-            std::FILE* f = std::fopen(p.c_str(), "rb");
+    const auto& files = RestoreFiles();
+    std::vector<std::vector<std::uint8_t>> bufs(files.size());
+    std::size_t base = 0;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (fs::file_size(files[i]) > fs::file_size(files[base])) base = i;
+    constexpr int kSide = 1000;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::FILE* f = std::fopen(files[i].c_str(), "rb");
             std::fseek(f, 0, SEEK_END);
-            buf.resize(static_cast<std::size_t>(std::ftell(f)));
+            bufs[i].resize(static_cast<std::size_t>(std::ftell(f)));
             std::fseek(f, 0, SEEK_SET);
-            benchmark::DoNotOptimize(std::fread(buf.data(), 1, buf.size(), f));
+            benchmark::DoNotOptimize(std::fread(bufs[i].data(), 1, bufs[i].size(), f));
             std::fclose(f);
         }
+        const std::vector<std::uint8_t>& b = bufs[base];
+        std::vector<PeerCell> cells(static_cast<std::size_t>(kSide) * kSide);
+        std::size_t at = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                PeerCell& c = cells[static_cast<std::size_t>(y) * kSide + x];
+                c.x = x;
+                c.y = y;
+                const std::uint8_t v = b.empty() ? 0 : b[at];
+                if (!b.empty() && ++at == b.size()) at = 0;
+                c.flags[0] = v & 1;
+                c.flags[1] = (v >> 1) & 1;
+                c.fields[0] = v;
+            }
+        benchmark::DoNotOptimize(cells.data());
+    }
 }
 BENCHMARK(BM_FreadSameFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -135,6 +197,7 @@ BENCHMARK(BM_UpdateAllTexColor1000)->Unit(benchmark::kMillisecond)->Iterations(3
 // The same repaint written by hand: each held cell read once through the model, its nine pixels stored
 // straight into plain arrays of the textures' sizes (no texture object, no upload).
 void BM_PixelLoopSamePixels(benchmark::State& state) {
+    MakeMap();
     auto& art = MapEditorArtObjModel::Instance();
     auto& m = MapEditorModel::Instance();
     using Engine::Color32;
@@ -187,14 +250,31 @@ BENCHMARK(BM_PixelLoopSamePixels)->Unit(benchmark::kMillisecond)->Iterations(3);
 struct ChunkScene {
     Engine::FakeClock clock;
     Engine::Player player{clock};
+    static auto Roots() {
+        auto& art = MapEditorArtObjModel::Instance();
+        return std::array{&art.resRoot,
+                          &art.hillRoot,
+                          &art.hillOrigRoot,
+                          &art.riverRoot,
+                          &art.roadRoot,
+                          &art.buildingGridRoot,
+                          &art.buildingRoot,
+                          &art.bornPointRoot,
+                          &art.secBornPointRoot,
+                          &art.bornPointGridRoot,
+                          &art.secBornPointGridRoot,
+                          &art.dockGridRoot,
+                          &art.dockRoot,
+                          &art.landMaskRoot,
+                          &art.uiPool};
+    }
+    // The roots die with this scene's player: no later case may find them.
+    ~ChunkScene() {
+        for (auto* f : Roots()) *f = nullptr;
+    }
     ChunkScene() {
         RegisterEditorPlaceholderAssets();
-        auto& art = MapEditorArtObjModel::Instance();
-        for (auto* f : {&art.resRoot, &art.hillRoot, &art.hillOrigRoot, &art.riverRoot, &art.roadRoot,
-                        &art.buildingGridRoot, &art.buildingRoot, &art.bornPointRoot, &art.secBornPointRoot,
-                        &art.bornPointGridRoot, &art.secBornPointGridRoot, &art.dockGridRoot, &art.dockRoot,
-                        &art.landMaskRoot, &art.uiPool})
-            *f = Engine::SceneObject::Create("root");
+        for (auto* f : Roots()) *f = Engine::SceneObject::Create("root");
         auto& v = ShowMapMgrView::Instance();
         v.widthStr = v.heightStr = "50";
         v.CreateMapFun();
@@ -215,28 +295,42 @@ struct ChunkScene {
 
 std::size_t g_chunkObjects = 0;
 
+// Every object the chunk holds: its containers and everything under them.
+std::size_t Held(const MapAreaObj& a) {
+    std::size_t n = 0;
+    std::vector<Engine::Transform*> stack;
+    for (auto* c : a.Containers()) stack.push_back(c->transform());
+    while (!stack.empty()) {
+        Engine::Transform* t = stack.back();
+        stack.pop_back();
+        ++n;
+        for (auto* c : t->children()) stack.push_back(c);
+    }
+    return n;
+}
+
+// The objects of one full chunk, counted once when the chunk case has not run yet.
+std::size_t ChunkObjects() {
+    if (g_chunkObjects == 0) {
+        ChunkScene scene;
+        auto& area = MapEditorAreaShowCtrl::Instanc();
+        area.CreateOneArea(0, 0);
+        g_chunkObjects = Held(*MapEditorModel::Instance().mapAreas->at(0));
+        area.RemoveAllAreas();
+        MapEditorObjPool::DisposeClass();
+    }
+    return g_chunkObjects;
+}
+
 void BM_OneFullChunk15(benchmark::State& state) {
     ChunkScene scene;
     auto& area = MapEditorAreaShowCtrl::Instanc();
     area.CreateOneArea(0, 0);  // warm the pools
     area.RemoveOneArea(0);
-    // Every object the chunk holds: its containers and everything under them.
-    auto held = [](const MapAreaObj& a) {
-        std::size_t n = 0;
-        std::vector<Engine::Transform*> stack;
-        for (auto* c : a.Containers()) stack.push_back(c->transform());
-        while (!stack.empty()) {
-            Engine::Transform* t = stack.back();
-            stack.pop_back();
-            ++n;
-            for (auto* c : t->children()) stack.push_back(c);
-        }
-        return n;
-    };
     for (auto _ : state) {
         area.CreateOneArea(0, 0);
         state.PauseTiming();
-        g_chunkObjects = held(*MapEditorModel::Instance().mapAreas->at(0));
+        g_chunkObjects = Held(*MapEditorModel::Instance().mapAreas->at(0));
         area.RemoveOneArea(0);
         state.ResumeTiming();
     }
@@ -247,11 +341,12 @@ void BM_OneFullChunk15(benchmark::State& state) {
 BENCHMARK(BM_OneFullChunk15)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_BareSceneObjects(benchmark::State& state) {
+    const std::size_t count = ChunkObjects();
     Engine::FakeClock clock;
     Engine::Player player{clock};
     std::vector<Engine::SceneObject*> made;
     for (auto _ : state) {
-        for (std::size_t i = 0; i < g_chunkObjects; ++i) made.push_back(Engine::SceneObject::Create("o"));
+        for (std::size_t i = 0; i < count; ++i) made.push_back(Engine::SceneObject::Create("o"));
         state.PauseTiming();
         for (auto* o : made) Engine::Object::DestroyImmediate(o);
         made.clear();
@@ -266,10 +361,10 @@ int main(int argc, char** argv) {
     const int rc = Zentho::bench::RunAll(
         argc, argv,
         [](Zentho::bench::PeerReporter& r) {
-            r.Pair("BM_SaveAndExports1000 beside fwrite", "BM_SaveAndExports1000/iterations:3",
-                   "BM_FwriteSameFiles/iterations:3", 1.2);
-            r.Pair("BM_Restore1000 beside fread", "BM_Restore1000/iterations:3",
-                   "BM_FreadSameFiles/iterations:3", 1.5);
+            r.Pair("BM_SaveAndExports1000 beside synced writes", "BM_SaveAndExports1000/iterations:3",
+                   "BM_FwriteSameFiles/iterations:3", 1.1);
+            r.Pair("BM_Restore1000 beside fread and a fill", "BM_Restore1000/iterations:3",
+                   "BM_FreadSameFiles/iterations:3", 1.2);
             r.Pair("BM_UpdateAllTexColor1000 beside a pixel loop", "BM_UpdateAllTexColor1000/iterations:3",
                    "BM_PixelLoopSamePixels/iterations:3", 1.5);
             r.Pair("BM_OneFullChunk15 beside bare objects", "BM_OneFullChunk15/iterations:20",
@@ -281,10 +376,7 @@ int main(int argc, char** argv) {
                 std::snprintf(t, sizeof t, "%.3f ms", f->ns / 1e6);
                 r.Value("one 15 x 15 chunk", t, "< 2 ms", f->ns / 1e6 < 2);
             }
-        },
-        // Each peer reads what the case before it wrote: the benchmarks run in their order, each case's
-        // three runs together, ours and its peer one after the other.
-        false);
+        });
     std::error_code ec;
     fs::remove_all(Root(), ec);
     return rc;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -100,47 +101,71 @@ void BM_DecoratePick1000_Ours(benchmark::State& state) {
         hits += hit ? 1 : 0;
     }
     benchmark::DoNotOptimize(hits);
+    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DecoratePick1000_Ours);
 
 // The same quads' corners moved by the same rotation and scale once, their world triangles kept (corner
-// and both edges), then every kept triangle tested per ray.
+// and both edges) under a bounding sphere per quad, as ours culls: a ray tests the triangles of the quads
+// whose sphere it passes through within its length.
 void BM_DecoratePick1000_Peer(benchmark::State& state) {
     struct Tri {
         Vec3 a, e1, e2;
     };
-    std::vector<Tri> tris;
+    struct Item {
+        Vec3 centre;
+        float radius2;
+        Tri tris[2];
+    };
+    std::vector<Item> items;
     const auto mesh = Quad();
     for (const auto& p : Items()) {
         float rad = p.angle * 3.14159265f / 180, c = std::cos(rad), s = std::sin(rad);
         Vec3 w[4];
+        Item it{};
         for (int k = 0; k < 4; ++k) {
             Vec3 v = mesh->vertices[static_cast<std::size_t>(k)] * p.scale;
             w[k] = {p.pos.x + v.x * c - v.y * s, p.pos.y + v.x * s + v.y * c, p.pos.z + v.z};
+            it.centre = it.centre + w[k] * 0.25f;
         }
-        for (int t = 0; t < 2; ++t) tris.push_back({w[0], w[1 + t] - w[0], w[2 + t] - w[0]});
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 r = w[k] - it.centre;
+            it.radius2 = std::max(it.radius2, Vec3::Dot(r, r));
+        }
+        for (int t = 0; t < 2; ++t) it.tris[t] = {w[0], w[1 + t] - w[0], w[2 + t] - w[0]};
+        items.push_back(it);
     }
+    const float length = MapLandDecorateEditorCtrl::kRayLength;
     int i = 0, hits = 0;
     for (auto _ : state) {
         Vec3 o = RayOrigin(i++), d{0, 0, 1};
         float best = 1e30f;
-        for (const Tri& t : tris) {
-            Vec3 pv = Vec3::Cross(d, t.e2);
-            float det = Vec3::Dot(t.e1, pv);
-            if (std::fabs(det) < 1e-12f) continue;
-            float inv = 1 / det;
-            Vec3 sv = o - t.a;
-            float u = Vec3::Dot(sv, pv) * inv;
-            if (u < 0 || u > 1) continue;
-            Vec3 q = Vec3::Cross(sv, t.e1);
-            float vv = Vec3::Dot(d, q) * inv;
-            if (vv < 0 || u + vv > 1) continue;
-            float dist = Vec3::Dot(t.e2, q) * inv;
-            if (dist >= 0 && dist < best) best = dist;
+        for (const Item& it : items) {
+            const Vec3 oc = it.centre - o;
+            const float along = Vec3::Dot(oc, d);
+            const float off2 = Vec3::Dot(oc, oc) - along * along;
+            if (off2 > it.radius2) continue;
+            const float half = std::sqrt(it.radius2 - off2);
+            if (along + half < 0 || along - half > length) continue;
+            for (const Tri& t : it.tris) {
+                Vec3 pv = Vec3::Cross(d, t.e2);
+                float det = Vec3::Dot(t.e1, pv);
+                if (std::fabs(det) < 1e-12f) continue;
+                float inv = 1 / det;
+                Vec3 sv = o - t.a;
+                float u = Vec3::Dot(sv, pv) * inv;
+                if (u < 0 || u > 1) continue;
+                Vec3 q = Vec3::Cross(sv, t.e1);
+                float vv = Vec3::Dot(d, q) * inv;
+                if (vv < 0 || u + vv > 1) continue;
+                float dist = Vec3::Dot(t.e2, q) * inv;
+                if (dist >= 0 && dist <= length && dist < best) best = dist;
+            }
         }
         hits += best < 1e30f ? 1 : 0;
     }
     benchmark::DoNotOptimize(hits);
+    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DecoratePick1000_Peer);
 

@@ -205,15 +205,15 @@ void BM_Receive_Ours(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(batch.size()));
 }
-BENCHMARK(BM_Receive_Ours)->Arg(32)->Arg(512)->Arg(4096)->Arg(65533)->UseRealTime();
-BENCHMARK(BM_Receive_Peer)->Arg(32)->Arg(512)->Arg(4096)->Arg(65533)->UseRealTime();
+BENCHMARK(BM_Receive_Ours)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Arg(4096)->Arg(65533)->UseRealTime();
+BENCHMARK(BM_Receive_Peer)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Arg(4096)->Arg(65533)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
         r.Aim("BM_Receive/32", 0.5);
-        r.Aim("BM_Receive/512", 0.5);
+        r.Aim("BM_Receive/512", 0.7);
         r.Aim("BM_Receive/65533", 0.8);
     });
 }

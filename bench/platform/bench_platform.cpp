@@ -1,5 +1,6 @@
 // Hall frames: 10,000 boss-key frames from a loopback hall, each turned into a bus event on the main thread
-// by the QQ hall controller, beside a bare Beast blocking read loop of the same frames (the floor).
+// by the QQ hall controller, beside a Beast blocking read loop of the same frames that parses each as JSON
+// and hands it to a listener; ours again with the debug line off, to show the line and its echo apart.
 // Avatar cut: decode a 1024 x 1024 PNG, cut it to a 128 x 128 circle and encode it, beside an stb decode of
 // the same PNG plus the encode of a 128 x 128 image (the floor).
 
@@ -8,6 +9,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "bench/common/PeerReport.h"
 #include "engine/host/HallWebSocket.h"
@@ -15,6 +18,7 @@
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Texture.h"
+#include "foundation/LoggerHelper.h"
 #include "platform/GalleryUtil.h"
 #include "platform/hall/QQHallHomeController.h"
 #include "runtime/CSEventTool.h"
@@ -37,7 +41,7 @@ std::int64_t FrameBytes() {
     return n;
 }
 
-void HallFrames_Ours(benchmark::State& state) {
+void HallFramesRun(benchmark::State& state) {
     Engine::LoopbackHallServer hall;
     hall.Script(BossKeyFrames());
     Engine::SystemClock& clock = Engine::SystemClock::Instance();
@@ -60,11 +64,30 @@ void HallFrames_Ours(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * FrameBytes());
 }
 
+void HallFrames_Ours(benchmark::State& state) {
+    HallFramesRun(state);
+}
+
+// The same with the debug level off: no "Receive:" line, so no console echo of it; the rest of the case
+// apart from the line.
+void HallFramesNoDebugLine(benchmark::State& state) {
+    using Zentho::util::LoggerHelper;
+    using Zentho::util::LogLevel;
+    const LogLevel levels = LoggerHelper::CurrentLogLevels.load();
+    LoggerHelper::CurrentLogLevels =
+        static_cast<LogLevel>(static_cast<int>(levels) & ~static_cast<int>(LogLevel::DEBUG));
+    HallFramesRun(state);
+    LoggerHelper::CurrentLogLevels = levels;
+}
+
 void HallFrames_Peer(benchmark::State& state) {
     namespace beast = boost::beast;
     namespace asio = boost::asio;
     Engine::LoopbackHallServer hall;
     hall.Script(BossKeyFrames());
+    // Each frame parsed as JSON and handed to a listener, as ours hands it to the bus.
+    int seen = 0;
+    const std::function<void(int)> listener = [&seen](int show) { seen += show == 1 ? 2 : 1; };
     for (auto _ : state) {
         asio::io_context ioc;
         beast::websocket::stream<asio::ip::tcp::socket> ws(ioc);
@@ -73,10 +96,13 @@ void HallFrames_Peer(benchmark::State& state) {
         beast::flat_buffer buffer;
         for (int i = 0; i < kFrames; ++i) {
             ws.read(buffer);
-            benchmark::DoNotOptimize(buffer.size());
+            const auto* data = static_cast<const char*>(buffer.data().data());
+            const auto j = nlohmann::json::parse(data, data + buffer.size(), nullptr, false);
+            if (j.is_object() && j.value("cmd", "") == "boss_key") listener(j.value("show", 0));
             buffer.consume(buffer.size());
         }
     }
+    benchmark::DoNotOptimize(seen);
     state.SetBytesProcessed(state.iterations() * FrameBytes());
 }
 
@@ -114,6 +140,7 @@ void AvatarCut_Peer(benchmark::State& state) {
 
 BENCHMARK(HallFrames_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HallFrames_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HallFramesNoDebugLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(AvatarCut_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(AvatarCut_Peer)->Unit(benchmark::kMillisecond);
 
@@ -122,6 +149,7 @@ BENCHMARK(AvatarCut_Peer)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
         r.Aim("HallFrames", 0.8);
+        r.Pair("HallFrames without the debug line", "HallFramesNoDebugLine", "HallFrames_Peer", 0);
         r.Aim("AvatarCut", 1.3);
     });
 }

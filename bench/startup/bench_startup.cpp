@@ -19,6 +19,7 @@
 #include "app/devserver/DevServer.h"
 #include "assets/VerMgr.h"
 #include "bench/common/PeerReport.h"
+#include "bench/common/TempDir.h"
 #include "engine/loop/Player.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
@@ -36,7 +37,7 @@ using Zentho::Sys::VerMgr;
 using Zentho::util::CommonUtil;
 
 fs::path Base() {
-    return fs::temp_directory_path() / "zentho-bench-startup";
+    return Zentho::bench::RunTempDir("zentho-bench-startup");
 }
 
 struct FileSet {
@@ -250,7 +251,6 @@ int main(int argc, char** argv) {
     fs::remove_all(Base());
     fs::create_directories(Base() / "root");
     Zentho::util::FileUtilNew::SetDataRootOverride((Base() / "root").string());
-    Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
     Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
         r.Aim("BM_HotUpdate", 1.2);
         r.Aim("BM_WalkAndMark", 2.0);

@@ -25,6 +25,7 @@
 #include "app/devserver/DevServer.h"
 #include "assets/VerMgr.h"
 #include "bench/common/PeerReport.h"
+#include "bench/common/TempDir.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
@@ -49,7 +50,7 @@ using Zentho::Sys::VerMgr;
 using Zentho::util::CommonUtil;
 
 fs::path Base() {
-    return fs::temp_directory_path() / "zentho-bench-startup-branches";
+    return Zentho::bench::RunTempDir("zentho-bench-startup-branches");
 }
 
 bool Run(const std::string& cmd) {
@@ -398,7 +399,6 @@ int main(int argc, char** argv) {
     Zentho::util::FileUtilNew::SetDataRootOverride((Base() / "root").string());
     LocalConfig::cdnUrl = Http() + "/cdn";
     LocalConfig::cdnNum = 1;
-    Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
     const int rc = Zentho::bench::RunAll(
         argc, argv,
         [](Zentho::bench::PeerReporter& r) {

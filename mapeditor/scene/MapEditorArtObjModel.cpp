@@ -8,6 +8,7 @@
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
 #include "foundation/FileManager.h"
+#include "mapeditor/core/files/MapFilesCtrl.h"
 #include "mapeditor/core/model/MapEditorModel.h"
 #include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapgrid/CommonUtil.h"
@@ -339,13 +340,7 @@ void MapEditorArtObjModel::RemoveYiJun(std::int32_t index, std::int32_t r) {
 }
 
 void MapEditorArtObjModel::CreateEmptyLandTex() {
-    MapEditorModel& m = GetModel();
-    landMapTex = Engine::Texture::Create(CommonUtil::landTexMul * (m.mapMaxX - m.mapMinX),
-                                         CommonUtil::landTexMul * (m.mapMaxY - m.mapMinY));
-    std::vector<Engine::Color32> red(static_cast<std::size_t>(landMapTex->width()) * landMapTex->height(),
-                                     Engine::Color32{255, 0, 0, 255});
-    landMapTex->SetPixels32(red);
-    landMapTex->Apply();
+    landMapTex = MapFilesCtrl::MakeEmptyLandPicture(GetModel());
     ShowLandTex();
 }
 
@@ -358,12 +353,7 @@ void MapEditorArtObjModel::ShowLandTex() {
 }
 
 std::int32_t MapEditorArtObjModel::GetLandTypeAt(std::int32_t x, std::int32_t y) const {
-    if (!landMapTex) return 0;
-    Color c = GetLandTexColor(x + CommonUtil::offsetWidth, y + CommonUtil::offsetHeight);
-    if (c.r >= c.g && c.r >= c.b) return 1;
-    if (c.g >= c.r && c.g >= c.b) return 2;
-    if (c.b >= c.r && c.b >= c.g) return 3;
-    return 0;
+    return MapFilesCtrl::LandTypeAt(landMapTex.get(), x, y);
 }
 
 Color MapEditorArtObjModel::GetLandTexColor(std::int32_t px, std::int32_t py) const {

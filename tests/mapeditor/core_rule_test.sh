@@ -2,12 +2,13 @@
 # The map core stands alone: its sources include only the engine (not its window), foundation, mapgrid and
 # the core itself; the command-line program links no GUI library and holds no window code; and it writes
 # the same files as zentho-mapeditor's command road.
-# core_rule_test.sh CORE_DIR CLI_BIN EDITOR_BIN SAMPLE_DIR
+# core_rule_test.sh CORE_DIR CLI_BIN EDITOR_BIN SAMPLE_DIR CORE_LINK_BIN (every core object, no window)
 set -u
 core="$1"
 cli="$2"
 editor="$3"
 pkg="$4"
+whole="$5"
 fail() { echo "FAIL: $*"; exit 1; }
 [ -d "$core" ] || fail "no core folder $core"
 
@@ -24,15 +25,17 @@ bad=$(grep -rnE '^[[:space:]]*#[[:space:]]*include' "$core" --include='*.h' --in
 [ -z "$bad" ] || fail "the core includes outside its layers:
 $bad"
 
-# The command-line program: no GUI library, no GUI or window symbol.
-[ -x "$cli" ] || fail "no command-line program $cli"
-libs=$(ldd "$cli" 2>/dev/null | grep -iE 'sdl|imgui|libX11|libGL' || true)
-[ -z "$libs" ] || fail "the command-line program links GUI libraries:
+# The command-line program and the whole core: no GUI library, no GUI or window symbol.
+for prog in "$cli" "$whole"; do
+  [ -x "$prog" ] || fail "no program $prog"
+  libs=$(ldd "$prog" 2>/dev/null | grep -iE 'sdl|imgui|libX11|libGL' || true)
+  [ -z "$libs" ] || fail "$prog links GUI libraries:
 $libs"
-syms=$(nm -C "$cli" | grep -E ' (ImGui|SDL_|ImGui_Impl)|Engine::EditorWindow|Engine::ImGuiBackend|VorlinMapEditor::(ShowMapMgrView|MapEditorArtObjModel|MapEditorCommonView|MapEditorAreaShowCtrl|MapEditorLayerCtrl|ShowCreateViewFieldView)' |
-  head -n 5 || true)
-[ -z "$syms" ] || fail "the command-line program holds GUI or window code:
+  syms=$(nm -C "$prog" | grep -E ' (ImGui|SDL_|ImGui_Impl)|Engine::EditorWindow|Engine::ImGuiBackend|VorlinMapEditor::(ShowMapMgrView|MapEditorArtObjModel|MapEditorCommonView|MapEditorAreaShowCtrl|MapEditorLayerCtrl|ShowCreateViewFieldView)' |
+    head -n 5 || true)
+  [ -z "$syms" ] || fail "$prog holds GUI or window code:
 $syms"
+done
 
 # The same command on both programs writes the same files and says the same.
 work=$(mktemp -d)

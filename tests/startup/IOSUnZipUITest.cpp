@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "ZipTestSupport.h"
@@ -36,7 +37,9 @@ class UnZipScreenTest : public ::testing::Test {
 
     // Frames until the screen is ready or failed (bounded; workers run on their own threads).
     IOSUnZipUI::Phase Run() {
-        for (int i = 0; i < 200000; ++i) {
+        // Until the screen ends; the deadline only guards against a hang, however slow the machine.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (std::chrono::steady_clock::now() < guard) {
             if (ui.phase() == IOSUnZipUI::Phase::Ready || ui.phase() == IOSUnZipUI::Phase::Failed) break;
             ui.Update();
             std::this_thread::yield();
@@ -78,9 +81,9 @@ TEST_F(UnZipScreenTest, AnUnusableListLineIsRefusedAndNothingIsUnpacked) {
         MakeGbZip(package.path().string(), package / "a.zip", {"a1=1"});
         const std::size_t before = logs.Count("zip list: refused");
         screen.StartUnZip();
-        for (int i = 0; i < 100000 && screen.phase() != IOSUnZipUI::Phase::Failed &&
-                        screen.phase() != IOSUnZipUI::Phase::Ready;
-             ++i) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);  // a hang guard only
+        while (std::chrono::steady_clock::now() < guard && screen.phase() != IOSUnZipUI::Phase::Failed &&
+               screen.phase() != IOSUnZipUI::Phase::Ready) {
             screen.Update();
             std::this_thread::yield();
         }
@@ -177,7 +180,8 @@ TEST_F(UnZipScreenTest, NineArchivesStartSixWorkersThenOneAtATime) {
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         ::close(fd);
-        for (int f = 0; f < 200000 && finished() < static_cast<size_t>(i + 1); ++f) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);  // a hang guard only
+        while (std::chrono::steady_clock::now() < guard && finished() < static_cast<size_t>(i + 1)) {
             ui.Update();
             std::this_thread::yield();
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -103,7 +104,9 @@ class PackTest : public ::testing::Test {
     Step Run() {
         ui.StartDownload();
         CSEventTool::Send("GET_ALL_URL_COMPLETE", {true});
-        for (int i = 0; i < 2000000; ++i) {
+        // Runs until the screen ends; the deadline only guards against a hang, however slow the machine.
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (std::chrono::steady_clock::now() < guard) {
             if (ui.step() == Step::Ready || ui.step() == Step::Stopped) break;
             ui.Update();
             CSEventTool::OnUpdate();

@@ -71,6 +71,8 @@ TEST(RefusalLines, EachReaderLogsAFewRefusalsThenOneCount) {
         LogCapture logs;
         TempDir tmp;
         r.run(tmp.path());
+        // An unzip answers on the main-thread queue: taken here, so no later test hears it.
+        while (CSEventTool::QueuedCount() > 0) CSEventTool::OnUpdate();
         if (auto* w = Zentho::util::LoggerHelper::logWriter()) w->Flush();
         EXPECT_GE(logs.Count(r.recordLine), 1u);
         EXPECT_LE(logs.Count(r.recordLine), 3u);

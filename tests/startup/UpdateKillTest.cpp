@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <map>
 #include <random>
 #include <set>
@@ -52,7 +53,8 @@ ZENTHO_TEST_CHILD(UpdateKillChild) {
     auto run = [&](int step, int answer) {
         results.clear();
         CSEventTool::Send("REQUIRE_RESUPDATE", ObjectArray{step});
-        for (int i = 0; i < 100000; ++i) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);  // a hang guard only
+        while (std::chrono::steady_clock::now() < guard) {
             for (const auto& a : results)
                 if (std::any_cast<std::int32_t>(a[0]) == answer) return;
             player.Step(1.0 / 30);
@@ -87,7 +89,8 @@ ZENTHO_TEST_CHILD(UpdateKillBackgroundChild) {
     keep->Init();
     CSEventTool::Send("SET_CAN_DOWNLOAD_ALL", ObjectArray{});
     keep->Start();
-    for (int i = 0; i < 600000 && Zentho::Sys::SilentDownloadMgr::HasInstance(); ++i) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);  // a hang guard only
+    while (std::chrono::steady_clock::now() < guard && Zentho::Sys::SilentDownloadMgr::HasInstance()) {
         Zentho::util::TimerManager2::Tick();
         CSEventTool::OnUpdate();
         std::this_thread::sleep_for(std::chrono::microseconds(200));

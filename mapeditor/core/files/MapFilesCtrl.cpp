@@ -711,19 +711,19 @@ bool MapFilesCtrl::SaveSetInPlace(const std::string& m) {
     return true;
 }
 
-MapFilesCtrl::WriteSet::WriteSet(MapFilesCtrl& v) : view(v), outer(v.set_.has_value()) {
-    if (!outer) view.set_.emplace();
+MapFilesCtrl::WriteSet::WriteSet(MapFilesCtrl& v) : files(v), outer(v.set_.has_value()) {
+    if (!outer) files.set_.emplace();
 }
 
 MapFilesCtrl::WriteSet::~WriteSet() {
-    if (!outer) view.set_.reset();
+    if (!outer) files.set_.reset();
 }
 
 bool MapFilesCtrl::WriteSet::Commit() {
     try {
-        view.set_->Commit();
+        files.set_->Commit();
     } catch (const std::exception& e) {
-        return view.Refuse(std::string("写文件失败:") + e.what());
+        return files.Refuse(std::string("写文件失败:") + e.what());
     }
     return true;
 }

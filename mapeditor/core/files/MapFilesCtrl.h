@@ -228,7 +228,7 @@ class MapFilesCtrl {
         WriteSet(const WriteSet&) = delete;
         WriteSet& operator=(const WriteSet&) = delete;
         bool Commit();
-        MapFilesCtrl& view;
+        MapFilesCtrl& files;
         bool outer;
     };
     // A staged save set is in place: the reference of HasUnsavedChanges, and its stale files go.
