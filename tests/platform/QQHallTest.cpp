@@ -3,6 +3,7 @@
 
 #include "platform/hall/QQHallHomeController.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -308,9 +309,12 @@ TEST_F(QQHallTest, StepOneMarksTheFirstEntryBeforeItsReportAndTheWordFilterAnswe
     CSEventTool::Send("CHECK_QQ_FILTER_WORD", {std::string("7"), std::string("bad word")});
     ASSERT_TRUE(PumpUntil([&] { return !Seen("ON_CHECK_QQ_FILTER_WORD_RESULT").empty(); }));
     {
+        // Other posts of this test may still be landing: find the filter's own request, whatever its place.
         std::lock_guard lock(mutex);
-        ASSERT_EQ(posts.back().first, "/open/filterWordqqgame");
-        const Fields& f = posts.back().second;
+        auto filter = std::find_if(posts.rbegin(), posts.rend(),
+                                   [](const auto& p) { return p.first == "/open/filterWordqqgame"; });
+        ASSERT_NE(filter, posts.rend());
+        const Fields& f = filter->second;
         EXPECT_EQ(Keys(f),
                   (std::vector<std::string>{"gameId", "channelId", "subGameId", "openid", "textScene", "text",
                                             "platformId", "openkey", "customInfo", "sign"}));
