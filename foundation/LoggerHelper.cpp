@@ -194,8 +194,19 @@ std::string UrlEscape(const std::string& s) {
     return out;
 }
 
+// A report server's reply, kept under the cap of every HTTP reply.
+struct CollectedReply {
+    CURL* easy;
+    std::string body;
+    std::int64_t counted = 0;
+};
+
 std::size_t CollectBody(char* data, std::size_t size, std::size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
+    auto* r = static_cast<CollectedReply*>(user);
+    if (Engine::detail::PassesBodyCap(r->easy, Engine::HttpClientSettings::maxReplyBytes(), r->counted,
+                                      size * n))
+        return 0;
+    r->body.append(data, size * n);
     return size * n;
 }
 
@@ -556,7 +567,7 @@ std::string LoggerHelper::PostWebRequest(const std::string& postUrl, const std::
     CURL* curl = curl_easy_init();
     if (!curl) return {};
     Engine::detail::RestrictToWeb(curl);
-    std::string reply;
+    CollectedReply reply{curl, {}};
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     curl_easy_setopt(curl, CURLOPT_URL, postUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -571,7 +582,7 @@ std::string LoggerHelper::PostWebRequest(const std::string& postUrl, const std::
     CURLcode rc = curl_easy_perform(curl);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    return rc == CURLE_OK ? reply : std::string();
+    return rc == CURLE_OK ? std::move(reply.body) : std::string();
 }
 
 void LoggerHelper::StartPostReportData() {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <any>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/core/EnvSetting.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/CultureSort.h"
 #include "foundation/LoggerHelper.h"
@@ -253,8 +255,8 @@ std::string& EncryptUtil::HTTP_DNS_KEY() {
 
 int& EncryptUtil::HTTP_DNS_ID() {
     static int id = [] {
-        const char* env = std::getenv("ZENTHO_HTTP_DNS_ID");
-        return env ? std::atoi(env) : 0;
+        const auto v = Engine::EnvInteger("ZENTHO_HTTP_DNS_ID");
+        return v && *v <= INT32_MAX ? static_cast<int>(*v) : 0;
     }();
     return id;
 }

@@ -6,6 +6,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 namespace Engine::detail {
 
@@ -26,6 +28,23 @@ inline void ConfigureTransfer(CURL* easy, const char* url, long connectMs, long 
     // Stall window: less than one byte a second over the window fails the transfer.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (stallMs + 999) / 1000));
+}
+
+// The body cap of both write callbacks: a cap of 0 is none; every body byte counts, also those of an error
+// reply that is not kept. `counted` is the running count of this transfer; `announced` its Content-Length,
+// -1 when none was sent. True once the transfer has passed the cap and must stop.
+inline bool PassesBodyCap(std::int64_t cap, std::int64_t announced, std::int64_t& counted,
+                          std::size_t bytes) {
+    if (cap <= 0) return false;
+    counted += static_cast<std::int64_t>(bytes);
+    return announced > cap || counted > cap;
+}
+
+inline bool PassesBodyCap(CURL* easy, std::int64_t cap, std::int64_t& counted, std::size_t bytes) {
+    if (cap <= 0) return false;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    return PassesBodyCap(cap, static_cast<std::int64_t>(announced), counted, bytes);
 }
 
 }  // namespace Engine::detail

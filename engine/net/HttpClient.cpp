@@ -104,14 +104,9 @@ size_t WriteCb(char* ptr, size_t size, size_t nmemb, void* user) {
     const size_t n = size * nmemb;
     if (t->Stopped()) return 0;
     t->SendHeaders();
-    if (const std::int64_t cap = t->req->maxBodyBytes; cap > 0) {
-        curl_off_t announced = -1;
-        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-        t->received += static_cast<std::int64_t>(n);
-        if (announced > cap || t->received > cap) {
-            t->overCap = true;
-            return 0;
-        }
+    if (detail::PassesBodyCap(t->easy, t->req->maxBodyBytes, t->received, n)) {
+        t->overCap = true;
+        return 0;
     }
     if (*t->onData && !(*t->onData)(ptr, n)) {
         t->userAbort = true;

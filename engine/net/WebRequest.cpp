@@ -36,15 +36,10 @@ struct WebRequest::Impl {
     static size_t Write(char* data, size_t size, size_t n, void* user) {
         auto* req = static_cast<WebRequest*>(user);
         const size_t bytes = size * n;
-        if (const std::int64_t cap = req->limits_.maxBytes; cap > 0) {
-            curl_off_t announced = -1;
-            curl_easy_getinfo(static_cast<CURL*>(req->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-            // Every body byte counts, also those of an error reply that is not kept.
-            req->bodyBytes_ += static_cast<std::int64_t>(bytes);
-            if (announced > cap || req->bodyBytes_ > cap) {
-                req->overCap_ = true;
-                return 0;
-            }
+        if (detail::PassesBodyCap(static_cast<CURL*>(req->easy_), req->limits_.maxBytes, req->bodyBytes_,
+                                  bytes)) {
+            req->overCap_ = true;
+            return 0;
         }
         if (!req->file_) {
             req->body_.append(data, bytes);

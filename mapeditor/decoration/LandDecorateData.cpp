@@ -7,6 +7,22 @@
 
 namespace VorlinMapEditor {
 
+namespace {
+
+#define M ZENTHO_JSON_MEMBER
+constexpr JsonField<LandDecorateSubData> kLayerFields[] = {
+    M(LandDecorateSubData, layerId), M(LandDecorateSubData, width), M(LandDecorateSubData, height),
+    M(LandDecorateSubData, tilingX), M(LandDecorateSubData, tilingY)};
+constexpr JsonField<LandDecorateItemData> kItemFields[] = {
+    M(LandDecorateItemData, decorateId), M(LandDecorateItemData, posX),  M(LandDecorateItemData, posY),
+    M(LandDecorateItemData, angle),      M(LandDecorateItemData, scale), M(LandDecorateItemData, mirror)};
+constexpr JsonField<DecorateListData> kCatalogueFields[] = {
+    M(DecorateListData, id), M(DecorateListData, folder), M(DecorateListData, name),
+    M(DecorateListData, path)};
+#undef M
+
+}  // namespace
+
 void LandDecorateSubData::AddItem(std::shared_ptr<LandDecorateItemData> item) {
     if (!itemDataList) itemDataList.emplace();
     itemDataList->push_back(std::move(item));
@@ -50,16 +66,7 @@ std::string WriteLandDecorateJson(const LandDecorateTotalData& data) {
         for (const auto& [id, sub] : *data.layers) {
             w.IntKey(id);
             w.BeginObject();
-            w.Key("layerId");
-            w.Int(sub->layerId);
-            w.Key("width");
-            w.Int(sub->width);
-            w.Key("height");
-            w.Int(sub->height);
-            w.Key("tilingX");
-            w.Float(sub->tilingX);
-            w.Key("tilingY");
-            w.Float(sub->tilingY);
+            WriteJsonFields(w, kLayerFields, *sub);
             w.Key("itemDataList");
             if (!sub->itemDataList) {
                 w.Null();
@@ -67,17 +74,7 @@ std::string WriteLandDecorateJson(const LandDecorateTotalData& data) {
                 w.BeginArray();
                 for (const auto& item : *sub->itemDataList) {
                     w.BeginObject();
-                    w.Key("decorateId");
-                    w.Int(item->decorateId);
-                    const std::pair<const char*, float> fields[] = {{"posX", item->posX},
-                                                                    {"posY", item->posY},
-                                                                    {"angle", item->angle},
-                                                                    {"scale", item->scale},
-                                                                    {"mirror", item->mirror}};
-                    for (const auto& [k, v] : fields) {
-                        w.Key(k);
-                        w.Float(v);
-                    }
+                    WriteJsonFields(w, kItemFields, *item);
                     w.EndObject();
                 }
                 w.EndArray();
@@ -113,11 +110,7 @@ std::optional<LandDecorateTotalData> ReadLandDecorateJson(std::string_view text,
         }
         FieldErrorScope fields(std::string(source) + " 层" + std::to_string(*key));
         auto sub = std::make_shared<LandDecorateSubData>();
-        ReadField(m.value, "layerId", sub->layerId);
-        ReadField(m.value, "width", sub->width);
-        ReadField(m.value, "height", sub->height);
-        ReadField(m.value, "tilingX", sub->tilingX);
-        ReadField(m.value, "tilingY", sub->tilingY);
+        ReadJsonFields(m.value, kLayerFields, *sub);
         const JsonValue* items = m.value.Get("itemDataList");
         if (items && !items->IsNull() && items->type != JsonValue::Type::Array)
             FieldErrorScope::Report("itemDataList");
@@ -129,12 +122,7 @@ std::optional<LandDecorateTotalData> ReadLandDecorateJson(std::string_view text,
                     continue;
                 }
                 auto item = std::make_shared<LandDecorateItemData>();
-                ReadField(i, "decorateId", item->decorateId);
-                ReadField(i, "posX", item->posX);
-                ReadField(i, "posY", item->posY);
-                ReadField(i, "angle", item->angle);
-                ReadField(i, "scale", item->scale);
-                ReadField(i, "mirror", item->mirror);
+                ReadJsonFields(i, kItemFields, *item);
                 sub->itemDataList->push_back(std::move(item));
             }
         }
@@ -154,10 +142,7 @@ std::optional<std::vector<DecorateListData>> ReadDecorateCatalogue(std::string_v
     if (!data || data->type != JsonValue::Type::Array) return out;
     for (const JsonValue& e : data->items) {
         DecorateListData d;
-        ReadField(e, "id", d.id);
-        ReadField(e, "folder", d.folder);
-        ReadField(e, "name", d.name);
-        ReadField(e, "path", d.path);
+        ReadJsonFields(e, kCatalogueFields, d);
         out.push_back(std::move(d));
     }
     return out;

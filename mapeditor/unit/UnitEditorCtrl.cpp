@@ -292,12 +292,7 @@ void UnitEditorCtrl::ShowMenu() {
     Gui::EndHorizontal();
     Gui::Box({0, 0, static_cast<float>(panelWidth), 1}, "");
     Gui::LayoutLabel("", W(0, 2));
-    if (titleIndex == kBuilding)
-        ShowEditBuilding();
-    else if (titleIndex == kDock)
-        ShowEditDock();
-    else
-        ShowEditHill();
+    ShowEditPanel(PanelOf(titleIndex));
 }
 
 void UnitEditorCtrl::ShowLoadList(std::vector<std::string>& list, int itemWidth, int perRow,
@@ -351,132 +346,146 @@ void UnitEditorCtrl::ShowEditHead(const char* title, const char* typeName, bool&
     }
 }
 
-void UnitEditorCtrl::ShowEditBuilding() {
-    ShowEditHead("建筑编辑", "建筑", isShowLoadBuildingList, &UnitEditorCtrl::RefreshCanLoadBuildingList);
-    if (Gui::LayoutButton("检查并创建缺少的分支建筑配置", W(200))) CheckAndCreateLandVariedBuildings();
-    if (curBuildingData && Gui::LayoutButton("保存", W(60))) SaveBuilding(1, false);
-    if (curBuildingData && !IsLandTypeVariedBuilding(curBuildingData->idName.value_or("")) &&
-        Gui::LayoutButton("根据地面类型保存分支", W(180)))
-        for (int l = 1; l <= 3; ++l) SaveBuilding(l, false);
-    Gui::EndHorizontal();
-    if (isShowLoadBuildingList) {
-        if (!canLoadBuildingList.empty()) {
-            Gui::BeginHorizontal();
-            Gui::LayoutLabel("过滤名字:", W(80));
-            buildingFilterStr = Gui::LayoutTextField(buildingFilterStr, W(200));
-            Gui::EndHorizontal();
-            if (buildingFilterStr != oldBuildingFilterStr) {
-                FilterBuildingFun();
-                oldBuildingFilterStr = buildingFilterStr;
-            }
-            Gui::Box({0, 160, static_cast<float>(panelWidth), static_cast<float>(panelHeight + 240)}, "");
-            showReadBuildingVec = Gui::BeginScrollView(
-                showReadBuildingVec,
-                W(static_cast<float>(panelWidth), static_cast<float>(panelHeight + 240)));
-            ShowLoadList(filterBuildingList, loadBuildingItemWidth, loadBuildingItemCount, "", kBuilding);
-            Gui::EndScrollView();
-        } else {
-            Gui::LayoutLabel("没有可以读取的建筑，请先创建.");
-        }
-        return;
-    }
-    if (!curBuildingData) return;
-    auto& d = *curBuildingData;
-    Gui::BeginHorizontal();
-    Gui::LayoutLabel("建筑id：" + d.configId.value_or(""), W(60));
-    Gui::LayoutLabel("建筑名称:" + d.name.value_or("") + "   宽:" + std::to_string(d.width) +
-                     " 高:" + std::to_string(d.height));
-    if (Gui::LayoutButton("编辑", W(80))) {
-        SetParamToCurBuildingData();
-        isShowEditSize = true;
-        isShowMenu = false;
-    }
-    if (Gui::LayoutButton("选择图片", W(80))) {
-        LoadAllBuildingSprites(false);
-        isShowMenu = false;
-        isShowSelectPic = true;
-    }
-    Gui::EndHorizontal();
-    Gui::BeginHorizontal();
-    Gui::LayoutLabel("设置格子类型:", W(90));
-    curSelectGridType = Gui::LayoutSelectionGrid(curSelectGridType, selectGridStrs, 4, W(200));
-    Gui::EndHorizontal();
-    ShowBars(kBuilding);
-    ShowGridLayer();
+// What tells the three template panels apart; ShowEditPanel draws the rest the same way for each.
+struct UnitEditorCtrl::PanelSpec {
+    struct Head {
+        std::string configId, name;
+        std::int32_t width = 0, height = 0;
+    };
+    int kind;
+    const char* title;
+    const char* typeName;
+    bool UnitEditorCtrl::*showLoadList;
+    void (UnitEditorCtrl::*refreshLoadList)();
+    void (*headButtons)(UnitEditorCtrl&);                   // after "读取": the save buttons
+    void (*loadList)(UnitEditorCtrl&);                      // while the load list is open
+    std::optional<Head> (*current)(const UnitEditorCtrl&);  // none: no template open
+    const char* idLabel;                                    // null: the tab shows no id
+    const char* nameLabel;
+    const char* sizeGap;
+    void (UnitEditorCtrl::*setParams)();
+    void (*beforePicture)(UnitEditorCtrl&);  // may be null
+    void (UnitEditorCtrl::*loadSprites)(bool forceReload);
+    std::int32_t UnitEditorCtrl::*gridType;
+    std::vector<std::string> UnitEditorCtrl::*gridStrs;
+    void (*afterBars)(UnitEditorCtrl&);  // may be null
+};
+
+const UnitEditorCtrl::PanelSpec& UnitEditorCtrl::PanelOf(int kind) {
+    static constexpr auto headOf = [](const auto& d) -> std::optional<PanelSpec::Head> {
+        if (!d) return std::nullopt;
+        std::string id;
+        if constexpr (requires { d->configId; }) id = d->configId.value_or("");
+        return PanelSpec::Head{id, d->name.value_or(""), d->width, d->height};
+    };
+    static const PanelSpec panels[] = {
+        {kBuilding, "建筑编辑", "建筑", &UnitEditorCtrl::isShowLoadBuildingList,
+         &UnitEditorCtrl::RefreshCanLoadBuildingList,
+         [](UnitEditorCtrl& c) {
+             if (Gui::LayoutButton("检查并创建缺少的分支建筑配置", W(200)))
+                 c.CheckAndCreateLandVariedBuildings();
+             if (c.curBuildingData && Gui::LayoutButton("保存", W(60))) c.SaveBuilding(1, false);
+             if (c.curBuildingData && !IsLandTypeVariedBuilding(c.curBuildingData->idName.value_or("")) &&
+                 Gui::LayoutButton("根据地面类型保存分支", W(180)))
+                 for (int l = 1; l <= 3; ++l) c.SaveBuilding(l, false);
+         },
+         [](UnitEditorCtrl& c) { c.ShowBuildingLoadList(); },
+         [](const UnitEditorCtrl& c) { return headOf(c.curBuildingData); }, "建筑id：", "建筑名称:", "   宽:",
+         &UnitEditorCtrl::SetParamToCurBuildingData, nullptr, &UnitEditorCtrl::LoadAllBuildingSprites,
+         &UnitEditorCtrl::curSelectGridType, &UnitEditorCtrl::selectGridStrs, nullptr},
+        {kDock, "编辑码头", "码头", &UnitEditorCtrl::isShowLoadDockList,
+         &UnitEditorCtrl::RefreshCanLoadDockList,
+         [](UnitEditorCtrl& c) {
+             if (c.curDockData && Gui::LayoutButton("保存", W(60))) c.SaveDock();
+         },
+         [](UnitEditorCtrl& c) {
+             c.ShowLoadList(c.canLoadDockList, c.loadDockItemWidth, c.loadDockItemCount,
+                            "没有可以读取的码头，请先创建.", kDock);
+         },
+         [](const UnitEditorCtrl& c) { return headOf(c.curDockData); },
+         "码头id:", "码头名称:", " 宽:", &UnitEditorCtrl::SetParamToCurDockData,
+         [](UnitEditorCtrl& c) {
+             c.nowSelectDockIndex = Gui::LayoutSelectionGrid(c.nowSelectDockIndex, c.dockIndexStr, 2, W(100));
+         },
+         &UnitEditorCtrl::LoadAllDockSprites, &UnitEditorCtrl::selectDockGridType,
+         &UnitEditorCtrl::selectDockGridStrs, nullptr},
+        {kHill, "山脉编辑", "山脉", &UnitEditorCtrl::isShowLoadHillList,
+         &UnitEditorCtrl::RefreshCanLoadHillList,
+         [](UnitEditorCtrl& c) {
+             if (c.curHillData && Gui::LayoutButton("保存", W(60))) c.SaveHill();
+         },
+         [](UnitEditorCtrl& c) {
+             c.ShowLoadList(c.canLoadHillList, c.loadHillItemWidth, c.loadHillItemCount,
+                            "没有可以读取的山脉，请先创建.", kHill);
+         },
+         [](const UnitEditorCtrl& c) { return headOf(c.curHillData); }, nullptr, "建筑名称:", "   宽:",
+         &UnitEditorCtrl::SetParamToCurHillData, nullptr, &UnitEditorCtrl::LoadAllHillSprites,
+         &UnitEditorCtrl::curSelectGridType, &UnitEditorCtrl::selectGridStrs,
+         [](UnitEditorCtrl& c) {
+             if (!c.curHillData) return;
+             c.curLandType = std::max(0, c.curHillData->landType - 1);
+             Gui::BeginHorizontal();
+             Gui::LayoutLabel("选择地形类型:", W(90));
+             c.curLandType = Gui::LayoutSelectionGrid(c.curLandType, c.landType, 3, W(150));
+             Gui::EndHorizontal();
+             if (c.curLandType + 1 != c.curHillData->landType) c.curHillData->landType = c.curLandType + 1;
+         }},
+    };
+    return panels[kind == kDock ? 1 : kind == kHill ? 2 : 0];
 }
 
-void UnitEditorCtrl::ShowEditDock() {
-    ShowEditHead("编辑码头", "码头", isShowLoadDockList, &UnitEditorCtrl::RefreshCanLoadDockList);
-    if (curDockData && Gui::LayoutButton("保存", W(60))) SaveDock();
-    Gui::EndHorizontal();
-    if (isShowLoadDockList) {
-        ShowLoadList(canLoadDockList, loadDockItemWidth, loadDockItemCount, "没有可以读取的码头，请先创建.",
-                     kDock);
+void UnitEditorCtrl::ShowBuildingLoadList() {
+    if (canLoadBuildingList.empty()) {
+        Gui::LayoutLabel("没有可以读取的建筑，请先创建.");
         return;
     }
-    if (!curDockData) return;
-    auto& d = *curDockData;
     Gui::BeginHorizontal();
-    Gui::LayoutLabel("码头id:" + d.configId.value_or(""), W(60));
-    Gui::LayoutLabel("码头名称:" + d.name.value_or("") + " 宽:" + std::to_string(d.width) +
-                     " 高:" + std::to_string(d.height));
-    if (Gui::LayoutButton("编辑", W(80))) {
-        SetParamToCurDockData();
-        isShowEditSize = true;
-        isShowMenu = false;
-    }
-    nowSelectDockIndex = Gui::LayoutSelectionGrid(nowSelectDockIndex, dockIndexStr, 2, W(100));
-    if (Gui::LayoutButton("选择图片", W(80))) {
-        LoadAllDockSprites(false);
-        isShowMenu = false;
-        isShowSelectPic = true;
-    }
+    Gui::LayoutLabel("过滤名字:", W(80));
+    buildingFilterStr = Gui::LayoutTextField(buildingFilterStr, W(200));
     Gui::EndHorizontal();
-    Gui::BeginHorizontal();
-    Gui::LayoutLabel("设置格子类型:", W(90));
-    selectDockGridType = Gui::LayoutSelectionGrid(selectDockGridType, selectDockGridStrs, 4, W(200));
-    Gui::EndHorizontal();
-    ShowBars(kDock);
-    ShowGridLayer();
+    if (buildingFilterStr != oldBuildingFilterStr) {
+        FilterBuildingFun();
+        oldBuildingFilterStr = buildingFilterStr;
+    }
+    Gui::Box({0, 160, static_cast<float>(panelWidth), static_cast<float>(panelHeight + 240)}, "");
+    showReadBuildingVec = Gui::BeginScrollView(
+        showReadBuildingVec, W(static_cast<float>(panelWidth), static_cast<float>(panelHeight + 240)));
+    ShowLoadList(filterBuildingList, loadBuildingItemWidth, loadBuildingItemCount, "", kBuilding);
+    Gui::EndScrollView();
 }
 
-void UnitEditorCtrl::ShowEditHill() {
-    ShowEditHead("山脉编辑", "山脉", isShowLoadHillList, &UnitEditorCtrl::RefreshCanLoadHillList);
-    if (curHillData && Gui::LayoutButton("保存", W(60))) SaveHill();
+void UnitEditorCtrl::ShowEditPanel(const PanelSpec& p) {
+    ShowEditHead(p.title, p.typeName, this->*p.showLoadList, p.refreshLoadList);
+    p.headButtons(*this);
     Gui::EndHorizontal();
-    if (isShowLoadHillList) {
-        ShowLoadList(canLoadHillList, loadHillItemWidth, loadHillItemCount, "没有可以读取的山脉，请先创建.",
-                     kHill);
+    if (this->*p.showLoadList) {
+        p.loadList(*this);
         return;
     }
-    if (!curHillData) return;
-    auto& d = *curHillData;
+    const std::optional<PanelSpec::Head> d = p.current(*this);
+    if (!d) return;
     Gui::BeginHorizontal();
-    Gui::LayoutLabel("建筑名称:" + d.name.value_or("") + "   宽:" + std::to_string(d.width) +
-                     " 高:" + std::to_string(d.height));
+    if (p.idLabel) Gui::LayoutLabel(p.idLabel + d->configId, W(60));
+    Gui::LayoutLabel(p.nameLabel + d->name + p.sizeGap + std::to_string(d->width) +
+                     " 高:" + std::to_string(d->height));
     if (Gui::LayoutButton("编辑", W(80))) {
-        SetParamToCurHillData();
+        (this->*p.setParams)();
         isShowEditSize = true;
         isShowMenu = false;
     }
+    if (p.beforePicture) p.beforePicture(*this);
     if (Gui::LayoutButton("选择图片", W(80))) {
-        LoadAllHillSprites(false);
+        (this->*p.loadSprites)(false);
         isShowMenu = false;
         isShowSelectPic = true;
     }
     Gui::EndHorizontal();
     Gui::BeginHorizontal();
     Gui::LayoutLabel("设置格子类型:", W(90));
-    curSelectGridType = Gui::LayoutSelectionGrid(curSelectGridType, selectGridStrs, 4, W(200));
+    this->*p.gridType = Gui::LayoutSelectionGrid(this->*p.gridType, this->*p.gridStrs, 4, W(200));
     Gui::EndHorizontal();
-    ShowBars(kHill);
-    if (!curHillData) return;
-    curLandType = std::max(0, curHillData->landType - 1);
-    Gui::BeginHorizontal();
-    Gui::LayoutLabel("选择地形类型:", W(90));
-    curLandType = Gui::LayoutSelectionGrid(curLandType, landType, 3, W(150));
-    Gui::EndHorizontal();
-    if (curLandType + 1 != curHillData->landType) curHillData->landType = curLandType + 1;
+    ShowBars(p.kind);
+    if (p.afterBars) p.afterBars(*this);
     ShowGridLayer();
 }
 

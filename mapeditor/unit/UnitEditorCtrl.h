@@ -198,9 +198,11 @@ class UnitEditorCtrl : public Engine::Component {
     void ShowMenu();
     void ShowEditHead(const char* title, const char* typeName, bool& isShowLoadList,
                       void (UnitEditorCtrl::*refreshLoadList)());
-    void ShowEditBuilding();
-    void ShowEditDock();
-    void ShowEditHill();
+    // The three template tabs are one panel told apart by a PanelSpec.
+    struct PanelSpec;
+    static const PanelSpec& PanelOf(int kind);
+    void ShowEditPanel(const PanelSpec& p);
+    void ShowBuildingLoadList();
     void ShowLoadList(std::vector<std::string>& list, int itemWidth, int perRow, const char* emptyText,
                       int kind);
     void CheckShowAddWindow();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/net/CurlTransfer.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/WebRequest.h"
 #include "tests/engine/HostileHttpPeer.h"
@@ -125,6 +126,36 @@ TEST_F(TransferBoundsTest, BlockingRequestsStopAtTheirCapDeadlineAndRedirect) {
         EXPECT_LE(static_cast<std::int64_t>(body.size()), c.maxBytes);
     }
     EXPECT_EQ(elsewhere.requests(), 0);
+}
+
+// The one cap rule both write callbacks call, chunk by chunk: the count runs across chunks, a cap of 0 is
+// none.
+TEST(BodyCapRule, StopsOnlyPastTheCapOrItsAnnouncedLength) {
+    struct Row {
+        const char* name;
+        std::int64_t cap;
+        std::int64_t announced;
+        std::vector<std::size_t> chunks;
+        int stopsAtChunk;  // -1: never
+    };
+    const std::vector<Row> rows = {
+        {"no cap", 0, -1, {kCap, kCap, kCap}, -1},
+        {"no cap, huge announced length", 0, 100 * kCap, {1}, -1},
+        {"exactly the cap in pieces", kCap, -1, {kCap - 1, 1}, -1},
+        {"exactly the cap announced", kCap, kCap, {kCap}, -1},
+        {"one byte over in pieces", kCap, -1, {kCap - 1, 1, 1}, 2},
+        {"one byte over announced", kCap, kCap + 1, {1}, 0},
+        {"an empty chunk past an announced length", kCap, kCap + 1, {0}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::int64_t counted = 0;
+        int stoppedAt = -1;
+        for (std::size_t i = 0; i < r.chunks.size() && stoppedAt < 0; ++i)
+            if (Engine::detail::PassesBodyCap(r.cap, r.announced, counted, r.chunks[i]))
+                stoppedAt = static_cast<int>(i);
+        EXPECT_EQ(stoppedAt, r.stopsAtChunk);
+    }
 }
 
 TEST_F(TransferBoundsTest, AFileDownloadStopsAtItsCap) {

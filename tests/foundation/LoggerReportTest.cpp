@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "LoggerTestSupport.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Log.h"
 #include "foundation/LoggerHelper.h"
+#include "tests/engine/HostileHttpPeer.h"
 
 namespace {
 
@@ -117,6 +119,36 @@ TEST_F(LoggerReportTest, EngineErrorsAreQueuedAndDisposeStopsTheSender) {
 TEST(LoggerPostTest, FailedRequestAnswersTheEmptyText) {
     // Port 1 on loopback: nothing listens, the connection is refused at once.
     EXPECT_EQ(LoggerHelper::PostWebRequest("http://127.0.0.1:1/x", "a=b"), "");
+}
+
+// The error report's reply is kept under the same cap as every other HTTP reply: a server that sends more
+// (or announces more) gets no reply kept, however long it goes on.
+TEST(LoggerPostTest, TheReplyStopsAtTheHttpReplyCap) {
+    auto& cap = Engine::HttpClientSettings::maxReplyBytes();
+    const std::int64_t saved = cap;
+    cap = 64 * 1024;
+    testpeer::Reply endless;
+    endless.endless = true;
+    testpeer::Reply announced;
+    announced.head += "Content-Length: " + std::to_string(cap + 1) + "\r\n";
+    announced.filler = cap + 1;
+    struct Row {
+        const char* name;
+        testpeer::Reply reply;
+        std::string kept;
+    };
+    const std::vector<Row> rows = {
+        {"exactly the cap", testpeer::Ok(std::string(static_cast<std::size_t>(cap), 'a')),
+         std::string(static_cast<std::size_t>(cap), 'a')},
+        {"endless body", endless, ""},
+        {"announced one byte over", announced, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        testpeer::HostileHttpPeer peer([&](const std::string&) { return r.reply; });
+        EXPECT_EQ(LoggerHelper::PostWebRequest(peer.Url("/report"), "a=b"), r.kept);
+    }
+    cap = saved;
 }
 
 }  // namespace

@@ -8,8 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 
+#include "mapeditor/core/files/MapFilesJson.h"
 #include "mapeditor/core/files/SaveAreaJson.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
+#include "mapeditor/decoration/LandDecorateData.h"
 
 namespace VorlinMapEditor {
 namespace {
@@ -178,6 +183,121 @@ TEST(EditorJson, StateFileBeginsWithBareKeys) {
     ASSERT_TRUE(county);
     EXPECT_EQ(county->GetColor(), (Engine::Color{0.5f, 0, 0, 1}));
     EXPECT_FALSE(ReadAreaJson("{\"bigareas\":{1:{\"id\":1"));
+}
+
+// Every member a record's writer puts in its file is read back: a text whose every number and text holds a
+// value no record has by default reads, and writes out again, unchanged. Run on one text of each format.
+void Rewrite(JsonWriter& w, const JsonValue& v) {
+    switch (v.type) {
+        case JsonValue::Type::Null:
+            return w.Null();
+        case JsonValue::Type::Bool:
+            return w.Bool(v.boolean);
+        case JsonValue::Type::Number:
+            return w.Int(std::stoll(v.text));
+        case JsonValue::Type::String:
+            return w.String(std::string_view(v.text));
+        case JsonValue::Type::Array:
+            w.BeginArray();
+            for (const JsonValue& i : v.items) Rewrite(w, i);
+            return w.EndArray();
+        case JsonValue::Type::Object:
+            w.BeginObject();
+            for (const auto& m : v.members) {
+                if (m.key.type == JsonValue::Type::Number)
+                    w.IntKey(std::stoll(m.key.text));
+                else
+                    w.Key(m.key.text);
+                Rewrite(w, m.value);
+            }
+            return w.EndObject();
+    }
+}
+
+// Each number becomes a fresh small whole number and each text a fresh word; keys stay.
+void Mutate(JsonValue& v, int& next) {
+    if (v.type == JsonValue::Type::Number) v.text = std::to_string(next++);
+    if (v.type == JsonValue::Type::String) v.text = "w" + std::to_string(next++);
+    for (JsonValue& i : v.items) Mutate(i, next);
+    for (auto& m : v.members) Mutate(m.value, next);
+}
+
+TEST(EditorJson, EveryWrittenMemberOfEveryFormatIsReadBack) {
+    auto pts = std::vector<GridPoint>{{1, 2}};
+    BuildingInfoData building;
+    building.selectPoints = building.selectPointsOnMap = pts;
+    HillInfoData hill;
+    hill.selectPoints = hill.selectPointsOnMap = pts;
+    DockInfoData dock;
+    dock.center = GridPoint{1, 1};
+    dock.selectPoints = dock.selectPointsOnMap = dock.riverPoints = dock.riverPointsOnMap = pts;
+    auto big = std::make_shared<BigAreaData>();
+    big->smallAreas.emplace()[1] = std::make_shared<SmallAreaData>();
+    LandDecorateTotalData deco = LandDecorateTotalData::Defaults();
+    deco.GetSubData(0)->AddItem(std::make_shared<LandDecorateItemData>());
+    auto camp = std::make_shared<MapYiJunMainData>();
+    camp->pos = MapPoint{};
+    camp->buildings.emplace().push_back(std::make_shared<MapYiJunBuildingData>());
+    (*camp->buildings)[0]->pos = MapPoint{};
+    camp->stayPoints.emplace().push_back(std::make_shared<MapYiJunStayPointData>());
+    (*camp->stayPoints)[0]->pos = MapPoint{};
+    auto patrol = std::make_shared<MapYiJunPatrolData>();
+    patrol->pointList.emplace().push_back(std::make_shared<MapYiJunPatrolPoint>());
+    (*patrol->pointList)[0]->pos = MapPoint{};
+    camp->patrolList.emplace().push_back(patrol);
+    auto placed = std::make_shared<MapBuildingData>();
+    placed->area = pts;
+    auto placedDock = std::make_shared<MapDockData>();
+    placedDock->area = placedDock->river = pts;
+    std::string error;
+
+    struct Row {
+        const char* name;
+        std::string text;                                        // a default record's file
+        std::function<std::string(const std::string&)> rewrite;  // read, then write
+    };
+    const std::vector<Row> rows = {
+        {"building template", WriteBuildingJson(building),
+         [](const std::string& t) { return WriteBuildingJson(ReadBuildingJson(t).value()); }},
+        {"hill template", WriteHillJson(hill),
+         [](const std::string& t) { return WriteHillJson(ReadHillJson(t).value()); }},
+        {"dock template", WriteDockJson(dock),
+         [](const std::string& t) { return WriteDockJson(ReadDockJson(t).value()); }},
+        {"areas", WriteAreaJson({{1, big}}),
+         [](const std::string& t) { return WriteAreaJson(ReadAreaJson(t).value()); }},
+        {"decorations", WriteLandDecorateJson(deco),
+         [](const std::string& t) { return WriteLandDecorateJson(ReadLandDecorateJson(t, "t").value()); }},
+        {"camps", WriteYiJunJson({camp}),
+         [&](const std::string& t) { return WriteYiJunJson(ReadYiJunJson(t, error).value()); }},
+        {"save config", WriteSaveConfigJson({}),
+         [&](const std::string& t) { return WriteSaveConfigJson(ReadSaveConfigJson(t, error).value()); }},
+        {"client buildings", WriteClientBuildingJson(std::vector<MapObjClientExportData>(1)),
+         [&](const std::string& t) {
+             return WriteClientBuildingJson(ReadClientBuildingJson(t, error).value());
+         }},
+        {"placed buildings and docks",
+         WriteSaveBuildingJson(std::map<std::int32_t, std::shared_ptr<MapBuildingData>>{{0, placed}},
+                               std::map<std::int32_t, std::shared_ptr<MapDockData>>{{0, placedDock}}),
+         [&](const std::string& t) {
+             SaveBuildingData d = ReadSaveBuildingJson(t, error).value();
+             std::map<std::int32_t, std::shared_ptr<MapBuildingData>> b;
+             std::map<std::int32_t, std::shared_ptr<MapDockData>> k;
+             for (auto& e : d.buildingDict) b[0] = e;
+             for (auto& e : d.dockDict) k[0] = e;
+             return WriteSaveBuildingJson(b, k);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto parsed = ParseJson(r.text);
+        ASSERT_TRUE(parsed.value) << parsed.error;
+        int next = 3;
+        Mutate(*parsed.value, next);
+        JsonWriter w;
+        Rewrite(w, *parsed.value);
+        const std::string text = w.Take();
+        EXPECT_EQ(r.rewrite(text), text);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "EditorTestSupport.h"
@@ -345,6 +346,53 @@ TEST_F(UnitEditor, OffsetsApplyOnlyWhenChangedAndGridLayerToggles) {
     RecordingGui::QueueClick("网格置顶");
     Step();
     EXPECT_FLOAT_EQ(ctrl->gridParent->transform()->localPosition().z, -2);
+}
+
+// The three template tabs are one panel: each shows its id (the hill none), name and size, its own grid
+// types, and its "编辑" and "选择图片" buttons open their windows.
+TEST_F(UnitEditor, EveryTemplateTabShowsOnePanelShape) {
+    struct Row {
+        int tab;
+        const char* idLine;  // empty: no id label
+        const char* nameLine;
+        std::vector<std::string> gridTypes;
+    };
+    const std::vector<Row> rows = {
+        {UnitTitleType::BUINDING, "建筑id：1", "建筑名称:N   宽:4 高:3", {"无", "范围", "中心点"}},
+        {UnitTitleType::DOCK, "码头id:0", "码头名称:N 宽:4 高:3", {"无", "范围", "中心点", "河流"}},
+        {UnitTitleType::HILL, "", "建筑名称:N   宽:4 高:3", {"无", "范围", "中心点"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tab);
+        Create(r.tab, "4", "3", "t" + std::to_string(r.tab));
+        ctrl->isShowMenu = true;
+        Step();
+        const auto pass = RecordingGui::LastPass();
+        auto at = [&](const std::string& label) {
+            return std::find_if(pass.begin(), pass.end(),
+                                [&](const Engine::GuiCall& c) { return c.label == label; });
+        };
+        ASSERT_NE(at(r.nameLine), pass.end());
+        if (*r.idLine) {
+            EXPECT_EQ(std::next(at(r.idLine)), at(r.nameLine));
+        } else {
+            EXPECT_EQ(std::prev(at(r.nameLine))->kind, Engine::GuiCall::Kind::BeginRow);
+        }
+        auto grid = std::next(at("设置格子类型:"));
+        ASSERT_NE(grid, pass.end());
+        EXPECT_EQ(grid->items, r.gridTypes);
+
+        RecordingGui::QueueClick("编辑");
+        Step();
+        EXPECT_TRUE(ctrl->isShowEditSize);
+        EXPECT_FALSE(ctrl->isShowMenu);
+        ctrl->isShowEditSize = false;
+        ctrl->isShowMenu = true;
+        RecordingGui::QueueClick("选择图片");
+        Step();
+        EXPECT_TRUE(ctrl->isShowSelectPic);
+        ctrl->isShowSelectPic = false;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -52,6 +53,7 @@ struct GroupTally {
     uint32_t messages = 0;
     uint32_t firstParam = 256;
     uint32_t lastParam = 0;
+    bool operator==(const GroupTally&) const = default;
 };
 
 inline std::map<uint32_t, GroupTally> TallyGroups(std::string_view folder) {
@@ -87,6 +89,44 @@ inline std::vector<ListedKey> ListedKeys() {
         if (fields >> k.byCmd >> k.byParam >> k.name) keys.push_back(std::move(k));
     }
     return keys;
+}
+
+// What `folder` must register, from the list alone: the listed keys of every group whose file is
+// "proto/<folder>/cmd_NNN.proto", tallied per group as TallyGroups tallies the registry.
+inline std::map<uint32_t, GroupTally> ListedGroups(std::string_view folder) {
+    std::map<uint32_t, GroupTally> out;
+    for (const ListedKey& k : ListedKeys()) {
+        char file[48];
+        std::snprintf(file, sizeof file, "%.*s/cmd_%03u.proto", static_cast<int>(folder.size()),
+                      folder.data(), k.byCmd);
+        if (!std::filesystem::exists(std::filesystem::path(ZENTHO_SOURCE_DIR) / "proto" / file)) continue;
+        GroupTally& g = out[k.byCmd];
+        ++g.messages;
+        g.firstParam = std::min(g.firstParam, k.byParam);
+        g.lastParam = std::max(g.lastParam, k.byParam);
+    }
+    return out;
+}
+
+inline uint32_t ListedCount(const std::map<uint32_t, GroupTally>& groups) {
+    uint32_t n = 0;
+    for (const auto& [byCmd, g] : groups) n += g.messages;
+    return n;
+}
+
+// How many records (messages and structures) the .proto files of proto/<folder> declare: the catalogue
+// holds each of them.
+inline size_t DeclaredRecords(std::string_view folder) {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(ZENTHO_SOURCE_DIR) /
+                                                             "proto" / std::string(folder))) {
+        if (e.path().extension() != ".proto") continue;
+        std::ifstream in(e.path());
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("message ", 0) == 0) ++n;
+    }
+    return n;
 }
 
 // Every listed key of the given groups resolves to the class of that name, declared in `folder`; returns

@@ -1,8 +1,8 @@
 #pragma once
-// The UI widgets' Lua surface: the item lists (User.UIList and its variants), the recycling grid
-// GridAndLoop, the drop-down and toggles, the paged chat list User.UserLoopLayout, and the engine UI types
-// they hand to Lua (rectangles, scroll views, toolkit events, sprites). Callback fields take Lua functions
-// through the binding layer's delegates; reading one gives back the function that was written.
+// The UI widgets' Lua surface: every widget class and the engine UI types they hand to Lua (rectangles,
+// scroll views, toolkit events, sprites). One file per class family, ui/lua/Bind<Family>.cpp, registered
+// here in one place (UILua.cpp). Callback fields take Lua functions through the binding layer's delegates;
+// reading one gives back the function that was written.
 
 namespace ZenthoBind {
 class LuaState;
@@ -12,7 +12,7 @@ namespace Zentho::ui {
 
 // Registers the widgets' component type names (safe to call more than once).
 void RegisterComponentTypes();
-// Registers the classes in `state` (after the host's own bindings).
+// Registers the classes in `state` (after the host's own bindings), family by family in a fixed order.
 void RegisterLuaBindings(ZenthoBind::LuaState& state);
 
 }  // namespace Zentho::ui

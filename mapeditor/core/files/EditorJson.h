@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -119,5 +120,71 @@ void ReadField(const JsonValue& obj, std::string_view name, std::string& field);
 void ReadField(const JsonValue& obj, std::string_view name, GridPoint& field);
 void ReadField(const JsonValue& obj, std::string_view name, std::optional<GridPoint>& field);
 void ReadField(const JsonValue& obj, std::string_view name, std::optional<std::vector<GridPoint>>& field);
+
+// One member of a record's JSON form: its name and how it is written and read. A record lists its members
+// once, in file order, in a table both directions walk, so that a member cannot be written and not read,
+// or read under another name.
+template <class R>
+struct JsonField {
+    const char* name;
+    void (*write)(JsonWriter& w, const R& r);
+    void (*read)(const JsonValue& obj, std::string_view name, R& r);
+};
+
+inline void WriteJsonValue(JsonWriter& w, std::int32_t v) {
+    w.Int(v);
+}
+inline void WriteJsonValue(JsonWriter& w, float v) {
+    w.Float(v);
+}
+inline void WriteJsonValue(JsonWriter& w, bool v) {
+    w.Bool(v);
+}
+inline void WriteJsonValue(JsonWriter& w, const std::string& v) {
+    w.String(std::string_view(v));
+}
+inline void WriteJsonValue(JsonWriter& w, const std::optional<std::string>& v) {
+    w.String(v);
+}
+inline void WriteJsonValue(JsonWriter& w, const GridPoint& v) {
+    w.Point(v);
+}
+inline void WriteJsonValue(JsonWriter& w, const std::optional<GridPoint>& v) {
+    if (v)
+        w.Point(*v);
+    else
+        w.Null();
+}
+inline void WriteJsonValue(JsonWriter& w, const std::optional<std::vector<GridPoint>>& v) {
+    w.Points(v);
+}
+
+// The table entry of a plain member: written and read by its type's writer and ReadField.
+template <class R, auto Member>
+constexpr JsonField<R> JsonMember(const char* name) {
+    return {name, [](JsonWriter& w, const R& r) { WriteJsonValue(w, r.*Member); },
+            [](const JsonValue& obj, std::string_view n, R& r) { ReadField(obj, n, r.*Member); }};
+}
+// A member whose JSON name is its own name.
+#define ZENTHO_JSON_MEMBER(R, member) JsonMember<R, &R::member>(#member)
+
+// Writes each field as a member of the open object; `after(i)` runs once field i is written.
+template <class R, std::size_t N, class After>
+void WriteJsonFields(JsonWriter& w, const JsonField<R> (&fields)[N], const std::type_identity_t<R>& r,
+                     After after) {
+    for (std::size_t i = 0; i < N; ++i) {
+        w.Key(fields[i].name);
+        fields[i].write(w, r);
+        after(i);
+    }
+}
+template <class R, std::size_t N>
+void WriteJsonFields(JsonWriter& w, const JsonField<R> (&fields)[N], const std::type_identity_t<R>& r) {
+    WriteJsonFields(w, fields, r, [](std::size_t) {});
+}
+template <class R, std::size_t N>
+void ReadJsonFields(const JsonValue& obj, const JsonField<R> (&fields)[N], std::type_identity_t<R>& r) {
+    for (const JsonField<R>& f : fields) f.read(obj, f.name, r);
+}
 
 }  // namespace VorlinMapEditor

@@ -19,15 +19,14 @@ std::optional<JsonValue> ParseObject(std::string_view text, std::string& error) 
     return std::move(r.value);
 }
 
+#define M ZENTHO_JSON_MEMBER
+
+constexpr JsonField<MapPoint> kMapPointFields[] = {M(MapPoint, index), M(MapPoint, x), M(MapPoint, y)};
+
 void WriteMapPoint(JsonWriter& w, const std::optional<MapPoint>& p) {
     if (!p) return w.Null();
     w.BeginObject();
-    w.Key("index");
-    w.Int(p->index);
-    w.Key("x");
-    w.Int(p->x);
-    w.Key("y");
-    w.Int(p->y);
+    WriteJsonFields(w, kMapPointFields, *p);
     w.EndObject();
 }
 
@@ -35,11 +34,41 @@ void ReadMapPoint(const JsonValue& obj, std::string_view name, std::optional<Map
     const JsonValue* v = obj.Get(name);
     if (!v || v->type != JsonValue::Type::Object) return;
     MapPoint p;
-    ReadField(*v, "index", p.index);
-    ReadField(*v, "x", p.x);
-    ReadField(*v, "y", p.y);
+    ReadJsonFields(*v, kMapPointFields, p);
     field = p;
 }
+
+// The entry of a record's map point member.
+template <class R, std::optional<MapPoint> R::*Member>
+constexpr JsonField<R> PointMember(const char* name) {
+    return {name, [](JsonWriter& w, const R& r) { WriteMapPoint(w, r.*Member); },
+            [](const JsonValue& obj, std::string_view n, R& r) { ReadMapPoint(obj, n, r.*Member); }};
+}
+
+constexpr JsonField<MapBuildingData> kBuildingFields[] = {
+    M(MapBuildingData, id), M(MapBuildingData, configId), M(MapBuildingData, x),
+    M(MapBuildingData, y),  M(MapBuildingData, area),     M(MapBuildingData, idName)};
+constexpr JsonField<MapDockData> kDockFields[] = {
+    M(MapDockData, id),   M(MapDockData, configId), M(MapDockData, x),     M(MapDockData, y),
+    M(MapDockData, area), M(MapDockData, river),    M(MapDockData, idName)};
+constexpr JsonField<MapObjClientExportData> kClientBuildingFields[] = {
+    M(MapObjClientExportData, configId), M(MapObjClientExportData, resName), M(MapObjClientExportData, index),
+    M(MapObjClientExportData, type)};
+constexpr JsonField<MapYiJunBuildingData> kCampBuildingFields[] = {
+    PointMember<MapYiJunBuildingData, &MapYiJunBuildingData::pos>("pos"),
+    M(MapYiJunBuildingData, buildingType), M(MapYiJunBuildingData, buildingLevel)};
+constexpr JsonField<MapYiJunStayPointData> kStayPointFields[] = {
+    PointMember<MapYiJunStayPointData, &MapYiJunStayPointData::pos>("pos"), M(MapYiJunStayPointData, dir),
+    M(MapYiJunStayPointData, level)};
+constexpr JsonField<MapYiJunPatrolPoint> kPatrolPointFields[] = {
+    M(MapYiJunPatrolPoint, id), PointMember<MapYiJunPatrolPoint, &MapYiJunPatrolPoint::pos>("pos")};
+constexpr JsonField<MapEditorSaveConfig> kSaveConfigFields[] = {
+    M(MapEditorSaveConfig, bornPointSpaceX),    M(MapEditorSaveConfig, bornPointSpaceY),
+    M(MapEditorSaveConfig, bornAreaStr),        M(MapEditorSaveConfig, secBornPointSpaceX),
+    M(MapEditorSaveConfig, secBornPointSpaceY), M(MapEditorSaveConfig, secBornAreaStr),
+    M(MapEditorSaveConfig, resConfigName)};
+
+#undef M
 
 // A list of records, null while absent.
 template <class T, class F>
@@ -72,39 +101,44 @@ void ReadList(const JsonValue& obj, std::string_view name,
     }
 }
 
+// The entry of a record's list member, each element by its own table.
+template <class R, class E, std::optional<std::vector<std::shared_ptr<E>>> R::*Member, const auto& Fields>
+constexpr JsonField<R> ListMember(const char* name) {
+    return {name,
+            [](JsonWriter& w, const R& r) {
+                WriteList(w, r.*Member, [&](const E& e) { WriteJsonFields(w, Fields, e); });
+            },
+            [](const JsonValue& obj, std::string_view n, R& r) {
+                ReadList(obj, n, r.*Member, [](const JsonValue& o, E& e) { ReadJsonFields(o, Fields, e); });
+            }};
+}
+
+constexpr JsonField<MapYiJunPatrolData> kPatrolFields[] = {
+    ZENTHO_JSON_MEMBER(MapYiJunPatrolData, id),
+    ListMember<MapYiJunPatrolData, MapYiJunPatrolPoint, &MapYiJunPatrolData::pointList, kPatrolPointFields>(
+        "pointList"),
+    ZENTHO_JSON_MEMBER(MapYiJunPatrolData, level)};
+constexpr JsonField<MapYiJunMainData> kCampFields[] = {
+    ZENTHO_JSON_MEMBER(MapYiJunMainData, configId),
+    PointMember<MapYiJunMainData, &MapYiJunMainData::pos>("pos"),
+    ZENTHO_JSON_MEMBER(MapYiJunMainData, radius),
+    ListMember<MapYiJunMainData, MapYiJunBuildingData, &MapYiJunMainData::buildings, kCampBuildingFields>(
+        "buildings"),
+    ListMember<MapYiJunMainData, MapYiJunStayPointData, &MapYiJunMainData::stayPoints, kStayPointFields>(
+        "stayPoints"),
+    ListMember<MapYiJunMainData, MapYiJunPatrolData, &MapYiJunMainData::patrolList, kPatrolFields>(
+        "patrolList"),
+    ZENTHO_JSON_MEMBER(MapYiJunMainData, modelName)};
+
 void WriteBuilding(JsonWriter& w, const MapBuildingData& b) {
     w.BeginObject();
-    w.Key("id");
-    w.Int(b.id);
-    w.Key("configId");
-    w.String(b.configId);
-    w.Key("x");
-    w.Int(b.x);
-    w.Key("y");
-    w.Int(b.y);
-    w.Key("area");
-    w.Points(b.area);
-    w.Key("idName");
-    w.String(b.idName);
+    WriteJsonFields(w, kBuildingFields, b);
     w.EndObject();
 }
 
 void WriteDock(JsonWriter& w, const MapDockData& d) {
     w.BeginObject();
-    w.Key("id");
-    w.Int(d.id);
-    w.Key("configId");
-    w.String(d.configId);
-    w.Key("x");
-    w.Int(d.x);
-    w.Key("y");
-    w.Int(d.y);
-    w.Key("area");
-    w.Points(d.area);
-    w.Key("river");
-    w.Points(d.river);
-    w.Key("idName");
-    w.String(d.idName);
+    WriteJsonFields(w, kDockFields, d);
     w.EndObject();
 }
 
@@ -145,25 +179,14 @@ std::optional<SaveBuildingData> ReadSaveBuildingJson(std::string_view text, std:
         for (const auto& m : v->members) {
             if (m.value.type != JsonValue::Type::Object) continue;
             auto b = std::make_shared<MapBuildingData>();
-            ReadField(m.value, "id", b->id);
-            ReadField(m.value, "configId", b->configId);
-            ReadField(m.value, "x", b->x);
-            ReadField(m.value, "y", b->y);
-            ReadField(m.value, "area", b->area);
-            ReadField(m.value, "idName", b->idName);
+            ReadJsonFields(m.value, kBuildingFields, *b);
             out.buildingDict.push_back(std::move(b));
         }
     if (const JsonValue* v = root->Get("dockDict"); v && v->type == JsonValue::Type::Object)
         for (const auto& m : v->members) {
             if (m.value.type != JsonValue::Type::Object) continue;
             auto d = std::make_shared<MapDockData>();
-            ReadField(m.value, "id", d->id);
-            ReadField(m.value, "configId", d->configId);
-            ReadField(m.value, "x", d->x);
-            ReadField(m.value, "y", d->y);
-            ReadField(m.value, "area", d->area);
-            ReadField(m.value, "river", d->river);
-            ReadField(m.value, "idName", d->idName);
+            ReadJsonFields(m.value, kDockFields, *d);
             out.dockDict.push_back(std::move(d));
         }
     return out;
@@ -179,14 +202,7 @@ std::string WriteClientBuildingJson(const std::optional<std::vector<MapObjClient
         w.BeginArray();
         for (const auto& e : *list) {
             w.BeginObject();
-            w.Key("configId");
-            w.Int(e.configId);
-            w.Key("resName");
-            w.String(std::string_view(e.resName));
-            w.Key("index");
-            w.Int(e.index);
-            w.Key("type");
-            w.Int(e.type);
+            WriteJsonFields(w, kClientBuildingFields, e);
             w.EndObject();
         }
         w.EndArray();
@@ -205,10 +221,7 @@ std::optional<std::vector<MapObjClientExportData>> ReadClientBuildingJson(std::s
             if (item.type != JsonValue::Type::Object) continue;
             MapObjClientExportData e;
             e.configId = 1;
-            ReadField(item, "configId", e.configId);
-            ReadField(item, "resName", e.resName);
-            ReadField(item, "index", e.index);
-            ReadField(item, "type", e.type);
+            ReadJsonFields(item, kClientBuildingFields, e);
             out.push_back(std::move(e));
         }
     return out;
@@ -221,46 +234,7 @@ std::string WriteYiJunJson(const std::vector<std::shared_ptr<MapYiJunMainData>>&
     w.BeginArray();
     for (const auto& c : camps) {
         w.BeginObject();
-        w.Key("configId");
-        w.Int(c->configId);
-        w.Key("pos");
-        WriteMapPoint(w, c->pos);
-        w.Key("radius");
-        w.Int(c->radius);
-        w.Key("buildings");
-        WriteList(w, c->buildings, [&](const MapYiJunBuildingData& b) {
-            w.Key("pos");
-            WriteMapPoint(w, b.pos);
-            w.Key("buildingType");
-            w.Int(b.buildingType);
-            w.Key("buildingLevel");
-            w.Int(b.buildingLevel);
-        });
-        w.Key("stayPoints");
-        WriteList(w, c->stayPoints, [&](const MapYiJunStayPointData& s) {
-            w.Key("pos");
-            WriteMapPoint(w, s.pos);
-            w.Key("dir");
-            w.Int(s.dir);
-            w.Key("level");
-            w.Int(s.level);
-        });
-        w.Key("patrolList");
-        WriteList(w, c->patrolList, [&](const MapYiJunPatrolData& p) {
-            w.Key("id");
-            w.Int(p.id);
-            w.Key("pointList");
-            WriteList(w, p.pointList, [&](const MapYiJunPatrolPoint& pt) {
-                w.Key("id");
-                w.Int(pt.id);
-                w.Key("pos");
-                WriteMapPoint(w, pt.pos);
-            });
-            w.Key("level");
-            w.Int(p.level);
-        });
-        w.Key("modelName");
-        w.String(std::string_view(c->modelName));
+        WriteJsonFields(w, kCampFields, *c);
         w.EndObject();
     }
     w.EndArray();
@@ -278,28 +252,7 @@ std::optional<std::vector<std::shared_ptr<MapYiJunMainData>>> ReadYiJunJson(std:
     for (const JsonValue& item : data->items) {
         if (item.type != JsonValue::Type::Object) continue;
         auto c = std::make_shared<MapYiJunMainData>();
-        ReadField(item, "configId", c->configId);
-        ReadMapPoint(item, "pos", c->pos);
-        ReadField(item, "radius", c->radius);
-        ReadList(item, "buildings", c->buildings, [](const JsonValue& o, MapYiJunBuildingData& b) {
-            ReadMapPoint(o, "pos", b.pos);
-            ReadField(o, "buildingType", b.buildingType);
-            ReadField(o, "buildingLevel", b.buildingLevel);
-        });
-        ReadList(item, "stayPoints", c->stayPoints, [](const JsonValue& o, MapYiJunStayPointData& s) {
-            ReadMapPoint(o, "pos", s.pos);
-            ReadField(o, "dir", s.dir);
-            ReadField(o, "level", s.level);
-        });
-        ReadList(item, "patrolList", c->patrolList, [](const JsonValue& o, MapYiJunPatrolData& p) {
-            ReadField(o, "id", p.id);
-            ReadList(o, "pointList", p.pointList, [](const JsonValue& po, MapYiJunPatrolPoint& pt) {
-                ReadField(po, "id", pt.id);
-                ReadMapPoint(po, "pos", pt.pos);
-            });
-            ReadField(o, "level", p.level);
-        });
-        ReadField(item, "modelName", c->modelName);
+        ReadJsonFields(item, kCampFields, *c);
         out.push_back(std::move(c));
     }
     return out;
@@ -308,20 +261,7 @@ std::optional<std::vector<std::shared_ptr<MapYiJunMainData>>> ReadYiJunJson(std:
 std::string WriteSaveConfigJson(const MapEditorSaveConfig& c) {
     JsonWriter w;
     w.BeginObject();
-    w.Key("bornPointSpaceX");
-    w.Int(c.bornPointSpaceX);
-    w.Key("bornPointSpaceY");
-    w.Int(c.bornPointSpaceY);
-    w.Key("bornAreaStr");
-    w.String(std::string_view(c.bornAreaStr));
-    w.Key("secBornPointSpaceX");
-    w.Int(c.secBornPointSpaceX);
-    w.Key("secBornPointSpaceY");
-    w.Int(c.secBornPointSpaceY);
-    w.Key("secBornAreaStr");
-    w.String(std::string_view(c.secBornAreaStr));
-    w.Key("resConfigName");
-    w.String(std::string_view(c.resConfigName));
+    WriteJsonFields(w, kSaveConfigFields, c);
     w.EndObject();
     return w.Take();
 }
@@ -330,13 +270,7 @@ std::optional<MapEditorSaveConfig> ReadSaveConfigJson(std::string_view text, std
     auto root = ParseObject(text, error);
     if (!root) return std::nullopt;
     MapEditorSaveConfig c;
-    ReadField(*root, "bornPointSpaceX", c.bornPointSpaceX);
-    ReadField(*root, "bornPointSpaceY", c.bornPointSpaceY);
-    ReadField(*root, "bornAreaStr", c.bornAreaStr);
-    ReadField(*root, "secBornPointSpaceX", c.secBornPointSpaceX);
-    ReadField(*root, "secBornPointSpaceY", c.secBornPointSpaceY);
-    ReadField(*root, "secBornAreaStr", c.secBornAreaStr);
-    ReadField(*root, "resConfigName", c.resConfigName);
+    ReadJsonFields(*root, kSaveConfigFields, c);
     return c;
 }
 

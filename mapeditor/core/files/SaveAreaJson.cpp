@@ -6,6 +6,17 @@
 
 namespace VorlinMapEditor {
 
+namespace {
+
+#define M ZENTHO_JSON_MEMBER
+constexpr JsonField<BigAreaData> kStateFields[] = {M(BigAreaData, id), M(BigAreaData, name)};
+constexpr JsonField<SmallAreaData> kCountyFields[] = {
+    M(SmallAreaData, bigAreaId), M(SmallAreaData, id), M(SmallAreaData, name), M(SmallAreaData, r),
+    M(SmallAreaData, g),         M(SmallAreaData, b),  M(SmallAreaData, a)};
+#undef M
+
+}  // namespace
+
 std::string WriteAreaJson(const std::map<std::int32_t, std::shared_ptr<BigAreaData>>& areas) {
     JsonWriter w;
     w.BeginObject();
@@ -14,10 +25,7 @@ std::string WriteAreaJson(const std::map<std::int32_t, std::shared_ptr<BigAreaDa
     for (const auto& [key, big] : areas) {
         w.IntKey(key);
         w.BeginObject();
-        w.Key("id");
-        w.Int(big->id);
-        w.Key("name");
-        w.String(big->name);
+        WriteJsonFields(w, kStateFields, *big);
         w.Key("smallAreas");
         if (!big->smallAreas) {
             w.Null();
@@ -26,18 +34,7 @@ std::string WriteAreaJson(const std::map<std::int32_t, std::shared_ptr<BigAreaDa
             for (const auto& [sk, s] : *big->smallAreas) {
                 w.IntKey(sk);
                 w.BeginObject();
-                w.Key("bigAreaId");
-                w.Int(s->bigAreaId);
-                w.Key("id");
-                w.Int(s->id);
-                w.Key("name");
-                w.String(s->name);
-                const std::pair<const char*, float> colour[] = {
-                    {"r", s->r}, {"g", s->g}, {"b", s->b}, {"a", s->a}};
-                for (const auto& [k, v] : colour) {
-                    w.Key(k);
-                    w.Float(v);
-                }
+                WriteJsonFields(w, kCountyFields, *s);
                 w.EndObject();
             }
             w.EndObject();
@@ -65,8 +62,7 @@ std::optional<std::map<std::int32_t, std::shared_ptr<BigAreaData>>> ReadAreaJson
             continue;
         }
         auto big = std::make_shared<BigAreaData>();
-        ReadField(m.value, "id", big->id);
-        ReadField(m.value, "name", big->name);
+        ReadJsonFields(m.value, kStateFields, *big);
         if (const JsonValue* smalls = m.value.Get("smallAreas");
             smalls && smalls->type == JsonValue::Type::Object) {
             big->smallAreas.emplace();
@@ -78,13 +74,7 @@ std::optional<std::map<std::int32_t, std::shared_ptr<BigAreaData>>> ReadAreaJson
                     continue;
                 }
                 auto s = std::make_shared<SmallAreaData>();
-                ReadField(sm.value, "bigAreaId", s->bigAreaId);
-                ReadField(sm.value, "id", s->id);
-                ReadField(sm.value, "name", s->name);
-                ReadField(sm.value, "r", s->r);
-                ReadField(sm.value, "g", s->g);
-                ReadField(sm.value, "b", s->b);
-                ReadField(sm.value, "a", s->a);
+                ReadJsonFields(sm.value, kCountyFields, *s);
                 (*big->smallAreas)[*sk] = s;
             }
         }

@@ -15,47 +15,46 @@ namespace VorlinMapEditor {
 
 namespace {
 
+#define M ZENTHO_JSON_MEMBER
+
+constexpr JsonField<BaseUnitInfoData> kBaseFields[] = {
+    M(BaseUnitInfoData, width),   M(BaseUnitInfoData, height),       M(BaseUnitInfoData, center),
+    M(BaseUnitInfoData, name),    M(BaseUnitInfoData, unitType),     M(BaseUnitInfoData, idName),
+    M(BaseUnitInfoData, imgName), M(BaseUnitInfoData, selectPoints), M(BaseUnitInfoData, selectPointsOnMap),
+    M(BaseUnitInfoData, minX),    M(BaseUnitInfoData, minY),
+};
+// Where kBaseFields has the name, the id name and the picture name.
+constexpr std::size_t kNameFields[] = {3, 5, 6};
+
+// The picture placement of a building or hill.
+template <class R>
+constexpr JsonField<R> kPictureFields[] = {M(R, offsetX), M(R, offsetY), M(R, scaleX), M(R, scaleY)};
+
+constexpr JsonField<BuildingInfoData> kBuildingOwnFields[] = {M(BuildingInfoData, configId)};
+constexpr JsonField<HillInfoData> kHillOwnFields[] = {M(HillInfoData, size), M(HillInfoData, landType)};
+
+constexpr JsonField<DockInfoData> kDockFields[] = {
+    M(DockInfoData, width),        M(DockInfoData, height),
+    M(DockInfoData, configId),     M(DockInfoData, name),
+    M(DockInfoData, idName),       M(DockInfoData, center),
+    M(DockInfoData, selectPoints), M(DockInfoData, selectPointsOnMap),
+    M(DockInfoData, riverPoints),  M(DockInfoData, riverPointsOnMap),
+    M(DockInfoData, imgName1),     M(DockInfoData, imgName2),
+    M(DockInfoData, offsetX1),     M(DockInfoData, offsetY1),
+    M(DockInfoData, scaleX1),      M(DockInfoData, scaleY1),
+    M(DockInfoData, offsetX2),     M(DockInfoData, offsetY2),
+    M(DockInfoData, scaleX2),      M(DockInfoData, scaleY2),
+};
+
+#undef M
+
 // `nameEnds`, when given, receives where the name, id name and picture name texts end (after their quote).
 void WriteBase(JsonWriter& w, const BaseUnitInfoData& d, std::size_t* nameEnds = nullptr) {
-    w.Key("width");
-    w.Int(d.width);
-    w.Key("height");
-    w.Int(d.height);
-    w.Key("center");
-    w.Point(d.center);
-    w.Key("name");
-    w.String(d.name);
-    if (nameEnds) nameEnds[0] = w.str().size();
-    w.Key("unitType");
-    w.Int(d.unitType);
-    w.Key("idName");
-    w.String(d.idName);
-    if (nameEnds) nameEnds[1] = w.str().size();
-    w.Key("imgName");
-    w.String(d.imgName);
-    if (nameEnds) nameEnds[2] = w.str().size();
-    w.Key("selectPoints");
-    w.Points(d.selectPoints);
-    w.Key("selectPointsOnMap");
-    w.Points(d.selectPointsOnMap);
-    w.Key("minX");
-    w.Int(d.minX);
-    w.Key("minY");
-    w.Int(d.minY);
-}
-
-void ReadBase(const JsonValue& o, BaseUnitInfoData& d) {
-    ReadField(o, "width", d.width);
-    ReadField(o, "height", d.height);
-    ReadField(o, "center", d.center);
-    ReadField(o, "name", d.name);
-    ReadField(o, "unitType", d.unitType);
-    ReadField(o, "idName", d.idName);
-    ReadField(o, "imgName", d.imgName);
-    ReadField(o, "selectPoints", d.selectPoints);
-    ReadField(o, "selectPointsOnMap", d.selectPointsOnMap);
-    ReadField(o, "minX", d.minX);
-    ReadField(o, "minY", d.minY);
+    WriteJsonFields(w, kBaseFields, d, [&](std::size_t i) {
+        if (!nameEnds) return;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (kNameFields[k] == i) nameEnds[k] = w.str().size();
+    });
 }
 
 // False, with a line naming the file and field, when a footprint list is longer than any map file holds.
@@ -70,23 +69,6 @@ bool FootprintsFit(
             return false;
         }
     return true;
-}
-
-void WritePicture(JsonWriter& w, float ox, float oy, float sx, float sy, std::string_view suffix) {
-    std::string k;
-    auto key = [&](const char* base) {
-        k = base;
-        k += suffix;
-        w.Key(k);
-    };
-    key("offsetX");
-    w.Float(ox);
-    key("offsetY");
-    w.Float(oy);
-    key("scaleX");
-    w.Float(sx);
-    key("scaleY");
-    w.Float(sy);
 }
 
 std::optional<JsonValue> ParseObject(std::string_view text, std::string_view source) {
@@ -117,9 +99,8 @@ namespace {
 std::string WriteBuilding(const BuildingInfoData& d, std::size_t* nameEnds) {
     JsonWriter w;
     w.BeginObject();
-    WritePicture(w, d.offsetX, d.offsetY, d.scaleX, d.scaleY, "");
-    w.Key("configId");
-    w.String(d.configId);
+    WriteJsonFields(w, kPictureFields<BuildingInfoData>, d);
+    WriteJsonFields(w, kBuildingOwnFields, d);
     WriteBase(w, d, nameEnds);
     w.EndObject();
     return w.Take();
@@ -144,11 +125,8 @@ std::array<std::string, 2> WriteLandVariantsJson(const BuildingInfoData& base) {
 std::string WriteHillJson(const HillInfoData& d) {
     JsonWriter w;
     w.BeginObject();
-    WritePicture(w, d.offsetX, d.offsetY, d.scaleX, d.scaleY, "");
-    w.Key("size");
-    w.Int(d.size);
-    w.Key("landType");
-    w.Int(d.landType);
+    WriteJsonFields(w, kPictureFields<HillInfoData>, d);
+    WriteJsonFields(w, kHillOwnFields, d);
     WriteBase(w, d);
     w.EndObject();
     return w.Take();
@@ -157,35 +135,7 @@ std::string WriteHillJson(const HillInfoData& d) {
 std::string WriteDockJson(const DockInfoData& d) {
     JsonWriter w;
     w.BeginObject();
-    w.Key("width");
-    w.Int(d.width);
-    w.Key("height");
-    w.Int(d.height);
-    w.Key("configId");
-    w.String(d.configId);
-    w.Key("name");
-    w.String(d.name);
-    w.Key("idName");
-    w.String(d.idName);
-    w.Key("center");
-    if (d.center)
-        w.Point(*d.center);
-    else
-        w.Null();
-    w.Key("selectPoints");
-    w.Points(d.selectPoints);
-    w.Key("selectPointsOnMap");
-    w.Points(d.selectPointsOnMap);
-    w.Key("riverPoints");
-    w.Points(d.riverPoints);
-    w.Key("riverPointsOnMap");
-    w.Points(d.riverPointsOnMap);
-    w.Key("imgName1");
-    w.String(d.imgName1);
-    w.Key("imgName2");
-    w.String(d.imgName2);
-    WritePicture(w, d.offsetX1, d.offsetY1, d.scaleX1, d.scaleY1, "1");
-    WritePicture(w, d.offsetX2, d.offsetY2, d.scaleX2, d.scaleY2, "2");
+    WriteJsonFields(w, kDockFields, d);
     w.EndObject();
     return w.Take();
 }
@@ -195,12 +145,9 @@ std::optional<BuildingInfoData> ReadBuildingJson(std::string_view text, std::str
     if (!o) return std::nullopt;
     FieldErrorScope fields{std::string(source)};
     BuildingInfoData d;
-    ReadField(*o, "offsetX", d.offsetX);
-    ReadField(*o, "offsetY", d.offsetY);
-    ReadField(*o, "scaleX", d.scaleX);
-    ReadField(*o, "scaleY", d.scaleY);
-    ReadField(*o, "configId", d.configId);
-    ReadBase(*o, d);
+    ReadJsonFields(*o, kPictureFields<BuildingInfoData>, d);
+    ReadJsonFields(*o, kBuildingOwnFields, d);
+    ReadJsonFields(*o, kBaseFields, d);
     if (!FootprintsFit(source,
                        {{"selectPoints", &d.selectPoints}, {"selectPointsOnMap", &d.selectPointsOnMap}}))
         return std::nullopt;
@@ -212,13 +159,9 @@ std::optional<HillInfoData> ReadHillJson(std::string_view text, std::string_view
     if (!o) return std::nullopt;
     FieldErrorScope fields{std::string(source)};
     HillInfoData d;
-    ReadField(*o, "offsetX", d.offsetX);
-    ReadField(*o, "offsetY", d.offsetY);
-    ReadField(*o, "scaleX", d.scaleX);
-    ReadField(*o, "scaleY", d.scaleY);
-    ReadField(*o, "size", d.size);
-    ReadField(*o, "landType", d.landType);
-    ReadBase(*o, d);
+    ReadJsonFields(*o, kPictureFields<HillInfoData>, d);
+    ReadJsonFields(*o, kHillOwnFields, d);
+    ReadJsonFields(*o, kBaseFields, d);
     if (!FootprintsFit(source,
                        {{"selectPoints", &d.selectPoints}, {"selectPointsOnMap", &d.selectPointsOnMap}}))
         return std::nullopt;
@@ -230,26 +173,7 @@ std::optional<DockInfoData> ReadDockJson(std::string_view text, std::string_view
     if (!o) return std::nullopt;
     FieldErrorScope fields{std::string(source)};
     DockInfoData d;
-    ReadField(*o, "width", d.width);
-    ReadField(*o, "height", d.height);
-    ReadField(*o, "configId", d.configId);
-    ReadField(*o, "name", d.name);
-    ReadField(*o, "idName", d.idName);
-    ReadField(*o, "center", d.center);
-    ReadField(*o, "selectPoints", d.selectPoints);
-    ReadField(*o, "selectPointsOnMap", d.selectPointsOnMap);
-    ReadField(*o, "riverPoints", d.riverPoints);
-    ReadField(*o, "riverPointsOnMap", d.riverPointsOnMap);
-    ReadField(*o, "imgName1", d.imgName1);
-    ReadField(*o, "imgName2", d.imgName2);
-    ReadField(*o, "offsetX1", d.offsetX1);
-    ReadField(*o, "offsetY1", d.offsetY1);
-    ReadField(*o, "scaleX1", d.scaleX1);
-    ReadField(*o, "scaleY1", d.scaleY1);
-    ReadField(*o, "offsetX2", d.offsetX2);
-    ReadField(*o, "offsetY2", d.offsetY2);
-    ReadField(*o, "scaleX2", d.scaleX2);
-    ReadField(*o, "scaleY2", d.scaleY2);
+    ReadJsonFields(*o, kDockFields, d);
     if (!FootprintsFit(source, {{"selectPoints", &d.selectPoints},
                                 {"selectPointsOnMap", &d.selectPointsOnMap},
                                 {"riverPoints", &d.riverPoints},

@@ -84,9 +84,15 @@ TEST(TextGenerator, BadUtf8DrawsTheValidCharactersAndOneMarkForEachBadSequence) 
     };
     const Case cases[] = {
         {"cut sequence", "\xC3", u"\uFFFD"},
-        {"overlong", "a\xC0\x80" "b", u"a\uFFFDb"},
+        {"overlong",
+         "a\xC0\x80"
+         "b",
+         u"a\uFFFDb"},
         {"surrogate", "\xED\xA0\x80z", u"\uFFFDz"},
-        {"stray continuation", "ab\x80" "c", u"ab\uFFFDc"},
+        {"stray continuation",
+         "ab\x80"
+         "c",
+         u"ab\uFFFDc"},
         {"past U+10FFFF", "\xF4\x90\x80\x80!", u"\uFFFD!"},
         {"cut before an emoji", "\xE4\xB8\U0001F600", u"\uFFFD\U0001F600"},
         {"a bad byte in a chat line", "hi \xFF there", u"hi \uFFFD there"},

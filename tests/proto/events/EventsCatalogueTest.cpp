@@ -15,34 +15,17 @@
 namespace Zentho::proto::test {
 namespace {
 
-struct GroupShape {
-    uint32_t messages;
-    uint32_t firstParam;
-    uint32_t lastParam;
-};
-
-// The groups of this share, with their sizes and byParam ranges.
-const std::map<uint32_t, GroupShape> kEventsGroups = {
-    {9, {193, 1, 199}}, {12, {183, 1, 184}}, {15, {8, 1, 8}},   {16, {15, 1, 15}}, {20, {125, 1, 128}},
-    {21, {42, 1, 42}},  {22, {43, 1, 43}},   {25, {4, 1, 4}},   {46, {39, 1, 39}}, {48, {9, 1, 9}},
-    {55, {53, 1, 53}},  {57, {22, 1, 22}},   {60, {41, 1, 41}},
-};
-
+// Every count comes from tests/proto/catalogue_keys.txt: adding a record is a .proto edit and a list line.
 TEST(EventsCatalogue, EachGroupRegistersItsMessagesFromItsOwnFile) {
-    const auto seen = TallyGroups("events");
-    EXPECT_EQ(RecordsIn("events").size() - MessagesIn("events").size(), 188u);  // structures
-    ASSERT_EQ(seen.size(), kEventsGroups.size());
-    for (const auto& [byCmd, g] : kEventsGroups) {
-        SCOPED_TRACE(byCmd);
-        ASSERT_TRUE(seen.contains(byCmd));
-        EXPECT_EQ(seen.at(byCmd).messages, g.messages);
-        EXPECT_EQ(seen.at(byCmd).firstParam, g.firstParam);
-        EXPECT_EQ(seen.at(byCmd).lastParam, g.lastParam);
-    }
+    const auto listed = ListedGroups("events");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(TallyGroups("events"), listed);
+    EXPECT_EQ(RecordsIn("events").size(), DeclaredRecords("events"));
 }
 
 TEST(EventsCatalogue, EveryListedKeyOfTheseGroupsResolvesToItsClass) {
-    EXPECT_EQ(ExpectListedKeysResolve("events", kEventsGroups), 777u);
+    const auto listed = ListedGroups("events");
+    EXPECT_EQ(ExpectListedKeysResolve("events", listed), ListedCount(listed));
 }
 
 TEST(EventsCatalogue, RecordsNumberTheirFieldsWithoutGapsAfterTheHeader) {
@@ -65,7 +48,7 @@ TEST(EventsCatalogue, EveryRecordSurvivesARoundTripWithEveryFieldSet) {
 // Both directions: libprotobuf parses our bodies to the same values, and we read its bodies back.
 TEST(EventsOracle, LibprotobufAndOurCodecAgreeOnEveryRecordOfEveryGroup) {
     // the group files and the shared one
-    EXPECT_EQ(ExpectOracleAgreesOnFolder("events", 1), kEventsGroups.size() + 1);
+    EXPECT_EQ(ExpectOracleAgreesOnFolder("events", 1), ListedGroups("events").size() + 1);
 }
 
 TEST(EventsOracle, BothSidesReadUnpackedListsEmptyPackedListsAndUnknownFields) {

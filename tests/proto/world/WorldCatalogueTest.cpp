@@ -11,21 +11,17 @@
 namespace Zentho::proto::test {
 namespace {
 
-// The command groups these records belong to, with the number of messages each registers.
-const std::map<uint32_t, uint32_t> kWorldGroups = {
-    {5, 33},  {6, 53},  {7, 29},  {8, 59},  {11, 16}, {19, 21}, {26, 14}, {36, 49}, {37, 33},
-    {38, 38}, {39, 43}, {40, 11}, {41, 48}, {45, 40}, {47, 9},  {49, 47}, {51, 8},  {52, 79},
-    {54, 8},  {56, 21}, {58, 7},  {61, 9},  {62, 4},  {63, 12}, {64, 21},
-};
-
+// Every count comes from tests/proto/catalogue_keys.txt: adding a record is a .proto edit and a list line.
 TEST(WorldCatalogue, EachGroupRegistersItsMessagesFromItsOwnFile) {
-    std::map<uint32_t, uint32_t> counts;
-    for (const auto& [byCmd, g] : TallyGroups("world")) counts[byCmd] = g.messages;
-    EXPECT_EQ(counts, kWorldGroups);
+    const auto listed = ListedGroups("world");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(TallyGroups("world"), listed);
+    EXPECT_EQ(RecordsIn("world").size(), DeclaredRecords("world"));
 }
 
 TEST(WorldCatalogue, EveryListedKeyOfTheWorldGroupsResolvesToItsClass) {
-    EXPECT_EQ(ExpectListedKeysResolve("world", kWorldGroups), 712u);
+    const auto listed = ListedGroups("world");
+    EXPECT_EQ(ExpectListedKeysResolve("world", listed), ListedCount(listed));
 }
 
 TEST(WorldCatalogue, MessagesOpenWithTheHeaderAndNumberTheirFieldsWithoutGaps) {

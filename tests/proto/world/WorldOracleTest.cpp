@@ -12,7 +12,8 @@ namespace {
 
 // Every record once with every field set, nested two levels deep; messages and structures alike.
 TEST(WorldOracle, LibprotobufAndOurCodecAgreeOnEveryWorldRecord) {
-    EXPECT_EQ(ExpectOracleAgreesOnFolder("world", 1), 26u);  // 25 group files and the shared one
+    // the group files and the shared one
+    EXPECT_EQ(ExpectOracleAgreesOnFolder("world", 1), ListedGroups("world").size() + 1);
 }
 
 namespace gp = google::protobuf;
