@@ -57,9 +57,9 @@ void BindChatList(lua_State* L0) {
         .Property("alwaysScrollToEndForNew",
                   ZFN(Push(L, Check<UserLoopLayout>(L, 1)->alwaysScrollToEndForNew); return 1;),
                   ZFN(Check<UserLoopLayout>(L, 1)->alwaysScrollToEndForNew = ToBool(L, 2); return 0;))
-        .ZDELEGATE(UserLoopLayout, LuaBehaviour * (Engine::Transform*, int), onWillCreateItem)
-        .ZDELEGATE(UserLoopLayout, Hook, onWillDestroyItem)
-        .ZDELEGATE(UserLoopLayout, Hook, onInitializeItem)
+        .ZENTHO_DELEGATE_FIELD(UserLoopLayout, LuaBehaviour * (Engine::Transform*, int), onWillCreateItem)
+        .ZENTHO_DELEGATE_FIELD(UserLoopLayout, Hook, onWillDestroyItem)
+        .ZENTHO_DELEGATE_FIELD(UserLoopLayout, Hook, onInitializeItem)
         .Property("maxDataCount", ZFN(Push(L, Check<UserLoopLayout>(L, 1)->maxDataCount()); return 1;));
 }
 

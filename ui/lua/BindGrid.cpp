@@ -66,8 +66,8 @@ void BindGrid(lua_State* L0) {
                       Check<G>(L, 1)->arrangeType = static_cast<G::ArrangeType>(v); return 0;))
         .Property("dataNum", ZFN(Push(L, Check<G>(L, 1)->dataNum()); return 1;),
                   ZFN(Check<G>(L, 1)->SetDataNum(CheckInt(L, 2)); return 0;))
-        .ZDELEGATE(G, void(SceneObject*, int, int), onInitializeItem)
-        .ZDELEGATE(G, void(), onWrapList)
+        .ZENTHO_DELEGATE_FIELD(G, void(SceneObject*, int, int), onInitializeItem)
+        .ZENTHO_DELEGATE_FIELD(G, void(), onWrapList)
         .Property("CurrentRTrans", ZFN(PushObject(L, Check<G>(L, 1)->CurrentRTrans()); return 1;))
         .Property("CurrentScrollRect", ZFN(PushObject(L, Check<G>(L, 1)->CurrentScrollRect()); return 1;));
 }

@@ -47,15 +47,15 @@ void BindLists(lua_State* L0) {
             .Property(
                 "OnListDrawCompleted", ZFN(PushEvent(L, Check<UIList>(L, 1)->OnListDrawCompleted); return 1;),
                 ZFN(Check<UIList>(L, 1)->OnListDrawCompleted = CheckEvent<User::ListEvent>(L, 2); return 0;))
-            .ZDELEGATE(UIList, void(SceneObject*, int, int), onInitializeItem)
-            .ZDELEGATE(UIList, void(LuaRef, int, int), OnLuaInitializeItem)
-            .ZDELEGATE(UIList, void(SceneObject*, int, int), OnRendererClick)
-            .ZDELEGATE(UIList, void(SceneObject*, int, int, bool), OnRendererSelect)
-            .ZDELEGATE(UIList, void(LuaRef, int, int), OnLuaRendererClick)
-            .ZDELEGATE(UIList, void(LuaRef, int, int, bool), OnLuaRendererSelect)
-            .ZDELEGATE(UIList, SceneObject * (Engine::RectTransform*, int), OnWillCreateItem)
-            .ZDELEGATE(UIList, void(SceneObject*, int, int), OnWillDestroyItem)
-            .ZDELEGATE(UIList, bool(int), OnWillSelectItem)
+            .ZENTHO_DELEGATE_FIELD(UIList, void(SceneObject*, int, int), onInitializeItem)
+            .ZENTHO_DELEGATE_FIELD(UIList, void(LuaRef, int, int), OnLuaInitializeItem)
+            .ZENTHO_DELEGATE_FIELD(UIList, void(SceneObject*, int, int), OnRendererClick)
+            .ZENTHO_DELEGATE_FIELD(UIList, void(SceneObject*, int, int, bool), OnRendererSelect)
+            .ZENTHO_DELEGATE_FIELD(UIList, void(LuaRef, int, int), OnLuaRendererClick)
+            .ZENTHO_DELEGATE_FIELD(UIList, void(LuaRef, int, int, bool), OnLuaRendererSelect)
+            .ZENTHO_DELEGATE_FIELD(UIList, SceneObject * (Engine::RectTransform*, int), OnWillCreateItem)
+            .ZENTHO_DELEGATE_FIELD(UIList, void(SceneObject*, int, int), OnWillDestroyItem)
+            .ZENTHO_DELEGATE_FIELD(UIList, bool(int), OnWillSelectItem)
             .Property(
                 "listContainer", ZFN(PushObject(L, Check<UIList>(L, 1)->listContainer.get()); return 1;),
                 ZFN(Check<UIList>(L, 1)->listContainer = CheckOpt<Engine::RectTransform>(L, 2); return 0;))

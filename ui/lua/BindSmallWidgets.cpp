@@ -21,9 +21,9 @@ void BindSmallWidgets(lua_State* L0) {
                 ZFN(Engine::PointerEventData e; Check<UIDropdown>(L, 1)->OnPointerClick(e); return 0;))
         .Method("Open", ZFN(Check<UIDropdown>(L, 1)->Open(); return 0;))
         .Method("Select", ZFN(Check<UIDropdown>(L, 1)->Select(CheckInt(L, 2)); return 0;))
-        .ZDELEGATE(UIDropdown, void(SceneObject*, int, int), OnRendererClick)
-        .ZDELEGATE(UIDropdown, void(), OnListWillOpen)
-        .ZDELEGATE(UIDropdown, void(), OnListWillClose)
+        .ZENTHO_DELEGATE_FIELD(UIDropdown, void(SceneObject*, int, int), OnRendererClick)
+        .ZENTHO_DELEGATE_FIELD(UIDropdown, void(), OnListWillOpen)
+        .ZENTHO_DELEGATE_FIELD(UIDropdown, void(), OnListWillClose)
         .Property("mode", ZFN(PushObject(L, Check<UIDropdown>(L, 1)->mode.get()); return 1;),
                   ZFN(Check<UIDropdown>(L, 1)->mode = CheckOpt<User::PointerClick>(L, 2); return 0;))
         .Property("list", ZFN(PushObject(L, Check<UIDropdown>(L, 1)->list.get()); return 1;),

@@ -1,7 +1,8 @@
 #pragma once
 // What the UI's binding files (ui/lua/Bind<Family>.cpp) share: the readers and pushers of the engine
-// types the widgets hand to Lua, the getter and setter of a callback field, the toolkit events, and the
-// family entry points that RegisterLuaBindings (UILua.cpp) calls, in its order. Main thread, as Lua.
+// types the widgets hand to Lua, the toolkit events, and the family entry points that RegisterLuaBindings
+// (UILua.cpp) calls, in its order. Callback fields use ZENTHO_DELEGATE_FIELD (runtime/lua/DelegateFields.h).
+// Main thread, as Lua.
 
 #include <memory>
 #include <string>
@@ -61,44 +62,6 @@ namespace Zentho::ui::bindings {
 using namespace ZenthoBind;
 using Engine::SceneObject;
 namespace d = ZenthoLua::detail;
-
-// Lua functions written into callback fields are kept in the shared delegate table, so that reading the
-// field gives them back; a destroyed widget's functions are dropped from it.
-template <class T>
-void StoreFunction(lua_State* L, T* obj, const void* field, int idx) {
-    ZenthoLua::delegates::Store(L, obj, field, idx, ZenthoLua::delegates::OwnerOf(obj));
-}
-
-inline void PushStoredFunction(lua_State* L, const void* obj, const void* field) {
-    ZenthoLua::delegates::PushStored(L, obj, field);
-}
-
-// Getter and setter of a callback field: writing takes a Lua function (or nil), reading gives it back
-// while the field is still set. One tag per field keys the stored function.
-template <class T, class Sig, Engine::Callback<Sig> T::*Field>
-const char& DelegateTag() {
-    static const char tag = 0;
-    return tag;
-}
-
-template <class T, class Sig, Engine::Callback<Sig> T::*Field>
-lua_CFunction SetDelegate() {
-    return ZFN(auto* o = Check<T>(L, 1); if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
-               o->*Field = MakeDelegate<Sig>(*LuaState::From(L), 2);
-               StoreFunction(L, o, &DelegateTag<T, Sig, Field>(), 2); return 0;);
-}
-
-template <class T, class Sig, Engine::Callback<Sig> T::*Field>
-lua_CFunction GetDelegate() {
-    return ZFN(auto* o = Check<T>(L, 1); if (!(o->*Field)) {
-        lua_pushnil(L);
-        return 1;
-    } PushStoredFunction(L, o, &DelegateTag<T, Sig, Field>());
-               return 1;);
-}
-
-#define ZDELEGATE(T, Sig, field) \
-    Property(#field, GetDelegate<T, Sig, &T::field>(), SetDelegate<T, Sig, &T::field>())
 
 // A listener list: AddListener(fn), RemoveListener(fn), RemoveAllListeners(), Invoke(...).
 template <class... A>
