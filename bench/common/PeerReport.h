@@ -88,6 +88,11 @@ class PeerReporter : public benchmark::ConsoleReporter {
         rows_.push_back({label, figure, "-", NAN, aim, met ? "yes" : "no", {}});
     }
 
+    // A figure shown for its shape (e.g. one size of a scaling row): no peer, no aim.
+    void Note(const std::string& label, const std::string& figure) {
+        rows_.push_back({label, figure, "-", NAN, "-", "-", {}});
+    }
+
     // The median figure of a benchmark by run or function name; null when it did not run.
     const Figure* Find(const std::string& name) const {
         auto it = byName_.find(name);

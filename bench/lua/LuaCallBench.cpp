@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/common/PeerReport.h"
+#include "bench/common/TempDir.h"
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
@@ -39,7 +40,7 @@ struct Host {
     int ref3 = LUA_NOREF;
 
     Host() {
-        auto root = std::filesystem::temp_directory_path() / "zentho-lua-bench";
+        const auto& root = Zentho::bench::RunTempDir("zentho-lua-bench");
         std::filesystem::create_directories(root);
         Zentho::util::FileUtilNew::SetDataRootOverride(root.string());
         player = std::make_unique<Engine::Player>(clock);

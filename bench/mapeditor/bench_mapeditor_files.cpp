@@ -46,25 +46,25 @@ fs::path Root() {
     return root;
 }
 
-// A 1000 x 1000 map with a resource on every 7th cell, a river column and a road row.
-void MakeMap() {
+// A `side` x `side` map with a resource on every 7th cell, a river column and a road row.
+void MakeMap(int side = 1000) {
     Root();
     auto& v = ShowMapMgrView::Instance();
-    v.widthStr = v.heightStr = "1000";
+    v.widthStr = v.heightStr = std::to_string(side);
     v.CreateMapFun();
     auto& m = MapEditorModel::Instance();
-    for (int y = 0; y < 1000; ++y)
-        for (int x = 0; x < 1000; ++x) {
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
             GridEditorInfo* g = m.GetGridInfoByXY(x, y);
             if ((x + y) % 7 == 0) {
                 g->isRes = true;
                 g->resType = 1 + (x % 5);
             }
-            if (x == 500) {
+            if (x == side / 2) {
                 g->isRiver = g->isDrawRiver = true;
                 g->StoreRiverTypes({1, 2, 3, 4});
             }
-            if (y == 500) {
+            if (y == side / 2) {
                 g->isRoad = true;
                 g->StoreRoadData(RoadResData{});
             }
@@ -187,6 +187,33 @@ void BM_FreadSameFiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FreadSameFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The save set and the restore by the map's size, ours alone, so a change in how they grow with the
+// cells shows. Their own map names: the cases above keep theirs.
+constexpr int kSides[] = {250, 500, 750, 1000};
+
+void BM_SaveByCells(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const std::string name = "s" + std::to_string(side);
+    MakeMap(side);
+    ::sync();
+    auto& v = ShowMapMgrView::Instance();
+    for (auto _ : state) {
+        v.ExportClientFile(name);
+        v.ExportServiceData(name);
+    }
+}
+BENCHMARK(BM_SaveByCells)->DenseRange(250, 1000, 250)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestoreByCells(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const std::string name = "r" + std::to_string(side);
+    MakeMap(side);
+    ShowMapMgrView::Instance().ExportClientFile(name);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExportDataToOrigDataCtrl::Instance().CheckFile(name).isSuccess);
+}
+BENCHMARK(BM_RestoreByCells)->DenseRange(250, 1000, 250)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UpdateAllTexColor1000(benchmark::State& state) {
     MakeMap();
@@ -371,6 +398,17 @@ int main(int argc, char** argv) {
                    "BM_BareSceneObjects/iterations:20", 2.0);
         },
         [](Zentho::bench::PeerReporter& r) {
+            for (const char* c : {"BM_SaveByCells", "BM_RestoreByCells"})
+                for (int side : kSides) {
+                    const std::string run = std::string(c) + "/" + std::to_string(side) + "/iterations:3";
+                    if (const auto* f = r.Find(run)) {
+                        char t[64];
+                        std::snprintf(t, sizeof t, "%.2f ms, %.1f ns a cell", f->ns / 1e6,
+                                      f->ns / (static_cast<double>(side) * side));
+                        r.Note(std::string(c) + ", " + std::to_string(side) + " x " + std::to_string(side),
+                               t);
+                    }
+                }
             if (const auto* f = r.Find("BM_OneFullChunk15/iterations:20")) {
                 char t[32];
                 std::snprintf(t, sizeof t, "%.3f ms", f->ns / 1e6);

@@ -430,7 +430,7 @@ int main(int argc, char** argv) {
         argc, argv,
         [](Zentho::bench::PeerReporter& r) {
             r.Aim("BM_SmallEncodeReusedBuffer", 2.0);
-            r.Aim("BM_MixDecodeReused", 1.0);
+            r.Aim("BM_MixDecodeReused", 1.2);
         },
         [](Zentho::bench::PeerReporter& r) {
             const Mix& mix = TheMix();

@@ -1,8 +1,9 @@
 // Side by side in one run: the hot-update download run (five workers, collection into the journal, the
-// commit) of 2,000 files of 64 KiB and of 10,000 files of 4 KiB from the devserver's loopback CDN, beside
-// `curl --parallel --parallel-max 5` fetching the same URLs; and the walk and mark of a 50,000-record
-// version list (1% of it changed) beside bare uncompress() plus a split at "|" (and the walk alone, for
-// scale). Each pair runs three times; the last lines give ours, the peer's and ours ÷ peer (medians).
+// commit) of 2,000 files of 64 KiB and of 1,250 to 10,000 files of 4 KiB (the file-count scaling row) from
+// the devserver's loopback CDN, beside `curl --parallel --parallel-max 5` fetching the same URLs; and the
+// walk and mark of a 50,000-record version list (1% of it changed) beside bare uncompress() plus a split at
+// "|" (and the walk alone, for scale). Each pair runs three times; the last lines give ours, the peer's and
+// ours ÷ peer (medians).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -124,6 +125,9 @@ void BM_HotUpdate_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_HotUpdate_Ours)
     ->Args({2000, 65536})
+    ->Args({1250, 4096})
+    ->Args({2500, 4096})
+    ->Args({5000, 4096})
     ->Args({10000, 4096})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
@@ -154,6 +158,9 @@ void BM_HotUpdate_Peer(benchmark::State& state) {
 }
 BENCHMARK(BM_HotUpdate_Peer)
     ->Args({2000, 65536})
+    ->Args({1250, 4096})
+    ->Args({2500, 4096})
+    ->Args({5000, 4096})
     ->Args({10000, 4096})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)

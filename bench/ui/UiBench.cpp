@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/common/TempDir.h"
 #include "bench/common/Watchdog.h"
 
 #include <cmath>
@@ -93,7 +94,7 @@ void GridAndLoop_WrapContent(benchmark::State& state) {
 BENCHMARK(GridAndLoop_WrapContent);
 
 void GridAndLoop_WrapContentLuaRefill(benchmark::State& state) {
-    auto root = std::filesystem::temp_directory_path() / "zentho-ui-bench";
+    const auto& root = Zentho::bench::RunTempDir("zentho-ui-bench");
     std::filesystem::create_directories(root);
     Zentho::util::FileUtilNew::SetDataRootOverride(root.string());
     GridScene s;

@@ -111,6 +111,14 @@ bool MissesSphere(Vec3 origin, Vec3 dir, Vec3 centre, float r) {
     return dd > 0 && Vec3::Dot(oc, oc) - along * along / dd > r * r * 1.0001f + 1e-6f;
 }
 
+// The same for a direction of length one (to rounding, which the margin covers): no division in the walk
+// over every collider.
+bool MissesSphereUnit(Vec3 origin, Vec3 unitDir, Vec3 centre, float r) {
+    Vec3 oc = origin - centre;
+    float along = Vec3::Dot(oc, unitDir);
+    return Vec3::Dot(oc, oc) - along * along > r * r * 1.0001f + 1e-6f;
+}
+
 // Moeller-Trumbore over the triangles, both faces; indices outside the vertices are skipped.
 std::optional<float> HitTriangles(Vec3 origin, Vec3 dir, const std::vector<Vec3>& world,
                                   const std::vector<int>& tri, Vec3* outNormal) {
@@ -244,7 +252,7 @@ struct ColliderList {
             std::optional<float> t;
             if (s.mesh) {
                 if (s.mesh->sharedMesh.get() != s.meshSeen) Refresh(s);
-                if (!s.shape || MissesSphere(origin, dir, s.centre, s.reach)) continue;
+                if (!s.shape || MissesSphereUnit(origin, dir, s.centre, s.reach)) continue;
                 t = HitTriangles(origin, dir, s.mesh->world_, s.meshSeen->triangles, &n);
             } else {
                 t = radius > 0 ? s.collider->IntersectSphere(origin, dir, radius, &n)
