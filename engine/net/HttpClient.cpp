@@ -202,7 +202,7 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
     result.contentLength = static_cast<int64_t>(len);
     if (rc == CURLE_OK) t.SendHeaders();
     result.aborted = t.userAbort || t.Stopped();
-    result.overCap = t.overCap || headerCap.over || rc == CURLE_FILESIZE_EXCEEDED;
+    result.overCap = t.overCap || rc == CURLE_FILESIZE_EXCEEDED;
     result.timedOut = rc == CURLE_OPERATION_TIMEDOUT && request.totalTimeoutMs > 0 &&
                       PastDeadline(elapsed, request.totalTimeoutMs);
     if (headerCap.over) {

@@ -56,7 +56,8 @@ std::vector<Road> Roads() {
                  body.append(p, n);
                  return true;
              });
-             return r.ok ? body : "error: " + r.error;
+             // A head past its cap is no body past the file's record.
+             return r.ok ? body : "error: " + r.error + (r.overCap ? " (body cap)" : "");
          }},
         {"error-report post",
          [](const std::string& url) {
