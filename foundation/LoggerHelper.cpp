@@ -568,6 +568,8 @@ std::string LoggerHelper::PostWebRequest(const std::string& postUrl, const std::
     if (!curl) return {};
     Engine::detail::RestrictToWeb(curl);
     CollectedReply reply{curl, {}};
+    Engine::detail::HeaderCap headerCap{Engine::HttpClientSettings::maxHeaderBytes()};
+    headerCap.Install(curl);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     curl_easy_setopt(curl, CURLOPT_URL, postUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);

@@ -47,4 +47,26 @@ inline bool PassesBodyCap(CURL* easy, std::int64_t cap, std::int64_t& counted, s
     return PassesBodyCap(cap, static_cast<std::int64_t>(announced), counted, bytes);
 }
 
+// The header cap of every transfer: the bytes of all header lines of the reply (status line and blank line
+// too) and their count, since libcurl keeps each line it hands on. `over` tells the caller's error text.
+struct HeaderCap {
+    static constexpr std::int64_t kMaxLines = 1000;
+    std::int64_t maxBytes;
+    std::int64_t bytes = 0;
+    std::int64_t lines = 0;
+    bool over = false;
+
+    static std::size_t Count(char*, std::size_t size, std::size_t n, void* user) {
+        auto* cap = static_cast<HeaderCap*>(user);
+        cap->bytes += static_cast<std::int64_t>(size * n);
+        cap->over =
+            cap->over || ++cap->lines > kMaxLines || (cap->maxBytes > 0 && cap->bytes > cap->maxBytes);
+        return cap->over ? 0 : size * n;
+    }
+    void Install(CURL* easy) {
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HeaderCap::Count);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    }
+};
+
 }  // namespace Engine::detail

@@ -18,6 +18,11 @@ std::int64_t& HttpClientSettings::maxReplyBytes() {
     return v;
 }
 
+std::int64_t& HttpClientSettings::maxHeaderBytes() {
+    static std::int64_t v = PositiveEnvSetting("ZENTHO_HTTP_MAX_HEADERS", std::int64_t{64} << 10);
+    return v;
+}
+
 long& HttpClientSettings::textTimeoutMs() {
     static long v = static_cast<long>(PositiveEnvSetting("ZENTHO_HTTP_TEXT_TIMEOUT_MS", 30000));
     return v;
@@ -43,6 +48,10 @@ long HttpClientSettings::FileDeadlineMs(std::int64_t length, double rate) {
 
 std::string OverCapError(std::int64_t maxBytes) {
     return "reply over " + std::to_string(maxBytes) + " bytes";
+}
+
+std::string HeaderOverCapError(std::int64_t maxBytes) {
+    return "headers over " + std::to_string(maxBytes) + " bytes";
 }
 
 std::string SchemeError(std::string_view url) {
@@ -134,6 +143,7 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
         return result;
     }
     Transfer t{&request, &onData, &onHeaders, easy};
+    detail::HeaderCap headerCap{HttpClientSettings::maxHeaderBytes()};
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
     std::string postBody;
@@ -151,6 +161,7 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 524288L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCb);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    headerCap.Install(easy);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, ProgressCb);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
@@ -194,7 +205,9 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
     result.overCap = t.overCap || rc == CURLE_FILESIZE_EXCEEDED;
     result.timedOut = rc == CURLE_OPERATION_TIMEDOUT && request.totalTimeoutMs > 0 &&
                       PastDeadline(elapsed, request.totalTimeoutMs);
-    if (result.overCap) {
+    if (headerCap.over) {
+        result.error = HeaderOverCapError(headerCap.maxBytes);
+    } else if (result.overCap) {
         result.error = OverCapError(request.maxBodyBytes);
     } else if (result.timedOut) {
         result.error = DeadlineError(request.totalTimeoutMs);

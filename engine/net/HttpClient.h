@@ -23,6 +23,9 @@ struct HttpClientSettings {
     // The most a text reply (URL list, version info and list, web-API and hall replies) may hold:
     // ZENTHO_HTTP_MAX_REPLY, read at first use, 4 MiB by default.
     static std::int64_t& maxReplyBytes();
+    // The most the header lines of one reply may hold, on every transfer: ZENTHO_HTTP_MAX_HEADERS, read at
+    // first use, 64 KiB by default.
+    static std::int64_t& maxHeaderBytes();
     // The whole-transfer deadline of a text reply: ZENTHO_HTTP_TEXT_TIMEOUT_MS, 30000 by default.
     static long& textTimeoutMs();
     // A file transfer's deadline grows with its length: ZENTHO_HTTP_FILE_TIMEOUT_MS (60000 by default) plus
@@ -36,6 +39,8 @@ struct HttpClientSettings {
 
 // The error text of a transfer stopped for passing its byte cap.
 std::string OverCapError(std::int64_t maxBytes);
+// The error text of a transfer stopped for passing the header cap.
+std::string HeaderOverCapError(std::int64_t maxBytes);
 // Empty when the URL names http or https; else the error text of a URL that is refused before any transfer
 // (a local file, a pipe behind it, or another protocol would be read on the caller's thread).
 std::string SchemeError(std::string_view url);

@@ -135,6 +135,9 @@ std::unique_ptr<WebRequest> WebRequest::Start(std::unique_ptr<WebRequest> req, c
                               HttpClientSettings::stallTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, req.get());
+    req->headerCap_ =
+        std::make_unique<detail::HeaderCap>(detail::HeaderCap{HttpClientSettings::maxHeaderBytes()});
+    req->headerCap_->Install(easy);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
     if (req->limits_.maxBytes > 0)
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req->limits_.maxBytes));
@@ -191,7 +194,9 @@ void WebRequest::Finish(int code) {
     }
     const long deadline = limits_.totalTimeoutMs;
     if (code != CURLE_OK) std::string().swap(body_);  // a cut or refused reply keeps nothing
-    if (overCap_ || code == CURLE_FILESIZE_EXCEEDED)
+    if (headerCap_ && headerCap_->over)
+        error_ = HeaderOverCapError(headerCap_->maxBytes);
+    else if (overCap_ || code == CURLE_FILESIZE_EXCEEDED)
         error_ = OverCapError(limits_.maxBytes);
     else if (code == CURLE_OPERATION_TIMEDOUT && deadline > 0 &&
              PastDeadline(std::chrono::nanoseconds(NowNs() - startedNs_), deadline))

@@ -13,6 +13,10 @@
 
 namespace Engine {
 
+namespace detail {
+struct HeaderCap;
+}
+
 struct WebRequestLimits {
     // > 0: a reply announcing more is refused before its body; the transfer stops once more arrived.
     std::int64_t maxBytes = 0;
@@ -78,6 +82,7 @@ class WebRequest {
     std::int64_t startedNs_ = 0;
     std::int64_t bodyBytes_ = 0;  // received, kept or not
     bool overCap_ = false;
+    std::unique_ptr<detail::HeaderCap> headerCap_;
     bool sawStatus_ = false;
     bool done_ = false;
     void* easy_ = nullptr;
