@@ -35,8 +35,7 @@ std::optional<std::int32_t> CdnMarker::Read() {
 }
 
 void CdnMarker::Delete() {
-    std::error_code ec;
-    std::filesystem::remove(Path(), ec);
+    Engine::SafeFile::RemoveEntry(Path(), false, nullptr);
 }
 
 }  // namespace Zentho::Sys

@@ -419,8 +419,7 @@ void VerMgr::Save() {
             if (!held || (held->ck == rec.ck && !VerData::IsOnDevice(held->pos))) return;
         }
     }
-    std::error_code ec;
-    std::filesystem::remove(TempVerPath(), ec);
+    Engine::SafeFile::RemoveEntry(TempVerPath(), false, nullptr);
 }
 
 void VerMgr::SaveTempVerFile(const VerDataPtr& entry) {
@@ -439,8 +438,7 @@ void VerMgr::SaveTempVerFile(const VerDataPtr& entry) {
 }
 
 void VerMgr::DelTempVerFile() {
-    std::error_code ec;
-    std::filesystem::remove(TempVerPath(), ec);
+    Engine::SafeFile::RemoveEntry(TempVerPath(), false, nullptr);
 }
 
 bool VerMgr::UpdateVerDb(const VerDataPtr& entry) {

@@ -103,8 +103,7 @@ bool DownThread::Checksum(DownTask& tsk) {
     } else if (CommonUtil::Md5File(tsk.name) == Lower(tsk.checksum)) {
         return true;
     }
-    std::error_code ec;
-    fs::remove(tsk.name, ec);
+    Engine::SafeFile::RemoveEntry(tsk.name, false, nullptr);
     return false;
 }
 

@@ -332,32 +332,26 @@ bool FileManager::IsDirectoryExists(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+// Removal never follows a folder link below the data root, nor one inside a folder being removed: only the
+// link itself goes.
+namespace {
+void Remove(const std::string& path, bool recursive) {
+    std::string error;
+    if (!Engine::SafeFile::RemoveEntry(path, recursive, &error))
+        throw std::runtime_error("Could not delete \"" + path + "\": " + error);
+}
+}  // namespace
+
 void FileManager::DelFile(const std::string& path) {
-    if (IsFileExists(path)) fs::remove(path);
+    if (IsFileExists(path)) Remove(path, false);
 }
 void FileManager::DelFolder(const std::string& path) {
-    if (IsDirectoryExists(path)) fs::remove_all(path);
+    if (IsDirectoryExists(path)) Remove(path, true);
 }
 void FileManager::DelDir(const std::string& target_dir) {
     if (!IsDirectoryExists(target_dir))
         throw std::runtime_error("Could not find a part of the path '" + target_dir + "'.");
-    std::vector<fs::path> dirs;
-    for (const auto& e : fs::directory_iterator(target_dir)) {
-        if (e.is_symlink()) {
-            // Only the link goes: what it points at may lie outside the folder, or be the folder itself.
-            fs::remove(e.path());
-        } else if (e.is_directory()) {
-            dirs.push_back(e.path());
-        } else {
-            // Read-only files are made normal first so that they can be deleted.
-            std::error_code ec;
-            fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                            ec);
-            fs::remove(e.path());
-        }
-    }
-    for (const auto& d : dirs) DelDir(d.string());
-    fs::remove(target_dir);
+    Remove(target_dir, true);
 }
 void FileManager::CopyFile(const std::string& path, const std::string& tarPath) {
     // The copy is a new file renamed over the target: one that fails part-way (a full disk, a size limit)

@@ -22,6 +22,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceInfo.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LogWriter.h"
 
@@ -495,7 +496,9 @@ void LoggerHelper::DeleteOTLog() {
         for (auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
             if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
             auto written = std::chrono::file_clock::to_sys(entry.last_write_time());
-            if (now - written > std::chrono::hours(48)) std::filesystem::remove(entry.path());
+            // A link planted for the log folder is refused here, never followed out of the data root.
+            if (now - written > std::chrono::hours(48))
+                Engine::SafeFile::RemoveEntry(entry.path(), false, nullptr);
         }
     } catch (const std::exception& e) {
         Error(e.what(), true);

@@ -177,7 +177,7 @@ void CollectProfilerData::doZipThread() {
         }
         try {
             ZipFolder(folder, folder + ".zip");
-            fs::remove_all(folder);
+            Engine::SafeFile::RemoveEntry(folder, true, nullptr);
         } catch (const std::exception& e) {
             LoggerHelper::Debug(std::string("zip error:") + e.what());
         }
@@ -243,7 +243,7 @@ void CollectProfilerData::doUpload() {
             SetInfo("zip file:" + folder);
             std::string zipPath = folder + ".zip";
             ZipFolder(folder, zipPath);
-            fs::remove_all(folder);
+            Engine::SafeFile::RemoveEntry(folder, true, nullptr);
             auto size = static_cast<std::uint32_t>(fs::file_size(zipPath));
             std::uint8_t len[4] = {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
                                    static_cast<std::uint8_t>(size >> 16),
@@ -262,7 +262,7 @@ void CollectProfilerData::doUpload() {
                 SetInfo("upload " + folder + "(" + std::to_string(size ? sent * 100 / size : 100) + "%)");
             }
             in.close();
-            fs::remove(zipPath);
+            Engine::SafeFile::RemoveEntry(zipPath, false, nullptr);
         }
         ::close(fd);
         socket_ = -1;

@@ -489,9 +489,8 @@ void GalleryUtil::SaveGamePhotograhImg(const std::shared_ptr<Engine::Texture>& i
     if (!img || !callBack) return;
     LoggerHelper::Debug("准备保存游戏拍照到设备,imgName:savePhotograhImg");
     auto jpg = img->EncodeToJPG();
-    std::error_code ec;
     std::string path = DataRoot() + "/gamePhotograhImg/savePhotograhImg.jpg";  // folder made as it is written
-    fs::remove(path, ec);
+    Engine::SafeFile::RemoveEntry(path, false, nullptr);
     std::string error;
     if (jpg.empty())
         error = "the texture could not be encoded";

@@ -192,20 +192,20 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     bool closed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
     closed = std::fclose(out) == 0 && closed;
     if (stop.load() || stopToken.stop_requested()) return false;
-    std::error_code ec;
     if (writeFailed || !closed) {
-        fs::remove(tmpPath, ec);
+        Engine::SafeFile::RemoveEntry(tmpPath, false, nullptr);
         Report("download file2 :cannot write " + tmpPath + ",url:" + url);
         return false;
     }
     if (r.overCap) {
         // Longer than its record says: the file is refused as a wrong checksum is.
         LoggerHelper::Error("download file :" + r.error + " (the record's length),url:" + url, false);
-        fs::remove(tmpPath, ec);
+        Engine::SafeFile::RemoveEntry(tmpPath, false, nullptr);
         return false;
     }
     if (!r.ok) {
-        fs::remove(tmpPath, ec);  // a failed transfer leaves nothing to mistake for a download
+        // A failed transfer leaves nothing to mistake for a download.
+        Engine::SafeFile::RemoveEntry(tmpPath, false, nullptr);
         Report("download file :" + r.error + ",status:" + std::to_string(r.status) + ",url:" + url);
         return false;
     }
@@ -215,7 +215,7 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     if (got != data.ck) {
         LoggerHelper::Error(
             "checksum error cur:" + got + ",expect:" + data.ck + ",begin to delete file:" + tmpPath, false);
-        fs::remove(tmpPath, ec);
+        Engine::SafeFile::RemoveEntry(tmpPath, false, nullptr);
         return false;
     }
     std::string from = tmpPath;
@@ -227,9 +227,9 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
         } catch (const std::exception& e) {
             LoggerHelper::Debug(std::string("other except:") + e.what());
         }
-        fs::remove(tmpPath, ec);
+        Engine::SafeFile::RemoveEntry(tmpPath, false, nullptr);
         if (!ok) {
-            fs::remove(dec, ec);
+            Engine::SafeFile::RemoveEntry(dec, false, nullptr);
             return false;
         }
         from = dec;
@@ -254,7 +254,7 @@ bool DownResThread::Install(VerData& data, const std::string& from) {
             LoggerHelper::Error("cannot install " + data.id + " after " + std::to_string(tries + 1) +
                                     " names; last error: " + ec.message(),
                                 false);
-            fs::remove(from, ec);
+            Engine::SafeFile::RemoveEntry(from, false, nullptr);
             return false;
         }
         data.sub(data.sub() + 1);

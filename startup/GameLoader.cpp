@@ -12,6 +12,7 @@
 #include "engine/input/GestureRecognizer.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "foundation/AndroidUtil.h"
@@ -464,12 +465,11 @@ Engine::Routine GameLoader::RepairClient() {
 void GameLoader::DelLocalFileFolder() {
     VerMgr::Dispose();
     const std::string root = Root();
-    std::error_code ec;
     for (const char* d : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b", "c", "d", "e", "f",
                           "cdn", "config", "unzip"})
-        fs::remove_all(root + "/" + d, ec);
+        Engine::SafeFile::RemoveEntry(root + "/" + d, true, nullptr);
     for (const char* f : {"ver.ini", "vertemp.ini", "ver_data.dat", "ver_data.info"})
-        fs::remove(root + "/" + f, ec);
+        Engine::SafeFile::RemoveEntry(root + "/" + f, false, nullptr);
     VerMgr::Instance()->PrepareDb2();
 }
 

@@ -77,9 +77,9 @@ void CopyZipThread::Start(std::stop_token stop) {
         std::lock_guard g(copySuccessLock);
         success_ = true;
     } catch (const std::exception& ex) {
-        std::error_code ec;
         const fs::path to(targetPath);
-        fs::remove(to.parent_path() / ("." + to.filename().string() + ".copy"), ec);
+        Engine::SafeFile::RemoveEntry(to.parent_path() / ("." + to.filename().string() + ".copy"), false,
+                                      nullptr);
         {
             std::lock_guard g(copyErrorLock);
             errorDesc_ = ex.what();
@@ -164,8 +164,7 @@ void UnZipThread::Start(std::stop_token stop) {
         SetError(ex.what());
         return;
     }
-    std::error_code ec;
-    fs::remove(path, ec);
+    Engine::SafeFile::RemoveEntry(path, false, nullptr);
     std::lock_guard g(unzipSuccessLock);
     success_ = true;
 }

@@ -221,8 +221,7 @@ void QQPCResDownloadUI::OnMd5Text() {
     totalFileNum = count;
     const std::string stored = ReadText(Md5Path());
     if (stored.empty() || stored != fileMd5) {
-        std::error_code ec;
-        if (!stored.empty()) fs::remove(PackPath(), ec);
+        if (!stored.empty()) Engine::SafeFile::RemoveEntry(PackPath(), false, nullptr);
         if (!WriteText(Md5Path(), fileMd5)) {
             ShowTip("下载md5文件错误");
             step_ = Step::Stopped;
@@ -343,13 +342,12 @@ void QQPCResDownloadUI::OnUnzipProgress(const ObjectArray& args) {
 
 void QQPCResDownloadUI::OnUnzipComplete(const ObjectArray& args) {
     StopWorker();
-    std::error_code ec;
     if (!args.empty()) {
         const auto* why = args.size() > 1 ? std::any_cast<std::string>(&args[1]) : nullptr;
         const std::string reason = why ? *why : std::string();
         if (reason == "md5") {
             // A pack that is not the one named: gone, so the next start downloads it again.
-            fs::remove(PackPath(), ec);
+            Engine::SafeFile::RemoveEntry(PackPath(), false, nullptr);
             ShowTip("资源包校验失败，请重新启动");
         } else {
             ShowTip("解压失败：" + reason);
@@ -357,7 +355,7 @@ void QQPCResDownloadUI::OnUnzipComplete(const ObjectArray& args) {
         step_ = Step::Stopped;
         return;
     }
-    fs::remove(PackPath(), ec);
+    Engine::SafeFile::RemoveEntry(PackPath(), false, nullptr);
     step_ = Step::Ready;
     if (OnReady) OnReady();
 }

@@ -241,8 +241,7 @@ void ResUpdateMgr::ClearDownloadCDN() {
 }
 
 void ResUpdateMgr::DelLastCDNFile(double) {
-    std::error_code ec;
-    fs::remove(GetSaveCdnPath(), ec);
+    Engine::SafeFile::RemoveEntry(GetSaveCdnPath(), false, nullptr);
 }
 
 // ---- answers -----------------------------------------------------------------------------------------

@@ -755,9 +755,9 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, 
     if (work.tp == VerData::ResType::APP) {
         const std::string part = target + ".part";
         const bool ok = CommonLib::zlib::ZlibUtil::DecompressThread(tmp, part, nbytes);
-        fs::remove(tmp, ec);
+        Engine::SafeFile::RemoveEntry(tmp, false, nullptr);
         if (!ok) {
-            fs::remove(part, ec);
+            Engine::SafeFile::RemoveEntry(part, false, nullptr);
             lastReason_ = "inflate failed";
             return DownloadResultType::DECOMPRESS_ERROR;
         }
@@ -767,7 +767,7 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, 
                  : std::error_code(errno, std::generic_category());
         if (ec) {
             LoggerHelper::Error("silentDownloadx except:" + ec.message());
-            fs::remove(part, ec);
+            Engine::SafeFile::RemoveEntry(part, false, nullptr);
             lastReason_ = "cannot install";
             return DownloadResultType::IO_ERROR;
         }
@@ -780,17 +780,16 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, 
 
 bool SilentDownloadMgr::ChecksumNew(const VerData& data, const std::string& fn, const std::uint8_t* checksum,
                                     std::size_t size) {
-    std::error_code ec;
     if (!IsHex32(data.ck)) {
         LoggerHelper::Error("silent download: no valid checksum for " + data.id + ", deleting file:" + fn);
-        fs::remove(fn, ec);
+        Engine::SafeFile::RemoveEntry(fn, false, nullptr);
         return false;
     }
     if (!checksum || size < 16) return false;
     const std::string hex = HexStr(checksum, 16);
     if (hex == Lower(data.ck)) return true;
     LoggerHelper::Error("cur:" + hex + ",expect:" + data.ck + ",begin to delete file:" + fn);
-    fs::remove(fn, ec);
+    Engine::SafeFile::RemoveEntry(fn, false, nullptr);
     return false;
 }
 

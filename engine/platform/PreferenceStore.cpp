@@ -54,11 +54,10 @@ const std::filesystem::path& PreferenceStore::path() {
 }
 
 void PreferenceStore::Load() {
-    std::error_code ec;
     // A temporary file left by a crash mid-write is never read: the main file is the last complete one.
     std::filesystem::path tmp = path_;
     tmp += ".tmp";
-    std::filesystem::remove(tmp, ec);
+    Engine::SafeFile::RemoveEntry(tmp, false, nullptr);
     std::ifstream in(path_, std::ios::binary);
     if (!in) return;
     std::stringstream ss;

@@ -1,5 +1,6 @@
 #include "engine/platform/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +181,7 @@ UniqueFd OpenFolder(const fs::path& dirIn, bool create, std::string* error, cons
                 Fail(error, LinkRefused(at));
             else
                 Fail(error, "cannot open folder " + at.string() + ": " + Errno(e));
+            errno = e;
             return {};
         }
         fd = UniqueFd(next);
@@ -443,6 +445,97 @@ bool MoveEntry(const fs::path& from, const fs::path& to, std::string* error, con
     }
     ::fsync(db.get());
     return true;
+}
+
+namespace {
+
+// Removes the folder `name` in `parentFd` with all it holds, never leaving it through a link.
+bool RemoveTreeAt(int parentFd, const std::string& name, const fs::path& shown, std::string* error) {
+    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT) return true;
+        if (e != ELOOP && e != ENOTDIR) {
+            Fail(error, "cannot open folder " + shown.string() + ": " + Errno(e));
+            errno = e;
+            return false;
+        }
+        // Swapped for a link or a file meanwhile: only that entry goes.
+        if (::unlinkat(parentFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+            Fail(error, "cannot remove " + shown.string() + ": " + Errno(errno));
+            return false;
+        }
+        return true;
+    }
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        const int e = errno;
+        ::close(fd);
+        Fail(error, "cannot read folder " + shown.string() + ": " + Errno(e));
+        errno = e;
+        return false;
+    }
+    std::vector<std::string> names;  // read first: removing while reading may skip entries
+    while (const dirent* ent = ::readdir(d)) {
+        const std::string n = ent->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    const int dfd = ::dirfd(d);
+    bool ok = true;
+    for (const auto& n : names) {
+        struct stat st {};
+        if (::fstatat(dfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            ok = RemoveTreeAt(dfd, n, shown / n, error) && ok;
+        } else if (::unlinkat(dfd, n.c_str(), 0) != 0 && errno != ENOENT) {
+            Fail(error, "cannot remove " + (shown / n).string() + ": " + Errno(errno));
+            ok = false;
+        }
+    }
+    ::closedir(d);
+    if (ok && ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        Fail(error, "cannot remove folder " + shown.string() + ": " + Errno(errno));
+        return false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool RemoveEntry(const fs::path& path, bool recursive, std::string* error, const fs::path& base) {
+    if (LeavesItsRoot(path, base)) {
+        Fail(error, Escaped(path));
+        errno = EACCES;
+        return false;
+    }
+    const fs::path p = Normal(path);
+    const std::string name = p.filename().string();
+    if (name.empty() || !p.has_relative_path()) {
+        Fail(error, "no entry name in " + path.string());
+        errno = EINVAL;
+        return false;
+    }
+    UniqueFd dir = OpenFolder(p.parent_path(), false, error, base);
+    if (!dir) return errno == ENOENT;
+    struct stat st {};
+    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return true;
+        Fail(error, "cannot stat " + p.string() + ": " + Errno(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
+            Fail(error, "cannot remove " + p.string() + ": " + Errno(errno));
+            return false;
+        }
+        return true;
+    }
+    if (!recursive) {
+        Fail(error, p.string() + " is a folder: not removed");
+        errno = EISDIR;
+        return false;
+    }
+    return RemoveTreeAt(dir.get(), name, p, error);
 }
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& o) noexcept {

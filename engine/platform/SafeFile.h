@@ -82,6 +82,12 @@ std::string ShortTempName(std::string_view name, std::string_view suffix);
 bool MoveEntry(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error,
                const std::filesystem::path& base = {});
 
+// Removes the file or link at `path` (a link is removed, never followed), or with `recursive` also a folder
+// and all it holds: folders inside are opened without following links, and a link inside is removed as a
+// link. Below a root a folder link on the way to `path` is refused. Nothing there counts as removed.
+bool RemoveEntry(const std::filesystem::path& path, bool recursive, std::string* error,
+                 const std::filesystem::path& base = {});
+
 // Streamed replacement of one file: Create, Write any number of times, Commit. Until Commit succeeds the
 // old file is untouched; a failed or abandoned write removes its temporary. The temporary is the writer's
 // own ("<stem>.<process>-<n>", made with O_EXCL): concurrent writers of one file never touch each other's.

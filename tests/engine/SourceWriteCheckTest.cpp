@@ -1,8 +1,8 @@
 // Every write goes through the safe writer (engine/platform/SafeFile): this reads the source tree and fails
 // for code that opens a file for writing another way (fopen "w"/"a"/"+", an output stream, open/openat with
-// write flags, a copy, a folder made, a rename, a truncate, SQLite without SQLITE_OPEN_NOFOLLOW, libzip
-// creating an archive by name). The exceptions are named, with their reason, in WriteAllowList.txt beside
-// this file; an entry that no longer matches anything fails too, so the list stays true.
+// write flags, a copy, a folder made, a rename, a truncate, a removal, SQLite without SQLITE_OPEN_NOFOLLOW,
+// libzip creating an archive by name). The exceptions are named, with their reason, in WriteAllowList.txt
+// beside this file; an entry that no longer matches anything fails too, so the list stays true.
 
 #include <gtest/gtest.h>
 
@@ -119,6 +119,11 @@ std::vector<Rule> Rules() {
         {"truncate",
          {"truncate", "resize_file"},
          std::regex(R"((^|[^\w.>])(::)?truncate\s*\(|\bresize_file\s*\()"),
+         always},
+        {"remove",
+         {"remove", "unlink", "rmdir"},
+         std::regex(
+             R"(\b(fs|filesystem)::remove(_all)?\s*\(|(^|[^\w.>:])(::)?(unlink|unlinkat|rmdir)\s*\(|(^|[^\w.>:])::remove\s*\()"),
          always},
         {"sqlite-open",
          {"sqlite3_open"},
@@ -281,6 +286,11 @@ TEST(SourceWriteCheck, RulesFindEachKindOfWrite) {
         {"if (::rename(a, b) != 0) {}", "rename"},
         {"::ftruncate(fd, 0);", nullptr},
         {"::truncate(p, 0);", "truncate"},
+        {"fs::remove_all(p, ec);", "remove"},
+        {"std::filesystem::remove(p);", "remove"},
+        {"::unlinkat(d, n, 0);", "remove"},
+        {"std::remove(v.begin(), v.end(), 0);", nullptr},
+        {"set.remove(p);", nullptr},
         {"sqlite3_open_v2(p, &db, SQLITE_OPEN_READWRITE, nullptr);", "sqlite-open"},
         {"sqlite3_open_v2(p, &db, f | SQLITE_OPEN_NOFOLLOW, nullptr);", nullptr},
         {"zip_open(p, ZIP_CREATE | ZIP_TRUNCATE, &err);", "zip-create"},

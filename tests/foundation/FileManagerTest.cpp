@@ -8,6 +8,7 @@
 
 #include "UtilsTestSupport.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 
 using Tools::FileManager;
 using Tools::FilePathHelper;
@@ -241,6 +242,118 @@ TEST(FileManagerTest, DelDirRemovesLinksWithoutFollowingThem) {
     FileManager::DelDir(dir / "gone");
     EXPECT_FALSE(FileManager::IsDirectoryExists(dir / "gone"));
     EXPECT_EQ(utils_test::ReadFile(dir / "outside/keep.txt"), "k");
+}
+
+// Every deletion under the data root, against links planted on the way, at the name and inside a folder being
+// removed: nothing outside changes; the call fails or removes only the link.
+TEST(FileManagerTest, DeletionsFollowNoLinkUnderTheDataPath) {
+    namespace fs = std::filesystem;
+    struct Entry {
+        const char* name;
+        bool folders;  // removes folders (else files)
+        std::function<bool(const std::string&)> del;
+    };
+    auto throws = [](void (*f)(const std::string&)) {
+        return [f](const std::string& p) {
+            try {
+                f(p);
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        };
+    };
+    auto safe = [](bool recursive) {
+        return [recursive](const std::string& p) {
+            std::string error;
+            return Engine::SafeFile::RemoveEntry(p, recursive, &error);
+        };
+    };
+    const std::vector<Entry> entries = {
+        {"DelFile", false, throws(&FileManager::DelFile)},
+        {"DelFolder", true, throws(&FileManager::DelFolder)},
+        {"DelDir", true, throws(&FileManager::DelDir)},
+        {"RemoveEntry", false, safe(false)},
+        {"RemoveEntry recursive", true, safe(true)},
+    };
+    enum class Plant { Depth1, Depth2, AtName, Inside, Plain };
+    struct Case {
+        const char* what;
+        Plant plant;
+        const char* target;  // below the data root; "b" stands for the entry's own kind of object
+        bool removed;        // else refused
+    };
+    const std::vector<Case> cases = {
+        {"folder link at depth 1", Plant::Depth1, "a/b", false},
+        {"folder link at depth 2", Plant::Depth2, "x/a/b", false},
+        {"link at the name", Plant::AtName, "n", true},
+        {"links inside the folder", Plant::Inside, "t", true},
+        {"plain", Plant::Plain, "p/b", true},
+    };
+    utils_test::TempDir dir;
+    const fs::path data = dir.path() / "data", outside = dir.path() / "outside";
+    auto snapshot = [&] {
+        std::vector<std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(outside))
+            all.push_back(e.path().string() +
+                          (e.is_regular_file() ? "=" + utils_test::ReadFile(e.path()) : ""));
+        return Sorted(all);
+    };
+    Engine::Application::SetDataPath(data.string());
+    for (const auto& e : entries)
+        for (const auto& c : cases) {
+            if (c.plant == Plant::Inside && !e.folders) continue;
+            SCOPED_TRACE(std::string(e.name) + ": " + c.what);
+            fs::remove_all(data);
+            fs::remove_all(outside);
+            utils_test::WriteFile((outside / "b/keep.txt").string(), "k");
+            utils_test::WriteFile((outside / "b.txt").string(), "v");
+            const auto before = snapshot();
+            std::string target = c.target;
+            if (!e.folders && target.back() == 'b') target += ".txt";
+            fs::path link;
+            switch (c.plant) {
+                case Plant::Depth1:
+                    link = data / "a";
+                    break;
+                case Plant::Depth2:
+                    link = data / "x/a";
+                    break;
+                case Plant::AtName:
+                    link = data / "n";
+                    break;
+                case Plant::Inside:
+                    utils_test::WriteFile((data / "t/sub/f.txt").string(), "f");
+                    fs::create_directory_symlink(outside, data / "t/sub/in");
+                    fs::create_symlink(outside / "b.txt", data / "t/f");
+                    break;
+                case Plant::Plain:
+                    if (e.folders)
+                        utils_test::WriteFile((data / "p/b/f.txt").string(), "f");
+                    else
+                        utils_test::WriteFile((data / "p/b.txt").string(), "f");
+                    break;
+            }
+            if (!link.empty()) {
+                fs::create_directories(link.parent_path());
+                if (c.plant != Plant::AtName)
+                    fs::create_directory_symlink(outside, link);
+                else if (e.folders)
+                    fs::create_directory_symlink(outside / "b", link);
+                else
+                    fs::create_symlink(outside / "b.txt", link);
+            }
+            const fs::path at = data / target;
+            EXPECT_EQ(e.del(at.string()), c.removed);
+            EXPECT_EQ(snapshot(), before);
+            std::error_code ec;
+            if (c.removed) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(at, ec)));
+            } else if (!link.empty()) {
+                EXPECT_TRUE(fs::is_symlink(link));
+            }
+        }
+    Engine::Application::Reset();
 }
 
 TEST(FilePathHelperTest, FixedExpressions) {

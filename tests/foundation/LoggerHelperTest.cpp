@@ -366,6 +366,25 @@ TEST_F(LoggerHelperTest, DeleteOTLogRemovesFilesOlderThanTwoDaysAlsoInSubFolders
     fs::remove_all(root / "log" / "sub");
 }
 
+TEST_F(LoggerHelperTest, DeleteOTLogFollowsNoLinkedLogFolder) {
+    namespace fs = std::filesystem;
+    auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    Engine::FakeClock clock(0, now);
+    Engine::Clock::SetCurrent(&clock);
+    const fs::path root = Zentho::util::FileUtilNew::GetPersisitPath();
+    const fs::path outside = root.parent_path() / (root.filename().string() + "-outside");
+    fs::create_directories(outside);
+    std::ofstream(outside / "old.txt") << "x";
+    fs::last_write_time(outside / "old.txt", std::chrono::file_clock::from_sys(now - std::chrono::hours(72)));
+    fs::remove_all(root / "log");
+    fs::create_directory_symlink(outside, root / "log");
+    LoggerHelper::DeleteOTLog();
+    Engine::Clock::SetCurrent(nullptr);
+    EXPECT_TRUE(fs::exists(outside / "old.txt"));
+    fs::remove(root / "log");
+    fs::remove_all(outside);
+}
+
 TEST_F(LoggerHelperTest, ConcurrentDebugNumbersAreDistinct) {
     Engine::LogCapture console;
     std::uint64_t before = LoggerHelper::index.load();

@@ -553,6 +553,56 @@ TEST_F(MapFiles, RefusedNamesAndSizes) {
     EXPECT_TRUE(fs::exists(root / "MapEditor/MapsConfig/client/other/other.bytes"));
 }
 
+// Deleting a map never reaches through a link planted below the data root: a folder link on the way is
+// refused, one at the name or inside a deleted folder goes as a link.
+TEST_F(MapFiles, DeletingAMapFollowsNoLink) {
+    struct Case {
+        const char* what;
+        const char* link;  // below the root, to `to` below outside
+        const char* to;
+        const char* gone;  // below the root, removed (empty: refused)
+    };
+    const Case cases[] = {
+        {"folder link at depth 1", "MapEditor", "", ""},
+        {"folder link at depth 2", "Res/MapConfig", "", ""},
+        {"folder link at the name", "MapEditor/MapsConfig/client/w", "w", "MapEditor/MapsConfig/client/w"},
+        {"links inside the folder", "Res/MapConfig/map/w/in", "", "Res/MapConfig/map/w"},
+    };
+    const fs::path outside = root.parent_path() / (root.filename().string() + "_outside");
+    auto snapshot = [&] {
+        std::vector<std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(outside)) all.push_back(e.path().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::remove_all(outside);
+        for (const char* f : {"MapsConfig/client/w/w.bytes", "MapsConfig/server/w/w.bytes", "map/w/w.bytes",
+                              "w/w.bytes", "f.bytes"}) {
+            fs::create_directories((outside / f).parent_path());
+            std::ofstream(outside / f) << "x";
+        }
+        const auto before = snapshot();
+        if (std::string(c.what) == "links inside the folder") {
+            Write("Res/MapConfig/map/w/f.bytes", "inside");
+            fs::create_symlink(outside / "f.bytes", root / "Res/MapConfig/map/w/file");
+        }
+        fs::create_directories((root / c.link).parent_path());
+        fs::create_directory_symlink(outside / c.to, root / c.link);
+        view.DelMapFiles("w");
+        EXPECT_EQ(snapshot(), before);
+        std::error_code ec;
+        if (*c.gone) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(root / c.gone, ec)));
+        } else {
+            EXPECT_TRUE(fs::is_symlink(root / c.link));
+        }
+    }
+    fs::remove_all(outside);
+}
+
 TEST_F(MapFiles, ShortOrCorruptFilesFailTheLoadNamingThem) {
     BuildFixture(false);
     ASSERT_TRUE(view.SaveClientFile("t"));

@@ -11,6 +11,7 @@
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/render/Texture.h"
 #include "foundation/BitStream.h"
 #include "foundation/FileManager.h"
@@ -516,7 +517,7 @@ void MapFilesCtrl::RemoveStale(const std::string& folder, const std::string& m,
             stale.push_back(e.path());
     }
     for (const auto& p : stale)
-        if (fs::remove(p, ec)) removed.push_back(p.string());
+        if (Engine::SafeFile::RemoveEntry(p, false, nullptr)) removed.push_back(p.string());
 }
 
 void MapFilesCtrl::StartWithoutScene() {
@@ -668,7 +669,8 @@ bool MapFilesCtrl::DelMapFiles(const std::string& m) {
     for (const std::string& p :
          {Data() + "/MapEditor/MapsConfig/client/" + m, Data() + "/Res/MapConfig/map/" + m,
           GetClientExportLandPath(m), Data() + "/MapEditor/MapsConfig/server/" + m})
-        if (fs::exists(p, ec) && fs::remove_all(p, ec) > 0) removed.push_back(p);
+        if (fs::exists(fs::symlink_status(p, ec)) && Engine::SafeFile::RemoveEntry(p, true, nullptr))
+            removed.push_back(p);
     return true;
 }
 
@@ -1049,7 +1051,8 @@ bool MapFilesCtrl::ExportClientFile(const std::string& m) {
     RemoveStale(Data() + "/Res/MapConfig/map/" + m, m, OwnsClientName);
     std::string land = GetClientExportLandPath(m);
     std::error_code ec;
-    if (!writtenSet_.contains(fs::path(land).lexically_normal().string()) && fs::remove(land, ec))
+    if (!writtenSet_.contains(fs::path(land).lexically_normal().string()) &&
+        fs::exists(fs::symlink_status(land, ec)) && Engine::SafeFile::RemoveEntry(land, false, nullptr))
         removed.push_back(land);
     return true;
 }
