@@ -53,11 +53,13 @@ void BindSceneObjects(LuaState& state) {
     BindClass<Transform, Component>(L0, "Engine.Transform")
         .Property("parent", ZFN(PushObject(L, Check<Transform>(L, 1)->parent()); return 1;))
         .Property("childCount", ZFN(Push(L, Check<Transform>(L, 1)->childCount()); return 1;))
-        .Property("localPosition",
-                  ZFN(detail::PushVec3(L, Check<Transform>(L, 1)->localPosition()); return 1;),
-                  ZFN(Check<Transform>(L, 1)->SetLocalPosition(detail::CheckVec3(L, 2)); return 0;))
-        .Property("position", ZFN(detail::PushVec3(L, Check<Transform>(L, 1)->position()); return 1;),
-                  ZFN(Check<Transform>(L, 1)->SetPosition(detail::CheckVec3(L, 2)); return 0;))
+        .Property(
+            "localPosition", ZFN(detail::PushVec3(L, Check<Transform>(L, 1)->localPosition()); return 1;),
+            ZFN(Check<Transform>(L, 1)->SetLocalPosition(detail::CheckFiniteVec3(L, 2, "localPosition"));
+                return 0;))
+        .Property(
+            "position", ZFN(detail::PushVec3(L, Check<Transform>(L, 1)->position()); return 1;),
+            ZFN(Check<Transform>(L, 1)->SetPosition(detail::CheckFiniteVec3(L, 2, "position")); return 0;))
         .Method("GetChild", ZFN(PushObject(L, Check<Transform>(L, 1)->Child(CheckInt(L, 2))); return 1;))
         .Method("Find", ZFN(PushObject(L, Check<Transform>(L, 1)->Find(CheckString(L, 2))); return 1;))
         .Method("SetParent", ZFN(Check<Transform>(L, 1)->SetParent(CheckOpt<Transform>(L, 2),

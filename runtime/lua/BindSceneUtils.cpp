@@ -31,8 +31,9 @@ void BindObjectUtils(LuaState& state) {
             "Instantiate",
             ZFN(auto& t = ObjArg(L, 1); int n = lua_gettop(L); Engine::SceneObject* clone = nullptr;
                 if (n == 1) clone = GameObjectUtil::Instantiate(t);
-                else if (lua_istable(L, 2)) clone = GameObjectUtil::Instantiate(
-                    t, detail::CheckVec3(L, 2), detail::CheckQuat(L, 3), CheckOpt<Engine::Transform>(L, 4));
+                else if (lua_istable(L, 2)) clone =
+                    GameObjectUtil::Instantiate(t, detail::CheckFiniteVec3(L, 2, "position"),
+                                                detail::CheckQuat(L, 3), CheckOpt<Engine::Transform>(L, 4));
                 else clone = GameObjectUtil::Instantiate(t, CheckOpt<Engine::Transform>(L, 2), ToBool(L, 3));
                 PushObject(L, clone); return 1;))
         .Static("DisposeGameObject",
@@ -51,12 +52,12 @@ void BindObjectUtils(LuaState& state) {
             ZFN(GameObjectUtil::ChangeLayersExcept(ObjArg(L, 1), CheckInt(L, 2), CheckInt(L, 3)); return 0;))
         .Static("ChangeCanvasLayers",
                 ZFN(GameObjectUtil::ChangeCanvasLayers(ObjArg(L, 1), CheckInt(L, 2)); return 0;))
-        .Static("SetLocalPos",
-                ZFN(GameObjectUtil::SetLocalPos(CheckOpt<Engine::SceneObject>(L, 1), detail::CheckVec3(L, 2));
-                    return 0;))
-        .Static("SetWorldPos",
-                ZFN(GameObjectUtil::SetWorldPos(CheckOpt<Engine::SceneObject>(L, 1), detail::CheckVec3(L, 2));
-                    return 0;))
+        .Static("SetLocalPos", ZFN(GameObjectUtil::SetLocalPos(CheckOpt<Engine::SceneObject>(L, 1),
+                                                               detail::CheckFiniteVec3(L, 2, "pos"));
+                                   return 0;))
+        .Static("SetWorldPos", ZFN(GameObjectUtil::SetWorldPos(CheckOpt<Engine::SceneObject>(L, 1),
+                                                               detail::CheckFiniteVec3(L, 2, "pos"));
+                                   return 0;))
         .Static("GetObjectPath",
                 ZFN(Push(L, GameObjectUtil::GetObjectPath(CheckOpt<Engine::SceneObject>(L, 1))); return 1;))
         .Alias("GameObjectUtil");

@@ -111,6 +111,43 @@ inline Engine::Vec2 CheckVec2(lua_State* L, int idx) {
     return {FieldNumber(L, idx, "x", 0), FieldNumber(L, idx, "y", 0)};
 }
 
+// Numbers Lua hands over to be kept as a position, size or speed stay finite and within a bound no scene
+// needs to pass; a refused value is a Lua error naming the field and the value.
+inline constexpr double kLuaNumberLimit = 1e7;
+
+inline float FiniteField(lua_State* L, int idx, const char* key, const char* field) {
+    lua_getfield(L, idx, key);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    if (lua_type(L, -1) != LUA_TNUMBER) {
+        lua_pop(L, 1);
+        luaL_error(L, "field '%s' is not a number", key);
+    }
+    const lua_Number n = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    if (!(n >= -kLuaNumberLimit && n <= kLuaNumberLimit))
+        ZenthoBind::RangeError(L, idx, field, n, -kLuaNumberLimit, kLuaNumberLimit);
+    return static_cast<float>(n);
+}
+
+// As CheckVec3 / CheckVec2, each field finite within ±kLuaNumberLimit.
+inline Engine::Vec3 CheckFiniteVec3(lua_State* L, int idx, const char* field) {
+    if (lua_isnoneornil(L, idx)) return {};
+    luaL_checktype(L, idx, LUA_TTABLE);
+    const float x = FiniteField(L, idx, "x", field);
+    const float y = FiniteField(L, idx, "y", field);
+    return {x, y, FiniteField(L, idx, "z", field)};
+}
+
+inline Engine::Vec2 CheckFiniteVec2(lua_State* L, int idx, const char* field) {
+    if (lua_isnoneornil(L, idx)) return {};
+    luaL_checktype(L, idx, LUA_TTABLE);
+    const float x = FiniteField(L, idx, "x", field);
+    return {x, FiniteField(L, idx, "y", field)};
+}
+
 // A quaternion table (nil reads as the identity; a missing w as 1).
 inline Engine::Quat CheckQuat(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return Engine::Quat::Identity();

@@ -1,5 +1,6 @@
 #include "runtime/lua/LuaValues.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -29,22 +30,32 @@ bool TryNumber(lua_State* L, const std::any& v) {
     return false;
 }
 
-struct DynamicType {
-    bool (*matches)(Engine::Object*);
-    void (*push)(lua_State*, Engine::Object*);
+struct RankedType {
+    detail::DynamicType type;
+    int bases = 0;  // registered types this one derives from
 };
-std::vector<DynamicType>& DynamicTypes() {
-    static std::vector<DynamicType> t;
+// Kept most derived first, so the first match is the object's most specific registered class.
+std::vector<RankedType>& DynamicTypes() {
+    static std::vector<RankedType> t;
     return t;
 }
 
 }  // namespace
 
 namespace detail {
-void AddDynamicType(bool (*matches)(Engine::Object*), void (*push)(lua_State*, Engine::Object*)) {
-    for (const auto& t : DynamicTypes())
-        if (t.push == push) return;
-    DynamicTypes().push_back({matches, push});
+void AddDynamicType(const DynamicType& type) {
+    auto& types = DynamicTypes();
+    for (const auto& t : types)
+        if (t.type.push == type.push) return;
+    RankedType added{type};
+    for (auto& t : types) {
+        if (t.type.catches(type.throwNull)) ++added.bases;
+        if (type.catches(t.type.throwNull)) ++t.bases;
+    }
+    // Among equals the later registration comes first, as it always did.
+    types.insert(types.begin(), added);
+    std::stable_sort(types.begin(), types.end(),
+                     [](const RankedType& a, const RankedType& b) { return a.bases > b.bases; });
 }
 }  // namespace detail
 
@@ -53,10 +64,9 @@ void PushEngineObject(lua_State* L, Engine::Object* obj) {
         lua_pushnil(L);
         return;
     }
-    auto& types = DynamicTypes();
-    for (auto it = types.rbegin(); it != types.rend(); ++it) {
-        if (it->matches(obj)) {
-            it->push(L, obj);
+    for (const auto& t : DynamicTypes()) {
+        if (t.type.matches(obj)) {
+            t.type.push(L, obj);
             return;
         }
     }

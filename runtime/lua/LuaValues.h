@@ -47,14 +47,33 @@ using BoxConverter = std::function<std::any(void* ptr)>;
 void RegisterBoxConverter(const ZenthoBind::TypeTag& tag, BoxConverter convert);
 
 namespace detail {
-void AddDynamicType(bool (*matches)(Engine::Object*), void (*push)(lua_State*, Engine::Object*));
-}
-// Registers T for PushEngineObject; register base classes before derived ones.
+struct DynamicType {
+    bool (*matches)(Engine::Object*);
+    void (*push)(lua_State*, Engine::Object*);
+    // A type-erased "derives from" test: throw a null T*, see whether another type's handler catches it.
+    void (*throwNull)();
+    bool (*catches)(void (*thrower)());
+};
+void AddDynamicType(const DynamicType& type);
+}  // namespace detail
+// Registers T for PushEngineObject. Layers may register in any order: an object is pushed as the most
+// derived registered class it is.
 template <class T>
 void RegisterDynamicType() {
-    detail::AddDynamicType(
+    detail::AddDynamicType({
         [](Engine::Object* o) { return dynamic_cast<T*>(o) != nullptr; },
-        [](lua_State* L, Engine::Object* o) { ZenthoBind::PushObject(L, dynamic_cast<T*>(o)); });
+        [](lua_State* L, Engine::Object* o) { ZenthoBind::PushObject(L, dynamic_cast<T*>(o)); },
+        [] { throw static_cast<T*>(nullptr); },
+        [](void (*thrower)()) {
+            try {
+                thrower();
+            } catch (T*) {
+                return true;
+            } catch (...) {
+            }
+            return false;
+        },
+    });
 }
 
 }  // namespace ZenthoLua

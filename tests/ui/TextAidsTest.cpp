@@ -265,4 +265,28 @@ TEST_F(SymbolWrapTest, ALongRunOfPunctuationIsWrappedInOnePassOverTheText) {
     }
 }
 
+// A vertex position a script writes is finite and bounded like every other position from Lua.
+TEST_F(TextAidsTest, AVertexPositionFromLuaIsFiniteOnly) {
+    CustomText* ct = MakeText("ab");
+    Global("ct", ct);
+    Run(R"(
+bad = {}
+ct:SetLuaGenerationTable({ CustomDraw = function(self, vh)
+  local list = ct:NewUIVertexList()
+  vh:GetUIVertexStream(list)
+  list:SetPosition(0, {x = 1, y = 2, z = 3})
+  for _, v in ipairs({{0/0, 'nan'}, {1/0, 'inf'}, {-1/0, '-inf'}, {1e300, 'e+300'}}) do
+    local ok, err = pcall(list.SetPosition, list, 0, {x = 1, y = v[1], z = 3})
+    local p = list:GetPosition(0)
+    if ok or not tostring(err):find("'position'", 1, true) or not tostring(err):find(v[2], 1, true)
+        or p.y ~= 2 then
+      bad[#bad + 1] = v[2] .. ': ' .. tostring(err)
+    end
+  end
+end })
+)");
+    ct->Rebuild();
+    Run("assert(#bad == 0, table.concat(bad, '; '))");
+}
+
 }  // namespace

@@ -5,14 +5,18 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "tests/ui/UiCanvasTestSupport.h"
 #include "ui/PointerRelays.h"
+#include "ui/UserLoopLayout.h"
 #include "ui/lua/UILua.h"
 
 namespace {
@@ -228,6 +232,45 @@ end
 assert(grid.EasySpeed == 1 and radar.lineWidth == 1, 'a refused value changed the field')
 assert(#bad == 0, table.concat(bad, '; '))
 )");
+}
+
+// Widget classes bound by the runtime derive from classes the UI binds after it; each object still reads
+// as its own class, whatever layer bound it, and keeps its own properties.
+TEST_F(WidgetsLuaTest, EngineObjectsReadAsTheirMostDerivedBoundClass) {
+    auto* view = Engine::CreateUIObject("View", canvas_, {100, 100});
+    auto* image = view->AddComponent<Engine::Image>();
+    view->AddComponent<Engine::ScrollRect>();
+    auto* label = Engine::CreateUIObject("Label", canvas_, {10, 10});
+    auto* list = Engine::CreateUIObject("List", canvas_, {10, 10});
+    list->AddComponent<User::UserScrollRect>();
+    auto* eye = SceneObject::Create("Eye");
+    eye->AddComponent<Engine::Camera>();
+    Global("view", view);
+    Global("list", list);
+    Global("eye", eye);
+    Global("image", image);
+    Global("text", label->AddComponent<Engine::Text>());
+    Global("button", eye->AddComponent<Engine::Button>());
+    Run(R"(
+local function class(o) return (tostring(o):match('^[^:]+')) end
+local cases = {
+  {'Engine.Image', image},
+  {'Engine.Text', text},
+  {'Engine.Button', button},
+  {'Engine.ScrollRect', view:GetComponent('Engine.ScrollRect')},
+  {'User.UserScrollRect', list:GetComponent('User.UserScrollRect')},
+  {'Engine.Camera', eye:GetComponent('Engine.Camera')},
+  {'Engine.RectTransform', view:GetComponent('Engine.RectTransform')},
+}
+local bad = {}
+for i, c in ipairs(cases) do
+  if class(c[2]) ~= c[1] then bad[#bad + 1] = i .. ': ' .. c[1] .. ' read as ' .. tostring(class(c[2])) end
+end
+assert(#bad == 0, table.concat(bad, '; '))
+image.fillAmount = 0.25
+assert(image.fillAmount == 0.25, 'fillAmount not kept')
+)");
+    EXPECT_FLOAT_EQ(image->fillAmount, 0.25f);
 }
 
 }  // namespace

@@ -40,12 +40,12 @@ void BindTextAids(lua_State* L0) {
                     if (i < 0 || i >= static_cast<int>(l->size())) return luaL_argerror(L, 2,
                                                                                         "index out of range");
                     ZenthoLua::detail::PushVec3(L, (*l)[static_cast<std::size_t>(i)].position); return 1;))
-        .Method(
-            "SetPosition",
-            ZFN(auto* l = Check<List>(L, 1); int i = CheckInt(L, 2);
-                if (i < 0 || i >= static_cast<int>(l->size())) return luaL_argerror(L, 2,
-                                                                                    "index out of range");
-                (*l)[static_cast<std::size_t>(i)].position = ZenthoLua::detail::CheckVec3(L, 3); return 0;));
+        .Method("SetPosition", ZFN(auto* l = Check<List>(L, 1); int i = CheckInt(L, 2);
+                                   if (i < 0 || i >= static_cast<int>(l->size())) return luaL_argerror(
+                                       L, 2, "index out of range");
+                                   (*l)[static_cast<std::size_t>(i)].position =
+                                       ZenthoLua::detail::CheckFiniteVec3(L, 3, "position");
+                                   return 0;));
     using VH = Engine::VertexHelper;
     ClassBuilder(L0, Tag<VH>(), "Engine.VertexHelper")
         .Property("currentVertCount", ZFN(Push(L, Check<VH>(L, 1)->currentVertCount()); return 1;))

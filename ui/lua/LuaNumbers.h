@@ -11,7 +11,7 @@
 
 namespace Zentho::ui {
 
-inline constexpr double kLuaNumberLimit = 1e7;
+using ZenthoLua::detail::kLuaNumberLimit;
 
 // A finite float within ±kLuaNumberLimit; the refusal reads as every other range error of the bindings.
 inline float CheckFinite(lua_State* L, int idx, const char* field) {
@@ -25,21 +25,8 @@ inline float CheckSpeed(lua_State* L, int idx, const char* field) {
     return v;
 }
 
-// A vector table whose fields are each finite within the bound.
-inline Engine::Vec2 CheckFiniteVec2(lua_State* L, int idx, const char* field) {
-    const Engine::Vec2 v = ZenthoLua::detail::CheckVec2(L, idx);
-    for (float c : {v.x, v.y})
-        if (!(c >= -kLuaNumberLimit && c <= kLuaNumberLimit))
-            ZenthoBind::RangeError(L, idx, field, c, -kLuaNumberLimit, kLuaNumberLimit);
-    return v;
-}
-
-inline Engine::Vec3 CheckFiniteVec3(lua_State* L, int idx, const char* field) {
-    const Engine::Vec3 v = ZenthoLua::detail::CheckVec3(L, idx);
-    for (float c : {v.x, v.y, v.z})
-        if (!(c >= -kLuaNumberLimit && c <= kLuaNumberLimit))
-            ZenthoBind::RangeError(L, idx, field, c, -kLuaNumberLimit, kLuaNumberLimit);
-    return v;
-}
+// Vector tables whose fields are each finite within the bound.
+using ZenthoLua::detail::CheckFiniteVec2;
+using ZenthoLua::detail::CheckFiniteVec3;
 
 }  // namespace Zentho::ui

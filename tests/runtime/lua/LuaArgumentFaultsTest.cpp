@@ -101,3 +101,40 @@ TEST_F(LuaHostTest, RelativePathsAreReadWhereTheyWereWritten) {
 }
 
 }  // namespace
+
+// Every vector Lua hands to a scene object to keep is finite and bounded: a refused value names the field
+// and the value, and the object keeps what it had (an Instantiate at a refused place makes no clone).
+TEST_F(LuaHostTest, PositionsFromLuaAreFiniteOnly) {
+    Run(R"LUA(
+        local box = Engine.SceneObject.New("Box")
+        local t = box.transform
+        local util = Zentho.util.GameObjectUtil
+        local setters = {
+            {"localPosition", function(v) t.localPosition = v end, function() return t.localPosition end},
+            {"position", function(v) t.position = v end, function() return t.position end},
+            {"pos", function(v) util.SetLocalPos(box, v) end, function() return t.localPosition end},
+            {"pos", function(v) util.SetWorldPos(box, v) end, function() return t.position end},
+            {"position", function(v) util.Instantiate(box, v, nil, nil) end,
+             function() return Engine.SceneObject.Find("Box(Clone)") == nil and {x = 1, y = 2, z = 3} or {} end},
+        }
+        local values = {{0/0, "nan"}, {1/0, "inf"}, {-1/0, "-inf"}, {1e300, "e+300"}}
+        local bad = {}
+        for i, s in ipairs(setters) do
+            t.localPosition = {x = 1, y = 2, z = 3}
+            for j, v in ipairs(values) do
+                local vec = {x = 1, y = 2, z = 3}
+                vec[({"x", "y", "z"})[(j - 1) % 3 + 1]] = v[1]
+                local ok, err = pcall(s[2], vec)
+                local kept = s[3]()
+                if ok or not string.find(err, "'" .. s[1] .. "'", 1, true) or not string.find(err, v[2], 1, true) then
+                    bad[#bad + 1] = i .. " " .. s[1] .. "=" .. v[2] .. ": " .. tostring(err)
+                elseif kept.x ~= 1 or kept.y ~= 2 or kept.z ~= 3 then
+                    bad[#bad + 1] = i .. " " .. s[1] .. "=" .. v[2] .. " changed the old value"
+                end
+            end
+            s[2]({x = 4, y = 5, z = 6})  -- an ordinary value is still taken
+        end
+        assert(#bad == 0, table.concat(bad, "; "))
+        assert(Engine.SceneObject.Find("Box(Clone)").transform.position.x == 4)
+    )LUA");
+}

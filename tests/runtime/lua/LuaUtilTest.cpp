@@ -6,6 +6,7 @@
 #include "foundation/WordFilter.h"
 #include "runtime/lua/LuaConst.h"
 #include "runtime/lua/LuaInt64Tool.h"
+#include "runtime/lua/LuaValues.h"
 #include "tests/runtime/lua/LuaTestSupport.h"
 
 namespace {
@@ -329,4 +330,34 @@ TEST_F(LuaHostTest, ListsAndColoursReachScriptsAsPlainTables) {
     Run("FileManager.SaveFile('two.txt', 'x\\ny', true)");
     Run("local l = FileManager.ReadAllLines('" + root + "/two.txt'); assert(#l == 2 and l[2] == 'y')");
 }
+struct LayerBase : Engine::Component {};
+struct LayerMiddle : LayerBase {};
+struct LayerLeaf : LayerMiddle {};
+
+// A layer may register a derived class before another layer registers its base: pushes still read as the
+// most derived class, not as the one registered last.
+TEST_F(LuaHostTest, PushedObjectsReadAsTheirMostDerivedClassWhateverTheRegistrationOrder) {
+    lua_State* L = lua().L();
+    ZenthoBind::BindClass<LayerLeaf, Engine::Component>(L, "Test.LayerLeaf");
+    ZenthoBind::BindClass<LayerBase, Engine::Component>(L, "Test.LayerBase");
+    ZenthoBind::BindClass<LayerMiddle, Engine::Component>(L, "Test.LayerMiddle");
+    ZenthoLua::RegisterDynamicType<LayerLeaf>();
+    ZenthoLua::RegisterDynamicType<LayerBase>();
+    ZenthoLua::RegisterDynamicType<LayerMiddle>();
+    auto* obj = Engine::SceneObject::Create("Layers");
+    const std::pair<Engine::Object*, const char*> cases[] = {
+        {obj->AddComponent<LayerLeaf>(), "Test.LayerLeaf"},
+        {obj->AddComponent<LayerMiddle>(), "Test.LayerMiddle"},
+        {obj->AddComponent<LayerBase>(), "Test.LayerBase"},
+    };
+    for (const auto& [o, name] : cases) {
+        ZenthoLua::PushEngineObject(L, o);
+        lua_setglobal(L, "pushed");
+        Run("name = tostring(pushed):match('^[^:]+')");
+        lua_getglobal(L, "name");
+        EXPECT_STREQ(lua_tostring(L, -1), name);
+        lua_pop(L, 1);
+    }
+}
+
 }  // namespace
