@@ -1,5 +1,6 @@
 #include "foundation/LogWriter.h"
 
+#include <pthread.h>
 #include <stdio.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "engine/loop/Clock.h"
@@ -68,6 +70,29 @@ bool LogWriter::OpenAppend(const std::filesystem::path& file, std::FILE*& out, b
     }
     fd.release();
     return true;
+}
+
+namespace {
+
+std::mutex& LiveWritersMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<LogWriter*>& LiveWriters() {
+    static std::set<LogWriter*> writers;
+    return writers;
+}
+
+}  // namespace
+
+void LogWriter::ForkPrepare() {
+    LiveWritersMutex().lock();
+    for (LogWriter* w : LiveWriters()) w->queueMutex_.lock();
+}
+
+void LogWriter::ForkDone() {
+    for (LogWriter* w : LiveWriters()) w->queueMutex_.unlock();
+    LiveWritersMutex().unlock();
 }
 
 LogWriter::LogWriter() {
@@ -168,6 +193,10 @@ LogWriter::LogWriter(std::string_view directoryname, std::string_view filename, 
 }
 
 LogWriter::~LogWriter() {
+    {
+        std::lock_guard lock(LiveWritersMutex());
+        LiveWriters().erase(this);
+    }
     if (thread_.joinable()) {
         {
             std::lock_guard lock(queueMutex_);
@@ -185,6 +214,14 @@ LogWriter::~LogWriter() {
 
 void LogWriter::StartThread() {
     if (thread_.joinable()) return;
+    static std::once_flag atFork;
+    std::call_once(atFork, [] {
+        ::pthread_atfork(&LogWriter::ForkPrepare, &LogWriter::ForkDone, &LogWriter::ForkDone);
+    });
+    {
+        std::lock_guard lock(LiveWritersMutex());
+        LiveWriters().insert(this);
+    }
     thread_ = std::jthread([this](std::stop_token st) { Run(st); });
 }
 

@@ -75,6 +75,10 @@ class LogWriter {
     };
     void Write(const Item& item);
     void Run(std::stop_token st);
+    // Around a fork every live writer's queue lock is held, so a child never inherits it locked by the
+    // writer thread, which the child does not have (tests fork to cap a child's file size).
+    static void ForkPrepare();
+    static void ForkDone();
     void StartThread();
     bool OpenAppend(const std::filesystem::path& file, std::FILE*& out, bool truncate, std::string& error);
 
