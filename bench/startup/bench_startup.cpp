@@ -1,6 +1,7 @@
 // Side by side in one run: the hot-update download run (five workers, collection into the journal, the
 // commit) of 2,000 files of 64 KiB and of 1,250 to 10,000 files of 4 KiB (the file-count scaling row) from
-// the devserver's loopback CDN, beside `curl --parallel --parallel-max 5` fetching the same URLs; and the
+// the devserver's loopback CDN, beside `curl --parallel --parallel-max 5` fetching the same URLs (alone, the
+// bare floor; and with an MD5 check and a sync of every file, the careful peer); and the
 // walk and mark of a 50,000-record version list (1% of it changed) beside bare uncompress() plus a split at
 // "|" (and the walk alone, for scale). Each pair runs three times; the last lines give ours, the peer's and
 // ours ÷ peer (medians).
@@ -133,30 +134,61 @@ BENCHMARK(BM_HotUpdate_Ours)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_HotUpdate_Peer(benchmark::State& state) {
+// The peers fetch the same URLs with `curl --parallel --parallel-max 5`. The bare floor stops there; the
+// careful peer then does the work ours does before a file counts: an MD5 check of every file, each file's
+// data synced (`sync -d`, one fdatasync a file) and its folder synced.
+void HotUpdatePeer(benchmark::State& state, bool careful) {
     const auto& set = Files(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const fs::path config = Base() / ("curl-" + std::to_string(state.range(0)) + ".txt");
+    const std::string tag = std::string(careful ? "careful-" : "bare-") + std::to_string(state.range(0)) +
+                            "-" + std::to_string(state.range(1));
+    const fs::path out = Base() / ("curl-" + tag);
+    const fs::path config = Base() / ("curl-" + tag + ".txt");
+    const fs::path sums = Base() / ("curl-" + tag + ".md5");
+    const fs::path names = Base() / ("curl-" + tag + ".list");
     {
-        std::ofstream out(config);
-        for (const auto& e : set.entries)
-            out << "url = \"" << DataUrl() << "/" << e->id.substr(0, 1) << "/" << e->id << "\"\noutput = \""
-                << (Base() / "curl" / e->id).string() << "\"\n";
+        std::ofstream cfg(config), md5(sums), list(names);
+        for (const auto& e : set.entries) {
+            const std::string file = (out / e->id).string();
+            cfg << "url = \"" << DataUrl() << "/" << e->id.substr(0, 1) << "/" << e->id << "\"\noutput = \""
+                << file << "\"\n";
+            md5 << e->ck << "  " << file << "\n";
+            list << file << "\n";
+        }
     }
     if (std::system("curl --version > /dev/null 2>&1") != 0) {
         state.SkipWithError("curl is not installed");
         return;
     }
-    const std::string cmd = "curl --parallel --parallel-max 5 -s --no-progress-meter -f --create-dirs -K " +
-                            config.string() + " 2>/dev/null";
+    std::string cmd = "curl --parallel --parallel-max 5 -s --no-progress-meter -f --create-dirs -K '" +
+                      config.string() + "' 2>/dev/null";
+    if (careful)
+        cmd += " && md5sum -c --quiet '" + sums.string() + "' >/dev/null && xargs -a '" + names.string() +
+               "' -d '\\n' sync -d && sync -d '" + out.string() + "'";
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(Base() / "curl");
+        fs::remove_all(out);
         state.ResumeTiming();
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
     }
     state.SetBytesProcessed(state.iterations() * set.bytes);
 }
+
+void BM_HotUpdate_Peer(benchmark::State& state) {
+    HotUpdatePeer(state, false);
+}
+void BM_HotUpdateCareful(benchmark::State& state) {
+    HotUpdatePeer(state, true);
+}
 BENCHMARK(BM_HotUpdate_Peer)
+    ->Args({2000, 65536})
+    ->Args({1250, 4096})
+    ->Args({2500, 4096})
+    ->Args({5000, 4096})
+    ->Args({10000, 4096})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_HotUpdateCareful)
     ->Args({2000, 65536})
     ->Args({1250, 4096})
     ->Args({2500, 4096})
@@ -259,8 +291,15 @@ int main(int argc, char** argv) {
     fs::create_directories(Base() / "root");
     Zentho::util::FileUtilNew::SetDataRootOverride((Base() / "root").string());
     Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
-        r.Aim("BM_HotUpdate", 1.2);
+        // Against the bare floor (curl alone): the sync floor of a 4 KiB file bounds the small files.
+        r.Aim("BM_HotUpdate/", 0.75);
+        r.Aim("BM_HotUpdate/2000/65536", 0.9);
         r.Aim("BM_WalkAndMark", 2.0);
+        for (const char* args : {"2000/65536", "1250/4096", "2500/4096", "5000/4096", "10000/4096"}) {
+            const std::string a = args, run = "/" + a + "/iterations:2/real_time";
+            r.Pair("BM_HotUpdate/" + a + " (careful peer: curl, MD5, each file synced)",
+                   "BM_HotUpdate_Ours" + run, "BM_HotUpdateCareful" + run, 2.5);
+        }
     });
     Peer().Stop();
     VerMgr::Dispose();
