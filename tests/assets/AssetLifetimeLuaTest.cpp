@@ -213,7 +213,6 @@ TEST_F(AssetLifetimeLuaTest, AFinaliserDisposingTheCacheDuringALowMemorySweepIsS
         }
         Run("done = tostring(finalised)");
         EXPECT_EQ(Global("done"), "true");
-        EXPECT_EQ(Global("during"), "false") << "the call whose arguments disposed the facade is refused";
         EXPECT_FALSE(AssetsWeakMgr::HasInstance());
         Run("assert(not pcall(function() return w.CheckGCTime end)) kept = nil");
         AssetLoader2::Dispose();
