@@ -233,8 +233,13 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
 // Speeds set in C++ past every Lua check still end their play: the frame sum saturates, a sum that is no
 // number ends it, and a spot effect's time that is no number ends it at once.
 TEST_F(SheetLuaTest, RunawaySpeedsAndTimesStillEnd) {
-    const float speeds[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            3e38f, 1e30f};
+    const float speeds[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            3e38f,
+                            1e30f,
+                            -std::numeric_limits<float>::infinity(),
+                            -3.4e38f,
+                            -50.0f};
     for (float speed : speeds) {
         SCOPED_TRACE(speed);
         auto* obj = Engine::SceneObject::Create("Sheet");
