@@ -7,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Engine {
 namespace {
@@ -95,11 +96,9 @@ FakeHostActivity::FakeHostActivity() {
         const auto& name = std::get<std::string>(args[0]);
         if (!IsSafeAssetName(name)) throw HostException("java.io.FileNotFoundException: " + name);
         std::filesystem::path file = std::filesystem::path(Application::streamingAssetsPath()) / name;
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw HostException("java.io.FileNotFoundException: " + name);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        return bytes;
+        auto bytes = SafeFile::ReadBytes(file, SafeFile::ReadKind::Asset, nullptr);
+        if (!bytes) throw HostException("java.io.FileNotFoundException: " + name);
+        return std::move(*bytes);
     };
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Engine {
 
@@ -27,11 +28,13 @@ std::optional<std::string> Resources::LoadText(std::string_view name) {
         p += ext;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(p, ec)) continue;
-        std::ifstream in(p, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        std::string why;
+        auto text = SafeFile::ReadAll(p, SafeFile::ReadKind::Asset, &why);
+        if (!text) {
+            if (!why.empty()) Log::Error("Resources.Load: " + why);
+            continue;
+        }
+        return text;
     }
     return std::nullopt;
 }
