@@ -161,6 +161,16 @@ void ResUpdateMgr::OnRequireResupdate(const ObjectArray& param) {
     else
         return;
     LoggerHelper::Debug("OnRequireResupdate " + std::to_string(step));
+    // Every step stands on the version table: one that cannot be read (a folder or a FIFO at "ver.ini")
+    // fails the step with the reason, which the screen shows, instead of steps that write nowhere.
+    if (!VerMgr::Instance()->isInit()) {
+        try {
+            VerMgr::Instance()->PrepareDb2();
+        } catch (const std::exception& e) {
+            SendResult(step, false, std::string("ver db error:") + e.what());
+            return;
+        }
+    }
     switch (step) {
         case RT::CHECK_APP_VER:
             OnCheckAppVer();
