@@ -21,15 +21,6 @@ std::shared_ptr<HostActivity>& CurrentSlot() {
     return current;
 }
 
-bool IsSafeAssetName(const std::string& name) {
-    if (name.empty()) return false;
-    std::filesystem::path p(name);
-    if (p.is_absolute()) return false;
-    for (const auto& part : p)
-        if (part == "..") return false;
-    return true;
-}
-
 }  // namespace
 
 HostActivity& HostActivity::Current() {
@@ -94,7 +85,8 @@ FakeHostActivity::FakeHostActivity() {
         if (args.empty() || !std::holds_alternative<std::string>(args[0]))
             throw HostException("getFromAssetss: missing file name");
         const auto& name = std::get<std::string>(args[0]);
-        if (!IsSafeAssetName(name)) throw HostException("java.io.FileNotFoundException: " + name);
+        if (!SafeFile::IsSafeRelativePath(name))
+            throw HostException("java.io.FileNotFoundException: " + name);
         std::filesystem::path file = std::filesystem::path(Application::streamingAssetsPath()) / name;
         auto bytes = SafeFile::ReadBytes(file, SafeFile::ReadKind::Asset, nullptr);
         if (!bytes) throw HostException("java.io.FileNotFoundException: " + name);

@@ -416,6 +416,19 @@ std::optional<std::string> PathForOwnOpen(const fs::path& file,
     return (fs::path(std::string(real, static_cast<std::size_t>(n))) / name).string();
 }
 
+bool IsSafeRelativePath(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+    if (path.front() == '/' || path.front() == '\\' || (path.size() > 1 && path[1] == ':')) return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::size_t ReadCap(ReadKind kind) {
     static const auto settings =
         static_cast<std::size_t>(PositiveEnvSetting("ZENTHO_READ_MAX_SETTINGS", std::int64_t{16} << 20));

@@ -123,6 +123,10 @@ inline std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem:
     return ReadBytes(file, ReadCap(kind), error, base);
 }
 
+// The one rule for a path a script or a peer names below a folder: not empty, no NUL, not absolute (nor a
+// drive), no ".." part at any position, with either separator.
+bool IsSafeRelativePath(std::string_view path);
+
 // Streamed replacement of one file: Create, Write any number of times, Commit. Until Commit succeeds the
 // old file is untouched; a failed or abandoned write removes its temporary. The temporary is the writer's
 // own ("<stem>.<process>-<n>", made with O_EXCL): concurrent writers of one file never touch each other's.

@@ -18,10 +18,8 @@ std::filesystem::path Resources::builtinFolder() {
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view name) {
+    if (!SafeFile::IsSafeRelativePath(name)) return std::nullopt;
     std::filesystem::path rel{std::string(name)};
-    if (name.empty() || rel.is_absolute()) return std::nullopt;
-    for (const auto& part : rel)
-        if (part == "..") return std::nullopt;
     std::filesystem::path base = builtinFolder() / rel;
     for (const char* ext : {"", ".txt", ".json", ".bytes"}) {
         std::filesystem::path p = base;
