@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/loop/Time.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/LoggerHelper.h"
 
 namespace Zentho::Sys {
@@ -16,11 +17,9 @@ AssetBundleManager::UrlDownload::UrlDownload(std::string u) : url(std::move(u)) 
         std::string file = url.substr(7);
         // "file:///C:/x" names a drive path; "file:///x" an absolute one.
         if (file.size() > 3 && file[0] == '/' && file[2] == ':') file = file.substr(1);
-        std::ifstream in(file, std::ios::binary);
-        if (in)
-            bytes.emplace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        else
-            error = "cannot read " + file;
+        std::string why;
+        bytes = Engine::SafeFile::ReadBytes(file, Engine::SafeFile::ReadKind::Asset, &why);
+        if (!bytes) error = why.empty() ? "cannot read " + file : why;
     } else {
         error = "unsupported URL " + url;
     }

@@ -23,6 +23,7 @@
 #include "foundation/GameObjectUtil.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
+#include "foundation/OutsideText.h"
 #include "runtime/lua/LuaUtil.h"
 
 #ifndef ZENTHO_LUA_ENCRYPT_KEY_DEFAULT
@@ -577,16 +578,18 @@ void AssetLoader2::Add2FirstLoadDict(CheckLoadAssetData data) {
 bool LoadDynamicAudioMsg::CheckDone() {
     if (started) return true;
     started = true;
-    // The whole-file read of the audio URL (a local or package file in this build).
-    // A relative path names a file below the package folder; the URL helper adds no separator itself.
-    std::error_code ec;
-    const bool joins = !path.empty() && path.front() != '/' && path.find("://") == std::string::npos &&
-                       !std::filesystem::exists(path, ec);
-    std::string url = Zentho::util::FileUtilNew::GetFilePath(joins ? "/" + path : path);
-    std::string file = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
-    auto bytes = ReadWhole(file);
+    // The name comes from a script: a file below the package folder, never absolute or climbing out of it.
+    if (!AssetLoader2::SafeName(path)) {
+        LoggerHelper::Warning(
+            "load audio error:not a name below the package folder: " + Zentho::util::QuoteOutside(path),
+            true);
+        return true;
+    }
+    const std::string file = Zentho::util::FileUtilNew::GetStreamingPath() + "/" + path;
+    std::string why;
+    auto bytes = ReadWhole(file, &why);
     if (!bytes) {
-        LoggerHelper::Warning("load audio error:cannot read " + url, true);
+        LoggerHelper::Warning("load audio error:cannot read " + (why.empty() ? file : why), true);
         return true;
     }
     result = std::make_shared<Engine::AudioClip>(path, std::move(*bytes));

@@ -23,9 +23,13 @@ bool CdnMarker::Write(std::int32_t cdnNum) {
 }
 
 std::optional<std::int32_t> CdnMarker::Read() {
-    std::ifstream in(Path(), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string error;
+    auto read = Engine::SafeFile::ReadAll(Path(), Engine::SafeFile::ReadKind::Settings, &error);
+    if (!read) {
+        if (!error.empty()) Zentho::util::LoggerHelper::Error(error, false);
+        return std::nullopt;
+    }
+    std::string text = std::move(*read);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     std::int32_t v = 0;

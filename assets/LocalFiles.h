@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/platform/SafeFile.h"
 
 namespace Zentho::Sys::detail {
 
@@ -25,11 +25,11 @@ inline bool FileExists(const std::string& p) {
     return !p.empty() && std::filesystem::is_regular_file(p, ec);
 }
 
-// The whole file, or none when it cannot be opened.
-inline std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The whole file through the safe reader (an asset's cap), or none when it is missing or refused; a refusal
+// leaves its one line in `error` (empty when the file is only missing).
+inline std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path,
+                                                          std::string* error = nullptr) {
+    return Engine::SafeFile::ReadBytes(path, Engine::SafeFile::ReadKind::Asset, error);
 }
 
 }  // namespace Zentho::Sys::detail

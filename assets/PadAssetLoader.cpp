@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/OutsideText.h"
@@ -52,8 +53,17 @@ std::optional<std::vector<std::uint8_t>> PadAssetLoader::LoadAssetBytesByPath(co
     if (!root) return std::nullopt;
     auto loc = root->Locate(path);
     if (!loc) return std::nullopt;
-    int fd = ::open(loc->path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot open pad file " + loc->path + ": " + std::strerror(errno));
+    // Only loc->size bytes are read, at the asset's offset in the pack.
+    if (loc->size > Engine::SafeFile::ReadCap(Engine::SafeFile::ReadKind::Asset))
+        throw std::runtime_error("pad asset " + path + " of " + std::to_string(loc->size) +
+                                 " bytes is over an asset's cap");
+    std::string error;
+    int fd = Engine::SafeFile::OpenForRead(
+                 loc->path, Engine::SafeFile::ReadCap(Engine::SafeFile::ReadKind::Archive), &error)
+                 .release();
+    if (fd < 0)
+        throw std::runtime_error("cannot open pad file " + loc->path + ": " +
+                                 (error.empty() ? std::string(std::strerror(errno)) : error));
     std::vector<std::uint8_t> buf(loc->size);
     std::size_t got = 0;
     while (got < buf.size()) {

@@ -47,12 +47,8 @@ class Fd {
     // a stale one, or a link planted at its name, is removed first, and no folder link is followed. A file
     // written in place is opened by the safe writer too: only a regular file with one link.
     Fd(const std::string& path, int flags) : path_(path) {
-        if (flags & O_EXCL)
-            fd_ = Engine::SafeFile::CreateFresh(path, nullptr).release();
-        else if (flags & (O_WRONLY | O_RDWR))
-            fd_ = Engine::SafeFile::OpenForUpdate(path, nullptr).release();
-        else
-            fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+        fd_ = (flags & O_EXCL) ? Engine::SafeFile::CreateFresh(path, nullptr).release()
+                               : Engine::SafeFile::OpenForUpdate(path, nullptr).release();
     }
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -89,26 +85,13 @@ class Fd {
     int fd_;
 };
 
-// The whole file; none when it does not exist. Read errors throw.
+// The whole file through the safe reader (the table's cap); none when it does not exist. A file refused (a
+// FIFO, a folder, a link, past the cap) or a read error throws its one line.
 std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
-    Fd f(path, O_RDONLY);
-    if (!f.ok()) {
-        if (errno == ENOENT) return std::nullopt;
-        ThrowErrno("cannot open", path);
-    }
-    std::vector<std::uint8_t> buf(f.Size());
-    std::size_t got = 0;
-    while (got < buf.size()) {
-        ssize_t r = ::read(f.get(), buf.data() + got, buf.size() - got);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno("cannot read", path);
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    buf.resize(got);
-    return buf;
+    std::string error;
+    auto bytes = Engine::SafeFile::ReadBytes(path, Engine::SafeFile::ReadKind::Table, &error);
+    if (!bytes && !error.empty()) throw std::runtime_error(error);
+    return bytes;
 }
 
 std::string Md5(std::string_view text) {
@@ -399,7 +382,14 @@ void VerMgr::Save() {
                         ",ver count:" + std::to_string(verDatas.size()));
     // A journal record of a file installed but not yet committed to the table (its id unknown, or the
     // same version still off the device) keeps the journal: a kill before the commit would lose it.
-    if (auto journal = ReadWhole(TempVerPath())) {
+    std::optional<std::vector<std::uint8_t>> journal;
+    try {
+        journal = ReadWhole(TempVerPath());
+    } catch (const std::exception& e) {
+        LoggerHelper::Error(std::string("save db: the journal is kept: ") + e.what(), false);
+        return;
+    }
+    if (journal) {
         std::span<const std::uint8_t> in(*journal);
         while (in.size() >= kRec) {
             VerData rec;

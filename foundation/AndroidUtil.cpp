@@ -11,6 +11,7 @@
 #include "engine/host/HostActivity.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceInfo.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
 
@@ -44,11 +45,10 @@ std::string AsText(const HostValue& v) {
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWhole(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto bytes = Engine::SafeFile::ReadBytes(file, Engine::SafeFile::ReadKind::Asset, &error);
+    if (!bytes && !error.empty()) Zentho::util::LoggerHelper::Error(error, false);
+    return bytes;
 }
 
 // The platform's decimal parse: optional white space around, an optional sign, digits only.

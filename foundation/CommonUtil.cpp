@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/platform/SafeFile.h"
 #include "foundation/AndroidUtil.h"
 #include "foundation/DesCipher.h"
 #include "foundation/StringTools.h"
@@ -146,8 +147,13 @@ std::string CommonUtil::Md5Sum(std::span<const uint8_t> bytes) {
 }
 
 std::string CommonUtil::Md5File(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("Could not open file \"" + path + "\": " + std::strerror(errno));
+    std::string error;
+    const int fd = Engine::SafeFile::OpenForRead(
+                       path, Engine::SafeFile::ReadCap(Engine::SafeFile::ReadKind::Archive), &error)
+                       .release();
+    if (fd < 0)
+        throw std::runtime_error("Could not open file \"" + path +
+                                 "\": " + (error.empty() ? std::string(std::strerror(errno)) : error));
     md5_ctx ctx;
     md5_init(&ctx);
     std::array<uint8_t, 8192> buf;

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "engine/platform/SafeFile.h"
 #include "foundation/LoggerHelper.h"
 
 namespace Zentho::util {
@@ -27,16 +28,7 @@ bool DevSwitch(bool requested, std::string_view name) {
 }
 
 bool IsSafeRelativePath(std::string_view path) {
-    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-    if (path.front() == '/' || path.front() == '\\' || (path.size() > 1 && path[1] == ':')) return false;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        auto end = path.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = path.size();
-        if (path.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
+    return Engine::SafeFile::IsSafeRelativePath(path);
 }
 
 }  // namespace Zentho::util

@@ -10,7 +10,8 @@ namespace Zentho::util {
 // `requested` in a developer build; false in a release build, with one warning per `name` per process.
 bool DevSwitch(bool requested, std::string_view name);
 
-// A path below a folder that cannot leave it: not empty, no NUL, not absolute (nor a drive), no ".." part.
+// A path below a folder that cannot leave it: not empty, no NUL, not absolute (nor a drive), no ".." part
+// (Engine::SafeFile::IsSafeRelativePath, the one rule).
 bool IsSafeRelativePath(std::string_view path);
 
 }  // namespace Zentho::util

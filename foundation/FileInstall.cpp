@@ -4,6 +4,7 @@
 #include <nettle/md5.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "engine/platform/SafeFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -27,7 +28,8 @@ bool WholeInPlace(const fs::path& path, std::int64_t len, const std::string& md5
                   std::vector<std::uint8_t>& buffer) {
     if (len < 0 || md5.size() != 32) return false;
     // A link planted at the name, or a second name of a file elsewhere, is not the resource in place.
-    Engine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    Engine::UniqueFd fd =
+        Engine::SafeFile::OpenForRead(path, static_cast<std::size_t>(len), nullptr, path.parent_path());
     if (!fd) return false;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != len)

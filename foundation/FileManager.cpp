@@ -17,6 +17,7 @@
 #include "engine/platform/SafeFile.h"
 #include "foundation/StringTools.h"
 #include "foundation/Utf16Text.h"
+#include "foundation/UtilLog.h"
 
 namespace fs = std::filesystem;
 
@@ -108,21 +109,23 @@ std::string Decode(std::string bytes, Encoding code) {
     return Zentho::util::SanitizeUtf8(bytes);
 }
 
-// One open and one fstat: a path that is no regular file reads as none, and a FIFO never blocks. Answers the
-// open descriptor and the file's size.
+// Through the safe reader: a path that is no regular file (a FIFO never blocks), a link below a root or a
+// file past an asset's cap reads as none, the refusal logged; a file that cannot be opened otherwise throws.
+// Answers the open descriptor and the file's size.
 std::optional<std::pair<int, std::size_t>> OpenRegular(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) return std::nullopt;
-        throw std::runtime_error("Could not open file \"" + path + "\"");
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    std::string error;
+    std::size_t size = 0;
+    Engine::UniqueFd fd = Engine::SafeFile::OpenForRead(
+        path, Engine::SafeFile::ReadCap(Engine::SafeFile::ReadKind::Asset), &error, {}, &size);
+    if (!fd) {
+        const int e = errno;
+        if (e == EACCES || e == EPERM || e == EMFILE || e == ENFILE || e == EIO)
+            throw std::runtime_error("Could not open file \"" + path + "\"" +
+                                     (error.empty() ? "" : ": " + error));
+        if (!error.empty()) Zentho::util::detail::UtilLogError("FileManager: " + error, false);
         return std::nullopt;
     }
-    return std::pair{fd, static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0)};
+    return std::pair{fd.release(), size};
 }
 
 std::optional<std::string> ReadRaw(const std::string& path) {

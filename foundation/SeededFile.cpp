@@ -1,21 +1,17 @@
 #include "foundation/SeededFile.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/platform/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Zentho::util {
 
 namespace {
 std::optional<std::string> ReadWhole(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    std::string error;
+    auto text = Engine::SafeFile::ReadAll(file, Engine::SafeFile::ReadKind::Settings, &error);
+    if (!text && !error.empty()) Engine::Log::Error(error);
+    return text;
 }
 }  // namespace
 

@@ -1,8 +1,6 @@
 #include "foundation/WordFilter.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "engine/platform/SafeFile.h"
 #include "foundation/Constants.h"
 #include "foundation/Utf16Text.h"
 #include "foundation/UtilLog.h"
@@ -22,9 +20,10 @@ std::shared_ptr<WordFilter>& Slot() {
 }
 
 std::optional<std::vector<uint8_t>> ReadPlainFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::string error;
+    auto bytes = Engine::SafeFile::ReadBytes(path, Engine::SafeFile::ReadKind::Asset, &error);
+    if (!bytes && !error.empty()) Zentho::util::detail::UtilLogError("word filter: " + error, false);
+    return bytes;
 }
 
 bool Fail(std::string* error, std::string text) {
@@ -155,7 +154,8 @@ void WordFilter::LoadDataPath(const std::string& path) {
     const auto& loader = bytesLoader();
     auto bytes = loader ? loader(path) : ReadPlainFile(path);
     if (!bytes) return;
-    auto inflated = CommonLib::zlib::ZlibUtil::Decompress(*bytes);
+    auto inflated =
+        CommonLib::zlib::ZlibUtil::Decompress(*bytes, CommonLib::zlib::ZlibUtil::FileInflateCap());
     if (!inflated) return;  // the inflate error is already logged
     data = std::make_shared<ByteArray>(std::move(*inflated));
     loadComplete = true;

@@ -4,13 +4,14 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include "engine/platform/SafeFile.h"
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <vector>
+
+#include "engine/platform/SafeFile.h"
+#include "foundation/ZlibUtil.h"
 
 namespace fs = std::filesystem;
 
@@ -65,9 +66,16 @@ std::string Utf8ToGb2312(std::string_view text) {
 }
 
 ZipReader::ZipReader(const fs::path& archive, ZipNameEncoding enc) : enc_(enc), path_(archive.string()) {
+    // Opened by the safe reader (no FIFO, device or planted link), then handed to libzip, which owns it
+    // once open.
+    std::string error;
+    Engine::UniqueFd fd = Engine::SafeFile::OpenForRead(
+        archive, Engine::SafeFile::ReadCap(Engine::SafeFile::ReadKind::Archive), &error);
+    if (!fd) throw std::runtime_error(error.empty() ? "cannot open " + path_ + ": no such file" : error);
     int err = 0;
-    za_ = zip_open(path_.c_str(), ZIP_RDONLY, &err);
+    za_ = zip_fdopen(fd.get(), ZIP_RDONLY, &err);
     if (!za_) throw std::runtime_error(ZipOpenError(err) + " (" + path_ + ")");
+    fd.release();
 }
 
 ZipReader::~ZipReader() {
@@ -92,8 +100,18 @@ ZipReader::Entry ZipReader::Stat(int64_t index) const {
     return e;
 }
 
+// An entry inflates to at most the size its archive declares for it (a bomb that declares less stops there).
+uint64_t ZipReader::EntryCap(int64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return CommonLib::zlib::ZlibUtil::FileInflateCap();
+    return st.size;
+}
+
 void ZipReader::ExtractTo(int64_t index, const fs::path& target, size_t bufferSize,
                           const fs::path& base) const {
+    const uint64_t cap = EntryCap(index);
     std::unique_ptr<zip_file_t, FileCloser> zf(zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
     if (!zf) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + target.string() + ")");
     // A short temporary: an entry name may be as long as a folder entry can be.
@@ -103,11 +121,16 @@ void ZipReader::ExtractTo(int64_t index, const fs::path& target, size_t bufferSi
     if (!out.Create(target, &error, base, Engine::SafeFile::ShortTempName(name, ".unpack")))
         throw std::runtime_error("cannot write " + target.string() + ": " + error);
     std::vector<char> buf(bufferSize == 0 ? 1 : bufferSize);
+    uint64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(zf.get(), buf.data(), buf.size());
         if (n < 0)
             throw std::runtime_error(std::string(zip_file_strerror(zf.get())) + " (" + target.string() + ")");
         if (n == 0) break;
+        written += static_cast<uint64_t>(n);
+        if (written > cap)
+            throw std::runtime_error("entry inflates past its " + std::to_string(cap) + " bytes (" +
+                                     target.string() + ")");
         if (!out.Write(std::string_view(buf.data(), static_cast<size_t>(n)), &error))
             throw std::runtime_error(error);
     }
@@ -120,6 +143,7 @@ void ZipReader::MakeFolders(const fs::path& dir, const fs::path& base) {
 }
 
 std::string ZipReader::ReadAll(int64_t index) const {
+    const uint64_t cap = EntryCap(index);
     std::unique_ptr<zip_file_t, FileCloser> zf(zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
     if (!zf) throw std::runtime_error(std::string(zip_strerror(za_)) + " (" + path_ + ")");
     std::string out;
@@ -128,6 +152,9 @@ std::string ZipReader::ReadAll(int64_t index) const {
         const zip_int64_t n = zip_fread(zf.get(), buf, sizeof buf);
         if (n < 0) throw std::runtime_error(std::string(zip_file_strerror(zf.get())) + " (" + path_ + ")");
         if (n == 0) break;
+        if (out.size() + static_cast<uint64_t>(n) > cap)
+            throw std::runtime_error("entry inflates past its " + std::to_string(cap) + " bytes (" + path_ +
+                                     ")");
         out.append(buf, static_cast<size_t>(n));
     }
     return out;

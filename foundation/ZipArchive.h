@@ -52,6 +52,9 @@ class ZipReader {
     static bool SafeEntryName(std::string_view name);
 
   private:
+    // The most entry `index` may inflate to: its declared size.
+    uint64_t EntryCap(int64_t index) const;
+
     zip* za_ = nullptr;
     ZipNameEncoding enc_;
     std::string path_;

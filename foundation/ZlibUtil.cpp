@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
 
+#include "engine/core/EnvSetting.h"
 #include "engine/platform/SafeFile.h"
 #include "foundation/Utf16Text.h"
 #include "foundation/UtilLog.h"
@@ -46,10 +46,17 @@ class Inflater {
 using Refill = std::function<bool(z_stream&)>;  // false: the source has ended
 using Sink = std::function<void(uint8_t*, int32_t)>;
 
-// Reads chunk after chunk like a stream reader over the inflater; a short source before the trailer fails.
-void InflateLoop(z_stream& strm, const Refill& refill, std::span<uint8_t> chunk, const Sink& sink) {
+struct OverCap : ZlibError {
+    explicit OverCap(size_t cap) : ZlibError("output over " + std::to_string(cap) + " bytes") {}
+};
+
+// Reads chunk after chunk like a stream reader over the inflater; a short source before the trailer fails,
+// and so does output past `cap` (before any of it reaches the sink).
+void InflateLoop(z_stream& strm, const Refill& refill, std::span<uint8_t> chunk, const Sink& sink,
+                 size_t cap) {
     if (chunk.empty()) throw ZlibError("empty chunk buffer");
     bool ended = false;
+    size_t written = 0;
     for (;;) {
         strm.next_out = chunk.data();
         strm.avail_out = static_cast<uInt>(chunk.size());
@@ -64,6 +71,8 @@ void InflateLoop(z_stream& strm, const Refill& refill, std::span<uint8_t> chunk,
         }
         const auto produced = static_cast<int32_t>(chunk.size() - strm.avail_out);
         if (produced <= 0) break;
+        if (static_cast<size_t>(produced) > cap - written) throw OverCap(cap);
+        written += static_cast<size_t>(produced);
         sink(chunk.data(), produced);
     }
 }
@@ -83,14 +92,13 @@ Refill MemoryRefill(std::span<const uint8_t> data) {
     };
 }
 
-Refill FileRefill(std::ifstream& in, std::span<uint8_t> inBuf) {
-    return [&in, inBuf](z_stream& s) {
-        in.read(reinterpret_cast<char*>(inBuf.data()), static_cast<std::streamsize>(inBuf.size()));
-        const auto n = in.gcount();
-        if (n <= 0) {
-            if (in.bad()) throw ZlibError("read error");
-            return false;
-        }
+Refill FileRefill(int fd, std::span<uint8_t> inBuf) {
+    return [fd, inBuf](z_stream& s) {
+        ssize_t n = 0;
+        do n = ::read(fd, inBuf.data(), inBuf.size());
+        while (n < 0 && errno == EINTR);
+        if (n < 0) throw ZlibError("read error");
+        if (n == 0) return false;
         s.next_in = inBuf.data();
         s.avail_in = static_cast<uInt>(n);
         return true;
@@ -124,10 +132,14 @@ class OutFile {
     Engine::UniqueFd fd_;
 };
 
-void OpenFiles(const std::string& src, const std::string& dest, std::ifstream& in, OutFile& out) {
-    in.open(src, std::ios::binary);
-    if (!in) throw ZlibError("Could not find file \"" + src + "\"");
+// The source through the safe reader (a packed file of an asset's size at most), then the output afresh.
+Engine::UniqueFd OpenFiles(const std::string& src, const std::string& dest, OutFile& out) {
+    std::string error;
+    Engine::UniqueFd in = Engine::SafeFile::OpenForRead(
+        src, Engine::SafeFile::ReadCap(Engine::SafeFile::ReadKind::Asset), &error);
+    if (!in) throw ZlibError(error.empty() ? "Could not find file \"" + src + "\"" : error);
     out.Create(dest);
+    return in;
 }
 
 // Room for the whole output as the ratio so far predicts it, with an eighth to spare, but no guess past
@@ -181,8 +193,10 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Compress(std::span<const uint8_t> 
     return out;
 }
 
-std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t> data) {
-    return Decompress(data, SIZE_MAX);
+size_t ZlibUtil::FileInflateCap() {
+    static const auto cap =
+        static_cast<size_t>(Engine::PositiveEnvSetting("ZENTHO_FILE_MAX_INFLATE", std::int64_t{64} << 20));
+    return cap;
 }
 
 std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t> data, size_t maxOutput) {
@@ -196,14 +210,14 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t
         constexpr size_t kStep = size_t{1} << 20;
         std::vector<uint8_t> result;
         // One byte of room past the cap tells a stream that ends exactly there from one that goes on.
-        const size_t limit = maxOutput == SIZE_MAX ? SIZE_MAX : maxOutput + 1;
+        const size_t limit = maxOutput >= SIZE_MAX - 1 ? SIZE_MAX : maxOutput + 1;
         result.reserve(std::min(std::clamp(data.size() * 8, size_t{256}, kStep), limit));
         z_stream& strm = st.inf.reset();
         strm.next_in = const_cast<Bytef*>(data.data());
         strm.avail_in = static_cast<uInt>(data.size());
         size_t produced = 0;
         for (;;) {
-            if (produced > maxOutput) throw ZlibError("output over " + std::to_string(maxOutput) + " bytes");
+            if (produced > maxOutput) throw OverCap(maxOutput);
             if (produced == result.size()) {
                 if (result.size() == result.capacity())
                     result.reserve(std::min(
@@ -216,8 +230,7 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t
             const int ret = inflate(&strm, Z_NO_FLUSH);
             produced += room - strm.avail_out;
             if (ret == Z_STREAM_END) {
-                if (produced > maxOutput)
-                    throw ZlibError("output over " + std::to_string(maxOutput) + " bytes");
+                if (produced > maxOutput) throw OverCap(maxOutput);
                 break;
             }
             if (ret != Z_OK && ret != Z_BUF_ERROR)
@@ -234,37 +247,49 @@ std::optional<std::vector<uint8_t>> ZlibUtil::Decompress(std::span<const uint8_t
     }
 }
 
-bool ZlibUtil::DecompressToStream(std::span<const uint8_t> data, std::ostream& dest, int32_t& total) {
+bool ZlibUtil::DecompressToStream(std::span<const uint8_t> data, std::ostream& dest, int32_t& total,
+                                  size_t maxOutput, bool* overCap) {
     total = 0;
+    if (overCap) *overCap = false;
     auto& st = Shared();
     std::lock_guard guard(st.lock);
     try {
-        InflateLoop(st.inf.reset(), MemoryRefill(data), st.decBuff, [&](uint8_t* p, int32_t n) {
-            dest.write(reinterpret_cast<const char*>(p), n);
-            if (!dest) throw ZlibError("write error");
-            total += n;
-        });
+        InflateLoop(
+            st.inf.reset(), MemoryRefill(data), st.decBuff,
+            [&](uint8_t* p, int32_t n) {
+                dest.write(reinterpret_cast<const char*>(p), n);
+                if (!dest) throw ZlibError("write error");
+                total += n;
+            },
+            maxOutput);
         return true;
+    } catch (const OverCap& e) {
+        if (overCap) *overCap = true;
+        LogFailure(e);
+        return false;
     } catch (const std::exception& e) {
         LogFailure(e);
         return false;
     }
 }
 
-bool ZlibUtil::Decompress(const std::string& src, const std::string& dest, const std::string& encryptKey) {
+bool ZlibUtil::Decompress(const std::string& src, const std::string& dest, const std::string& encryptKey,
+                          size_t maxOutput) {
     auto& st = Shared();
     std::lock_guard guard(st.lock);
     try {
-        std::ifstream in;
         OutFile out;
-        OpenFiles(src, dest, in, out);
+        const Engine::UniqueFd in = OpenFiles(src, dest, out);
         const std::u16string key = Zentho::util::Utf8ToUtf16(encryptKey);
         int64_t written = 0;
-        InflateLoop(st.inf.reset(), FileRefill(in, st.infBuff), st.decBuff, [&](uint8_t* p, int32_t n) {
-            if (!key.empty()) decodeByte(p, n, written, key);
-            out.Write(p, static_cast<size_t>(n));
-            written += n;
-        });
+        InflateLoop(
+            st.inf.reset(), FileRefill(in.get(), st.infBuff), st.decBuff,
+            [&](uint8_t* p, int32_t n) {
+                if (!key.empty()) decodeByte(p, n, written, key);
+                out.Write(p, static_cast<size_t>(n));
+                written += n;
+            },
+            maxOutput);
         out.Close();
         return true;
     } catch (const std::exception& e) {
@@ -273,15 +298,16 @@ bool ZlibUtil::Decompress(const std::string& src, const std::string& dest, const
     }
 }
 
-bool ZlibUtil::DecompressThread(const std::string& src, const std::string& dest, std::span<uint8_t> decBuff) {
+bool ZlibUtil::DecompressThread(const std::string& src, const std::string& dest, std::span<uint8_t> decBuff,
+                                size_t maxOutput) {
     try {
         Inflater inf;
         std::array<uint8_t, 4096> inBuf{};
-        std::ifstream in;
         OutFile out;
-        OpenFiles(src, dest, in, out);
-        InflateLoop(inf.reset(), FileRefill(in, inBuf), decBuff,
-                    [&](uint8_t* p, int32_t n) { out.Write(p, static_cast<size_t>(n)); });
+        const Engine::UniqueFd in = OpenFiles(src, dest, out);
+        InflateLoop(
+            inf.reset(), FileRefill(in.get(), inBuf), decBuff,
+            [&](uint8_t* p, int32_t n) { out.Write(p, static_cast<size_t>(n)); }, maxOutput);
         out.Close();
         return true;
     } catch (const std::exception& e) {

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data + 1, data + size);
     if (data[0] & 1) {
         // The downloaded file is a zlib stream: exercise the inflate path too.
-        auto inflated = CommonLib::zlib::ZlibUtil::Decompress(bytes);
+        auto inflated =
+            CommonLib::zlib::ZlibUtil::Decompress(bytes, CommonLib::zlib::ZlibUtil::FileInflateCap());
         if (!inflated) return 0;
         bytes = std::move(*inflated);
     }

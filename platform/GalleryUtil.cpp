@@ -141,10 +141,11 @@ void GalleryUtil::Awake() {
         CircleImage_Upload(bytes);
     });
     BindMethod("SetFaceImgFromGallery", [this](const std::any&) {
-        std::ifstream in(fs::path(DataRoot()) / "face.png", std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        CircleImage_Upload(bytes);
+        std::string error;
+        auto bytes = Engine::SafeFile::ReadBytes(fs::path(DataRoot()) / "face.png",
+                                                 Engine::SafeFile::ReadKind::Asset, &error);
+        if (!error.empty()) LoggerHelper::Error(error, false);
+        CircleImage_Upload(bytes.value_or(std::vector<std::uint8_t>()));
     });
     BindMethod("SaveImageToPhotosAlbumCallBack", [this](const std::any& arg) {
         const auto* text = std::any_cast<std::string>(&arg);
@@ -211,10 +212,10 @@ std::shared_ptr<Engine::Sprite> GalleryUtil::GetFaceSpriteById(double faceId, Lu
         std::shared_ptr<Engine::Sprite> spr;
         if (auto it = loadedSprDic.find(*imageId); it != loadedSprDic.end()) spr = it->second;
         if (!spr) {
-            std::ifstream in(file, std::ios::binary);
-            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                            std::istreambuf_iterator<char>());
-            spr = MakeSprite(bytes);
+            std::string error;
+            auto bytes = Engine::SafeFile::ReadBytes(file, Engine::SafeFile::ReadKind::Asset, &error);
+            if (!error.empty()) LoggerHelper::Error(error, false);
+            spr = MakeSprite(bytes.value_or(std::vector<std::uint8_t>()));
             if (spr) loadedSprDic[*imageId] = spr;
         }
         if (luaCallback) luaCallback({static_cast<double>(*imageId), spr ? std::any(spr) : std::any()});

@@ -154,7 +154,8 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     // installed bytes'.
     if (!inflate && IsWholeInPlace(data, finalPath)) {
         LoggerHelper::Debug("already in place: " + data.id);
-        Engine::UniqueFd fd(::open(finalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        Engine::UniqueFd fd =
+            Engine::SafeFile::OpenForRead(finalPath, static_cast<std::size_t>(data.len), nullptr, dataRoot_);
         if (!fd || ::fdatasync(fd.get()) != 0) return false;
         Record(data);
         return true;
@@ -223,7 +224,8 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
         const std::string dec = tmpPath + ".dec";
         bool ok = false;
         try {
-            ok = CommonLib::zlib::ZlibUtil::DecompressThread(tmpPath, dec, buffer_);
+            ok = CommonLib::zlib::ZlibUtil::DecompressThread(tmpPath, dec, buffer_,
+                                                             CommonLib::zlib::ZlibUtil::FileInflateCap());
         } catch (const std::exception& e) {
             LoggerHelper::Debug(std::string("other except:") + e.what());
         }

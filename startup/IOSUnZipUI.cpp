@@ -1,6 +1,8 @@
 #include "startup/IOSUnZipUI.h"
 
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -41,20 +43,23 @@ T Locked(std::mutex& m, const T& v) {
 
 // A bounded stop: the worker checks its token between pieces of work.
 void StreamCopy(const std::string& source, const std::string& target, const std::stop_token& stop) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + source);
+    std::string error;
+    Engine::UniqueFd in = Engine::SafeFile::OpenForRead(
+        source, Engine::SafeFile::ReadCap(Engine::SafeFile::ReadKind::Asset), &error);
+    if (!in) throw std::runtime_error(error.empty() ? "cannot read " + source : error);
     // A temporary beside the target, renamed once whole; no link is followed on the way.
     Engine::SafeFile::AtomicFile out;
-    std::string error;
     if (!out.Create(target, &error)) throw std::runtime_error("cannot write " + target + ": " + error);
     std::vector<char> buf(1 << 16);
-    while (in) {
+    for (;;) {
         if (stop.stop_requested()) throw std::runtime_error("stopped");
-        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-        if (!out.Write(std::string_view(buf.data(), static_cast<size_t>(in.gcount())), &error))
+        const ssize_t n = ::read(in.get(), buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("cannot read " + source);
+        if (n == 0) break;
+        if (!out.Write(std::string_view(buf.data(), static_cast<size_t>(n)), &error))
             throw std::runtime_error(error);
     }
-    if (in.bad()) throw std::runtime_error("cannot read " + source);
     if (!out.Commit(&error)) throw std::runtime_error(error);
 }
 
@@ -71,8 +76,14 @@ void CopyZipThread::Run() {
     thisth = std::jthread([this](std::stop_token st) { Start(st); });
 }
 
+std::function<void(const std::string&)>& CopyZipThread::BeforeCopy() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
 void CopyZipThread::Start(std::stop_token stop) {
     try {
+        if (const auto& hook = BeforeCopy()) hook(sourcePath);
         StreamCopy(sourcePath, targetPath, stop);
         std::lock_guard g(copySuccessLock);
         success_ = true;
@@ -231,8 +242,10 @@ std::string IOSUnZipUI::readString(const std::string& path) {
     }
     std::error_code ec;
     if (!path.empty() && path.front() == '/' && fs::is_regular_file(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string error;
+        auto text = Engine::SafeFile::ReadAll(path, Engine::SafeFile::ReadKind::Asset, &error);
+        if (!error.empty()) LoggerHelper::Error(error, false);
+        return text.value_or(std::string());
     }
     return {};
 }

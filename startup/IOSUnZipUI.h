@@ -42,6 +42,9 @@ class CopyZipThread {
     void Start(std::stop_token stop);
     void abortThread();
 
+    // Called by each worker before its copy starts, on its thread: tests hold a worker there. Empty: none.
+    static std::function<void(const std::string& source)>& BeforeCopy();
+
     std::optional<std::string> ErrorDesc() const;
     bool success() const;
     bool isFinish() const;

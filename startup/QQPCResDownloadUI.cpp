@@ -47,8 +47,10 @@ std::string Lower(std::string s) {
 }
 
 std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string error;
+    auto text = Engine::SafeFile::ReadAll(path, Engine::SafeFile::ReadKind::Settings, &error);
+    if (!error.empty()) LoggerHelper::Error(error, false);
+    return text.value_or(std::string());
 }
 
 // Written under a temporary name and renamed, so a kill never leaves half a text.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
 
@@ -212,8 +213,16 @@ bool ResUpdateDbMerge::readItem(Zentho::util::ByteArray& bt, std::vector<DbUpdat
     const std::string rel = data.GetFileName(false);
     if (rel.empty() || rel.find("..") != std::string::npos || rel.front() == '/') return false;
     const std::string path = Zentho::util::FileUtilNew::GetPersisitPath() + "/" + rel;
-    std::ifstream fs(path, std::ios::binary);
-    if (!fs) return false;
+    // A stream over the descriptor the safe reader opened: a FIFO, a folder or a link there is no table.
+    std::string error;
+    Engine::UniqueFd fd = Engine::SafeFile::OpenForRead(
+        path, Engine::SafeFile::ReadCap(Engine::SafeFile::ReadKind::Asset), &error);
+    if (!fd) {
+        if (!error.empty()) LoggerHelper::Error(error, false);
+        return false;
+    }
+    __gnu_cxx::stdio_filebuf<char> file(fd.release(), std::ios::in | std::ios::binary);
+    std::istream fs(&file);
     uint8_t head[10];
     if (!fs.read(reinterpret_cast<char*>(head), sizeof head)) return false;
     bt.reset();

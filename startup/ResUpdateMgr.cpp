@@ -142,7 +142,13 @@ void ResUpdateMgr::OnInit() {
     InitPath();
     insiderDataVer.clear();
     _localDataVer.clear();
-    VerMgr::Instance()->PrepareDb2();
+    // A table that cannot be read (a folder or a FIFO at its name) fails the CDN check step, which reads
+    // it again and answers with the reason on the screen.
+    try {
+        VerMgr::Instance()->PrepareDb2();
+    } catch (const std::exception& e) {
+        LoggerHelper::Error(std::string("ver db error:") + e.what(), false);
+    }
 }
 
 void ResUpdateMgr::OnRequireResupdate(const ObjectArray& param) {
@@ -155,6 +161,16 @@ void ResUpdateMgr::OnRequireResupdate(const ObjectArray& param) {
     else
         return;
     LoggerHelper::Debug("OnRequireResupdate " + std::to_string(step));
+    // Every step stands on the version table: one that cannot be read (a folder or a FIFO at "ver.ini")
+    // fails the step with the reason, which the screen shows, instead of steps that write nowhere.
+    if (!VerMgr::Instance()->isInit()) {
+        try {
+            VerMgr::Instance()->PrepareDb2();
+        } catch (const std::exception& e) {
+            SendResult(step, false, std::string("ver db error:") + e.what());
+            return;
+        }
+    }
     switch (step) {
         case RT::CHECK_APP_VER:
             OnCheckAppVer();
@@ -196,10 +212,10 @@ std::optional<std::vector<std::uint8_t>> ResUpdateMgr::readFile(const std::strin
         if (LocalConfig::isPAD) return PadAssetLoader::Instance().LoadAssetBytesByPath(name);
         return Zentho::util::AndroidUtil::ReadAssetFile(name);
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(fn, ec)) return std::nullopt;
-    std::ifstream in(fn, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::string error;
+    auto bytes = Engine::SafeFile::ReadBytes(fn, Engine::SafeFile::ReadKind::Table, &error);
+    if (!bytes && !error.empty()) LoggerHelper::Error(error, false);
+    return bytes;
 }
 
 std::string ResUpdateMgr::readString(const std::string& fn) {
@@ -376,7 +392,8 @@ bool ResUpdateMgr::ExtractOrig(const std::string& verName) {
         }
         if (!AssetLoader2::resEncryptKey.empty())
             packed = AssetLoader2::Instance()->decodeRes(std::move(*packed));
-        auto plain = CommonLib::zlib::ZlibUtil::Decompress(*packed);
+        auto plain =
+            CommonLib::zlib::ZlibUtil::Decompress(*packed, CommonLib::zlib::ZlibUtil::FileInflateCap());
         if (!plain) {
             errorCode = "decompress extract file failed";
             LoggerHelper::Error("failed to extract file:" + name, false);

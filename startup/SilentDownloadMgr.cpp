@@ -650,7 +650,8 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
     // A file already whole under its name (put in place by a run that ended before recording it) is only
     // recorded, once its bytes are durable.
     if (!isApp && Zentho::util::WholeInPlace(target, work->len, Lower(work->ck), nbytes)) {
-        Engine::UniqueFd fd(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        Engine::UniqueFd fd =
+            Engine::SafeFile::OpenForRead(target, static_cast<std::size_t>(work->len), nullptr, root);
         if (fd && ::fdatasync(fd.get()) == 0) {
             installed = work;
             Recorded(item, work);
@@ -754,7 +755,8 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::Install(VerData& work, 
     std::error_code ec;
     if (work.tp == VerData::ResType::APP) {
         const std::string part = target + ".part";
-        const bool ok = CommonLib::zlib::ZlibUtil::DecompressThread(tmp, part, nbytes);
+        const bool ok = CommonLib::zlib::ZlibUtil::DecompressThread(
+            tmp, part, nbytes, CommonLib::zlib::ZlibUtil::FileInflateCap());
         Engine::SafeFile::RemoveEntry(tmp, false, nullptr);
         if (!ok) {
             Engine::SafeFile::RemoveEntry(part, false, nullptr);

@@ -82,7 +82,8 @@ const ZlibCase& Zcase(size_t n, bool lowRatio = false) {
 void ZlibDecompressOurs(benchmark::State& state, bool lowRatio) {
     const ZlibCase& c = Zcase(static_cast<size_t>(state.range(0)), lowRatio);
     for (auto _ : state) {
-        auto out = CommonLib::zlib::ZlibUtil::Decompress(c.deflated);
+        auto out =
+            CommonLib::zlib::ZlibUtil::Decompress(c.deflated, CommonLib::zlib::ZlibUtil::FileInflateCap());
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.plain.size()));
@@ -293,7 +294,7 @@ void BM_WordFilterParseDictionaryFile20k(benchmark::State& state) {
             bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
     const auto z = *CommonLib::zlib::ZlibUtil::Compress(bytes);
     for (auto _ : state) {
-        auto inflated = CommonLib::zlib::ZlibUtil::Decompress(z);
+        auto inflated = CommonLib::zlib::ZlibUtil::Decompress(z, CommonLib::zlib::ZlibUtil::FileInflateCap());
         Zentho::util::ByteArray data(std::move(*inflated));
         WordFilterCfg cfg;
         benchmark::DoNotOptimize(cfg.readData(data));

@@ -1,4 +1,5 @@
 #include "engine/gui/ImGuiBackend.h"
+#include "engine/platform/SafeFile.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -69,9 +70,9 @@ ImGuiBackend::ImGuiBackend() {
 ImGuiBackend::~ImGuiBackend() = default;
 
 bool ImGuiBackend::LoadFont(const std::string& path, float pixelSize) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto bytes = SafeFile::ReadAll(path, SafeFile::ReadKind::Asset, nullptr);
+    if (!bytes) return false;
+    std::vector<char> data(bytes->begin(), bytes->end());
     if (data.size() < 12) return false;
     fontData_ = std::move(data);
     fontSize_ = pixelSize;

@@ -7,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Engine {
 namespace {
@@ -18,15 +19,6 @@ std::mutex& CurrentLock() {
 std::shared_ptr<HostActivity>& CurrentSlot() {
     static std::shared_ptr<HostActivity> current;
     return current;
-}
-
-bool IsSafeAssetName(const std::string& name) {
-    if (name.empty()) return false;
-    std::filesystem::path p(name);
-    if (p.is_absolute()) return false;
-    for (const auto& part : p)
-        if (part == "..") return false;
-    return true;
 }
 
 }  // namespace
@@ -93,13 +85,12 @@ FakeHostActivity::FakeHostActivity() {
         if (args.empty() || !std::holds_alternative<std::string>(args[0]))
             throw HostException("getFromAssetss: missing file name");
         const auto& name = std::get<std::string>(args[0]);
-        if (!IsSafeAssetName(name)) throw HostException("java.io.FileNotFoundException: " + name);
+        if (!SafeFile::IsSafeRelativePath(name))
+            throw HostException("java.io.FileNotFoundException: " + name);
         std::filesystem::path file = std::filesystem::path(Application::streamingAssetsPath()) / name;
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw HostException("java.io.FileNotFoundException: " + name);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
-        return bytes;
+        auto bytes = SafeFile::ReadBytes(file, SafeFile::ReadKind::Asset, nullptr);
+        if (!bytes) throw HostException("java.io.FileNotFoundException: " + name);
+        return std::move(*bytes);
     };
 }
 

@@ -58,12 +58,15 @@ void PreferenceStore::Load() {
     std::filesystem::path tmp = path_;
     tmp += ".tmp";
     Engine::SafeFile::RemoveEntry(tmp, false, nullptr);
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return;
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string error;
+    const auto text = Engine::SafeFile::ReadAll(path_, Engine::SafeFile::ReadKind::Settings, &error);
+    if (!text) {
+        // Refused (a FIFO, a link, a folder, too large): this run starts from the defaults.
+        if (!error.empty()) Log::Error("PreferenceStore: " + error);
+        return;
+    }
     try {
-        auto j = nlohmann::json::parse(ss.str());
+        auto j = nlohmann::json::parse(*text);
         const auto ints = j.value("ints", nlohmann::json::object());
         const auto floats = j.value("floats", nlohmann::json::object());
         const auto strings = j.value("strings", nlohmann::json::object());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/EnvSetting.h"
 #include "engine/platform/Application.h"
 
 namespace fs = std::filesystem;
@@ -412,6 +414,160 @@ std::optional<std::string> PathForOwnOpen(const fs::path& file,
         return (folder / name).string();
     }
     return (fs::path(std::string(real, static_cast<std::size_t>(n))) / name).string();
+}
+
+bool IsSafeRelativePath(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+    if (path.front() == '/' || path.front() == '\\' || (path.size() > 1 && path[1] == ':')) return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = path.size();
+        if (path.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::size_t ReadCap(ReadKind kind) {
+    static const auto settings =
+        static_cast<std::size_t>(PositiveEnvSetting("ZENTHO_READ_MAX_SETTINGS", std::int64_t{16} << 20));
+    static const auto table =
+        static_cast<std::size_t>(PositiveEnvSetting("ZENTHO_READ_MAX_TABLE", std::int64_t{64} << 20));
+    static const auto asset =
+        static_cast<std::size_t>(PositiveEnvSetting("ZENTHO_READ_MAX_ASSET", std::int64_t{256} << 20));
+    static const auto archive =
+        static_cast<std::size_t>(PositiveEnvSetting("ZENTHO_READ_MAX_ARCHIVE", std::int64_t{4} << 30));
+    switch (kind) {
+        case ReadKind::Archive:
+            return archive;
+        case ReadKind::Settings:
+            return settings;
+        case ReadKind::Table:
+            return table;
+        case ReadKind::Asset:
+            break;
+    }
+    return asset;
+}
+
+UniqueFd OpenForRead(const fs::path& file, std::size_t cap, std::string* error, const fs::path& base,
+                     std::size_t* size) {
+    if (LeavesItsRoot(file, base)) {
+        Fail(error, file.string() + " leaves its folder through \"..\": not read");
+        errno = EACCES;
+        return {};
+    }
+    const fs::path p = Normal(file);
+    const bool guarded = !GuardFor(p.parent_path(), base).empty();
+    std::string folderError;
+    UniqueFd dir = OpenFolder(p.parent_path(), false, &folderError, base);
+    if (!dir) {
+        const int e = errno;
+        // A missing folder (or a file where one should be) is a missing file; a link or anything else on
+        // the way is refused.
+        if (e == ENOENT || (e == ENOTDIR && folderError.find(" is a link") == std::string::npos)) {
+            if (error) error->clear();
+        } else {
+            Fail(error, std::move(folderError));
+        }
+        errno = e;
+        return {};
+    }
+    const std::string name = p.filename().string();
+    UniqueFd fd(::openat(dir.get(), name.c_str(),
+                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (guarded ? O_NOFOLLOW : 0)));
+    if (!fd) {
+        const int e = errno;
+        if (e == ENOENT) {
+            if (error) error->clear();
+        } else if (guarded && IsLinkAt(dir.get(), name.c_str())) {
+            Fail(error, p.string() + " is a link: not followed for reading");
+        } else {
+            Fail(error, "cannot open " + p.string() + ": " + Errno(e));
+        }
+        errno = e;
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        const int e = errno;
+        Fail(error, "cannot stat " + p.string() + ": " + Errno(e));
+        errno = e;
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Fail(error,
+             p.string() + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file") + ": not read");
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return {};
+    }
+    const auto bytes = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
+    if (bytes > cap) {
+        Fail(error, p.string() + " holds " + std::to_string(bytes) + " bytes, over the " +
+                        std::to_string(cap) + " its kind may: not read");
+        errno = EFBIG;
+        return {};
+    }
+    const int fl = ::fcntl(fd.get(), F_GETFL);
+    if (fl >= 0) ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+    if (size) *size = bytes;
+    return fd;
+}
+
+namespace {
+
+template <class Bytes>
+std::optional<Bytes> ReadInto(const fs::path& file, std::size_t cap, std::string* error,
+                              const fs::path& base) {
+    std::size_t size = 0;
+    UniqueFd fd = OpenForRead(file, cap, error, base, &size);
+    if (!fd) return std::nullopt;
+    // One read of the size the file had; a file that grew meanwhile is read on, but never past the cap.
+    Bytes out(size, 0);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            if (out.size() > cap) {
+                Fail(error, Normal(file).string() + " grew past the " + std::to_string(cap) +
+                                " bytes its kind may: not read");
+                errno = EFBIG;
+                return std::nullopt;
+            }
+            out.resize(std::min(out.size() + 65536, cap + 1));
+        }
+        const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            Fail(error, "cannot read " + Normal(file).string() + ": " + Errno(e));
+            errno = e;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > cap) {
+        Fail(error, Normal(file).string() + " grew past the " + std::to_string(cap) +
+                        " bytes its kind may: not read");
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    out.resize(got);
+    if (error) error->clear();
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadAll(const fs::path& file, std::size_t cap, std::string* error,
+                                   const fs::path& base) {
+    return ReadInto<std::string>(file, cap, error, base);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadBytes(const fs::path& file, std::size_t cap, std::string* error,
+                                                   const fs::path& base) {
+    return ReadInto<std::vector<std::uint8_t>>(file, cap, error, base);
 }
 
 bool MoveEntry(const fs::path& from, const fs::path& to, std::string* error, const fs::path& base) {

@@ -9,11 +9,14 @@
 // written in place (logs, journals, record tables) are only regular files with one link. No shared state:
 // any thread may call. On failure `error` holds one line and errno tells why.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Engine {
 
@@ -87,6 +90,42 @@ bool MoveEntry(const std::filesystem::path& from, const std::filesystem::path& t
 // link. Below a root a folder link on the way to `path` is refused. Nothing there counts as removed.
 bool RemoveEntry(const std::filesystem::path& path, bool recursive, std::string* error,
                  const std::filesystem::path& base = {});
+
+// Reads of files the client did not just write itself (settings, tables, bundles, sounds, scripts): below a
+// root no link is followed, on the way or at the name; the open never blocks (O_NONBLOCK, so a FIFO planted
+// there is no hang); only a regular file is read, and only up to the cap of its kind. A refused file sets
+// `error` to one line for the caller to log; a missing one answers none with `error` left empty (errno
+// ENOENT), since a missing file is a caller's ordinary default.
+enum class ReadKind {
+    Settings,  // preferences, the seeded configuration, markers: ZENTHO_READ_MAX_SETTINGS
+    Table,     // the version table and its journal, version lists, data tables: ZENTHO_READ_MAX_TABLE
+    Asset,     // bundles, sounds, scripts, pictures, packed resources: ZENTHO_READ_MAX_ASSET
+    Archive,   // archives read by offset, never whole (packs, package zips): ZENTHO_READ_MAX_ARCHIVE
+};
+std::size_t ReadCap(ReadKind kind);
+
+// The open file, checked as above; `size` gets its size at the open. The caller reads at most its cap.
+UniqueFd OpenForRead(const std::filesystem::path& file, std::size_t cap, std::string* error,
+                     const std::filesystem::path& base = {}, std::size_t* size = nullptr);
+// The whole file, at most `cap` bytes (a file that grows past it while read is refused too).
+std::optional<std::string> ReadAll(const std::filesystem::path& file, std::size_t cap, std::string* error,
+                                   const std::filesystem::path& base = {});
+inline std::optional<std::string> ReadAll(const std::filesystem::path& file, ReadKind kind,
+                                          std::string* error, const std::filesystem::path& base = {}) {
+    return ReadAll(file, ReadCap(kind), error, base);
+}
+std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& file, std::size_t cap,
+                                                   std::string* error,
+                                                   const std::filesystem::path& base = {});
+inline std::optional<std::vector<std::uint8_t>> ReadBytes(const std::filesystem::path& file, ReadKind kind,
+                                                          std::string* error,
+                                                          const std::filesystem::path& base = {}) {
+    return ReadBytes(file, ReadCap(kind), error, base);
+}
+
+// The one rule for a path a script or a peer names below a folder: not empty, no NUL, not absolute (nor a
+// drive), no ".." part at any position, with either separator.
+bool IsSafeRelativePath(std::string_view path);
 
 // Streamed replacement of one file: Create, Write any number of times, Commit. Until Commit succeeds the
 // old file is untouched; a failed or abandoned write removes its temporary. The temporary is the writer's

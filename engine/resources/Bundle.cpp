@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/loop/Time.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 
@@ -122,12 +121,6 @@ SceneObject* TemplateHolder() {
     templateHolder = h->shared_from_this();
     templateHolderWorld = World::Current();
     return h;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -279,9 +272,12 @@ std::shared_ptr<Bundle> Bundle::Parse(std::vector<std::uint8_t> bytes, std::stri
 }
 
 std::shared_ptr<Bundle> Bundle::Open(const std::string& path, std::string* error) {
-    auto bytes = ReadWhole(path);
+    // Through the safe reader: a folder, FIFO or device at the name is refused (none), never a blocked or
+    // failing stream.
+    std::string why;
+    auto bytes = SafeFile::ReadBytes(path, SafeFile::ReadKind::Asset, &why);
     if (!bytes) {
-        if (error) *error = path + ": cannot read";
+        if (error) *error = why.empty() ? path + ": cannot read" : why;
         return nullptr;
     }
     return Parse(std::move(*bytes), path, error);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Engine {
 
@@ -41,11 +42,13 @@ std::shared_ptr<PackRequest> DeliveryPack::RequestPack(std::string_view name) {
     const std::filesystem::path index = folder() / (std::string(name) + ".index");
     std::error_code ec;
     const auto blobSize = std::filesystem::file_size(blob, ec);
-    std::ifstream in(index);
-    if (ec || !in) {
-        req->error_ = "pack not found: " + std::string(name);
+    std::string why;
+    const auto indexText = SafeFile::ReadAll(index, SafeFile::ReadKind::Table, &why);
+    if (ec || !indexText) {
+        req->error_ = "pack not found: " + std::string(name) + (why.empty() ? "" : " (" + why + ")");
         return req;
     }
+    std::istringstream in(*indexText);
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/platform/Application.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Engine {
 
@@ -17,21 +18,21 @@ std::filesystem::path Resources::builtinFolder() {
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view name) {
+    if (!SafeFile::IsSafeRelativePath(name)) return std::nullopt;
     std::filesystem::path rel{std::string(name)};
-    if (name.empty() || rel.is_absolute()) return std::nullopt;
-    for (const auto& part : rel)
-        if (part == "..") return std::nullopt;
     std::filesystem::path base = builtinFolder() / rel;
     for (const char* ext : {"", ".txt", ".json", ".bytes"}) {
         std::filesystem::path p = base;
         p += ext;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(p, ec)) continue;
-        std::ifstream in(p, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        std::string why;
+        auto text = SafeFile::ReadAll(p, SafeFile::ReadKind::Asset, &why);
+        if (!text) {
+            if (!why.empty()) Log::Error("Resources.Load: " + why);
+            continue;
+        }
+        return text;
     }
     return std::nullopt;
 }

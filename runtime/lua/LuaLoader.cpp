@@ -4,8 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/platform/SafeFile.h"
 #include "foundation/AndroidUtil.h"
 #include "foundation/LocalConfig.h"
+#include "foundation/LoggerHelper.h"
 #include "runtime/lua/LuaUtil.h"
 
 namespace ZenthoLua {
@@ -25,9 +27,12 @@ std::optional<std::vector<std::uint8_t>> LuaLoader::ReadFile(const std::string& 
     } else {
         std::error_code ec;
         if (location.empty() || !std::filesystem::is_regular_file(location, ec)) return std::nullopt;
-        std::ifstream in(location, std::ios::binary);
-        if (!in) return std::nullopt;
-        bytes = Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        bytes = Engine::SafeFile::ReadBytes(location, Engine::SafeFile::ReadKind::Asset, &error);
+        if (!bytes) {
+            if (!error.empty()) Zentho::util::LoggerHelper::Error(error, false);
+            return std::nullopt;
+        }
     }
     if (!bytes) return std::nullopt;
     auto& svc = LuaUtil::services();

@@ -17,6 +17,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceInfo.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/platform/SafeFile.h"
 #include "foundation/AndroidUtil.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/DesCipher.h"
@@ -40,9 +41,10 @@ bool Exists(const std::string& p) {
 
 std::optional<Bytes> ReadWhole(const std::string& p) {
     if (!Exists(p)) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto bytes = Engine::SafeFile::ReadBytes(p, Engine::SafeFile::ReadKind::Asset, &error);
+    if (!bytes && !error.empty()) LoggerHelper::Error(error, false);
+    return bytes;
 }
 
 std::string Trim(const std::string& s) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "assets/VerMgr.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "foundation/Diagnostics.h"
+#include "tests/ClimbingNames.h"
 #include "tests/assets/BundleLoaderSupport.h"
 
 namespace {
@@ -122,7 +124,7 @@ TEST_F(FacadeTest, OutsideImagesAreDecodedOnceAndNamesAreChecked) {
     EXPECT_FALSE(f->outsideTextureDict.count("bg/missing.png"));
 
     WriteFile(base_ / "secret.txt", {'s'});
-    for (const char* bad : {"../secret.txt", "/etc/passwd", "bg/../../secret.txt"}) {
+    for (const auto& bad : zentho_test::ClimbingNames()) {
         EXPECT_EQ(f->LoadBytesOutSide(bad), std::nullopt) << bad;
         EXPECT_EQ(f->LoadUIRawTextureOutSide(bad), nullptr) << bad;
     }
@@ -148,7 +150,7 @@ TEST_F(FacadeTest, TextureFormatTable) {
 }
 
 TEST_F(FacadeTest, EveryQueuedAudioLoadIsAnswered) {
-    WriteFile(root_ / "click.mp3", {1, 2, 3, 4});
+    WriteFile(package_ / "click.mp3", {1, 2, 3, 4});
     auto* f = AssetLoader2::Instance();
     std::vector<std::string> got;
     auto cb = Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray& a) {
@@ -156,14 +158,44 @@ TEST_F(FacadeTest, EveryQueuedAudioLoadIsAnswered) {
         got.push_back(std::any_cast<std::string>(a[0]) + ":" +
                       (clip ? std::to_string(clip->bytes().size()) : "none"));
     });
-    f->LoadAudio((root_ / "click.mp3").string(), cb, {std::string("ok")});
-    f->LoadAudio((root_ / "missing.mp3").string(), cb, {std::string("missing")});
-    f->LoadAudio((root_ / "click.mp3").string(), nullptr, {});
+    f->LoadAudio("click.mp3", cb, {std::string("ok")});
+    f->LoadAudio("missing.mp3", cb, {std::string("missing")});
+    f->LoadAudio("click.mp3", nullptr, {});
     player_->Step(0.016);
     player_->Step(0.016);
     EXPECT_EQ(got, (std::vector<std::string>{"ok:4", "missing:none"}));
     EXPECT_TRUE(f->loadQueue.empty());
     EXPECT_TRUE(Logged("load audio error:"));
+}
+
+// A sound's name comes from a script: only a name below the package folder is read, and only a regular file
+// there (a FIFO or a folder at the name is answered with none at once, never a hang or a raise).
+TEST_F(FacadeTest, AudioNamesLeavingThePackageAndFilesNotRegularAreAnsweredWithNone) {
+    WriteFile(base_ / "secret.txt", {'s'});
+    WriteFile(package_ / "secret.txt", {'s'});
+    std::filesystem::create_directories(package_ / "d");
+    ASSERT_EQ(::mkfifo((package_ / "fifo.mp3").c_str(), 0644), 0);
+    std::filesystem::create_directories(package_ / "folder.mp3");
+    std::vector<std::string> names = zentho_test::ClimbingNames();
+    names.push_back((package_ / "secret.txt").string());
+    names.push_back("fifo.mp3");
+    names.push_back("folder.mp3");
+    auto* f = AssetLoader2::Instance();
+    std::vector<std::string> got;
+    auto cb = Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray& a) {
+        got.push_back(std::any_cast<std::string>(a[0]) + (o ? ":read" : ":none"));
+    });
+    std::vector<std::string> want;
+    for (const auto& n : names) {
+        f->LoadAudio(n, cb, {n});
+        want.push_back(n + ":none");
+    }
+    player_->Step(0.016);
+    player_->Step(0.016);
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(Logged("not a name below the package folder"));
+    EXPECT_TRUE(Logged("fifo.mp3 is not a regular file"));
+    EXPECT_TRUE(Logged("folder.mp3 is a folder"));
 }
 
 TEST_F(FacadeTest, ShadersAreReplacedAndUnusedAssetsSweptOnce) {
@@ -238,7 +270,7 @@ TEST_F(FacadeTest, ACallbackThatDisposesTheFacadeEndsThePassSafely) {
 TEST_F(FacadeTest, DisposeAnswersEveryPendingLoadWithNone) {
     Db({{"ui", ResPos::ORIG, Engine::BundleBuilder::BuildManifest({{"prefab/panel.vexa3d", {}}})},
         {"prefab/panel.vexa3d", ResPos::ORIG, Template("Panel")}});
-    WriteFile(root_ / "click.mp3", {1, 2});
+    WriteFile(package_ / "click.mp3", {1, 2});
     auto* f = AssetLoader2::Instance();
     std::vector<std::string> got;
     auto cb = Zentho::Sys::LoadAssetCallback([&](Engine::Object* o, const ObjectArray& a) {
@@ -246,7 +278,7 @@ TEST_F(FacadeTest, DisposeAnswersEveryPendingLoadWithNone) {
     });
     f->LoadUIAsync("prefab/panel.vexa3d", "Panel", "GameObject", cb, {std::string("ui")});
     f->LoadUISpriteAsync("prefab/panel.vexa3d", "Panel", cb, {std::string("sprite")});
-    f->LoadAudio((root_ / "click.mp3").string(), cb, {std::string("audio")});
+    f->LoadAudio("click.mp3", cb, {std::string("audio")});
     AssetLoader2::Dispose();
     EXPECT_EQ(got, (std::vector<std::string>{"ui:none", "sprite:none", "audio:none"}));
     for (int i = 0; i < 3; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
@@ -364,6 +396,34 @@ TEST_F(FacadeTest, ABadPayloadAnswersNoneAndALaterGoodLoadIsDelivered) {
     for (int i = 0; i < 5; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
     EXPECT_EQ(got, (std::vector<std::string>{"none", "Good"}));
     EXPECT_TRUE(EngineLogged("asset Bad has a bad payload"));
+}
+
+// A folder or a FIFO planted at a bundle's file is no bundle: LoadUI answers null and LoadUIAsync none, at
+// once, never a raise or a blocked main thread.
+TEST_F(FacadeTest, AFolderOrFifoAtABundlesFileIsAnsweredWithNone) {
+    Db({{"ui", ResPos::ORIG,
+         Engine::BundleBuilder::BuildManifest({{"prefab/folder.vexa3d", {}}, {"prefab/fifo.vexa3d", {}}})},
+        {"prefab/folder.vexa3d", ResPos::ORIG, {}},
+        {"prefab/fifo.vexa3d", ResPos::ORIG, {}}});
+    const auto at = [&](const std::string& bundle) {
+        const std::string id = Entry("ui/" + bundle, 1, ResPos::ORIG)->id;
+        return package_ / id.substr(0, 1) / id;
+    };
+    std::filesystem::create_directories(at("prefab/folder.vexa3d"));
+    ASSERT_EQ(::mkfifo(at("prefab/fifo.vexa3d").c_str(), 0644), 0);
+    auto* f = AssetLoader2::Instance();
+    std::vector<std::string> got;
+    auto cb = Zentho::Sys::LoadAssetCallback(
+        [&](Engine::Object* o, const ObjectArray&) { got.push_back(o ? o->name() : "none"); });
+    for (const char* bundle : {"prefab/folder.vexa3d", "prefab/fifo.vexa3d"}) {
+        SCOPED_TRACE(bundle);
+        Engine::SceneObject* copy = nullptr;
+        EXPECT_NO_THROW(copy = f->LoadUI(bundle, "X", "GameObject"));
+        EXPECT_EQ(copy, nullptr);
+        EXPECT_NO_THROW(f->LoadUIAsync(bundle, "X", "GameObject", cb, {}));
+    }
+    for (int i = 0; i < 5; ++i) player_->Step(0.016), Zentho::util::TimerManager2::Tick();
+    EXPECT_EQ(got, (std::vector<std::string>{"none", "none"}));
 }
 
 }  // namespace

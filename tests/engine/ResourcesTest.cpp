@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "TempDir.h"
+#include "tests/ClimbingNames.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ TEST(ResourcesTest, LoadsBuiltinTextsByNameWithKnownExtensions) {
     EXPECT_EQ(Engine::Resources::LoadText("AppConfig").value_or(""), "noDebug false\n");
     EXPECT_FALSE(Engine::Resources::LoadText("Missing"));
     for (const char* bad : {"../config", "/etc/passwd", ""})
+        EXPECT_FALSE(Engine::Resources::LoadText(bad)) << bad;
+    // ".." at every position, either separator: "d/../config" stays inside yet is refused as well.
+    std::filesystem::create_directories(dir.path() / "d");
+    for (const auto& bad : zentho_test::ClimbingNames())
         EXPECT_FALSE(Engine::Resources::LoadText(bad)) << bad;
     Engine::Resources::SetBuiltinFolder({});
 }

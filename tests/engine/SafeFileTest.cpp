@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -223,6 +225,80 @@ TEST_F(SafeFileTest, DotDotOutOfItsRootOrBaseIsRefused) {
     std::string error;
     EXPECT_TRUE(WriteAtomic(root / "a" / ".." / "b.txt", "in", &error, root)) << error;
     EXPECT_EQ(ReadFile(root / "b.txt"), "in");
+}
+
+// The reader answers only a regular file within its cap, never blocks and follows no link below a root:
+// each hostile thing planted at the name (or on the way) is one refusal line, and a missing file none.
+TEST_F(SafeFileTest, TheReaderRefusesWhatIsNoRegularFileWithinItsCap) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;  // at root/"a"/"f.txt"
+        std::size_t cap;
+        bool read;            // the bytes come back
+        const char* refusal;  // a part of the line, or nullptr for none (missing)
+    };
+    const fs::path file = root / "a" / "f.txt";
+    const std::vector<Case> cases = {
+        {"a regular file", [](const fs::path& p) { Put(p, "hello"); }, 16, true, nullptr},
+        {"exactly its cap", [](const fs::path& p) { Put(p, "12345"); }, 5, true, nullptr},
+        {"missing", [](const fs::path&) {}, 16, false, nullptr},
+        {"one byte past its cap", [](const fs::path& p) { Put(p, "123456"); }, 5, false, "over the 5"},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, 16, false,
+         "not a regular file"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, 16, false, "is a folder"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, 1 << 20, false,
+         "is a link"},
+        {"a link to a file outside",
+         [this](const fs::path& p) {
+             Put(outside / "secret", "secret");
+             fs::create_symlink(outside / "secret", p);
+         },
+         16, false, "is a link"},
+        {"a folder link on the way",
+         [this](const fs::path& p) {
+             Put(outside / "f.txt", "secret");
+             fs::remove(p.parent_path());
+             fs::create_directory_symlink(outside, p.parent_path());
+         },
+         16, false, "is a link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        fs::remove_all(outside);
+        fs::create_directories(file.parent_path());
+        fs::create_directories(outside);
+        c.plant(file);
+        std::string error = "stale";
+        const auto got = ReadAll(file, c.cap, &error);
+        EXPECT_EQ(got.has_value(), c.read);
+        if (c.refusal) {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(error.empty()) << error;
+        }
+    }
+}
+
+// Above the roots a path is the user's: a link there is followed, but a device is still no file to read.
+TEST_F(SafeFileTest, TheReaderFollowsLinksAboveTheRootsButReadsOnlyRegularFiles) {
+    Put(outside / "real.txt", "text");
+    fs::create_symlink(outside / "real.txt", outside / "link.txt");
+    fs::create_symlink("/dev/zero", outside / "zero");
+    std::string error;
+    EXPECT_EQ(ReadAll(outside / "link.txt", 16, &error), std::optional<std::string>("text")) << error;
+    EXPECT_FALSE(ReadAll(outside / "zero", 1 << 20, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(ReadAll(root / ".." / "outside" / "real.txt", 16, &error));
+    EXPECT_NE(error.find("leaves its folder"), std::string::npos) << error;
+}
+
+TEST(SafeFileReadCap, EachKindHasItsDocumentedDefault) {
+    EXPECT_EQ(ReadCap(ReadKind::Settings), std::size_t{16} << 20);
+    EXPECT_EQ(ReadCap(ReadKind::Table), std::size_t{64} << 20);
+    EXPECT_EQ(ReadCap(ReadKind::Asset), std::size_t{256} << 20);
+    EXPECT_EQ(ReadCap(ReadKind::Archive), std::size_t{4} << 30);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Every write goes through the safe writer (engine/platform/SafeFile): this reads the source tree and fails
 // for code that opens a file for writing another way (fopen "w"/"a"/"+", an output stream, open/openat with
 // write flags, a copy, a folder made, a rename, a truncate, a removal, SQLite without SQLITE_OPEN_NOFOLLOW,
-// libzip creating an archive by name). The exceptions are named, with their reason, in WriteAllowList.txt
-// beside this file; an entry that no longer matches anything fails too, so the list stays true.
+// libzip creating an archive by name). Every read goes through the safe reader (SafeFile::ReadAll,
+// ReadBytes, OpenForRead) the same way: an input stream, fopen "r", open/openat for reading a file (a folder
+// opened for the *at calls is no read) or libzip opening an archive by name is found. The exceptions are
+// named, with their reason, in WriteAllowList.txt and ReadAllowList.txt beside this file; an entry that no
+// longer matches anything fails too, so the lists stay true.
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,46 @@ std::vector<Rule> Rules() {
     };
 }
 
+std::vector<Rule> ReadRules() {
+    auto always = [](const std::string&) { return true; };
+    return {
+        {"ifstream", {"ifstream", "istream"}, std::regex(R"(\b(w?ifstream|basic_ifstream)\b)"), always},
+        {"fopen-read",
+         {"fopen"},
+         std::regex(R"(\b(std::)?(fopen|fopen64)\s*\()"),
+         [](const std::string& s) {
+             static const std::regex mode(R"re(,\s*"([^"]*)"\s*\))re");
+             std::smatch m;
+             return std::regex_search(s, m, mode) && m[1].str().find_first_of("wa+") == std::string::npos;
+         }},
+        {"open-read",
+         {"open"},
+         std::regex(R"((^|[^\w.>])(::)?(open|openat|open64)\s*\()"),
+         [](const std::string& s) {
+             return !Any(s,
+                         {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND", "O_DIRECTORY", "O_PATH"});
+         }},
+        {"zip-open-read",
+         {"zip_open"},
+         std::regex(R"(\bzip_open\s*\()"),
+         [](const std::string& s) {
+             return !Any(s, {"ZIP_CREATE", "ZIP_TRUNCATE"});
+         }},
+        // Every inflate goes through ZlibUtil, whose every form takes a cap, and is given a real one.
+        {"inflate",
+         {"inflate", "uncompress", "gz", "zip_fread", "BZ2_"},
+         std::regex(
+             R"((^|[^\w.>:])(inflate|inflateInit2?_?|inflateBack|uncompress2?|gzopen|gzdopen|gzread|zip_fread|BZ2_bzDecompress)\s*\()"),
+         always},
+        {"inflate-uncapped",
+         {"Decompress"},
+         std::regex(R"(\bZlibUtil::(Decompress|DecompressToStream|DecompressThread)\s*\()"),
+         [](const std::string& s) {
+             return Any(s, {"SIZE_MAX", "::max()", "UINT64_MAX", "-1)"});
+         }},
+    };
+}
+
 // Offsets in `code` where `r` finds a write (std::regex runs only on lines holding one of the rule's words).
 std::vector<std::size_t> Find(const Rule& r, const std::string& code) {
     std::vector<std::size_t> out;
@@ -170,8 +213,7 @@ struct Hit {
     std::string text;
 };
 
-std::vector<Hit> Scan() {
-    const auto rules = Rules();
+std::vector<Hit> Scan(const std::vector<Rule>& rules) {
     std::vector<Hit> hits;
     for (const char* top :
          {"app", "assets", "bench", "bind", "engine", "foundation", "fuzz", "mapeditor", "mapgrid", "net",
@@ -211,8 +253,8 @@ struct Allowed {
     int used = 0;
 };
 
-std::vector<Allowed> AllowList() {
-    std::ifstream in(kSource / "tests" / "engine" / "WriteAllowList.txt");
+std::vector<Allowed> AllowList(const char* name) {
+    std::ifstream in(kSource / "tests" / "engine" / name);
     std::vector<Allowed> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -233,15 +275,15 @@ bool Covers(const Allowed& a, const Hit& h) {
     return pathOk && (a.kind == "*" || a.kind == h.kind);
 }
 
-TEST(SourceWriteCheck, EveryWriteGoesThroughTheSafeWriterOrIsNamedWithItsReason) {
-    ASSERT_TRUE(fs::is_directory(kSource / "engine" / "platform")) << kSource;
-    auto allowed = AllowList();
-    ASSERT_FALSE(allowed.empty()) << "WriteAllowList.txt is missing";
+// The hits of `rules` none of the list's entries covers, one line each; also fails for an entry without a
+// reason or one that matches nothing.
+std::string Uncovered(const std::vector<Rule>& rules, const char* listName) {
+    auto allowed = AllowList(listName);
+    EXPECT_FALSE(allowed.empty()) << listName << " is missing";
     for (const auto& a : allowed)
         EXPECT_GT(a.reason.find_first_not_of(' '), 0u) << a.path << " has no reason";
-    const auto hits = Scan();
     std::ostringstream bad;
-    for (const auto& h : hits) {
+    for (const auto& h : Scan(rules)) {
         bool ok = false;
         for (auto& a : allowed)
             if (Covers(a, h)) {
@@ -250,11 +292,25 @@ TEST(SourceWriteCheck, EveryWriteGoesThroughTheSafeWriterOrIsNamedWithItsReason)
             }
         if (!ok) bad << h.file << ":" << h.line << " [" << h.kind << "] " << h.text << "\n";
     }
-    EXPECT_TRUE(bad.str().empty()) << "writes that bypass the safe writer (mend them, or name them in "
-                                      "tests/engine/WriteAllowList.txt with the reason):\n"
-                                   << bad.str();
     for (const auto& a : allowed)
-        EXPECT_GT(a.used, 0) << "an allow-list entry matches nothing: " << a.path << " " << a.kind;
+        EXPECT_GT(a.used, 0) << "an entry of " << listName << " matches nothing: " << a.path << " " << a.kind;
+    return bad.str();
+}
+
+TEST(SourceWriteCheck, EveryWriteGoesThroughTheSafeWriterOrIsNamedWithItsReason) {
+    ASSERT_TRUE(fs::is_directory(kSource / "engine" / "platform")) << kSource;
+    const std::string bad = Uncovered(Rules(), "WriteAllowList.txt");
+    EXPECT_TRUE(bad.empty()) << "writes that bypass the safe writer (mend them, or name them in "
+                                "tests/engine/WriteAllowList.txt with the reason):\n"
+                             << bad;
+}
+
+TEST(SourceReadCheck, EveryReadGoesThroughTheSafeReaderOrIsNamedWithItsReason) {
+    ASSERT_TRUE(fs::is_directory(kSource / "engine" / "platform")) << kSource;
+    const std::string bad = Uncovered(ReadRules(), "ReadAllowList.txt");
+    EXPECT_TRUE(bad.empty()) << "reads that bypass the safe reader (mend them, or name them in "
+                                "tests/engine/ReadAllowList.txt with the reason):\n"
+                             << bad;
 }
 
 // The check itself finds each kind of write it is meant to find, and none of the safe forms.
@@ -299,6 +355,52 @@ TEST(SourceWriteCheck, RulesFindEachKindOfWrite) {
         {"const char* lua = R\"(io.open('x', 'w'); fopen(\"w\"))\";", nullptr},
     };
     const auto rules = Rules();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string code = Code(c.code);
+        std::set<std::string> found;
+        for (const auto& r : rules)
+            if (!Find(r, code).empty()) found.insert(r.kind);
+        if (c.kind)
+            EXPECT_EQ(found, std::set<std::string>{c.kind});
+        else
+            EXPECT_TRUE(found.empty()) << *found.begin();
+    }
+}
+
+// The read rules find each kind of read around the safe reader (and of inflate around the capped inflater),
+// and none of the writes, folder opens or capped calls.
+TEST(SourceReadCheck, RulesFindEachKindOfRead) {
+    struct Case {
+        const char* code;
+        const char* kind;  // nullptr: no hit
+    };
+    const std::vector<Case> cases = {
+        {"std::ifstream in(p, std::ios::binary);", "ifstream"},
+        {"std::ifstream in;", "ifstream"},
+        {"auto f = std::make_shared<std::ifstream>(path);", "ifstream"},
+        {"FILE* f = std::fopen(p, \"rb\");", "fopen-read"},
+        {"FILE* f = fopen(p.c_str(), \"r\");", "fopen-read"},
+        {"FILE* f = std::fopen(p, \"ab\");", nullptr},
+        {"FILE* f = ::fdopen(fd, \"rb\");", nullptr},
+        {"int fd = ::open(p, O_RDONLY | O_CLOEXEC);", "open-read"},
+        {"int fd = openat(d, n,\n  O_RDONLY | O_NOFOLLOW);", "open-read"},
+        {"int fd = ::open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC);", nullptr},
+        {"int fd = ::open(p, O_WRONLY | O_CREAT, 0644);", nullptr},
+        {"zip_open(p, ZIP_RDONLY, &err);", "zip-open-read"},
+        {"zip_open(p, ZIP_CREATE | ZIP_TRUNCATE, &err);", nullptr},
+        {"auto t = SafeFile::ReadAll(p, SafeFile::ReadKind::Settings, &error);", nullptr},
+        {"std::istringstream in(text);", nullptr},
+        {"const int ret = inflate(&strm, Z_NO_FLUSH);", "inflate"},
+        {"if (uncompress(out, &n, in, len) != Z_OK) {}", "inflate"},
+        {"const zip_int64_t n = zip_fread(zf.get(), buf, sizeof buf);", "inflate"},
+        {"auto b = ZlibUtil::Decompress(*bytes, SIZE_MAX);", "inflate-uncapped"},
+        {"auto b = ZlibUtil::Decompress(in,\n std::numeric_limits<size_t>::max());", "inflate-uncapped"},
+        {"auto b = ZlibUtil::Decompress(*bytes, ZlibUtil::FileInflateCap());", nullptr},
+        {"s.inflate(x);", nullptr},
+        {"// std::ifstream in a comment", nullptr},
+    };
+    const auto rules = ReadRules();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         const std::string code = Code(c.code);

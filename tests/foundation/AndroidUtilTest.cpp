@@ -10,6 +10,7 @@
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
 #include "foundation/ScanMgr.h"
+#include "tests/ClimbingNames.h"
 
 namespace {
 
@@ -148,6 +149,9 @@ TEST_F(AndroidUtilTest, AssetReadersLogAndGiveNoneForMissingFiles) {
     EXPECT_FALSE(AndroidUtil::ReadAssetFile("nope.bin"));
     EXPECT_TRUE(Logged("ReadAssetFile nope.bin,error:"));
     EXPECT_FALSE(AndroidUtil::ReadAssetFile("../outside"));
+    std::ofstream(dir / "secret.txt") << "secret";
+    for (const auto& bad : zentho_test::ClimbingNames())
+        EXPECT_FALSE(AndroidUtil::ReadAssetFile("a/" + bad)) << bad;  // from one folder down
     std::filesystem::remove_all(dir);
 }
 

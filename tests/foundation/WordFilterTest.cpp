@@ -191,6 +191,18 @@ TEST_F(WordFilterTest, DictionaryFileIsParsedByTheFirstReplace) {
     EXPECT_EQ(asked, "config/wordfilter");
 }
 
+// The dictionary inflates under the file inflate cap (64 MiB): a bomb is refused, not held.
+TEST_F(WordFilterTest, ADictionaryPastTheInflateCapIsNotLoaded) {
+    utils_test::TempDir dir;
+    const auto z = *CommonLib::zlib::ZlibUtil::Compress(std::vector<uint8_t>((size_t{64} << 20) + 1, 0));
+    utils_test::WriteFile(dir / "bomb.bytes", std::string(z.begin(), z.end()));
+    utils_test::LogCapture log;
+    WordFilter& f = WordFilter::Instance();
+    f.LoadDataPath(dir / "bomb.bytes");
+    EXPECT_FALSE(f.loadComplete);
+    EXPECT_EQ(log.Count("output over 67108864 bytes"), 1u);
+}
+
 TEST_F(WordFilterTest, CorruptDictionariesAreRejectedWithAnErrorLine) {
     const std::vector<int32_t> good = {2, 0, 97, -1, 1, 0, 98,      0, -1, 2, 0, 1, -2, 1,
                                        0, 0, 1,  0,  1, 1, 1024000, 1, 0,  0, 2, 0, 0};

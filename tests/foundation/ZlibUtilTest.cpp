@@ -12,6 +12,8 @@
 using CommonLib::zlib::ZlibUtil;
 using utils_test::FromHex;
 
+constexpr size_t kCap = size_t{64} << 20;  // the bound every inflate is given
+
 namespace {
 
 std::vector<uint8_t> Pseudo(size_t n) {
@@ -31,10 +33,10 @@ TEST(ZlibUtilTest, RoundTripsEmptyAndLargeInputs) {
         const auto data = Pseudo(n);
         auto z = ZlibUtil::Compress(data);
         ASSERT_TRUE(z) << n;
-        auto back = ZlibUtil::Decompress(*z);
+        auto back = ZlibUtil::Decompress(*z, kCap);
         ASSERT_TRUE(back) << n;
         EXPECT_EQ(*back, data) << n;
-        auto again = ZlibUtil::Decompress(*z);  // the shared inflater is reset between calls
+        auto again = ZlibUtil::Decompress(*z, kCap);  // the shared inflater is reset between calls
         ASSERT_TRUE(again);
         EXPECT_EQ(*again, data);
     }
@@ -48,7 +50,7 @@ TEST(ZlibUtilTest, RoundTripsHighlyCompressibleData) {
     auto z = ZlibUtil::Compress(data);
     ASSERT_TRUE(z);
     ASSERT_LT(z->size() * 100, data.size());
-    auto back = ZlibUtil::Decompress(*z);
+    auto back = ZlibUtil::Decompress(*z, kCap);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, data);
 }
@@ -81,7 +83,7 @@ TEST(ZlibUtilTest, RoundTripsStreamsWhoseRatioChanges) {
         SCOPED_TRACE(c.name);
         const auto z = ZlibUtil::Compress(c.data);
         ASSERT_TRUE(z);
-        const auto whole = ZlibUtil::Decompress(*z);
+        const auto whole = ZlibUtil::Decompress(*z, kCap);
         ASSERT_TRUE(whole);
         EXPECT_TRUE(*whole == c.data);
         const auto capped = ZlibUtil::Decompress(*z, c.data.size());
@@ -93,12 +95,12 @@ TEST(ZlibUtilTest, RoundTripsStreamsWhoseRatioChanges) {
 
 TEST(ZlibUtilTest, InflatesAStreamFromAnIndependentTool) {
     // python3: zlib.compress(b'hello')
-    auto out = ZlibUtil::Decompress(FromHex("789ccb48cdc9c90700062c0215"));
+    auto out = ZlibUtil::Decompress(FromHex("789ccb48cdc9c90700062c0215"), kCap);
     ASSERT_TRUE(out);
     EXPECT_EQ(std::string(out->begin(), out->end()), "hello");
     // Bytes after the end of a complete stream are ignored.
     auto trailing = FromHex("789ccb48cdc9c90700062c0215ffff");
-    EXPECT_TRUE(ZlibUtil::Decompress(trailing));
+    EXPECT_TRUE(ZlibUtil::Decompress(trailing, kCap));
 }
 
 TEST(ZlibUtilTest, RejectsBadStreamsWithOneErrorLine) {
@@ -122,7 +124,7 @@ TEST(ZlibUtilTest, RejectsBadStreamsWithOneErrorLine) {
     };
     for (const auto& c : cases) {
         utils_test::LogCapture log;
-        EXPECT_FALSE(ZlibUtil::Decompress(c.bytes)) << c.name;
+        EXPECT_FALSE(ZlibUtil::Decompress(c.bytes, kCap)) << c.name;
         EXPECT_EQ(log.Count("zlib uncompress error:"), 1u) << c.name;
     }
 }
@@ -132,14 +134,14 @@ TEST(ZlibUtilTest, DecompressToStreamCountsWhatWasWrittenBeforeAFailure) {
     const auto z = *ZlibUtil::Compress(data);
     std::ostringstream ok;
     int32_t total = -1;
-    EXPECT_TRUE(ZlibUtil::DecompressToStream(z, ok, total));
+    EXPECT_TRUE(ZlibUtil::DecompressToStream(z, ok, total, kCap));
     EXPECT_EQ(total, 300000);
     EXPECT_EQ(ok.str().size(), 300000u);
 
     utils_test::LogCapture log;
     const std::vector<uint8_t> cut(z.begin(), z.end() - 10);
     std::ostringstream partial;
-    EXPECT_FALSE(ZlibUtil::DecompressToStream(cut, partial, total));
+    EXPECT_FALSE(ZlibUtil::DecompressToStream(cut, partial, total, kCap));
     EXPECT_EQ(static_cast<size_t>(total), partial.str().size());
     EXPECT_GE(total, ZlibUtil::BUFF_SIZE);  // whole chunks went out before the stream broke
     EXPECT_EQ(log.Count("zlib uncompress error:"), 1u);
@@ -151,14 +153,14 @@ TEST(ZlibUtilTest, FileFormXorsWithTheKeyAcrossChunks) {
     const auto z = *ZlibUtil::Compress(data);
     utils_test::WriteFile(dir / "in.z", std::string(z.begin(), z.end()));
 
-    ASSERT_TRUE(ZlibUtil::Decompress(dir / "in.z", dir / "out.bin", "k3y"));
+    ASSERT_TRUE(ZlibUtil::Decompress(dir / "in.z", dir / "out.bin", "k3y", kCap));
     const std::string out = utils_test::ReadFile(dir / "out.bin");
     ASSERT_EQ(out.size(), data.size());
     const std::string key = "k3y";
     for (size_t n = 0; n < data.size(); ++n)
         ASSERT_EQ(static_cast<uint8_t>(out[n]), data[n] ^ static_cast<uint8_t>(key[n % 3])) << n;
 
-    ASSERT_TRUE(ZlibUtil::Decompress(dir / "in.z", dir / "plain.bin", ""));
+    ASSERT_TRUE(ZlibUtil::Decompress(dir / "in.z", dir / "plain.bin", "", kCap));
     EXPECT_EQ(utils_test::ReadFile(dir / "plain.bin"), std::string(data.begin(), data.end()));
 }
 
@@ -168,11 +170,11 @@ TEST(ZlibUtilTest, ThreadFormUsesTheCallersBuffer) {
     const auto z = *ZlibUtil::Compress(data);
     utils_test::WriteFile(dir / "in.z", std::string(z.begin(), z.end()));
     std::vector<uint8_t> buf(1000);
-    ASSERT_TRUE(ZlibUtil::DecompressThread(dir / "in.z", dir / "out.bin", buf));
+    ASSERT_TRUE(ZlibUtil::DecompressThread(dir / "in.z", dir / "out.bin", buf, kCap));
     EXPECT_EQ(utils_test::ReadFile(dir / "out.bin"), std::string(data.begin(), data.end()));
 
     utils_test::LogCapture log;
-    EXPECT_FALSE(ZlibUtil::DecompressThread(dir / "missing.z", dir / "x.bin", buf));
+    EXPECT_FALSE(ZlibUtil::DecompressThread(dir / "missing.z", dir / "x.bin", buf, kCap));
     EXPECT_EQ(log.Count("zlib uncompress error:"), 1u);
 }
 
@@ -189,8 +191,8 @@ TEST(ZlibUtilTest, FileFormsReportAWriteThatFailsAtClose) {
         Zentho::util::LoggerHelper::OnLog = [&](const std::string& line, Zentho::util::LogLevel) {
             if (line.find("zlib uncompress error:") != std::string::npos) ++reported;
         };
-        const bool a = ZlibUtil::Decompress(dir / "in.z", dir / "a.bin", "");
-        const bool b = ZlibUtil::DecompressThread(dir / "in.z", dir / "b.bin", buf);
+        const bool a = ZlibUtil::Decompress(dir / "in.z", dir / "a.bin", "", kCap);
+        const bool b = ZlibUtil::DecompressThread(dir / "in.z", dir / "b.bin", buf, kCap);
         return !a && !b && reported == 2 ? 0 : 1;
     });
     EXPECT_EQ(code, 0);
@@ -227,6 +229,33 @@ TEST(ZlibUtilTest, ACappedInflateFailsPastItsCap) {
     }
 }
 
+// Every form stops at its cap: the file forms write at most the cap (a 260,922-byte stream once wrote
+// 268 MB), the stream form says the cap stopped it.
+TEST(ZlibUtilTest, EveryFormStopsAtItsCap) {
+    utils_test::TempDir dir;
+    const auto bomb = *ZlibUtil::Compress(std::vector<uint8_t>(size_t{16} << 20, 0));
+    utils_test::WriteFile(dir / "bomb.z", std::string(bomb.begin(), bomb.end()));
+    constexpr size_t kSmall = size_t{1} << 20;
+    std::vector<uint8_t> buf(ZlibUtil::BUFF_SIZE);
+    utils_test::LogCapture log;
+    EXPECT_FALSE(ZlibUtil::DecompressThread(dir / "bomb.z", dir / "a.bin", buf, kSmall));
+    EXPECT_LE(std::filesystem::file_size(dir / "a.bin"), kSmall);
+    EXPECT_FALSE(ZlibUtil::Decompress(dir / "bomb.z", dir / "b.bin", "", kSmall));
+    EXPECT_LE(std::filesystem::file_size(dir / "b.bin"), kSmall);
+    std::ostringstream out;
+    int32_t total = 0;
+    bool over = false;
+    EXPECT_FALSE(ZlibUtil::DecompressToStream(bomb, out, total, kSmall, &over));
+    EXPECT_TRUE(over);
+    EXPECT_LE(static_cast<size_t>(total), kSmall);
+    EXPECT_EQ(log.Count("output over 1048576 bytes"), 3u);
+    // Exactly the cap is whole.
+    EXPECT_TRUE(ZlibUtil::DecompressThread(dir / "bomb.z", dir / "c.bin", buf, size_t{16} << 20));
+    EXPECT_EQ(std::filesystem::file_size(dir / "c.bin"), size_t{16} << 20);
+    EXPECT_TRUE(ZlibUtil::DecompressToStream(bomb, out, total, size_t{16} << 20, &over));
+    EXPECT_FALSE(over);
+}
+
 // The inflated file is written through the descriptor made at its name: a link swapped in at the name while
 // the inflate runs never carries a byte outside.
 TEST(ZlibUtilTest, FileFormsNeverWriteThroughALinkSwappedInAtTheName) {
@@ -246,8 +275,8 @@ TEST(ZlibUtilTest, FileFormsNeverWriteThroughALinkSwappedInAtTheName) {
     });
     std::vector<uint8_t> buf(ZlibUtil::BUFF_SIZE);
     for (int i = 0; i < 300 && utils_test::ReadFile(dir / "victim") == "untouched"; ++i) {
-        (void)ZlibUtil::DecompressThread(dir / "in.z", out, buf);
-        (void)ZlibUtil::Decompress(dir / "in.z", out, "");
+        (void)ZlibUtil::DecompressThread(dir / "in.z", out, buf, kCap);
+        (void)ZlibUtil::Decompress(dir / "in.z", out, "", kCap);
     }
     stop = true;
     swapper.join();

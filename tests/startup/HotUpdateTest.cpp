@@ -233,6 +233,21 @@ TEST_F(HotUpdateTest, AWorkerJournalsEachFileAndSkipsFilesWholeInPlace) {
     }
 }
 
+// An inflated resource stops at the file inflate cap (64 MiB): a bomb from the CDN is refused, not written
+// out whole, and nothing of it is installed.
+TEST_F(HotUpdateTest, AnInflatedResourceStopsAtItsCap) {
+    const std::string bomb = Deflate(std::string((std::size_t{64} << 20) + 1, '\0'));
+    const std::string rec = CdnFile("bomb", bomb, Tp::DATA2_UPDATE);
+    DownResThread w(Entries({rec}, Pos::REMOTE_DATA), root_.string(), LocalConfig::dataBaseUrl());
+    w.Down();
+    EXPECT_FALSE(w.success());
+    EXPECT_TRUE(Logged("output over 67108864 bytes"));
+    const std::string id = Id("bomb");
+    EXPECT_FALSE(fs::exists(root_ / id.substr(0, 1) / id));
+    for (const char* left : {".tmp", ".tmp.dec"})
+        EXPECT_FALSE(fs::exists(root_ / id.substr(0, 1) / (id + left))) << left;
+}
+
 // A link planted under a final name is no file whole in place, even when what it points at has the right
 // bytes: the file is fetched and installed as a file of its own, and what the link pointed at stays as it
 // was.

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "ZipTestSupport.h"
@@ -14,6 +17,7 @@
 #include "foundation/FileUtilNew.h"
 
 using namespace zip_test;
+using Zentho::Sys::CopyZipThread;
 using Zentho::Sys::IOSUnZipUI;
 using Zentho::util::FileUtilNew;
 namespace fs = std::filesystem;
@@ -151,13 +155,22 @@ TEST_F(UnZipScreenTest, ACopyFailureInTheSecondOfThreeUnpacksNothing) {
 }
 
 TEST_F(UnZipScreenTest, NineArchivesStartSixWorkersThenOneAtATime) {
-    // The package archives are pipes: a copy worker waits in its read until the test feeds its archive.
+    // Each copy worker waits before its copy until the test releases its archive.
+    std::mutex gateLock;
+    std::condition_variable gateMoved;
+    std::set<std::string> released;
+    CopyZipThread::BeforeCopy() = [&](const std::string& source) {
+        std::unique_lock g(gateLock);
+        gateMoved.wait(g, [&] { return released.count(fs::path(source).filename().string()) > 0; });
+    };
+    struct Unhook {
+        ~Unhook() { CopyZipThread::BeforeCopy() = nullptr; }
+    } unhook;
     std::string list;
     for (int i = 0; i < 9; ++i) {
         const std::string name = "z" + std::to_string(i) + ".zip";
         list += name + ",1\n";
-        ASSERT_EQ(::mkfifo((package / name).c_str(), 0600), 0);
-        MakeGbZip(package.path().string(), root / ("src" + std::to_string(i)),
+        MakeGbZip(package.path().string(), package / name,
                   {"f" + std::to_string(i) + "=" + std::to_string(i)});
     }
     WriteFile(package / "resZip.txt", list);
@@ -175,11 +188,11 @@ TEST_F(UnZipScreenTest, NineArchivesStartSixWorkersThenOneAtATime) {
     EXPECT_EQ(started(), 6u);
     for (int i = 0; i < 9; ++i) {
         ASSERT_TRUE(ui.copyZipThreads[i]->started()) << i;
-        const std::string bytes = ReadFile(root / ("src" + std::to_string(i)));
-        const int fd = ::open((package / ("z" + std::to_string(i) + ".zip")).c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        ::close(fd);
+        {
+            std::lock_guard g(gateLock);
+            released.insert("z" + std::to_string(i) + ".zip");
+        }
+        gateMoved.notify_all();
         const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);  // a hang guard only
         while (std::chrono::steady_clock::now() < guard && finished() < static_cast<size_t>(i + 1)) {
             ui.Update();
@@ -190,6 +203,15 @@ TEST_F(UnZipScreenTest, NineArchivesStartSixWorkersThenOneAtATime) {
     }
     EXPECT_EQ(Run(), IOSUnZipUI::Phase::Ready);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(ReadFile(root / ("f" + std::to_string(i))), std::to_string(i));
+}
+
+// A FIFO planted at a package archive is no archive: its copy fails at once instead of waiting for a writer.
+TEST_F(UnZipScreenTest, AFifoAtAPackageArchiveFailsItsCopy) {
+    WriteFile(package / "resZip.txt", "p.zip,1\n");
+    ASSERT_EQ(::mkfifo((package / "p.zip").c_str(), 0600), 0);
+    ui.StartUnZip();
+    EXPECT_EQ(Run(), IOSUnZipUI::Phase::Failed);
+    EXPECT_EQ(logs.Count("p.zip is not a regular file: not read"), 1u);
 }
 
 TEST_F(UnZipScreenTest, AMissingListStopsAtTheInitialText) {

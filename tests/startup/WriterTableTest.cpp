@@ -55,6 +55,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Engine::SafeFile::AtomicFile;
+constexpr std::size_t kCap = std::size_t{64} << 20;  // the bound every inflate is given
 
 // What a writer reports: done, or refused with a message.
 struct Outcome {
@@ -303,16 +304,16 @@ std::vector<Writer> Writers() {
              Put(c.scratch / "in.z", Zipped(kBytes));
              std::vector<uint8_t> buf(4096);
              return Outcome{CommonLib::zlib::ZlibUtil::DecompressThread((c.scratch / "in.z").string(),
-                                                                        c.target.string(), buf),
+                                                                        c.target.string(), buf, kCap),
                             "inflate"};
          },
          nullptr, kBytes},
         {"ZlibUtil::Decompress (file)", free, Kind::Replace,
          [](const Cell& c) {
              Put(c.scratch / "in.z", Zipped(kBytes));
-             return Outcome{
-                 CommonLib::zlib::ZlibUtil::Decompress((c.scratch / "in.z").string(), c.target.string(), ""),
-                 "inflate"};
+             return Outcome{CommonLib::zlib::ZlibUtil::Decompress((c.scratch / "in.z").string(),
+                                                                  c.target.string(), "", kCap),
+                            "inflate"};
          },
          nullptr, kBytes},
         {"ZipReader::ExtractTo", free, Kind::Replace,

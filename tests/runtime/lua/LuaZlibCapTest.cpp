@@ -1,5 +1,5 @@
-// Inflates from Lua are capped: at most 64 times the input and never past 64 MiB; past that a Lua error,
-// for both forms. Damaged input keeps its old answers (nil, or false with what came out).
+// Inflates from Lua are capped in bytes: never past 64 MiB, past that a Lua error, for both forms. What fits
+// is never refused for its ratio. Damaged input keeps its old answers (nil, or false with what came out).
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,9 @@ TEST_F(LuaHostTest, LuaInflatesStopAtTheirCap) {
         local x = 1
         for i = 1, 40000 do x = (x * 1103515245 + 12345) % 2147483648 t[i] = string.char(65 + x % 26) end
         text = table.concat(t)
-        zeros64 = string.rep("\0", 64 * 1024)          -- ratio about 1000: over 64 times its input
+        zeros64 = string.rep("\0", 64 * 1024)          -- ratio about 1000: far over 64 times its input
+        rows = string.rep("id,name,level,\n", 300000 / 15) -- 300,000 bytes of honest, repetitive data
+        zeros65m = string.rep("\0", 65 * 1048576)      -- a bomb past the ceiling
         big = string.rep(text, 1700)                     -- 68,000,000 bytes, over the 64 MiB ceiling
     )LUA");
     struct Case {
@@ -40,8 +42,10 @@ TEST_F(LuaHostTest, LuaInflatesStopAtTheirCap) {
         {"small text", "Z.Compress('abcabcabc')", "bytes:9", "true:9:9"},
         {"random text", "Z.Compress(text)", "bytes:40000", "true:40000:40000"},
         {"empty input", "Z.Compress('')", "bytes:0", "true:0:0"},
-        {"a ratio bomb", "Z.Compress(zeros64)", "error:", "error:"},
+        {"a high ratio within the cap", "Z.Compress(zeros64)", "bytes:65536", "true:65536:65536"},
+        {"300,000 repetitive bytes", "Z.Compress(rows)", "bytes:300000", "true:300000:300000"},
         {"past the ceiling", "Z.Compress(big)", "error:", "error:", "output over 67108864 bytes"},
+        {"a bomb past the ceiling", "Z.Compress(zeros65m)", "error:", "error:", "output over 67108864 bytes"},
         {"damaged", "string.sub(Z.Compress('abcabcabc'), 1, 6)", "nil", "false:0:0"},
     };
     for (const Case& c : cases) {
