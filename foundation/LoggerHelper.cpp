@@ -236,6 +236,11 @@ void LoggerHelper::EnsureSetUp() {
             [](const std::string& message, const std::string& stack, Engine::LogType type) {
                 ProcessExceptionReport(message, stack, type);
             });
+        // The writer thread echoes lines to the engine console: a capture there waits for it first.
+        Engine::Log::SetDrain([] {
+            if (LogWriter* w = S().writer.load(std::memory_order_acquire); w && !LogWriter::IsEchoing())
+                w->Flush();
+        });
         s.ready.store(true, std::memory_order_release);
     });
 }

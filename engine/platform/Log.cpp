@@ -67,6 +67,31 @@ void Log::ResetSink() {
     SetSink(ConsoleSink);
 }
 
+namespace {
+std::mutex& DrainMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<void()>& DrainRef() {
+    static std::function<void()> drain;
+    return drain;
+}
+}  // namespace
+
+void Log::SetDrain(std::function<void()> drain) {
+    std::lock_guard lock(DrainMutex());
+    DrainRef() = std::move(drain);
+}
+
+void Log::Drain() {
+    std::function<void()> drain;
+    {
+        std::lock_guard lock(DrainMutex());
+        drain = DrainRef();
+    }
+    if (drain) drain();
+}
+
 LogCapture::LogCapture() {
     previous_ = Log::SetSink([this](LogType type, std::string_view message, std::string_view stack) {
         std::lock_guard lock(mutex_);
@@ -79,11 +104,13 @@ LogCapture::~LogCapture() {
 }
 
 std::vector<LogCapture::Entry> LogCapture::entries() const {
+    Log::Drain();  // before the lock: the echoing thread takes it to record its line
     std::lock_guard lock(mutex_);
     return entries_;
 }
 
 std::size_t LogCapture::Count(LogType type) const {
+    Log::Drain();
     std::lock_guard lock(mutex_);
     std::size_t n = 0;
     for (auto& e : entries_)
@@ -92,6 +119,7 @@ std::size_t LogCapture::Count(LogType type) const {
 }
 
 bool LogCapture::Contains(std::string_view text) const {
+    Log::Drain();
     std::lock_guard lock(mutex_);
     for (auto& e : entries_)
         if (e.message.find(text) != std::string::npos) return true;

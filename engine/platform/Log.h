@@ -27,6 +27,11 @@ class Log {
     using Sink = std::function<void(LogType, std::string_view message, std::string_view stack)>;
     static Sink SetSink(Sink sink);
     static void ResetSink();
+
+    // A logger above the engine that echoes its lines here from a thread of its own registers how to wait
+    // for that thread; a capture calls it before it reads, so it sees every line logged before the read.
+    static void SetDrain(std::function<void()> drain);
+    static void Drain();
 };
 
 // Records every console message while alive (and hides it from stderr). Thread-safe.
