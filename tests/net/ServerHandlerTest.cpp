@@ -86,7 +86,7 @@ class ServerHandlerTest : public ::testing::Test {
         auto& h = ServerHandler::Instance();
         nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_GATEWAY_SOCKET_CONNECT"});
         if (gatewayToo)
-            h.connectGateway("127.0.0.1", peer.port());
+            h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{peer.port()}));
         else
             h.start();
         EXPECT_TRUE(nettest::PumpUntil([&] { return events.seen.size() == 1; }));
@@ -115,7 +115,7 @@ TEST_F(ServerHandlerTest, StartSendsThePreambleThenRoutesSendCmdToTheCurrentConn
     EXPECT_EQ(login.Preambles().at(0),
               "tgw_l7_forward\r\nHost:127.0.0.1:" + std::to_string(login.port()) + "\r\n\r\n");
 
-    h.connectGateway("127.0.0.1", gateway.port());
+    h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{gateway.port()}));
     EXPECT_EQ(h.loginSocket(), nullptr);  // the two kinds never coexist
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
     CSEventTool::Send("SEND_CMD", ObjectArray{Raw(3, 9)});
@@ -206,7 +206,7 @@ TEST_F(ServerHandlerTest, ZonePortIsCheckedBeforeTheConnectionIsCreated) {
         {
             std::lock_guard lk(linesLock);
             for (const auto& l : lines)
-                logged |= l.find("[ERROR]: connect 127.0.0.1:" + c.text + "  error:") != std::string::npos;
+                logged |= l.find("[ERROR]: connect to the zone refused: port") != std::string::npos;
         }
         EXPECT_TRUE(logged);
     }
@@ -281,7 +281,7 @@ TEST_F(ServerHandlerTest, DispatchDeliversPriorityFirstThenNormalWithinTheBudget
     InstallRecorder();
     auto& h = ServerHandler::Instance();
     nettest::EventLog events({"ON_GATEWAY_SOCKET_CONNECT"});
-    h.connectGateway("127.0.0.1", gateway.port());
+    h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{gateway.port()}));
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
 
     std::vector<uint8_t> burst;
@@ -410,7 +410,7 @@ TEST_F(ServerHandlerTest, NothingIsDeliveredAfterDispose) {
     login.CloseAll();
     h.dispatchCmd();
     // The listeners went with Dispose: a "SEND_CMD" reaches no connection, not even one opened afterwards.
-    h.connectGateway("127.0.0.1", 1);
+    h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{1}));
     CSEventTool::Send("SEND_CMD", ObjectArray{Raw(1, 1)});
     EXPECT_EQ(h.gatewaySocket()->sendCmdCount(), 0);
     h.CloseAllSockets();
@@ -430,7 +430,7 @@ TEST_F(ServerHandlerTest, ServerCloseReachesLuaAsTheCloseEvents) {
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CLOSE") >= 1; }));
     EXPECT_NE(h.loginSocket(), nullptr);  // the dead connection stays until Lua closes it
 
-    h.connectGateway("127.0.0.1", gateway.port());
+    h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{gateway.port()}));
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
     ASSERT_TRUE(gateway.WaitConnections(1));  // the peer has accepted it
     gateway.CloseAll();
