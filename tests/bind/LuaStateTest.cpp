@@ -9,6 +9,7 @@
 #include "bind/LuaFunction.h"
 #include "bind/LuaState.h"
 #include "bind/Modules.h"
+#include "bind/SqlitePaths.h"
 
 namespace {
 
@@ -107,6 +108,11 @@ TEST(LuaModules, Lsqlite3RefusesStatementsThatReachOtherFiles) {
         std::filesystem::temp_directory_path() / ("zentho-sql-outside-" + std::to_string(::getpid()));
     std::filesystem::create_directories(outside);
     const std::string dir = outside.string();
+    // The script's own database lives in a folder of its own, as under the data root.
+    std::filesystem::create_directories(outside / "own");
+    ZenthoBind::SetSqlitePathResolver([&](std::string_view name) -> std::optional<std::string> {
+        return (outside / "own" / name).string();
+    });
     LuaState s;
     s.OpenModules();
     lua_pushstring(s.L(), dir.c_str());
@@ -132,6 +138,8 @@ TEST(LuaModules, Lsqlite3RefusesStatementsThatReachOtherFiles) {
     EXPECT_FALSE(std::filesystem::exists(outside / "x.db"));
     EXPECT_FALSE(std::filesystem::exists(outside / "y.db"));
     EXPECT_FALSE(std::filesystem::exists("relative.db"));
+    EXPECT_TRUE(std::filesystem::exists(outside / "own" / "own.db"));
+    ZenthoBind::SetSqlitePathResolver(nullptr);
     std::filesystem::remove_all(outside);
 }
 
