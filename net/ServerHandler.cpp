@@ -106,8 +106,10 @@ ServerHandler::~ServerHandler() {
 }
 
 std::vector<uint8_t> ServerHandler::PreambleBytes() {
-    const std::string text = "tgw_l7_forward\r\nHost:" + Zentho::Sys::LocalConfig::zoneIp + ":" +
-                             Zentho::Sys::LocalConfig::zonePort + "\r\n\r\n";
+    // The zone as parsed: a configured host with a line break cannot add a header line of its own.
+    const auto zone = Endpoint::Parse(Zentho::Sys::LocalConfig::zoneIp, Zentho::Sys::LocalConfig::zonePort);
+    const std::string host = zone ? zone->host() + ":" + std::to_string(zone->port()) : std::string();
+    const std::string text = "tgw_l7_forward\r\nHost:" + host + "\r\n\r\n";
     return {text.begin(), text.end()};
 }
 

@@ -105,6 +105,27 @@ class ServerHandlerTest : public ::testing::Test {
     int resolves = 0;
 };
 
+// The preamble names the zone as parsed: a host with a line break adds no header line of its own.
+TEST_F(ServerHandlerTest, ThePreambleNamesTheZoneOnlyAsParsed) {
+    const std::string savedIp = LocalConfig::zoneIp, savedPort = LocalConfig::zonePort;
+    struct Case {
+        std::string ip, port, preamble;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", " 8080\r", "tgw_l7_forward\r\nHost:127.0.0.1:8080\r\n\r\n"},
+        {"a\r\nX-Injected: 1", "8080", "tgw_l7_forward\r\nHost:\r\n\r\n"},
+        {"127.0.0.1", "70000", "tgw_l7_forward\r\nHost:\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        LocalConfig::zoneIp = c.ip;
+        LocalConfig::zonePort = c.port;
+        const auto bytes = ServerHandler::PreambleBytes();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.preamble) << c.ip;
+    }
+    LocalConfig::zoneIp = savedIp;
+    LocalConfig::zonePort = savedPort;
+}
+
 TEST_F(ServerHandlerTest, StartSendsThePreambleThenRoutesSendCmdToTheCurrentConnection) {
     nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_GATEWAY_SOCKET_CONNECT"});
     auto& h = ServerHandler::Instance();
