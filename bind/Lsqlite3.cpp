@@ -68,6 +68,21 @@ LuaSqliteStmt* CheckStmt(lua_State* L) {
     return s;
 }
 
+// A script's database reaches no other file: no ATTACH (a plain VACUUM's own attach of an unnamed temporary
+// database aside), so no VACUUM INTO either, no DETACH and no extension loading.
+int Authorize(void*, int action, const char* first, const char* second, const char*, const char*) {
+    switch (action) {
+        case SQLITE_ATTACH:
+            return first && *first == '\0' ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_DETACH:
+            return SQLITE_DENY;
+        case SQLITE_FUNCTION:
+            return second && sqlite3_stricmp(second, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+        default:
+            return SQLITE_OK;
+    }
+}
+
 int PushOpened(lua_State* L, const std::string& name) {
     // No link at the name or on the way below a write root, no hard link, FIFO or device at the database or
     // its journals: SQLite writes them in place.
@@ -86,6 +101,10 @@ int PushOpened(lua_State* L, const std::string& name) {
     auto d = std::make_unique<LuaSqliteDb>();
     int rc = sqlite3_open_v2(path.c_str(), &d->db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_db_config(d->db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_set_authorizer(d->db, &Authorize, nullptr);
+    }
     if (rc != SQLITE_OK) {
         lua_pushnil(L);
         lua_pushstring(L, d->db ? sqlite3_errmsg(d->db) : sqlite3_errstr(rc));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/EnvSetting.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/SafeFile.h"
 #include "foundation/CommonUtil.h"
@@ -107,6 +108,12 @@ bool DownThread::Checksum(DownTask& tsk) {
     return false;
 }
 
+std::int64_t DownThread::UnannouncedMaxBytes() {
+    static const std::int64_t setting =
+        Engine::PositiveEnvSetting("ZENTHO_DOWN_MAX_BYTES", std::int64_t{1} << 30);
+    return unannouncedMaxBytesForTests > 0 ? unannouncedMaxBytesForTests : setting;
+}
+
 void DownThread::doTask(DownTask& tsk) {
     try {
         std::error_code ec;
@@ -178,6 +185,9 @@ void DownThread::doTask(DownTask& tsk) {
             // The announced length bounds the body, and the transfer's deadline grows with what is left.
             req.maxBodyBytes = std::max<int64_t>(head.contentLength, 1);
             req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(head.contentLength - have);
+        } else {
+            req.maxBodyBytes = UnannouncedMaxBytes();
+            req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(req.maxBodyBytes);
         }
         std::atomic<bool>* stopFlag = &tsk.stop;
         req.abortFlag = stopFlag;

@@ -41,6 +41,10 @@ class DownThread {
     static inline long headTimeoutMs = 30000;
     static inline long connectTimeoutMs = 3000;
     static inline long readTimeoutMs = 5000;
+    // A body whose length is not announced stops past this many bytes (ZENTHO_DOWN_MAX_BYTES), with the
+    // deadline of a file that long: every transfer has a cap and a deadline.
+    static std::int64_t UnannouncedMaxBytes();
+    static inline std::int64_t unannouncedMaxBytesForTests = 0;  // 0: the setting
 
     void AddTask(std::shared_ptr<DownTask> tsk);
     void AddExtractTask(std::shared_ptr<ExtractTask> tsk);

@@ -3,6 +3,10 @@
 // (<root>/runlog/runlog_<yyyyMMdd>.txt), echoes warning and error lines to the engine console, and appends
 // lines on one background writer thread under the class-wide lock, so the caller never waits for file I/O
 // and each thread's lines keep their order. After Release it accepts nothing more.
+// Whoever built a line, the writer writes it as one line: control bytes (line breaks included) escaped as
+// "\n", "\xHH", cut at `LineLimit` bytes with its full count. The day's file stops at `DayLimit` bytes:
+// past it lines are dropped and counted (one line says so, one more gives the count when the file closes),
+// and the last eighth of it is kept for errors.
 
 #include <atomic>
 #include <condition_variable>
@@ -60,6 +64,17 @@ class LogWriter {
     static inline std::atomic<std::size_t> QueueLimit{8u << 20};
     // Bytes of lines handed over and not yet taken by the writer thread.
     std::size_t queuedBytes() const;
+    static std::size_t DefaultLineLimit();
+    static std::size_t DefaultDayLimit();
+    // Bytes of one line in the file (ZENTHO_LOG_LINE_BYTES); a longer one ends in "... (<n> bytes)".
+    static inline std::atomic<std::size_t> LineLimit{DefaultLineLimit()};
+    // Bytes of the day's file (ZENTHO_LOG_DAY_BYTES); the last eighth is kept for errors.
+    static inline std::atomic<std::size_t> DayLimit{DefaultDayLimit()};
+    // The line as the file gets it: control bytes escaped, cut at `limit` bytes with its full count.
+    static std::string FileLine(std::string_view line, std::size_t limit);
+    // Lines dropped past the day's cap so far, and the number of times the writer thread was woken.
+    std::size_t droppedLines() const;
+    std::size_t wakeups() const;
 
     // The class-wide lock every writer shares.
     static std::mutex& Locker();
@@ -74,6 +89,11 @@ class LogWriter {
         bool echo;
     };
     void Write(const Item& item);
+    // Appends one file line under Locker(); false (and counted) when the day's cap leaves no room for it.
+    void Append(std::string_view text, bool isError);
+    // Writes `text` whole (a line break added) and counts it; throws on a write error.
+    void Put(std::string_view text);
+    void NoteDropped();
     void Run(std::stop_token st);
     // Around a fork every live writer's queue lock is held, so a child never inherits it locked by the
     // writer thread, which the child does not have (tests fork to cap a child's file size).
@@ -90,11 +110,18 @@ class LogWriter {
     std::size_t queuedBytes_ = 0;
     std::size_t inFlight_ = 0;
     bool sleeping_ = false;
+    std::size_t flushWaiters_ = 0;  // a Flush is waiting: the writer does not linger
+    std::size_t wakeups_ = 0;
     bool stopping_ = false;
     bool accepting_ = false;  // the write routine is installed
 
     std::FILE* fs_ = nullptr;   // log file
     std::FILE* fs1_ = nullptr;  // run-log file
+    // Under Locker(): bytes in the day's file (what it had at open included) and what the cap dropped.
+    std::size_t dayBytes_ = 0;
+    std::size_t dropped_ = 0;
+    std::size_t droppedBytes_ = 0;
+    bool capNoted_ = false;
     std::string logFileName_;
     std::string runlogFileName_;
     std::filesystem::path logFilePath_;

@@ -131,11 +131,14 @@ void GameSocket2::SetCallbacks(Callback onConnected, Callback onClosed) {
     OnClosed = std::move(onClosed);
 }
 
-void GameSocket2::start(const std::string& ip, uint32_t port) {
+void GameSocket2::start(const Endpoint& endpoint) {
     if (m_started) return;  // a connection is started once
     m_started = true;
+    const std::string& ip = endpoint.host();
+    const uint32_t port = endpoint.port();
     m_ip = ip;
     m_port = port;
+    m_quoted = endpoint.Quoted();
     stopFlag = false;
     auto link = std::make_shared<ConnectLink>();
     link->owner = this;
@@ -182,8 +185,8 @@ void GameSocket2::stall() {
         m_sendBytes = 0;
         m_recvRoomCv.notify_all();  // a receive thread waiting for room must see the shut socket
     }
-    LoggerHelper::Error("send error: " + m_ip + ":" + std::to_string(m_port) + " has not taken " +
-                        std::to_string(waiting) + " queued bytes; connection closed as stalled");
+    LoggerHelper::Error("send error: " + m_quoted + " has not taken " + std::to_string(waiting) +
+                        " queued bytes; connection closed as stalled");
     std::lock_guard lk(m_threadLock);
     const int fd = m_fd.load();
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
@@ -374,7 +377,7 @@ void GameSocket2::connectTo(AddrInfoPtr addr, std::string error) {
 
     if (fd < 0) {
         if (stopFlag) return;  // disposed while connecting: its callbacks are already cleared
-        LoggerHelper::Error("connect " + m_ip + ":" + std::to_string(m_port) + "  error:" + error);
+        LoggerHelper::Error("connect " + m_quoted + "  error:" + error);
         raiseClosed();
         return;
     }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/Endpoint.h"
 #include "proto/core/BaseCmd.h"
 #include "proto/core/CmdFrame.h"
 
@@ -39,8 +40,9 @@ class GameSocket2 {
     GameSocket2(const GameSocket2&) = delete;
     GameSocket2& operator=(const GameSocket2&) = delete;
 
-    // Records the address (IPv4/IPv6 literal or host name) and starts the connect thread; returns at once.
-    void start(const std::string& ip, uint32_t port);
+    // Records the address (IPv4/IPv6 literal or host name, already checked) and starts the connect
+    // thread; returns at once.
+    void start(const Endpoint& endpoint);
     // Queues a command for the send thread; dropped silently once disposed. A raw command is queued as a
     // copy taken now: the script that built it may rewrite it while it waits. Past `SendQueueLimit` bytes
     // waiting, the peer is taken as stalled: an error line, the connection is shut so its threads raise
@@ -115,6 +117,7 @@ class GameSocket2 {
 
     std::string m_ip;
     uint32_t m_port = 0;
+    std::string m_quoted;  // the endpoint as lines name it
     std::atomic<int> m_fd{-1};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> stopFlag{false};

@@ -106,8 +106,10 @@ ServerHandler::~ServerHandler() {
 }
 
 std::vector<uint8_t> ServerHandler::PreambleBytes() {
-    const std::string text = "tgw_l7_forward\r\nHost:" + Zentho::Sys::LocalConfig::zoneIp + ":" +
-                             Zentho::Sys::LocalConfig::zonePort + "\r\n\r\n";
+    // The zone as parsed: a configured host with a line break cannot add a header line of its own.
+    const auto zone = Endpoint::Parse(Zentho::Sys::LocalConfig::zoneIp, Zentho::Sys::LocalConfig::zonePort);
+    const std::string host = zone ? zone->host() + ":" + std::to_string(zone->port()) : std::string();
+    const std::string text = "tgw_l7_forward\r\nHost:" + host + "\r\n\r\n";
     return {text.begin(), text.end()};
 }
 
@@ -123,7 +125,9 @@ void ServerHandler::start() {
     onCloseSocket({});
     // Checked before anything is created: a bad setting ends as a failed connect does, with the close
     // event (and the time-out armed below), and no dead connection swallows later commands.
-    if (const std::optional<uint32_t> port = ParsePort(Zentho::Sys::LocalConfig::zonePort)) {
+    std::string why;
+    if (const std::optional<Endpoint> zone =
+            Endpoint::Parse(Zentho::Sys::LocalConfig::zoneIp, Zentho::Sys::LocalConfig::zonePort, &why)) {
         m_loginSocket = std::make_unique<GameSocket2>();
         GameSocket2* socket = m_loginSocket.get();
         socket->SetCallbacks(
@@ -133,11 +137,9 @@ void ServerHandler::start() {
                 SendEvent("ON_LOGIN_SOCKET_CONNECT");
             },
             [] { SendEvent("ON_LOGIN_SOCKET_CLOSE"); });
-        socket->start(Zentho::Sys::LocalConfig::zoneIp, *port);
+        socket->start(*zone);
     } else {
-        LoggerHelper::Error("connect " + Zentho::Sys::LocalConfig::zoneIp + ":" +
-                                Zentho::Sys::LocalConfig::zonePort + "  error:zonePort is not a port number",
-                            false);
+        LoggerHelper::Error("connect to the zone refused: " + why, false);
         SendEvent("ON_LOGIN_SOCKET_CLOSE");
     }
     const auto delay = static_cast<uint32_t>(Zentho::util::CommonUtil::ConnectGatewayTime * 1000) + 10000u;
@@ -145,13 +147,13 @@ void ServerHandler::start() {
         delay, 0, Engine::Callback<void()>(this, &ServerHandler::onEnterTimeout, "onEnterTimeout"));
 }
 
-void ServerHandler::connectGateway(const std::string& ip, uint32_t port) {
+void ServerHandler::connectGateway(const Endpoint& endpoint) {
     m_loginSocket.reset();
     m_gatewaySocket.reset();
-    ConnectGatewayFun(ip, port);
+    ConnectGatewayFun(endpoint);
 }
 
-void ServerHandler::ConnectGatewayFun(const std::string& ip, uint32_t port) {
+void ServerHandler::ConnectGatewayFun(const Endpoint& endpoint) {
     m_gatewaySocket = std::make_unique<GameSocket2>();
     GameSocket2* socket = m_gatewaySocket.get();
     socket->SetCallbacks(
@@ -164,7 +166,7 @@ void ServerHandler::ConnectGatewayFun(const std::string& ip, uint32_t port) {
             LoggerHelper::Debug("onGatewayClosed");
             SendEvent("ON_GATEWAY_SOCKET_COLSE");
         });
-    socket->start(ip, port);
+    socket->start(endpoint);
 }
 
 void ServerHandler::CloseAllSockets() {

@@ -58,7 +58,7 @@ class ServerHandler : public BaseClass {
     void dispatchCmd();
     // Opens the login connection to LocalConfig.zoneIp:zonePort and arms the login time-out.
     void start();
-    void connectGateway(const std::string& ip, uint32_t port);
+    void connectGateway(const Endpoint& endpoint);
     void CloseAllSockets();
     void CloseLoginSocket();
     void CloseGatewaySocket();
@@ -81,7 +81,7 @@ class ServerHandler : public BaseClass {
 
   private:
     ServerHandler();
-    void ConnectGatewayFun(const std::string& ip, uint32_t port);
+    void ConnectGatewayFun(const Endpoint& endpoint);
     static void sendTGW(GameSocket2& socket);
     GameSocket2* currentSocket() const;
     bool resolveRecvFunc();

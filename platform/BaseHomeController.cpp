@@ -14,7 +14,35 @@ namespace Zentho::Sys {
 
 namespace reply {
 
+namespace {
+// Deeper than any reply the services send: a peer's nesting is refused before the parser recurses into it.
+constexpr int kMaxDepth = 64;
+
+bool WithinDepth(std::string_view text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxDepth) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 Json ParseObject(std::string_view text) {
+    if (!WithinDepth(text)) throw ReplyError("reply (nested deeper than " + std::to_string(kMaxDepth) + ")");
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) throw ReplyError("reply");
     return j;

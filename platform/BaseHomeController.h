@@ -27,7 +27,8 @@ class ReplyError : public std::runtime_error {
 // Checked reads of channel replies: every reply is read whole before anything changes.
 namespace reply {
 using Json = nlohmann::ordered_json;
-// The text as a JSON object; ReplyError("reply") when it is not one.
+// The text as a JSON object; ReplyError("reply...") when it is not one or nests deeper than 64 (refused
+// before parsing, so a hostile peer's nesting costs one scan).
 Json ParseObject(std::string_view text);
 std::int32_t Int(const Json& obj, const char* key);
 std::string Text(const Json& obj, const char* key);

@@ -242,7 +242,7 @@ Engine::Routine GalleryUtil::DownloadFace(std::int64_t imageId, std::string url)
     auto timedOut = [&](const std::string& error, const std::string& from) {
         if (!error.starts_with("timed out after ")) return false;
         LoggerHelper::Error("avatar " + std::to_string(imageId) + " download timed out after " +
-                                std::to_string(deadline) + " ms, url: " + from,
+                                std::to_string(deadline) + " ms, url: " + util::QuoteOutside(from),
                             false);
         return true;
     };
@@ -250,7 +250,8 @@ Engine::Routine GalleryUtil::DownloadFace(std::int64_t imageId, std::string url)
     auto failed = [&](const char* what, Engine::WebRequest& r, const std::string& from) {
         const std::string why = r.error().empty() ? "status " + std::to_string(r.status()) : r.error();
         LoggerHelper::Error(std::string(what) + " failed (" + why + ", " +
-                                std::to_string(r.downloadedBytes()) + " bytes), url: " + from,
+                                std::to_string(r.downloadedBytes()) +
+                                " bytes), url: " + util::QuoteOutside(from),
                             false);
     };
     auto req = Engine::WebRequest::Get(url, {Engine::HttpClientSettings::maxReplyBytes(), deadline});
@@ -276,9 +277,9 @@ Engine::Routine GalleryUtil::DownloadFace(std::int64_t imageId, std::string url)
     auto pic = Engine::WebRequest::Get(imgurl, {maxImageBytes, LeftOf(start, deadline)});
     co_await Engine::WaitUntil{[r = pic.get()] { return r->isDone(); }};
     auto refuse = [&](const std::string& why, std::size_t bytes) {
-        LoggerHelper::Error(
-            "avatar picture refused (" + why + ", " + std::to_string(bytes) + " bytes), url: " + imgurl,
-            false);
+        LoggerHelper::Error("avatar picture refused (" + why + ", " + std::to_string(bytes) +
+                                " bytes), url: " + util::QuoteOutside(imgurl),
+                            false);
         CallLuaCallback(imageId, nullptr);
     };
     if (pic->error() == Engine::OverCapError(maxImageBytes)) {
@@ -293,7 +294,8 @@ Engine::Routine GalleryUtil::DownloadFace(std::int64_t imageId, std::string url)
     }
     const std::string& body = pic->text();
     if (body.find("errorcode") != std::string::npos) {
-        LoggerHelper::Debug("下载头像失败:" + util::QuoteOutside(body) + "===url:===" + imgurl);
+        LoggerHelper::Debug("下载头像失败:" + util::QuoteOutside(body) +
+                            "===url:===" + util::QuoteOutside(imgurl));
         CallLuaCallback(imageId, nullptr);
         co_return;
     }

@@ -73,12 +73,10 @@ void CSEventMgr::AddListener() {
     AddToListenDict("CHECK_HOT_LOGIN", [this](const ObjectArray&) { SelectZoneCheckCDN(); });
     AddToListenDict("START_LOGIN", [this](const ObjectArray&) { StartLoginFun(); });
     AddToListenDict("START_LOGIN_GATEWAY", [](const ObjectArray& args) {
-        const std::string ip = TextArg(args, 0), port = TextArg(args, 1);
-        std::uint32_t p = 0;
-        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), p);
-        if (port.empty() || ec != std::errc() || end != port.data() + port.size())
-            throw std::invalid_argument("START_LOGIN_GATEWAY: port is no unsigned decimal: " + port);
-        Zentho::net::ServerHandler::Instance().connectGateway(ip, p);
+        std::string why;
+        const auto endpoint = Zentho::net::Endpoint::Parse(TextArg(args, 0), TextArg(args, 1), &why);
+        if (!endpoint) throw std::invalid_argument("START_LOGIN_GATEWAY: " + why);
+        Zentho::net::ServerHandler::Instance().connectGateway(*endpoint);
     });
     AddToListenDict("CLOSE_LOGIN_SOCKET",
                     [](const ObjectArray&) { Zentho::net::ServerHandler::Instance().CloseLoginSocket(); });

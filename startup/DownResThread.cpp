@@ -82,6 +82,7 @@ void DownResThread::Down(std::stop_token stopToken) {
     auto finish = [&] {
         batch.Flush();
         batch_ = nullptr;
+        LogRefusalCounts();
     };
     for (std::size_t i = 0; i < datas.size(); ++i) {
         curIdx_ = static_cast<int>(i);
@@ -106,7 +107,8 @@ void DownResThread::Down(std::stop_token stopToken) {
             }
             if (attempt >= Settings::attempts) {
                 failed.push_back(datas[i]);
-                LoggerHelper::Error("down loaded failed filename：" + entry.StoredName(), false);
+                if (Few("entries not downloaded"))
+                    LoggerHelper::Error("down loaded failed filename：" + entry.StoredName(), false);
                 break;
             }
         }
@@ -124,25 +126,39 @@ void DownResThread::Installed(const VerDataPtr& entry) {
 }
 
 void DownResThread::Report(const std::string& report) {
-    LoggerHelper::Error(report, false);
+    if (Few("failed transfers")) LoggerHelper::Error(report, false);
     CSEventTool::SendMain("s.call.qz.ext.method", ObjectArray{std::string("onLoadingCDNResError"), report});
+}
+
+bool DownResThread::Few(const std::string& kind) {
+    return refusals_.try_emplace(kind, kind).first->second.Note();
+}
+
+void DownResThread::LogRefusalCounts() {
+    for (const auto& [kind, log] : refusals_)
+        if (auto s = log.Summary(); !s.empty()) LoggerHelper::Error(s, false);
+    refusals_.clear();
 }
 
 bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     data.sub(0);
     if (data.pos != VerData::ResPos::REMOTE_DATA) {
-        LoggerHelper::Error("invalid pos:" + data.id + ",pos:" + std::string(VerData::PosName(data.pos)),
-                            false);
+        if (Few("entries without a download address"))
+            LoggerHelper::Error("invalid pos:" + data.id + ",pos:" + std::string(VerData::PosName(data.pos)),
+                                false);
         return false;
     }
     if (!VerData::IsValidId(data.id)) {
-        LoggerHelper::Error("invalid resource id refused: " + data.id, false);
+        if (Few("invalid resource ids"))
+            LoggerHelper::Error("invalid resource id refused: " + Zentho::util::QuoteOutside(data.id), false);
         return false;
     }
     // Nothing is installed unverified.
     if (!IsWellFormedCk(data.ck)) {
-        LoggerHelper::Error("no valid checksum for " + data.id + " (ck \"" + data.ck + "\"); not installed",
-                            false);
+        if (Few("entries without a valid checksum"))
+            LoggerHelper::Error("no valid checksum for " + data.id + " (ck " +
+                                    Zentho::util::QuoteOutside(data.ck) + "); not installed",
+                                false);
         return false;
     }
     const bool inflate = data.tp == VerData::ResType::DATA2_UPDATE;
@@ -200,7 +216,8 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     }
     if (r.overCap) {
         // Longer than its record says: the file is refused as a wrong checksum is.
-        LoggerHelper::Error("download file :" + r.error + " (the record's length),url:" + url, false);
+        if (Few("files past their record's length"))
+            LoggerHelper::Error("download file :" + r.error + " (the record's length),url:" + url, false);
         Engine::SafeFile::RemoveEntry(tmpPath, false, nullptr);
         return false;
     }
@@ -214,8 +231,10 @@ bool DownResThread::downFile(VerData& data, std::stop_token stopToken) {
     md5_digest(&md5, MD5_DIGEST_SIZE, digest);
     const std::string got = Hex(digest, MD5_DIGEST_SIZE);
     if (got != data.ck) {
-        LoggerHelper::Error(
-            "checksum error cur:" + got + ",expect:" + data.ck + ",begin to delete file:" + tmpPath, false);
+        if (Few("checksum errors"))
+            LoggerHelper::Error(
+                "checksum error cur:" + got + ",expect:" + data.ck + ",begin to delete file:" + tmpPath,
+                false);
         Engine::SafeFile::RemoveEntry(tmpPath, false, nullptr);
         return false;
     }
@@ -321,7 +340,9 @@ bool DownResThread::Stage(VerData& data, const std::string& url, const std::stri
     }
     if (r.http.overCap) {
         // Longer than its record says: the file is refused as a wrong checksum is.
-        LoggerHelper::Error("download file :" + r.http.error + " (the record's length),url:" + url, false);
+        if (Few("files past their record's length"))
+            LoggerHelper::Error("download file :" + r.http.error + " (the record's length),url:" + url,
+                                false);
         return false;
     }
     if (!r.http.ok) {
@@ -329,9 +350,10 @@ bool DownResThread::Stage(VerData& data, const std::string& url, const std::stri
         return false;
     }
     if (r.md5 != data.ck) {
-        LoggerHelper::Error("checksum error cur:" + r.md5 + ",expect:" + data.ck +
-                                ",begin to delete file:" + finalPath + " (temporary)",
-                            false);
+        if (Few("checksum errors"))
+            LoggerHelper::Error("checksum error cur:" + r.md5 + ",expect:" + data.ck +
+                                    ",begin to delete file:" + finalPath + " (temporary)",
+                                false);
         return false;
     }
     if (!batch_) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "assets/VerData.h"
 #include "foundation/FileInstall.h"
+#include "foundation/OutsideText.h"
 
 namespace Zentho::Sys {
 
@@ -66,6 +68,10 @@ class DownResThread {
     // Appends the entry, LOCAL, to the version journal.
     void Journal(const VerData& data);
     void Report(const std::string& report);
+    // A run that fails many entries logs a few lines of each kind, then one count line per kind at its end.
+    bool Few(const std::string& kind);
+    void LogRefusalCounts();
+    std::map<std::string, Zentho::util::RefusalLog> refusals_;  // worker thread only
 
     std::string dataRoot_;
     std::string baseUrl_;

@@ -527,6 +527,9 @@ void SilentDownloadMgr::DoDownload(std::stop_token stop) {
     }
     batch.Flush();
     batch_ = nullptr;
+    for (const auto& [kind, log] : failedKinds_)
+        if (auto line = log.Summary(); !line.empty()) LoggerHelper::Warning(line, false);
+    failedKinds_.clear();
     workerEnded_ = true;
     if (!isDisposed && isDownloadComplete) {
         // Retiring disposes the instance; that joins this thread, so it runs on the main thread.
@@ -541,6 +544,7 @@ void SilentDownloadMgr::DownloadFile(const Item& item, std::stop_token stop) {
     isDownloading = true;
     auto result = DownloadResultType::OTHER_ERROR;
     VerDataPtr installed;
+    lastLine_.clear();
     for (int attempt = 0; attempt < 3; ++attempt) {
         curContLen = 0;
         curDownload = 0;
@@ -571,6 +575,22 @@ void SilentDownloadMgr::DownloadFile(const Item& item, std::stop_token stop) {
     } else if (item.level != SilentDownloadLevel::NORMAL && !item.name.empty()) {
         std::lock_guard g(lockobj);
         downloadListDict[item.level].push_back(item.name);
+    }
+    if (result != DownloadResultType::SUCCESS && !lastLine_.empty()) {
+        // A few failures of each kind a run are logged with their status, then counted; a requested name,
+        // tried again and again, gets one more line each time its count doubles.
+        const bool requested = !item.name.empty();
+        const std::size_t n = requested ? ++failures_[item.name] : 1;
+        const bool shown =
+            failedKinds_.try_emplace(lastKind_, "background downloads failing with " + lastKind_)
+                .first->second.Note();
+        const bool retried = requested && item.level != SilentDownloadLevel::NORMAL &&
+                             result != DownloadResultType::MD5_ERROR && result != DownloadResultType::NET_404;
+        if (shown || (requested && (n & (n - 1)) == 0))
+            LoggerHelper::Warning(lastLine_ +
+                                      (n > 1 ? " (failed " + std::to_string(n) + " times)" : std::string()) +
+                                      (retried ? "; tried again later" : ""),
+                                  false);
     }
     isDownloading = false;
 }
@@ -698,10 +718,11 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
     }
     if (res.status == 0 || (res.status == 200 && !res.ok) || res.aborted) {
         const std::string text = res.error;
-        if (text.find("aborted") == std::string::npos && !res.aborted)
-            LoggerHelper::Error("download file :" + text + ",status:" + std::to_string(res.curlCode) +
-                                ",url:" + url);
-        else
+        // Logged once the attempts for the name are over: a name retried for ever must not flood the log.
+        if (text.find("aborted") == std::string::npos && !res.aborted) {
+            lastLine_ = "download file :" + text + ",status:" + std::to_string(res.curlCode) + ",url:" + url;
+            lastKind_ = "transfer error " + std::to_string(res.curlCode);
+        } else
             LoggerHelper::Debug(text);
         lastReason_ = text;
         return text.find("404") != std::string::npos ? DownloadResultType::NET_404
@@ -709,6 +730,8 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
     }
     if (res.status != 200) {
         lastReason_ = "HTTP " + std::to_string(res.status);
+        lastLine_ = "download file :HTTP " + std::to_string(res.status) + ",url:" + url;
+        lastKind_ = "HTTP " + std::to_string(res.status);
         return res.status == 404 ? DownloadResultType::NET_404 : DownloadResultType::OTHER_ERROR;
     }
     if (isDisposed || stop.stop_requested()) return DownloadResultType::OTHER_ERROR;

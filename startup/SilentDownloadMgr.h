@@ -29,6 +29,7 @@
 #include "assets/VerData.h"
 #include "engine/loop/Clock.h"
 #include "foundation/FileInstall.h"
+#include "foundation/OutsideText.h"
 #include "runtime/BaseClass.h"
 
 namespace Zentho::Sys {
@@ -214,9 +215,13 @@ class SilentDownloadMgr : public BaseClass {
     std::vector<std::uint8_t> nbytes;
     std::string baseUrl_;                          // the CDN data address, read by Start on the main thread
     std::string lastReason_;                       // worker only: why the last transfer failed
-    Zentho::util::InstallBatch* batch_ = nullptr;  // worker only: the bulk files' batch
-    std::uint64_t requests_ = 0;                   // under lockobj: requests and gates so far
-    std::stop_source idleWake_{std::nostopstate};  // under lockobj: ends the pause in progress
+    std::string lastLine_;                         // worker only: the last failed transfer with its status
+    std::string lastKind_;                         // worker only: its kind ("HTTP 500", "transfer error 28")
+    std::map<std::string, std::size_t> failures_;  // worker only: failed fetches of a name, for its lines
+    std::map<std::string, Zentho::util::RefusalLog> failedKinds_;  // worker only: failures of a run by kind
+    Zentho::util::InstallBatch* batch_ = nullptr;                  // worker only: the bulk files' batch
+    std::uint64_t requests_ = 0;                                   // under lockobj: requests and gates so far
+    std::stop_source idleWake_{std::nostopstate};               // under lockobj: ends the pause in progress
     std::vector<std::pair<std::string, ObjectArray>> answers_;  // under lockobj: waiting to be sent
 
     static std::shared_ptr<SilentDownloadMgr> instance_;

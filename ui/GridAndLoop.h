@@ -43,6 +43,8 @@ class GridAndLoop : public Engine::UIBehaviour,
     int minIndex = 0;
     int _dataNum = 0;
     ArrangeType arrangeType = ArrangeType::Horizontal;
+    // Cells across one line; from Lua at most kMaxConstraintCount (a loop list's pool follows it).
+    static constexpr int kMaxConstraintCount = 1000;
     int ConstraintCount = 0;
     Engine::WeakRef<Engine::Transform> mTrans;
     Engine::WeakRef<Engine::RectTransform> mRTrans;

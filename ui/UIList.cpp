@@ -32,7 +32,7 @@ void UIList::DrawList(int count) {
     // A disposer that drew again while the old items were handed back: its draw is the newer one.
     if (pass_.serial() != serial + 1) return;
     pendingCount_.reset();
-    count_ = count;
+    count_ = std::min(count, kMaxCount);
     delay = 0;
 }
 
@@ -41,7 +41,7 @@ void UIList::DrawListDelay(int count, float d) {
     Clear(count);
     if (pass_.serial() != serial + 1) return;
     pendingCount_.reset();
-    count_ = count;
+    count_ = std::min(count, kMaxCount);
     delay = d;
 }
 
@@ -88,12 +88,12 @@ void UIList::Step(float frameTime) {
     }
     tempTime += frameTime;
     const int left = count_ - drawIndex;
-    int n = left;
+    int n = std::min(left, kItemsPerFrame);
     if (delay != 0) {
         // A tiny delay or a long frame asks for more items than remain: the count saturates.
         const double q = std::floor(static_cast<double>(tempTime) / delay);
         if (!(q >= 1)) return;
-        n = q >= left ? left : static_cast<int>(q);
+        n = q >= n ? n : static_cast<int>(q);
     }
     // A callback may start a new draw (which clears the lists this pass indexes): the pass stops there.
     ListPass::Walk walk(pass_);

@@ -6,6 +6,7 @@
 // count, 0 included, completes. Subclasses (UILoop, UIGrid, UICube) choose where items come from and how
 // positions map to data indexes. Main thread only: the engine calls the step and the click handlers.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +50,11 @@ class PointerClick : public Engine::UIBehaviour, public Engine::IPointerClickHan
 
 class UIList : public Engine::UIBehaviour {
   public:
+    // The most positions one draw holds (a count from Lua past it is a Lua error naming it), and the most
+    // drawn in one frame: a larger draw goes on over the next frames.
+    static constexpr int kMaxCount = 100000;
+    static constexpr int kItemsPerFrame = 500;
+
     std::shared_ptr<ListEvent> OnListDrawCompleted = std::make_shared<ListEvent>();
     ObjectFiller onInitializeItem;
     TableFiller OnLuaInitializeItem;
@@ -84,7 +90,7 @@ class UIList : public Engine::UIBehaviour {
             pass_.Defer([this] { ApplyPendingCount(); });
             return;
         }
-        count_ = value;
+        count_ = std::min(value, kMaxCount);
     }
     int selectedIndex() const { return selectedIndex_; }
     int preSelectedIndex() const { return preSelectedIndex_; }

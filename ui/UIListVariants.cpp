@@ -102,11 +102,13 @@ void UILoop::DrawLoop() {
     if (hasDrawLoop || !g || !view) return;
     // A constraint count of 0 or less counts as 1, as the grid itself treats it: the pool is never empty.
     const std::int64_t k = g->ConstraintCount <= 0 ? 1 : g->ConstraintCount;
-    // The view over the cell size, in 64 bits: cells below 1 and pools beyond the int range are refused.
+    // The view over the cell size, in 64 bits: cells below 1 are refused; a view of no (or negative)
+    // extent shows no line but the pool's one.
     auto lines = [](float extent, int cell) -> std::int64_t {
         if (cell < 1) throw std::invalid_argument("UILoop: cell size " + std::to_string(cell) + " below 1");
         const double n = std::ceil(static_cast<double>(extent) / cell);
-        return n > INT_MAX || !(n >= 0) ? std::int64_t{INT_MAX} : static_cast<std::int64_t>(n);
+        if (!(n >= 0)) return 0;
+        return n > INT_MAX ? std::int64_t{INT_MAX} : static_cast<std::int64_t>(n);
     };
     std::int64_t cols = 1, rows = 1;
     if (g->arrangeType == GridAndLoop::ArrangeType::Horizontal) {
@@ -116,9 +118,9 @@ void UILoop::DrawLoop() {
         rows = k;
         cols = lines(view->size().x, g->cell_x) + 1;
     }
-    if (cols * rows > INT_MAX)
+    if (cols * rows > kMaxCount)
         throw std::length_error("UILoop: a pool of " + std::to_string(cols * rows) +
-                                " items exceeds the int range");
+                                " items exceeds User.UIList.kMaxCount " + std::to_string(kMaxCount));
     hasDrawLoop = true;
     scrollToSelected_ = true;
     const int pool = static_cast<int>(cols * rows);

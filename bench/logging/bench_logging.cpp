@@ -74,8 +74,39 @@ void BM_LoggerCallerCost_Ours(benchmark::State& state) {
     const int zone = static_cast<int>(state.thread_index()) + 1;
     int i = 0;
     DrainBoth(state);
+    auto* w = LoggerHelper::logWriter();
+    const std::size_t woken = w ? w->wakeups() : 0;
     for (auto _ : state) Caller::Ours(zone, i++ & 1023);
+    // How often a caller woke the writer: once a burst, not once a line.
+    if (w && state.thread_index() == 0)
+        state.counters["wakeups/1k lines"] = benchmark::Counter(
+            1000.0 * static_cast<double>(w->wakeups() - woken) /
+            static_cast<double>(state.iterations() * static_cast<std::int64_t>(state.threads())));
 }
+
+// Lines come in bursts a frame apart (16 lines 0.1 ms apart, then 4 ms of quiet): the writer is woken about
+// once a burst, not once a line.
+void BM_LoggerBursts_Ours(benchmark::State& state) {
+    auto* w = LoggerHelper::logWriter();
+    DrainOurs();
+    const std::size_t woken = w ? w->wakeups() : 0;
+    int i = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 16; ++k) {
+            Caller::Ours(1, i++ & 1023);
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));  // a frame's lines, spread out
+            state.ResumeTiming();
+        }
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        state.ResumeTiming();
+    }
+    if (w)
+        state.counters["wakeups/burst"] = benchmark::Counter(static_cast<double>(w->wakeups() - woken) /
+                                                             static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LoggerBursts_Ours)->Iterations(300);
 
 void BM_LoggerCallerCost_Peer(benchmark::State& state) {
     const int zone = static_cast<int>(state.thread_index()) + 1;
@@ -182,6 +213,7 @@ int main(int argc, char** argv) {
     Caller::Ours(8, 1023);
     LoggerHelper::testDebugLog = nullptr;
     Zentho::util::LogWriter::QueueLimit = kQueueLines * lineBytes;
+    Zentho::util::LogWriter::DayLimit = std::size_t{1} << 62;  // every line measured is written
     spdlog::init_thread_pool(kQueueLines, 1);
     g_spdFile = g_root / "spdlog" / "log.txt";
     g_spd = spdlog::create_async<spdlog::sinks::daily_file_sink_mt>("peer", g_spdFile.string(), 0, 0);

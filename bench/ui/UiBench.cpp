@@ -208,6 +208,20 @@ void TextGenerator_Populate(benchmark::State& state) {
 }
 BENCHMARK(TextGenerator_Populate);
 
+// A chat line of 80 KB: a run of '<' that closes at its end, and one that never closes.
+void TextGenerator_RunOfAngles(benchmark::State& state) {
+    const std::string text = std::string(80 * 1024, '<') + (state.range(0) ? ">" : "");
+    Engine::TextGenerationSettings settings;
+    settings.fontSize = 20;
+    settings.generationExtents = {300, 0};
+    Engine::TextGenerator g;
+    for (auto _ : state) {
+        g.Populate(text, settings);
+        benchmark::DoNotOptimize(g.lines().data());
+    }
+}
+BENCHMARK(TextGenerator_RunOfAngles)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void TextGenerator_Floor(benchmark::State& state) {
     const std::string text = Paragraph();
     std::u16string u;

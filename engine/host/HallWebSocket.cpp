@@ -108,6 +108,7 @@ class BeastHallSocket : public HallWebSocket {
           rng_(std::random_device{}()) {
         shared_->handlers = std::move(handlers);
         shared_->perFrame = std::max<std::size_t>(1, limits_.messagesPerFrame);
+        shared_->frameBytes = std::max<std::size_t>(1, limits_.frameBytes);
     }
     ~BeastHallSocket() override { Close(); }
 
@@ -154,6 +155,7 @@ class BeastHallSocket : public HallWebSocket {
         std::deque<std::pair<Notification, std::size_t>> waiting;  // with its cost
         bool drainPosted = false;
         std::size_t perFrame = 1;
+        std::size_t frameBytes = 1;
         Player* player = nullptr;
     };
     using Clock = std::chrono::steady_clock;
@@ -180,6 +182,7 @@ class BeastHallSocket : public HallWebSocket {
     // Main thread: at most the frame's budget of notifications; the rest wait for the next frame. `self`
     // is used only while the socket is alive (it is closed on this thread).
     static void Drain(BeastHallSocket* self, const std::shared_ptr<Shared>& shared) {
+        std::size_t spent = 0;  // the cost of what this frame handled: large messages take more frames
         for (std::size_t handled = 0;; ++handled) {
             std::pair<Notification, std::size_t> next;
             {
@@ -188,10 +191,11 @@ class BeastHallSocket : public HallWebSocket {
                     shared->drainPosted = false;
                     return;
                 }
-                if (handled >= shared->perFrame && shared->alive) break;
+                if ((handled >= shared->perFrame || spent >= shared->frameBytes) && shared->alive) break;
                 next = std::move(shared->waiting.front());
                 shared->waiting.pop_front();
             }
+            spent += next.second;
             shared->queued -= next.second;
             if (!shared->alive) continue;
             if (self->paused_ && shared->queued < self->limits_.queueBytes)
@@ -557,6 +561,7 @@ HallWebSocket::Limits HallWebSocket::Limits::FromSettings() {
     if (auto v = EnvInteger("ZENTHO_HALL_IDLE_MS", true)) l.idleMs = ms(*v);
     if (auto v = EnvInteger("ZENTHO_HALL_FRAME_MESSAGES", false))
         l.messagesPerFrame = static_cast<std::size_t>(*v);
+    if (auto v = EnvInteger("ZENTHO_HALL_FRAME_BYTES", false)) l.frameBytes = static_cast<std::size_t>(*v);
     return l;
 }
 

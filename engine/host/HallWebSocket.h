@@ -1,7 +1,8 @@
 #pragma once
 // The QQ game hall's local WebSocket: a client that connects only to this machine (localhost, 127.0.0.1 or
 // ::1) on a port 1-65535, run by one worker thread; open, text, byte, close and error notifications reach
-// the main thread through Player::Post, in arrival order, at most `messagesPerFrame` a frame. Close() (and
+// the main thread through Player::Post, in arrival order, at most `messagesPerFrame` and `frameBytes` of
+// them a frame (what a message costs grows with its size). Close() (and
 // the destructor) of an open socket sends a close frame and waits at most the close time for the hall to
 // drop the connection, then stops the worker and joins it; after Close() nothing more is delivered.
 // Create, Connect and Close on the main thread.
@@ -49,6 +50,7 @@ class HallWebSocket {
         std::uint32_t closeMs = 2000;       // ZENTHO_HALL_CLOSE_MS: close handshake after an error
         std::uint32_t idleMs = 60000;       // ZENTHO_HALL_IDLE_MS: ping at half, error at full; 0 = off
         std::size_t messagesPerFrame = 64;  // ZENTHO_HALL_FRAME_MESSAGES: notifications handled per frame
+        std::size_t frameBytes = 1 << 20;  // ZENTHO_HALL_FRAME_BYTES: what they may cost a frame (one always)
         // The defaults with the settings that are set; a value that is not a positive integer is ignored
         // (0 is allowed for the idle time). Read whenever a socket is created.
         static Limits FromSettings();

@@ -150,18 +150,27 @@ bool IsCJK(const std::u16string& u, std::size_t i) {
            (c >= 0xFF00 && c <= 0xFFEF);
 }
 
-// Length in units of a rich-text tag starting at i, or 0.
-std::size_t TagLength(const std::u16string& u, std::size_t i) {
+// Length in units of a rich-text tag starting at i, or 0. `close` caches the first '>' at or after some
+// earlier position (the text's size when there is none), so a run of '<' costs one scan, not one each; the
+// name is compared in place. Linear in the text for a whole pass.
+std::size_t TagLength(const std::u16string& u, std::size_t i, std::size_t& close) {
     if (u[i] != u'<') return 0;
-    std::size_t close = u.find(u'>', i + 1);
-    if (close == std::u16string::npos) return 0;
-    std::u16string body = u.substr(i + 1, close - i - 1);
-    if (!body.empty() && body[0] == u'/') body.erase(0, 1);
-    std::size_t eq = body.find(u'=');
-    std::u16string name = body.substr(0, eq);
-    static const std::u16string kNames[] = {u"b", u"i", u"color", u"size", u"link", u"material", u"quad"};
-    for (const auto& n : kNames)
-        if (name == n) return close - i + 1;
+    if (close <= i) {
+        close = u.find(u'>', i + 1);
+        if (close == std::u16string::npos) close = u.size();
+    }
+    if (close >= u.size()) return 0;
+    std::size_t start = i + 1;
+    if (start < close && u[start] == u'/') ++start;
+    static const std::u16string_view kNames[] = {u"b",    u"i",        u"color", u"size",
+                                                 u"link", u"material", u"quad"};
+    for (const auto& n : kNames) {
+        const std::size_t end = start + n.size();
+        // The name runs up to the first '=' of the body, or to its end.
+        if (end <= close && std::u16string_view(u).substr(start, n.size()) == n &&
+            (end == close || u[end] == u'='))
+            return close - i + 1;
+    }
     return 0;
 }
 
@@ -203,9 +212,10 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
 
     std::vector<float> w(n, 0);
     std::vector<bool> cjk(n, false);
+    std::size_t tagClose = 0;
     for (std::size_t i = 0; i < n;) {
         if (settings.richText) {
-            if (std::size_t t = TagLength(units_, i)) {
+            if (std::size_t t = TagLength(units_, i, tagClose)) {
                 i += t;
                 continue;
             }

@@ -102,15 +102,24 @@ void BindByteCmd(lua_State* L) {
         [](lua_State* L, const std::shared_ptr<Cmd::ByteCmd>& c) { PushCmd(L, c); });
 }
 
+// A port from Lua: an integral number, else -1 (which the endpoint refuses); never wrapped.
+std::int64_t PortArgument(lua_State* L, int idx) {
+    const double v = luaL_checknumber(L, idx);
+    return v >= 0 && v <= 65535 && v == static_cast<double>(static_cast<std::int64_t>(v))
+               ? static_cast<std::int64_t>(v)
+               : -1;
+}
+
 void BindServerHandler(lua_State* L) {
     ClassBuilder(L, Tag<ServerHandler>(), "Zentho.net.ServerHandler")
         .StaticProperty("Instance",
                         ZFN(ZenthoBind::PushHandle(L, ServerHandler::SharedInstance()); return 1;))
         .StaticProperty("passCmd", ZFN(lua_pushboolean(L, ServerHandler::passCmd); return 1;))
         .Method("start", ZFN(Check<ServerHandler>(L, 1)->start(); return 0;))
-        .Method("connectGateway",
-                ZFN(Check<ServerHandler>(L, 1)->connectGateway(CheckText(L, 2), CheckUInt32(L, 3, "port"));
-                    return 0;))
+        .Method("connectGateway", ZFN(std::string why; const auto endpoint = Endpoint::Parse(
+                                                           CheckText(L, 2), PortArgument(L, 3), &why);
+                                      if (!endpoint) return luaL_error(L, "connectGateway: %s", why.c_str());
+                                      Check<ServerHandler>(L, 1)->connectGateway(*endpoint); return 0;))
         .Method("CloseAllSockets", ZFN(Check<ServerHandler>(L, 1)->CloseAllSockets(); return 0;))
         .Method("CloseLoginSocket", ZFN(Check<ServerHandler>(L, 1)->CloseLoginSocket(); return 0;))
         .Method("CloseGatewaySocket", ZFN(Check<ServerHandler>(L, 1)->CloseGatewaySocket(); return 0;));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/loop/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/SafeFile.h"
@@ -124,11 +125,12 @@ void QQHallHomeController::ConnectToQQHall() {
     address = Replace(Replace(url, "{0}", Port.value_or("")), "{1}", openId.value_or(""));
     Engine::HallWebSocket::Handlers h;
     h.onOpen = [this] { LoggerHelper::Debug("Connected: " + address); };
-    h.onBytes = [](const std::vector<std::uint8_t>& data) {
-        LoggerHelper::Debug("Receive Bytes (" + std::to_string(data.size()) + "): " + QuoteHex(data));
+    h.onBytes = [this](const std::vector<std::uint8_t>& data) {
+        if (NoteDetail())
+            LoggerHelper::Debug("Receive Bytes (" + std::to_string(data.size()) + "): " + QuoteHex(data));
     };
-    h.onText = [](const std::string& text) {
-        LoggerHelper::Debug("Receive: " + QuoteText(text));
+    h.onText = [this](const std::string& text) {
+        if (NoteDetail()) LoggerHelper::Debug("Receive: " + QuoteText(text));
         std::int32_t show = 0;
         try {
             auto j = reply::ParseObject(text);
@@ -140,12 +142,17 @@ void QQHallHomeController::ConnectToQQHall() {
         }
         CSEventTool::Send(show == 1 ? "FORCE_MAX_WINDOW" : "FORCE_MIN_WINDOW");
     };
-    h.onClose = [](int code, const std::string& reason) {
-        LoggerHelper::Debug("Closed: StatusCode: " + std::to_string(code) + ", Reason: " + QuoteText(reason));
+    // The hall's end quits the game: its line is kept in release log mode too.
+    h.onClose = [this](int code, const std::string& reason) {
+        EndDetailPass();
+        LoggerHelper::Critical("Closed: StatusCode: " + std::to_string(code) +
+                               ", Reason: " + QuoteText(reason) + "; the hall closed, the game quits");
         CSEventTool::Send("QQ_QUIT_BACK");
     };
-    h.onError = [](const std::string& message) {
-        LoggerHelper::Debug("Error: " + QuoteText(message));
+    h.onError = [this](const std::string& message) {
+        EndDetailPass();
+        LoggerHelper::Critical("Error: " + QuoteText(message) +
+                               "; the hall connection failed, the game quits");
         CSEventTool::Send("QQ_QUIT_BACK");
     };
     try {
@@ -324,6 +331,22 @@ void QQHallHomeController::SendQQBI(const ObjectArray& a) {
     p.Put("type", step);
     p.Put("openid", openId.value_or(""));
     SendToSDK("reportQqgame", &p);
+}
+
+bool QQHallHomeController::NoteDetail() {
+    const std::int64_t frame = Engine::Time::frameCount();
+    if (frame != detailFrame_) {
+        EndDetailPass();
+        detailFrame_ = frame;
+    }
+    return ++detailSeen_ <= kDetailLinesPerPass;
+}
+
+void QQHallHomeController::EndDetailPass() {
+    if (detailSeen_ > kDetailLinesPerPass)
+        LoggerHelper::Debug(std::to_string(detailSeen_ - kDetailLinesPerPass) +
+                            " more hall messages not shown (" + std::to_string(detailSeen_) + " in a frame)");
+    detailSeen_ = 0;
 }
 
 void QQHallHomeController::OnAppQuit() {

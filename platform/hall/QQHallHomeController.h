@@ -50,6 +50,14 @@ class QQHallHomeController : public HallHomeController {
     const ParamMap& commonParamDict();
 
   private:
+    // A hall message's line is detail: the first few of a pass (a frame's messages) are logged, the rest
+    // counted into one line when the pass ends (at the next pass's first message, or the socket's end).
+    static constexpr std::size_t kDetailLinesPerPass = 5;
+    bool NoteDetail();
+    void EndDetailPass();
+    std::int64_t detailFrame_ = -1;
+    std::size_t detailSeen_ = 0;
+
     void OnOtherResult(const std::string& key, const std::string& text) override;
     void SendToSDK(const std::string& method, const ParamMap* args);
     std::optional<ParamMap> _commonParamDict;

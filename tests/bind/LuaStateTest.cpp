@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <map>
 #include <string>
@@ -6,6 +9,7 @@
 #include "bind/LuaFunction.h"
 #include "bind/LuaState.h"
 #include "bind/Modules.h"
+#include "bind/SqlitePaths.h"
 
 namespace {
 
@@ -95,6 +99,48 @@ TEST(LuaModules, Lsqlite3KeepsBigIntegersAndBindsParameters) {
         local nodb, why = sqlite.open("../outside.db")
         assert(nodb == nil and why:find("refused"))
     )LUA");
+}
+
+// A script's SQL reaches no file but its own database: ATTACH, VACUUM INTO, DETACH and extension loading are
+// refused on every handle; a plain VACUUM still runs.
+TEST(LuaModules, Lsqlite3RefusesStatementsThatReachOtherFiles) {
+    const auto outside =
+        std::filesystem::temp_directory_path() / ("zentho-sql-outside-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(outside);
+    const std::string dir = outside.string();
+    // The script's own database lives in a folder of its own, as under the data root.
+    std::filesystem::create_directories(outside / "own");
+    ZenthoBind::SetSqlitePathResolver([&](std::string_view name) -> std::optional<std::string> {
+        return (outside / "own" / name).string();
+    });
+    LuaState s;
+    s.OpenModules();
+    lua_pushstring(s.L(), dir.c_str());
+    lua_setglobal(s.L(), "outsideDir");
+    s.DoString(R"LUA(
+        local sqlite = require "lsqlite3"
+        local dir = outsideDir
+        for _, db in ipairs({sqlite.open_memory(), sqlite.open("own.db")}) do
+            assert(db:exec("CREATE TABLE IF NOT EXISTS t(a)") == sqlite.OK)
+            for _, sql in ipairs({
+                "ATTACH DATABASE '" .. dir .. "/x.db' AS x",
+                "ATTACH DATABASE 'relative.db' AS r",
+                "VACUUM INTO '" .. dir .. "/y.db'",
+                "DETACH DATABASE main",
+                "SELECT load_extension('" .. dir .. "/lib.so')",
+            }) do
+                assert(db:exec(sql) ~= sqlite.OK, sql)
+            end
+            assert(db:exec("VACUUM") == sqlite.OK, db:errmsg())
+            db:close()
+        end
+    )LUA");
+    EXPECT_FALSE(std::filesystem::exists(outside / "x.db"));
+    EXPECT_FALSE(std::filesystem::exists(outside / "y.db"));
+    EXPECT_FALSE(std::filesystem::exists("relative.db"));
+    EXPECT_TRUE(std::filesystem::exists(outside / "own" / "own.db"));
+    ZenthoBind::SetSqlitePathResolver(nullptr);
+    std::filesystem::remove_all(outside);
 }
 
 TEST(LuaState, FileReaderServesDoFileAndRequire) {

@@ -365,6 +365,32 @@ TEST_F(HallPeerTest, AFloodOfSmallMessagesIsHandledABudgetPerFrame) {
     for (int i = 0; i < kMessages; ++i) ASSERT_EQ(texts[static_cast<std::size_t>(i)], std::to_string(i));
 }
 
+// Large messages cost their bytes: a frame handles what its byte budget holds, not 64 of them.
+TEST_F(HallPeerTest, LargeMessagesAreHandledABudgetOfBytesPerFrame) {
+    constexpr int kMessages = 12;
+    const std::string big(256 * 1024, 'x');
+    std::string all;
+    for (int i = 0; i < kMessages; ++i) all += Engine::LoopbackHallServer::Frame(0x1, big);
+    HallWebSocket::Limits limits;
+    limits.closeMs = 50;
+    limits.frameBytes = 512 * 1024;
+    Open(limits, {.next = Chunks({all})});
+    ASSERT_TRUE(WaitUntil([&] { return socket->queuedBytes() >= kMessages * big.size(); }));
+    std::size_t most = 0, frames = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (static_cast<int>(texts.size()) < kMessages && errors.empty()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp);
+        const std::size_t before = texts.size();
+        player.Step(0.016);
+        ++frames;
+        most = std::max(most, texts.size() - before);
+    }
+    EXPECT_TRUE(errors.empty());
+    EXPECT_GE(most, 1u);
+    EXPECT_LE(most, 2u);
+    EXPECT_GE(frames, static_cast<std::size_t>(kMessages / 2));
+}
+
 TEST_F(HallPeerTest, OurCloseSendsACloseFrameThenDropsTheConnection) {
     HallWebSocket::Limits limits;
     limits.closeMs = 50;  // this peer never answers the close

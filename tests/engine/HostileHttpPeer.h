@@ -58,8 +58,13 @@ class HostileHttpPeer {
     ~HostileHttpPeer() {
         stop_ = true;
         acceptor_.join();
-        std::lock_guard lock(mu_);
-        for (auto& t : workers_) t.join();
+        // Joined without the lock: a worker still reading its request takes it to record the path.
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard lock(mu_);
+            workers.swap(workers_);
+        }
+        for (auto& t : workers) t.join();
         ::close(listener_);
     }
     HostileHttpPeer(const HostileHttpPeer&) = delete;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "UtilsTestSupport.h"
+#include "engine/net/HttpClient.h"
 #include "foundation/CommonUtil.h"
 
 using Zentho::util::CommonUtil;
@@ -48,6 +49,13 @@ class DownThreadTest : public ::testing::Test {
                                                  sink.done();
                                                  return true;
                                              });
+        });
+        // A body of no announced length that never ends.
+        server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                static const std::string chunk(64 * 1024, 'e');
+                return sink.write(chunk.data(), chunk.size());
+            });
         });
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
@@ -194,6 +202,18 @@ TEST_F(DownThreadTest, ANetworkErrorIsLoggedAndEndsTheTask) {
     EXPECT_FALSE(t->success);
     EXPECT_EQ(log.Count("download file :"), 1u);
     EXPECT_EQ(log.Count(",status:404,url:" + Url("/nothing-here")), 1u);
+}
+
+// A body without a length stops at the cap for one and fails the task, naming the bound.
+TEST_F(DownThreadTest, ABodyOfNoAnnouncedLengthStopsAtItsCap) {
+    DownThread::unannouncedMaxBytesForTests = 1 << 20;
+    auto t = Task(dir / "endless.bin", Url("/endless"), std::string(32, 'a'));
+    down.AddTask(t);
+    WaitReady(t);
+    DownThread::unannouncedMaxBytesForTests = 0;
+    EXPECT_FALSE(t->success);
+    EXPECT_LE(t->downloaded.load(), std::int64_t{1} << 20);
+    EXPECT_EQ(log.Count(Engine::OverCapError(1 << 20)), 1u);
 }
 
 TEST_F(DownThreadTest, UnpacksAnArchiveAndRefusesEntriesThatLeaveTheFolder) {

@@ -182,6 +182,72 @@ TEST_F(LogWriterTest, SingleFileWriterStaysUnderTheDataRoot) {
         EXPECT_THROW(LogWriter(folder, file), std::invalid_argument) << folder << " " << file;
 }
 
+// Whoever built the line, the file gets it as one line: control bytes escaped, cut at the line bound with
+// its full count and never inside a character.
+TEST_F(LogWriterTest, EveryLineIsOneEscapedBoundedLine) {
+    const std::size_t savedLine = LogWriter::LineLimit.exchange(64);
+    struct Case {
+        std::string line, want;
+    };
+    const std::string longLine(100000, 'a');
+    const std::string cutInCharacter = std::string(63, 'b') + "\xe4\xb8\xad";  // a 3-byte character at 63
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"host \n2026-01-01 00:00:00,000 [ERROR]: forged", "host \\n2026-01-01 00:00:00,000 [ERROR]: forged"},
+        {std::string("a\0b\r\x01\x7f\tc", 8), "a\\x00b\\r\\x01\\x7f\\tc"},
+        {longLine, std::string(64, 'a') + "... (100000 bytes)"},
+        {cutInCharacter, std::string(63, 'b') + "... (66 bytes)"},
+    };
+    {
+        LogWriter w("esc", "esc.txt", true);
+        for (const Case& c : cases) w.WriteLog(c.line, LogLevel::INFO, false);
+        w.Flush();
+        std::istringstream lines(zentho_logger_test::ReadAll(w.dayLogFile()));
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "start.....");
+        for (const Case& c : cases) {
+            ASSERT_TRUE(std::getline(lines, line));
+            EXPECT_EQ(line, c.want);
+        }
+        EXPECT_FALSE(std::getline(lines, line)) << "one file line per line handed over";
+    }
+    LogWriter::LineLimit = savedLine;
+}
+
+// The day's file stops at its cap: later lines are dropped and counted in one line at close, and errors
+// still land in the reserve the other lines cannot take. A writer opened again on the same file counts what
+// it already holds.
+TEST_F(LogWriterTest, TheDayCapDropsAndCountsLinesAndKeepsAReserveForErrors) {
+    const std::size_t savedDay = LogWriter::DayLimit.exchange(8192);
+    const std::string pad(99, 'i');  // 100 bytes a line with its line break
+    {
+        LogWriter w("cap", "cap.txt", true);
+        for (int i = 0; i < 1000; ++i) w.WriteLog(pad, LogLevel::INFO, false);
+        w.WriteLog("the error", LogLevel::ERROR, false);
+        w.Release();
+        EXPECT_EQ(w.droppedLines(), 0u) << "counted into the file at close";
+    }
+    const std::string file = zentho_logger_test::ReadAll(root / "cap" / "cap.txt");
+    EXPECT_LE(file.size(), 8192u);
+    EXPECT_NE(file.find("\nthe error\n"), std::string::npos);
+    EXPECT_NE(file.find("the day log reached its cap of 8192 bytes"), std::string::npos);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(file, m, std::regex(R"((\d+) lines \((\d+) bytes\) dropped past)")));
+    std::size_t kept = 0;
+    for (std::size_t at = 0; (at = file.find(pad, at)) != std::string::npos; at += pad.size()) ++kept;
+    EXPECT_EQ(std::stoul(m[1].str()), 1000 - kept);
+    EXPECT_EQ(std::stoul(m[2].str()), (1000 - kept) * 100);
+    EXPECT_GT(kept, 50u);
+    {
+        LogWriter again("cap", "cap.txt", false);
+        again.WriteLog(pad, LogLevel::INFO, false);
+        again.Release();
+    }
+    EXPECT_LE(fs::file_size(root / "cap" / "cap.txt"), 8192u);
+    LogWriter::DayLimit = savedDay;
+}
+
 // A writer held up (the test holds the class-wide lock its writes take): past the bound the caller waits
 // instead of piling lines up, and once the writer moves on every line lands, in order.
 TEST_F(LogWriterTest, AFullQueueMakesTheCallerWaitAndLosesNoLine) {

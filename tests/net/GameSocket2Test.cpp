@@ -27,6 +27,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
+// Each start takes a checked endpoint, as every caller of the client does.
+Zentho::net::Endpoint At(const std::string& host, std::int64_t port) {
+    return *Zentho::net::Endpoint::Parse(host, port);
+}
+
 using Zentho::devserver::GamePeer;
 using Zentho::devserver::ServerFrame;
 using Zentho::net::GameSocket2;
@@ -93,7 +98,7 @@ class SocketTest : public ::testing::Test {
         Wire(socket, c);
     }
     void Connect() {
-        socket.start("127.0.0.1", peer.port());
+        socket.start(At("127.0.0.1", peer.port()));
         ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
         ASSERT_TRUE(peer.WaitConnections(1));
     }
@@ -158,7 +163,7 @@ TEST(GameSocket2, ConnectsToAnIPv6Literal) {
     Counters c;
     Wire(socket, c);
     socket.sendCmd(Raw(4, 4, {1}));
-    socket.start("::1", peer.port());
+    socket.start(At("::1", peer.port()));
     ASSERT_TRUE(peer.WaitFrames(1));
     EXPECT_EQ(c.closed.load(), 0);
 }
@@ -182,12 +187,12 @@ TEST(GameSocket2, FailedConnectsCloseOnce) {
         GameSocket2 socket;
         Counters c;
         Wire(socket, c);
-        socket.start(tc.host, tc.port);
+        socket.start(At(tc.host, tc.port));
         ASSERT_TRUE(WaitFor([&] { return c.closed == 1; }));
         socket.Dispose();
         EXPECT_EQ(c.connected.load(), 0);
         EXPECT_EQ(c.closed.load(), 1);
-        EXPECT_EQ(log.Count("connect " + tc.host + ":" + std::to_string(tc.port) + "  error:"),
+        EXPECT_EQ(log.Count("connect \"" + tc.host + "\":" + std::to_string(tc.port) + "  error:"),
                   tc.connectErrorLines);
     }
 }
@@ -203,7 +208,7 @@ TEST(GameSocket2, DisposeFromItsOwnCallbackIsSafe) {
             socket.Dispose();  // on the connect thread
             disposed = true;
         });
-        socket.start("127.0.0.1", port);
+        socket.start(At("127.0.0.1", port));
         ASSERT_TRUE(WaitFor([&] { return disposed.load(); }));
     }  // the destructor joins the thread that disposed it
     SUCCEED();
@@ -228,7 +233,7 @@ TEST(GameSocket2, PeerFaultsReportAClose) {
         GameSocket2 socket;
         Counters c;
         Wire(socket, c);
-        socket.start("127.0.0.1", peer.port());
+        socket.start(At("127.0.0.1", peer.port()));
         ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
         ASSERT_TRUE(peer.WaitConnections(1));
         peer.Broadcast(tc.bytes);
@@ -295,7 +300,7 @@ TEST(GameSocket2, DisposeDoesNotWaitForTheResolver) {
         LogLines log;
         auto socket = std::make_unique<GameSocket2>();
         Wire(*socket, c);
-        socket->start("slow.example", 4000);
+        socket->start(At("slow.example", 4000));
         {
             std::unique_lock lk(slow->m);
             ASSERT_TRUE(slow->cv.wait_for(lk, std::chrono::seconds(60), [&] { return slow->entered; }));
@@ -408,7 +413,7 @@ TEST(GameSocket2, APeerThatNeverReadsIsClosedAsStalled) {
         GameSocket2 socket;
         Counters c;
         Wire(socket, c);
-        socket.start("127.0.0.1", ntohs(a.sin_port));
+        socket.start(At("127.0.0.1", ntohs(a.sin_port)));
         ASSERT_TRUE(WaitFor([&] { return c.connected == 1; }));
         const std::vector<uint8_t> body(60000, 0x5A);
         size_t most = 0;

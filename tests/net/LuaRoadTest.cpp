@@ -83,6 +83,8 @@ TEST(LuaRoad, AReusedCommandSendsEachBodyAndIdSettersRefuseWhatDoesNotFit) {
     auto* obj = Engine::SceneObject::Create("LuaHost");
     auto* host = obj->AddComponent<ZenthoLua::LuaManager>();
     Zentho::net::RegisterLuaBindings(*host->lua());
+    lua_pushinteger(host->lua()->L(), peer.port());
+    lua_setglobal(host->lua()->L(), "ZONE_PORT");
     host->lua()->DoString(R"(
         local cmd = ByteCmd.New()
         local refused = {
@@ -95,8 +97,17 @@ TEST(LuaRoad, AReusedCommandSendsEachBodyAndIdSettersRefuseWhatDoesNotFit) {
         end
         local ok, err = pcall(function() ByteCmd.ByteCmdTimestamp = -1 end)
         assert(not ok and err:find("ByteCmdTimestamp", 1, true), tostring(err))
-        ok, err = pcall(function() Zentho.net.ServerHandler.Instance:connectGateway("127.0.0.1", 2^32) end)
-        assert(not ok and err:find("port", 1, true), tostring(err))
+        -- An endpoint is checked once, here: no port wraps into range and no host carries a line break.
+        local port = ZONE_PORT
+        for _, e in ipairs({
+            {"127.0.0.1", 2^32, "port"}, {"127.0.0.1", port + 65536, "port"}, {"127.0.0.1", 0, "port"},
+            {"127.0.0.1", 65536, "port"}, {"127.0.0.1", -1, "port"}, {"127.0.0.1", 1.5, "port"},
+            {"127.0.0.1\n2026-01-01 [ERROR]: forged", port, "host"}, {"", port, "host"},
+            {string.rep("a", 256), port, "host"},
+        }) do
+            ok, err = pcall(function() Zentho.net.ServerHandler.Instance:connectGateway(e[1], e[2]) end)
+            assert(not ok and err:find("connectGateway: " .. e[3], 1, true), tostring(err))
+        end
         assert(cmd.cmdVal == 0 and cmd.paramVal == 0)
         cmd.cmdVal = 4294967295
         assert(cmd.cmdVal == 4294967295)
@@ -104,6 +115,8 @@ TEST(LuaRoad, AReusedCommandSendsEachBodyAndIdSettersRefuseWhatDoesNotFit) {
         Zentho.net.ServerHandler.Instance:start()
         reused = cmd
     )");
+    EXPECT_EQ(Zentho::net::ServerHandler::Instance().gatewaySocket(), nullptr)
+        << "no refused endpoint connects";
     nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
     host->lua()->DoString(R"(

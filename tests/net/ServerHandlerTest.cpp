@@ -87,7 +87,7 @@ class ServerHandlerTest : public ::testing::Test {
         auto& h = ServerHandler::Instance();
         nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_GATEWAY_SOCKET_CONNECT"});
         if (gatewayToo)
-            h.connectGateway("127.0.0.1", peer.port());
+            h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{peer.port()}));
         else
             h.start();
         EXPECT_TRUE(nettest::PumpUntil([&] { return events.seen.size() == 1; }));
@@ -106,6 +106,27 @@ class ServerHandlerTest : public ::testing::Test {
     int resolves = 0;
 };
 
+// The preamble names the zone as parsed: a host with a line break adds no header line of its own.
+TEST_F(ServerHandlerTest, ThePreambleNamesTheZoneOnlyAsParsed) {
+    const std::string savedIp = LocalConfig::zoneIp, savedPort = LocalConfig::zonePort;
+    struct Case {
+        std::string ip, port, preamble;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", " 8080\r", "tgw_l7_forward\r\nHost:127.0.0.1:8080\r\n\r\n"},
+        {"a\r\nX-Injected: 1", "8080", "tgw_l7_forward\r\nHost:\r\n\r\n"},
+        {"127.0.0.1", "70000", "tgw_l7_forward\r\nHost:\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        LocalConfig::zoneIp = c.ip;
+        LocalConfig::zonePort = c.port;
+        const auto bytes = ServerHandler::PreambleBytes();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.preamble) << c.ip;
+    }
+    LocalConfig::zoneIp = savedIp;
+    LocalConfig::zonePort = savedPort;
+}
+
 TEST_F(ServerHandlerTest, StartSendsThePreambleThenRoutesSendCmdToTheCurrentConnection) {
     nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT", "ON_GATEWAY_SOCKET_CONNECT"});
     auto& h = ServerHandler::Instance();
@@ -116,7 +137,7 @@ TEST_F(ServerHandlerTest, StartSendsThePreambleThenRoutesSendCmdToTheCurrentConn
     EXPECT_EQ(login.Preambles().at(0),
               "tgw_l7_forward\r\nHost:127.0.0.1:" + std::to_string(login.port()) + "\r\n\r\n");
 
-    h.connectGateway("127.0.0.1", gateway.port());
+    h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{gateway.port()}));
     EXPECT_EQ(h.loginSocket(), nullptr);  // the two kinds never coexist
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
     CSEventTool::Send("SEND_CMD", ObjectArray{Raw(3, 9)});
@@ -207,7 +228,7 @@ TEST_F(ServerHandlerTest, ZonePortIsCheckedBeforeTheConnectionIsCreated) {
         {
             std::lock_guard lk(linesLock);
             for (const auto& l : lines)
-                logged |= l.find("[ERROR]: connect 127.0.0.1:" + c.text + "  error:") != std::string::npos;
+                logged |= l.find("[ERROR]: connect to the zone refused: port") != std::string::npos;
         }
         EXPECT_TRUE(logged);
     }
@@ -282,7 +303,7 @@ TEST_F(ServerHandlerTest, DispatchDeliversPriorityFirstThenNormalWithinTheBudget
     InstallRecorder();
     auto& h = ServerHandler::Instance();
     nettest::EventLog events({"ON_GATEWAY_SOCKET_CONNECT"});
-    h.connectGateway("127.0.0.1", gateway.port());
+    h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{gateway.port()}));
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
 
     std::vector<uint8_t> burst;
@@ -411,7 +432,7 @@ TEST_F(ServerHandlerTest, NothingIsDeliveredAfterDispose) {
     login.CloseAll();
     h.dispatchCmd();
     // The listeners went with Dispose: a "SEND_CMD" reaches no connection, not even one opened afterwards.
-    h.connectGateway("127.0.0.1", 1);
+    h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{1}));
     CSEventTool::Send("SEND_CMD", ObjectArray{Raw(1, 1)});
     EXPECT_EQ(h.gatewaySocket()->sendCmdCount(), 0);
     h.CloseAllSockets();
@@ -431,7 +452,7 @@ TEST_F(ServerHandlerTest, ServerCloseReachesLuaAsTheCloseEvents) {
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CLOSE") >= 1; }));
     EXPECT_NE(h.loginSocket(), nullptr);  // the dead connection stays until Lua closes it
 
-    h.connectGateway("127.0.0.1", gateway.port());
+    h.connectGateway(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{gateway.port()}));
     ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_GATEWAY_SOCKET_CONNECT") == 1; }));
     ASSERT_TRUE(gateway.WaitConnections(1));  // the peer has accepted it
     gateway.CloseAll();

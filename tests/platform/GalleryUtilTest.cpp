@@ -469,6 +469,31 @@ TEST_F(GalleryUtilTest, HostilePictureBodiesAreAnsweredOnceAndLoggedWithTheirRea
     EXPECT_EQ(log, std::vector<std::string>{"again:903+sprite"});
 }
 
+// The picture's address comes from the picture API: a 3 MB one is quoted in its line, not written whole.
+TEST_F(GalleryUtilTest, AHugePictureAddressIsQuotedInItsLine) {
+    GalleryUtil::downloadTimeoutMs = 5000;
+    testpeer::Reply notFound;
+    notFound.head = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n";
+    testpeer::HostileHttpPeer peer([&](const std::string&) { return notFound; });
+    const std::string url = peer.Url("/pic?") + std::string(3 << 20, 'a');
+    imageUrlFor = [url](const std::string&) { return url; };
+    {
+        std::lock_guard lock(mutex);
+        logLines.clear();
+    }
+    std::vector<std::string> log;
+    gallery->GetFaceSpriteById(650, Recorder(log, "x"));
+    ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }));
+    EXPECT_EQ(log, std::vector<std::string>{"x:650-none"});
+    std::lock_guard lock(mutex);
+    int naming = 0;
+    for (const auto& l : logLines) {
+        EXPECT_LT(l.size(), 1024u);
+        naming += l.find("(" + std::to_string(url.size()) + " bytes)") != std::string::npos;
+    }
+    EXPECT_EQ(naming, 1);
+}
+
 // The request for the picture's address fails: one line with the reason, the bytes and the address asked.
 TEST_F(GalleryUtilTest, AFailedAddressRequestIsLoggedWithItsReasonBytesAndUrl) {
     GalleryUtil::downloadTimeoutMs = 5000;

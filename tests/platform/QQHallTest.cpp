@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "engine/net/HttpClient.h"
 #include "platform/HomeMgr.h"
 #include "tests/engine/HostileHttpPeer.h"
+#include "tests/foundation/LoggerTestSupport.h"
 #include "tests/platform/HallTestSupport.h"
 
 namespace {
@@ -461,12 +463,55 @@ TEST_F(QQHallPeerTest, AHallFrameOrCloseReasonCannotForgeALogLine) {
     const auto closed = LinesWith("Closed: ");
     ASSERT_EQ(texts.size(), 1u);
     ASSERT_EQ(closed.size(), 1u);
-    for (const auto& line : {texts[0], closed[0]}) {
+    // The close is an error-class line, ended by the line break of its (empty) stack.
+    for (const auto& line : {texts[0], closed[0].substr(0, closed[0].find_last_not_of('\n') + 1)}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos);
     }
     EXPECT_NE(texts[0].find(R"(hi\r\n2026-01-01 [ERROR]: forged\x00z)"), std::string::npos);
     EXPECT_NE(closed[0].find(R"(Reason: bye\r\n[ERROR]: forged too)"), std::string::npos);
+}
+
+// A flood of hall messages logs a few lines a frame and one count for the rest, not a line a message.
+TEST_F(QQHallPeerTest, AFloodOfHallMessagesLogsAFewLinesAFrameAndCountsTheRest) {
+    const int n = 200;
+    std::vector<std::string> frames(n, R"({"cmd":"other"})");
+    Engine::LoopbackHallServer hall;
+    hall.Script(frames, 1000, "bye");
+    Record({"QQ_QUIT_BACK"});
+    auto& qq =
+        Launch({"game.exe", "id=OPEN1", "key=KEY1", "pfkey=PF1", "port=" + std::to_string(hall.port())});
+    // Every message waits for the main thread before the first frame, so each frame takes its full budget.
+    const std::size_t entries = n + 2;  // the open, the messages, the close
+    while (qq.socket->queuedBytes() < entries * 256) std::this_thread::yield();
+    ASSERT_TRUE(PumpUntil([&] { return !Seen("QQ_QUIT_BACK").empty(); }));
+    const auto shown = LinesWith("Receive: ");
+    std::size_t hidden = 0;
+    {
+        std::lock_guard lock(mutex);
+        std::regex count(R"((\d+) more hall messages not shown)");
+        for (const auto& l : logLines) {
+            std::smatch m;
+            if (std::regex_search(l, m, count)) hidden += std::stoul(m[1].str());
+        }
+    }
+    const std::size_t frames64 = (entries + 63) / 64;
+    EXPECT_LE(shown.size(), 5 * frames64);
+    EXPECT_EQ(shown.size() + hidden, static_cast<std::size_t>(n));
+}
+
+// In release log mode only error-class lines reach the file: the line that says why the game stops is one.
+TEST_F(QQHallPeerTest, InReleaseLogModeTheHallEndThatQuitsTheGameIsInTheDayLog) {
+    zentho_logger_test::ResetLogger();
+    LocalConfig::noDebug = true;
+    Engine::LoopbackHallServer hall;
+    hall.Script({}, 1000, "bye");
+    Record({"QQ_QUIT_BACK"});
+    Launch({"game.exe", "id=OPEN1", "key=KEY1", "pfkey=PF1", "port=" + std::to_string(hall.port())});
+    ASSERT_TRUE(PumpUntil([&] { return !Seen("QQ_QUIT_BACK").empty(); }));
+    const std::string file = zentho_logger_test::DayFile();
+    LocalConfig::noDebug = false;
+    EXPECT_NE(file.find("Closed: StatusCode: 1000, Reason: bye"), std::string::npos) << file;
 }
 
 // The aggregation and word-filter replies are text replies: past the reply cap they fail with the bound.

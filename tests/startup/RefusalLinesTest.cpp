@@ -11,6 +11,7 @@
 #include "ZipTestSupport.h"
 #include "assets/VerData.h"
 #include "assets/VerMgr.h"
+#include "startup/DownResThread.h"
 #include "startup/IOSUnZipUI.h"
 #include "startup/ZipMgr.h"
 
@@ -64,6 +65,22 @@ TEST(RefusalLines, EachReaderLogsAFewRefusalsThenOneCount) {
              for (int i = 0; i < kBad; ++i) entries.push_back("d" + std::to_string(i) + "/..=1");
              MakeZip(dir.string(), (dir / "b.zip").string(), entries);
              ZipMgr::ZipHelper::UnZipFile((dir / "b.zip").string(), (dir / "out2").string() + "/");
+         }},
+        {"hot-update download", "down loaded failed filename",
+         [](const fs::path& dir) {
+             // Entries that can never be installed: each fails its attempts without a transfer.
+             std::vector<Zentho::Sys::VerDataPtr> entries;
+             for (int i = 0; i < kBad; ++i) {
+                 auto e = std::make_shared<VerData>();
+                 e->FromStr("res" + std::to_string(i) + ",nothex,3000,2");
+                 e->pos = VerData::ResPos::REMOTE_DATA;
+                 entries.push_back(e);
+             }
+             const int saved = Zentho::Sys::DownResThread::Settings::attempts;
+             Zentho::Sys::DownResThread::Settings::attempts = 2;  // the checksum lines count 2 * kBad
+             Zentho::Sys::DownResThread w(entries, dir.string(), "http://127.0.0.1:9");
+             w.Down();
+             Zentho::Sys::DownResThread::Settings::attempts = saved;
          }},
     };
     for (const Reader& r : readers) {

@@ -20,9 +20,12 @@
 
 #include "assets/VerMgr.h"
 #include "engine/loop/Clock.h"
+#include "engine/platform/Log.h"
 #include "foundation/CommonUtil.h"
 #include "foundation/FileUtilNew.h"
 #include "foundation/LocalConfig.h"
+#include "foundation/LogWriter.h"
+#include "foundation/LoggerHelper.h"
 #include "runtime/CSEventTool.h"
 #include "runtime/CSEventType.h"
 #include "runtime/TimerManager2.h"
@@ -276,9 +279,10 @@ TEST_F(SilentDownloadTest, NotFoundOnceOtherFailuresThreeTimesTwoSecondsApart) {
         std::vector<std::int64_t> pauses;
         bool failed;  // on the error list, answered [bundle, false, reason]
         bool endless = false;
+        const char* line = nullptr;  // the failure's line, with its status
     } cases[] = {
-        {"404", 404, false, ResPos::REMOTE_DATA, 1, {}, true},
-        {"500", 500, false, ResPos::REMOTE_DATA, 3, {2000, 2000, 2000}, false},
+        {"404", 404, false, ResPos::REMOTE_DATA, 1, {}, true, false, "HTTP 404,url:"},
+        {"500", 500, false, ResPos::REMOTE_DATA, 3, {2000, 2000, 2000}, false, false, "HTTP 500,url:"},
         {"md5", 200, true, ResPos::REMOTE_DATA, 3, {2000, 2000, 2000}, true},
         // Past the record's length the transfer stops and fails as a wrong digest does.
         {"endless", 200, false, ResPos::REMOTE_DATA, 3, {2000, 2000, 2000}, true, true},
@@ -313,6 +317,7 @@ TEST_F(SilentDownloadTest, NotFoundOnceOtherFailuresThreeTimesTwoSecondsApart) {
         if (c.failed) expected.push_back(2000);
         blockAtPause = static_cast<int>(expected.size());
         const auto start = clock.NowMs();
+        Engine::LogCapture console;
         auto& mgr = SilentDownloadMgr::Instance();
         mgr.AddMainResDownload(c.name, SilentDownloadLevel::TOP);
         mgr.Start();
@@ -332,6 +337,13 @@ TEST_F(SilentDownloadTest, NotFoundOnceOtherFailuresThreeTimesTwoSecondsApart) {
         }
         EXPECT_EQ(PosOf(c.name), c.pos);
         EXPECT_FALSE(fs::exists(root / e->StoredName()));
+        if (c.line) {
+            if (auto* w = Zentho::util::LoggerHelper::logWriter()) w->Flush();
+            EXPECT_TRUE(console.Contains(c.line));
+            if (!c.failed) {
+                EXPECT_TRUE(console.Contains("; tried again later"));
+            }
+        }
         blockAtPause = 0;
         Pump();
     }

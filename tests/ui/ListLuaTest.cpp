@@ -251,6 +251,54 @@ TEST_F(ListLuaTest, AFillerOrFactoryErrorLeavesNoGhostRow) {
     }
 }
 
+// Counts a script sizes are bounded: past each documented maximum the call is a Lua error naming it, and a
+// large grid draw goes on over several frames instead of one.
+TEST_F(ListLuaTest, CountsFromLuaAreBoundedAndALargeDrawIsSpreadOverFrames) {
+    User::UIGrid* grid = GridList();
+    User::UILoop* loop = LoopList();
+    auto* dd = Engine::CreateUIObject("Dropdown", canvas_, {100, 30})->AddComponent<User::UIDropdown>();
+    Global("dd", dd);
+    struct Refused {
+        const char* call;
+        const char* named;
+    };
+    const Refused refused[] = {
+        {"glist:DrawList(100001)", "User.UIList.kMaxCount"},
+        {"glist:DrawList(2147483647)", "User.UIList.kMaxCount"},
+        {"glist:DrawListDelay(100001, 0)", "User.UIList.kMaxCount"},
+        {"glist:DrawListAndSelect(100001, 0)", "User.UIList.kMaxCount"},
+        {"glist.count = 100001", "User.UIList.kMaxCount"},
+        {"dd:DrawList(2147483647)", "User.UIList.kMaxCount"},
+        {"dd.count = 2147483647", "User.UIList.kMaxCount"},
+        {"list.loop.ConstraintCount = 100000", "GridAndLoop.kMaxConstraintCount"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.call);
+        Run(std::string("local ok, err = pcall(function() ") + r.call +
+            " end); assert(not ok and err:find('" + r.named + "', 1, true), tostring(err))");
+    }
+    EXPECT_EQ(dd->count, 0);
+    Run("list.loop.ConstraintCount = 1000");  // the most a line may hold
+
+    // 2000 positions: 500 a frame.
+    Run("glist:DrawList(2000)");
+    Frames(1);
+    EXPECT_EQ(grid->drawIndex, User::UIList::kItemsPerFrame);
+    Frames(3);
+    EXPECT_EQ(grid->drawIndex, 2000);
+    EXPECT_EQ(grid->rendererList.size(), 2000u);
+    (void)loop;
+}
+
+// A loop list whose view has a negative height still draws its pool's one line.
+TEST_F(ListLuaTest, ALoopListInAViewOfNegativeHeightDrawsOneLine) {
+    User::UILoop* loop = LoopList();
+    RectTransform::Of(loop->sceneObject())->SetSizeDelta({300, -450});
+    Run("list:DrawList(10)");
+    Frames(3);
+    EXPECT_EQ(loop->rendererList.size(), 3u);  // one line of 3
+}
+
 TEST_F(ListLuaTest, ADelayFarBelowAFrameDrawsWhatRemainsAtOnce) {
     User::UIGrid* list = GridList();
     Run("glist:DrawListDelay(4, 1e-30)");
@@ -302,12 +350,14 @@ TEST_F(ListLuaTest, OrdinaryScrollingStillMovesItemsOnePoolSpanAtATime) {
     EXPECT_EQ(Holes(loop, 100), std::vector<int>{});
 }
 
-TEST_F(ListLuaTest, APoolBeyondTheIntRangeIsRefused) {
+// A pool past the list maximum (a line of 1000 cells over 451 lines of a 1-pixel cell) is refused naming it.
+TEST_F(ListLuaTest, APoolPastTheListMaximumIsRefused) {
     User::UILoop* loop = LoopList();
-    Run("list.loop.ConstraintCount = 2147483647; "
+    Run("list.loop.ConstraintCount = 1000; list.loop.cell_y = 1; "
         "local ok, err = pcall(function() list:DrawList(100) end); "
-        "assert(not ok and tostring(err):find('int range', 1, true), tostring(err))");
+        "assert(not ok and tostring(err):find('User.UIList.kMaxCount', 1, true), tostring(err))");
     EXPECT_FALSE(loop->hasDrawLoop);
+    Run("list.loop.cell_y = 100");
     Run("list.loop.ConstraintCount = 3; list:DrawList(100)");
     Frames(3);
     EXPECT_EQ(loop->rendererList.size(), 18u);

@@ -58,7 +58,9 @@ void BindGrid(lua_State* L0) {
         .ZFIELD(maximum, , CheckFinite(L, 2, "maximum"))
         .ZFIELD(cell_x, , CheckCell(L, "cell_x"))
         .ZFIELD(cell_y, , CheckCell(L, "cell_y"))
-        .ZFIELD(ConstraintCount, , CheckInt(L, 2))
+        .ZFIELD(ConstraintCount, ,
+                CheckCountAtMost(L, 2, "ConstraintCount", G::kMaxConstraintCount,
+                                 "GridAndLoop.kMaxConstraintCount"))
 #undef ZFIELD
         .Property("arrangeType", ZFN(Push(L, static_cast<int>(Check<G>(L, 1)->arrangeType)); return 1;),
                   ZFN(int v = CheckInt(L, 2);

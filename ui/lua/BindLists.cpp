@@ -16,6 +16,11 @@ using namespace bindings;
 
 namespace {
 
+// A list's count: past User.UIList.kMaxCount it is refused.
+int CheckListCount(lua_State* L, int idx) {
+    return CheckCountAtMost(L, idx, "count", User::UIList::kMaxCount, "User.UIList.kMaxCount");
+}
+
 // A per-item delay: NaN, infinite, huge and negative delays are refused.
 float CheckDelay(lua_State* L, int idx) {
     return CheckSpeed(L, idx, "delay");
@@ -24,9 +29,9 @@ float CheckDelay(lua_State* L, int idx) {
 template <class List>
 void BindListMembers(ClassBuilder& b) {
     b.Method("DrawListDelay",
-             ZFN(Check<List>(L, 1)->DrawListDelay(CheckInt(L, 2), CheckDelay(L, 3)); return 0;))
+             ZFN(Check<List>(L, 1)->DrawListDelay(CheckListCount(L, 2), CheckDelay(L, 3)); return 0;))
         .Method("DrawListAndSelect",
-                ZFN(Check<List>(L, 1)->DrawListAndSelect(CheckInt(L, 2), CheckInt(L, 3)); return 0;))
+                ZFN(Check<List>(L, 1)->DrawListAndSelect(CheckListCount(L, 2), CheckInt(L, 3)); return 0;))
         .Method("Redraw", ZFN(Check<List>(L, 1)->Redraw(); return 0;))
         .Method("Select", ZFN(Check<List>(L, 1)->Select(CheckInt(L, 2)); return 0;))
         .Method(
@@ -43,7 +48,7 @@ void BindLists(lua_State* L0) {
     {
         ClassBuilder b = BindClass<UIList, Engine::Component>(L0, "User.UIList");
         BindListMembers<UIList>(b);
-        b.Method("DrawList", ZFN(Check<UIList>(L, 1)->DrawList(CheckInt(L, 2)); return 0;))
+        b.Method("DrawList", ZFN(Check<UIList>(L, 1)->DrawList(CheckListCount(L, 2)); return 0;))
             .Property(
                 "OnListDrawCompleted", ZFN(PushEvent(L, Check<UIList>(L, 1)->OnListDrawCompleted); return 1;),
                 ZFN(Check<UIList>(L, 1)->OnListDrawCompleted = CheckEvent<User::ListEvent>(L, 2); return 0;))
@@ -63,7 +68,7 @@ void BindLists(lua_State* L0) {
                       ZFN(Check<UIList>(L, 1)->DontDestroyItem = ToBool(L, 2); return 0;))
             .Property("selectedIndex", ZFN(Push(L, Check<UIList>(L, 1)->selectedIndex()); return 1;))
             .Property("preSelectedIndex", ZFN(Push(L, Check<UIList>(L, 1)->preSelectedIndex()); return 1;))
-            .Property("count", nullptr, ZFN(Check<UIList>(L, 1)->SetCount(CheckInt(L, 2)); return 0;));
+            .Property("count", nullptr, ZFN(Check<UIList>(L, 1)->SetCount(CheckListCount(L, 2)); return 0;));
     }
     using User::UILoop;
     BindClass<UILoop, UIList>(L0, "User.UILoop")
@@ -85,7 +90,7 @@ void BindLists(lua_State* L0) {
     using User::UICube;
     BindClass<UICube, UIList>(L0, "User.UICube")
         .Method("DrawList", ZFN(auto* c = Check<UICube>(L, 1); if (lua_isnoneornil(L, 2)) c->DrawList();
-                                else c->UIList::DrawList(CheckInt(L, 2)); return 0;))
+                                else c->UIList::DrawList(CheckListCount(L, 2)); return 0;))
         .Property("item_", ZFN(Push(L, Check<UICube>(L, 1)->item_); return 1;));
 }
 

@@ -16,7 +16,9 @@ void BindSmallWidgets(lua_State* L0) {
     using User::UIDropdown;
     BindClass<User::PointerClick, Engine::Component>(L0, "User.PointerClick");
     BindClass<UIDropdown, Engine::Component>(L0, "User.UIDropdown")
-        .Method("DrawList", ZFN(Check<UIDropdown>(L, 1)->DrawList(CheckInt(L, 2)); return 0;))
+        .Method("DrawList", ZFN(Check<UIDropdown>(L, 1)->DrawList(CheckCountAtMost(
+                                L, 2, "count", User::UIList::kMaxCount, "User.UIList.kMaxCount"));
+                                return 0;))
         .Method("OnPointerClick",
                 ZFN(Engine::PointerEventData e; Check<UIDropdown>(L, 1)->OnPointerClick(e); return 0;))
         .Method("Open", ZFN(Check<UIDropdown>(L, 1)->Open(); return 0;))
@@ -29,7 +31,9 @@ void BindSmallWidgets(lua_State* L0) {
         .Property("list", ZFN(PushObject(L, Check<UIDropdown>(L, 1)->list.get()); return 1;),
                   ZFN(Check<UIDropdown>(L, 1)->list = CheckOpt<User::UIList>(L, 2); return 0;))
         .Property("count", ZFN(Push(L, Check<UIDropdown>(L, 1)->count); return 1;),
-                  ZFN(Check<UIDropdown>(L, 1)->count = CheckInt(L, 2); return 0;))
+                  ZFN(Check<UIDropdown>(L, 1)->count =
+                          CheckCountAtMost(L, 2, "count", User::UIList::kMaxCount, "User.UIList.kMaxCount");
+                      return 0;))
         .Property("selectedIndex", ZFN(Push(L, Check<UIDropdown>(L, 1)->selectedIndex()); return 1;))
         .Property("onInitializeItem", nullptr,
                   ZFN(Check<UIDropdown>(L, 1)->SetOnInitializeItem(

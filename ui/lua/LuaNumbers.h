@@ -32,6 +32,14 @@ inline float CheckPositiveSpeed(lua_State* L, int idx, const char* field) {
     return v;
 }
 
+// Counts a list, a grid or a pool is drawn with: at most `most` (the widget's documented maximum, named in
+// the refusal); the widgets themselves treat a count below 0 as 0.
+inline int CheckCountAtMost(lua_State* L, int idx, const char* field, int most, const char* mostName) {
+    const int v = ZenthoBind::CheckInt(L, idx, field);
+    if (v > most) luaL_error(L, "bad argument '%s' (%d, at most %s %d expected)", field, v, mostName, most);
+    return v;
+}
+
 // Vector tables whose fields are each finite within the bound.
 using ZenthoLua::detail::CheckFiniteVec2;
 using ZenthoLua::detail::CheckFiniteVec3;

@@ -76,6 +76,37 @@ TEST(TextGenerator, RichTextTagsTakeNoRoom) {
     EXPECT_EQ(g.preferredWidth(), 80);
 }
 
+// What is a tag and what is text, around runs of '<' (read in one pass however long the run).
+TEST(TextGenerator, TagsAmongRunsOfAngleBracketsAreFoundAsBefore) {
+    struct Case {
+        std::string text;
+        float width;  // 10 a unit of text
+    };
+    const Case cases[] = {
+        {"<<b>a", 20},
+        {"<b<b>>", 30},
+        {"</color>x", 10},
+        {"<colour>x", 90},
+        {"<b=1>x", 10},
+        {"<size=20>x</size>", 10},
+        {"<b", 20},
+        {"<>", 20},
+        {"</>", 30},
+        {"<bb>", 40},
+        {"<i>", 0},
+        {"<material=2><quad=1>", 0},
+        {std::string(1000, '<') + ">", 10010},
+        {std::string(1000, '<') + "b>", 9990},
+        {std::string(1000, '<'), 10000},
+    };
+    TextGenerator g;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 24));
+        ASSERT_TRUE(g.Populate(c.text, Wrapped(0)));
+        EXPECT_EQ(g.preferredWidth(), c.width);
+    }
+}
+
 TEST(TextGenerator, BadUtf8DrawsTheValidCharactersAndOneMarkForEachBadSequence) {
     struct Case {
         const char* name;
