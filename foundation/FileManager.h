@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/platform/SafeFile.h"
+#include "foundation/FileSet.h"
 
 namespace Tools {
 
@@ -73,19 +74,6 @@ class FileManager {
     static std::vector<std::string> GetSubFilesIncude(const std::string& path,
                                                       const std::vector<std::string>& includeList);
     static std::optional<std::vector<std::string>> GetSubFolders(const std::string& path);
-};
-
-// Several files replaced together, for a set that must never be left half new: SaveBytes writes each file's
-// temporary at once (throwing as FileManager's saves do), Commit syncs them all and only then renames each
-// into place. A set dropped before Commit removes its temporaries and leaves every file as it was.
-class FileSet {
-  public:
-    void SaveBytes(const std::string& path, std::span<const uint8_t> bytes);
-    void Commit();
-    std::size_t size() const { return staged_.size(); }
-
-  private:
-    std::vector<Engine::SafeFile::AtomicFile> staged_;
 };
 
 class FilePathHelper {
