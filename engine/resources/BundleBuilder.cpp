@@ -6,7 +6,9 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include <stdlib.h>
@@ -37,6 +39,50 @@ std::string NormalName(const std::string& n) {
     std::string out = std::filesystem::path(n).lexically_normal().generic_string();
     if (out.empty() || out == "." || out.back() == '/') return {};
     return out;
+}
+
+// How deep a JSON value nests (a scalar 0), walked without recursion: a description nested 100,000 deep is
+// measured, never dumped. Counting stops past `limit`.
+int Nesting(const nlohmann::json& v, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> todo{{&v, 1}};
+    int deepest = 0;
+    while (!todo.empty()) {
+        auto [j, d] = todo.back();
+        todo.pop_back();
+        if (!j->is_structured()) continue;
+        deepest = std::max(deepest, d);
+        if (d > limit) break;
+        for (const auto& c : *j) todo.emplace_back(&c, d + 1);
+    }
+    return deepest;
+}
+
+// The deepest node of a template below its root, through "children" lists.
+int NodeDepth(const nlohmann::json& root, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> todo{{&root, 0}};
+    int deepest = 0;
+    while (!todo.empty()) {
+        auto [n, d] = todo.back();
+        todo.pop_back();
+        deepest = std::max(deepest, d);
+        if (d > limit) break;
+        if (!n->is_object()) continue;
+        if (auto c = n->find("children"); c != n->end() && c->is_array())
+            for (const auto& child : *c) todo.emplace_back(&child, d + 1);
+    }
+    return deepest;
+}
+
+// What the loader reads of an asset's JSON: a node two levels (object, children list) below its parent, and
+// a little room for its components' own values.
+constexpr int kMaxDescriptionNesting = 2 * (kMaxTemplateDepth + 1) + 16;
+
+// The first key of `o` outside `known`, if any.
+std::optional<std::string> UnknownKey(const nlohmann::json& o,
+                                      std::initializer_list<std::string_view> known) {
+    for (const auto& [k, v] : o.items())
+        if (std::find(known.begin(), known.end(), k) == known.end()) return k.substr(0, 64);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -146,6 +192,8 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
     };
     auto j = nlohmann::json::parse(description.begin(), description.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return fail("the description is not a JSON object");
+    // A key the tool does not know would be dropped silently (an asset built empty).
+    if (auto k = UnknownKey(j, {"manifest", "bundles"})) return fail("unknown key \"" + *k + "\"");
     auto bundles = j.find("bundles");
     if (bundles == j.end() || !bundles->is_array()) return fail("\"bundles\" must be a list");
     std::string manifest = "ui";
@@ -174,6 +222,8 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
             return fail("a bundle without a name");
         std::string bname = bj["name"].get<std::string>();
         if (!SafeRelative(bname) || NormalName(bname).empty()) return fail("bad bundle name: " + bname);
+        if (auto k = UnknownKey(bj, {"name", "deps", "assets"}))
+            return fail(bname + ": unknown key \"" + *k + "\"");
         bname = NormalName(bname);
         if (!lowerCase(bname)) return fail("bundle name must be lower case: " + bname);
         if (bname == manifest) return fail("bundle name is the manifest's: " + bname);
@@ -195,6 +245,12 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
                     return fail(bname + ": an asset without a name");
                 std::string name = aj["name"].get<std::string>();
                 const std::string where = bname + "/" + name + ": ";
+                if (auto k = UnknownKey(aj, {"name", "type", "file", "text", "supported", "shader",
+                                             "template", "rect", "pivot", "border", "pixelsPerUnit"}))
+                    return fail(where + "unknown key \"" + *k + "\"");
+                if (Nesting(aj, kMaxDescriptionNesting) > kMaxDescriptionNesting)
+                    return fail(where + "nested deeper than the loader reads (" +
+                                std::to_string(kMaxDescriptionNesting) + " levels)");
                 if (wrongType(aj, "type", &nlohmann::json::is_string))
                     return fail(where + "\"type\" must be a string");
                 if (wrongType(aj, "file", &nlohmann::json::is_string))
@@ -243,6 +299,9 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
                 } else if (type == "template") {
                     auto t = aj.find("template");
                     if (t == aj.end() || !t->is_object()) return fail(where + "template must be an object");
+                    if (NodeDepth(*t, kMaxTemplateDepth) > kMaxTemplateDepth)
+                        return fail(where + "a node nested deeper than the loader builds (" +
+                                    std::to_string(kMaxTemplateDepth) + " levels)");
                     b.AddTemplate(name, t->dump());
                 } else {
                     return fail(where + "unknown asset type " + type);

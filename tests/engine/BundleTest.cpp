@@ -295,6 +295,10 @@ TEST(BundleManifest, TheBuilderRefusesABadDescriptionNamingTheFieldAndWritesNoth
         {R"({"bundles":[{"name":"ui/q"}]})", "folder"},
         {R"({"bundles":[{"name":"a/"}]})", "bad bundle name"},
         {R"({"bundles":[{"name":"a","assets":[{"name":"x","file":"sub"}]}]})", "cannot read sub"},
+        {R"({"bundles":[{"name":"a","assets":[{"name":"a","type":"text","base64":"AAA"}]}]})",
+         "unknown key \"base64\""},
+        {R"({"bundles":[{"name":"a","dependencies":["b"]}]})", "unknown key \"dependencies\""},
+        {R"({"bundle":[],"bundles":[{"name":"a"}]})", "unknown key \"bundle\""},
     };
     std::filesystem::create_directories(dir.path() / "sub");
     for (const auto& c : cases) {
@@ -307,6 +311,36 @@ TEST(BundleManifest, TheBuilderRefusesABadDescriptionNamingTheFieldAndWritesNoth
         EXPECT_EQ(at, "old bundle") << c.desc;
         EXPECT_FALSE(std::filesystem::exists(out / "m")) << c.desc;
         EXPECT_FALSE(std::filesystem::exists(out / "prefab")) << c.desc;
+    }
+}
+
+// Nested past what the loader reads, a template or a sprite option is refused with a message (dumping it
+// would recurse 100,000 deep); at the loader's own depth it builds.
+TEST(BundleManifest, TheBuilderRefusesDescriptionsNestedPastTheLoader) {
+    Engine::testing::TempDir dir;
+    auto nodes = [](int depth) {
+        std::string t = "{\"name\":\"n\"}";
+        for (int i = 0; i < depth; ++i) t = "{\"name\":\"n\",\"children\":[" + t + "]}";
+        return t;
+    };
+    const std::string deep(100000, '[');
+    struct Case {
+        std::string asset;
+        const char* message;  // empty: builds
+    } cases[] = {
+        {R"("type":"template","template":)" + nodes(kMaxTemplateDepth), ""},
+        {R"("type":"template","template":)" + nodes(kMaxTemplateDepth + 1), "deeper than the loader builds"},
+        {R"("type":"template","template":{"c":)" + deep + std::string(100000, ']') + "}", "nested deeper"},
+        {R"("type":"sprite","rect":)" + deep + std::string(100000, ']'), "nested deeper"},
+    };
+    for (const auto& c : cases) {
+        const std::string desc = R"({"bundles":[{"name":"a","assets":[{"name":"x",)" + c.asset + "}]}]}";
+        std::string error;
+        const bool built = BundleBuilder::BuildFromJson(desc, dir.path(), dir.path() / "out", &error);
+        EXPECT_EQ(built, *c.message == 0) << c.asset.substr(0, 60) << ": " << error;
+        if (*c.message) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        }
     }
 }
 
