@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/platform/FileSet.h"
 #include "engine/platform/SafeFile.h"
-#include "foundation/FileSet.h"
 
 namespace Tools {
 
@@ -75,6 +75,10 @@ class FileManager {
                                                       const std::vector<std::string>& includeList);
     static std::optional<std::vector<std::string>> GetSubFolders(const std::string& path);
 };
+
+// Several files made current together (engine/platform/FileSet.h).
+using FileSet = Engine::FileSet;
+using SetError = Engine::SetError;
 
 class FilePathHelper {
   public:

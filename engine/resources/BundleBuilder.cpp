@@ -11,7 +11,8 @@
 #include <optional>
 #include <set>
 
-#include <stdlib.h>
+#include "engine/platform/FileSet.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Engine {
 
@@ -184,6 +185,11 @@ std::vector<std::uint8_t> BundleBuilder::BuildManifest(
     return b.Build();
 }
 
+std::filesystem::path BundleBuilder::ManifestSetPath(const std::filesystem::path& outDir,
+                                                     const std::string& manifest) {
+    return outDir / (manifest + ".set");
+}
+
 bool BundleBuilder::BuildFromJson(std::string_view description, const std::filesystem::path& baseDir,
                                   const std::filesystem::path& outDir, std::string* error) {
     auto fail = [&](std::string why) {
@@ -321,30 +327,12 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
             if (b.size() > a.size() && b.compare(0, a.size(), a) == 0 && b[a.size()] == '/')
                 return fail(b + ": its folder " + a + " is also a bundle or the manifest");
 
-    // Everything is written to a temporary folder beside the output first; only a complete build is moved
-    // into place, file by file, so other files already in the output stay.
+    // The bundles and the manifest are one set: staged beside their names, then made current through the
+    // set's journal (FileSet), so a kill leaves the last build or this one and the loader never reads
+    // bundles of two builds under one manifest. Other files already in the output stay.
     std::filesystem::path dest = outDir.lexically_normal();
     if (dest.filename().empty()) dest = dest.parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(dest, ec);
-    std::string pattern = (dest.parent_path() / ("." + dest.filename().string() + ".build-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return fail("cannot make a temporary folder beside " + dest.string());
-    const std::filesystem::path tmp = pattern;
-    struct Cleanup {
-        std::filesystem::path dir;
-        ~Cleanup() {
-            std::error_code e;
-            std::filesystem::remove_all(dir, e);
-        }
-    } cleanup{tmp};
-    for (const auto& [bname, b] : built)
-        if (!b.Write(tmp / bname, error)) return false;
-    auto bytes = BuildManifest(direct);
-    {
-        std::ofstream out(tmp / manifest, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return fail("cannot write the manifest " + (dest / manifest).string());
-    }
     for (const auto& name : files) {
         auto at = dest / name;
         if (std::filesystem::is_directory(at, ec)) return fail("cannot replace the folder " + at.string());
@@ -352,11 +340,24 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
             if (std::filesystem::exists(up, ec) && !std::filesystem::is_directory(up, ec))
                 return fail("cannot make the folder " + up.string() + ": a file has its name");
     }
-    for (const auto& name : files) {
-        auto at = dest / name;
-        std::filesystem::create_directories(at.parent_path(), ec);
-        std::filesystem::rename(tmp / name, at, ec);
-        if (ec) return fail("cannot put " + at.string() + " in place: " + ec.message());
+    // A build killed after its commit point is finished first (its journal names its temporaries); then
+    // the temporaries left by killed builds go (a live build's stay).
+    const std::string setPath = ManifestSetPath(dest, manifest).string();
+    if (std::string why; !FileSet::Finish(setPath, &why))
+        return fail("an earlier build cannot be finished: " + why);
+    std::set<std::filesystem::path> folders;
+    for (const auto& name : files) folders.insert((dest / name).parent_path());
+    for (const auto& f : folders) SafeFile::SweepDeadTemporaries(f);
+    try {
+        FileSet set(setPath);
+        for (const auto& [bname, b] : built) {
+            const auto bytes = b.Build();
+            set.SaveBytes((dest / bname).string(), bytes);
+        }
+        set.SaveBytes((dest / manifest).string(), BuildManifest(direct));
+        set.Commit();
+    } catch (const std::exception& e) {
+        return fail(std::string("cannot write the bundles: ") + e.what());
     }
     return true;
 }

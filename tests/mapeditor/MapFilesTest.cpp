@@ -18,10 +18,10 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
-#include "engine/platform/SafeFile.h"
 #include "foundation/FileManager.h"
 #include "mapeditor/core/files/ExportDataToOrigDataCtrl.h"
 #include "mapeditor/core/files/MapFileReader.h"
@@ -554,7 +554,8 @@ TEST_F(MapFiles, AnExportCutAtAnyRenameLeavesTheOldSetsTheNewOnesOrARefusal) {
     int oldSets = 0, newSets = 0, refused = 0, mixed = 0, gameRefused = 0;
     for (cut::How how : {cut::How::Kill, cut::How::Fail})
         for (int k = 1; k <= renames; ++k) {
-            SCOPED_TRACE((how == cut::How::Kill ? "killed at rename " : "failed rename ") + std::to_string(k));
+            SCOPED_TRACE((how == cut::How::Kill ? "killed at rename " : "failed rename ") +
+                         std::to_string(k));
             putBack();
             const int status = run(k, how);
             if (how == cut::How::Kill) {
@@ -563,10 +564,13 @@ TEST_F(MapFiles, AnExportCutAtAnyRenameLeavesTheOldSetsTheNewOnesOrARefusal) {
                 ASSERT_TRUE(WIFEXITED(status));
                 // Success is true only when every file is in place (a spare journal's rename may fail);
                 // "nothing written" only while every file is the old one.
-                if (WEXITSTATUS(status) == 0) EXPECT_TRUE(Files(root) == after) << "a cut export read as success";
+                if (WEXITSTATUS(status) == 0) {
+                    EXPECT_TRUE(Files(root) == after) << "a cut export read as success";
+                }
                 if (WEXITSTATUS(status) == 1) {
                     auto now = Files(root);
-                    std::erase_if(now, [](const auto& f) { return f.first.find(".tmp.") != std::string::npos; });
+                    std::erase_if(now,
+                                  [](const auto& f) { return f.first.find(".tmp.") != std::string::npos; });
                     EXPECT_TRUE(now == before) << "a failure that wrote files read as nothing written";
                 }
             }
@@ -598,9 +602,10 @@ TEST_F(MapFiles, AnExportCutAtAnyRenameLeavesTheOldSetsTheNewOnesOrARefusal) {
             }
         }
     fs::remove_all(saved);
-    std::printf("export cut at each of %d renames, killed and failing: %d old, %d new, %d refused, %d mixed; "
-                "the game's reader refused %d unfinished\n",
-                renames, oldSets, newSets, refused, mixed, gameRefused);
+    std::printf(
+        "export cut at each of %d renames, killed and failing: %d old, %d new, %d refused, %d mixed; "
+        "the game's reader refused %d unfinished\n",
+        renames, oldSets, newSets, refused, mixed, gameRefused);
     EXPECT_EQ(mixed, 0);
     EXPECT_EQ(refused, 0);
     EXPECT_GT(oldSets, 0);
@@ -629,7 +634,8 @@ TEST_F(MapFiles, StaleFilesGoAfterAShrink) {
     EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/client/s/s_decorate.bytes"));
     EXPECT_TRUE(fs::exists(out / "notes.txt"));  // not a name of the set
     std::size_t after = std::distance(fs::directory_iterator(out), {});
-    EXPECT_EQ(after, 1u + 1u + 9u + 3u + 1u);  // notes, header, 9 chunks, building, land edge, total, manifest
+    EXPECT_EQ(after,
+              1u + 1u + 9u + 3u + 1u);  // notes, header, 9 chunks, building, land edge, total, manifest
     EXPECT_LT(after, before + 1);
 }
 

@@ -450,9 +450,9 @@ bool MapFilesCtrl::FinishSets(const std::string& m) {
             return Refuse("地图文件集未完成且无法补全:" + std::string(s.name) + m + " " + error);
     }
     // Every temporary in the map's own folders is the editor's; beside the land pictures only this map's.
-    for (const std::string& dir : {fs::path(GetClientSavePath(m)).parent_path().string(),
-                                   fs::path(GetClientExportPath(m)).parent_path().string(),
-                                   GetServerExportFolder(m)})
+    for (const std::string& dir :
+         {fs::path(GetClientSavePath(m)).parent_path().string(),
+          fs::path(GetClientExportPath(m)).parent_path().string(), GetServerExportFolder(m)})
         Engine::SafeFile::SweepDeadTemporaries(dir);
     const fs::path land = GetClientExportLandPath(m);
     const std::string stem = Engine::SafeFile::TempNameFor(land.filename().string());

@@ -1,19 +1,40 @@
-#include "foundation/FileSet.h"
+#include "engine/platform/FileSet.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 
-#include "foundation/FileManager.h"
-
 namespace fs = std::filesystem;
 
-namespace Tools {
+namespace Engine {
 namespace {
+
+// A regular file's bytes (a link, FIFO or folder there reads as none, and never blocks); throws on a read
+// error.
+std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::vector<uint8_t> out(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(out.size() + 4096);
+        const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("cannot read " + path);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return out;
+}
 
 constexpr std::string_view kManifestHead = "zentho-set 1\n";
 constexpr std::string_view kJournalHead = "zentho-set-pending 1\n";
@@ -68,7 +89,7 @@ struct Journal {
 
 std::optional<std::string> ReadText(const fs::path& p, std::string* error) {
     try {
-        auto bytes = FileManager::ReadFileBytes(p.string());
+        auto bytes = ReadBytes(p.string());
         if (!bytes) {
             if (error) *error = p.string() + " is missing or not a regular file";
             return std::nullopt;
@@ -130,7 +151,7 @@ std::string ManifestText(const std::vector<Entry>& entries, std::size_t group, c
 // Whether the file at `p` holds `size` bytes with `digest`.
 bool Holds(const fs::path& p, std::uint64_t size, std::uint64_t digest) {
     try {
-        auto bytes = FileManager::ReadFileBytes(p.string());
+        auto bytes = ReadBytes(p.string());
         return bytes && bytes->size() == size && FileSet::Digest(*bytes) == digest;
     } catch (const std::exception&) {
         return false;
@@ -247,8 +268,8 @@ bool FileSet::Finish(const std::string& manifest, std::string* error) {
     return true;
 }
 
-std::optional<std::string> FileSet::Check(const std::string& manifest, std::string_view setName,
-                                          bool finish) {
+std::optional<std::string> FileSet::Check(const std::string& manifest, std::string_view setName, bool finish,
+                                          bool sizesOnly) {
     const std::string m = Normal(manifest).string();
     std::string why;
     if (Exists(PendingName(m)) && !(finish && Finish(m, &why))) {
@@ -271,11 +292,15 @@ std::optional<std::string> FileSet::Check(const std::string& manifest, std::stri
             !Listable(f[3]))
             return "set " + std::string(setName) + " has a broken manifest: " + m;
         const fs::path file = (dir / f[3]).lexically_normal();
-        if (!Holds(file, size, digest))
+        struct stat st {};
+        const bool same = sizesOnly ? ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                                          static_cast<std::uint64_t>(st.st_size) == size
+                                    : Holds(file, size, digest);
+        if (!same)
             return "set " + std::string(setName) + " is mixed: " + file.string() +
                    " is not the file its manifest lists";
     }
     return std::nullopt;
 }
 
-}  // namespace Tools
+}  // namespace Engine

@@ -18,7 +18,7 @@
 
 #include "engine/platform/SafeFile.h"
 
-namespace Tools {
+namespace Engine {
 
 // A set's write failed. `committed`: the failure came after the commit point, so the set on disk is the
 // new one and the next Finish (or a reader's Check) puts the rest in place; nothing was lost.
@@ -47,10 +47,13 @@ class FileSet {
     // The set of `manifest` as a reader finds it: none when it is whole (or was written before sets had
     // manifests: neither the manifest nor a journal is there), else the refusal naming `setName`. With
     // `finish` a journal found is finished first (a writer of the set may do that; a game reader may not).
+    // With `sizes only` the files' sizes are compared and their bytes not read (a game start over large
+    // sets).
     static std::optional<std::string> Check(const std::string& manifest, std::string_view setName,
-                                            bool finish);
+                                            bool finish, bool sizesOnly = false);
     // Puts in place the commit whose journal stands beside `manifest`, if any; false (and `error`) when the
     // journal is unreadable or names a file that is neither staged nor in place as listed.
+    // A writer's start runs it before it sweeps dead writers' temporaries, which a journal may still name.
     static bool Finish(const std::string& manifest, std::string* error);
     // The digest manifests list (64-bit FNV-1a), of a file's bytes.
     static std::uint64_t Digest(std::span<const uint8_t> bytes);
@@ -69,4 +72,4 @@ class FileSet {
     std::vector<Staged> staged_;
 };
 
-}  // namespace Tools
+}  // namespace Engine
