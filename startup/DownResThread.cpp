@@ -311,7 +311,8 @@ bool DownResThread::Stage(VerData& data, const std::string& url, const std::stri
     }
     curFileSize_ = 0;
     Engine::HttpRequest req = FileRequest(data, url, stop, stopToken);
-    auto r = staged.Fetch(req, [&](std::size_t n) { curFileSize_ += static_cast<std::int64_t>(n); });
+    auto r = staged.Fetch(
+        req, [&](std::size_t n) { curFileSize_ += static_cast<std::int64_t>(n); }, batch_);
     if (stop.load() || stopToken.stop_requested()) return false;
     if (r.writeFailed) {
         Report("download file2 :cannot write " + finalPath + ",url:" + url + " (" + r.writeError + ")");

@@ -680,10 +680,13 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
     req.maxBodyBytes = work->len > 0 ? work->len : Engine::HttpClientSettings::maxReplyBytes();
     req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(
         req.maxBodyBytes, throttle ? ResponsedownSpeedLimit.load() : 0.0);
-    auto fetched = staged.Fetch(req, [&](std::size_t n) {
-        curDownload += static_cast<std::int64_t>(n);
-        if (throttle) throttle->OnBytes(n);
-    });
+    auto fetched = staged.Fetch(
+        req,
+        [&](std::size_t n) {
+            curDownload += static_cast<std::int64_t>(n);
+            if (throttle) throttle->OnBytes(n);
+        },
+        batch_);
     Engine::HttpResult& res = fetched.http;
     if (fetched.writeFailed && res.status == 200) {
         res.ok = false;
