@@ -327,6 +327,17 @@ void VerMgr::Save() {
     if (!dirty_) return;
     if (!Writable("Save")) return;
     const std::string path = VerIniPath();
+    {
+        // A whole-table save killed before its rename leaves its temporary ("ver.ini.tmp.<pid>-<n>"): the
+        // first save of this manager sweeps those of dead writers (a live writer's stay).
+        if (!sweptTemporaries_) {
+            sweptTemporaries_ = true;
+            const std::filesystem::path p(path);
+            const std::string stem = Engine::SafeFile::TempNameFor(p.filename().string());
+            Engine::SafeFile::SweepDeadTemporaries(p.parent_path(),
+                                                   [&](std::string_view s) { return s == stem; });
+        }
+    }
     bool allWritten = true;
     // One pwrite per record in place, but a kill can cut a pwrite at a page boundary of the file. A save
     // that would write a record across one, or that shortens the table (a removal moves later records
