@@ -311,14 +311,26 @@ void VerMgr::LoadTempVerFile() {
         records.push_back(std::move(e));
     }
     if (records.empty()) return;
+    // Only what the table still lists is replayed: an id a later version walk removed (or one never
+    // listed) would come back LOCAL with nothing to fetch or remove it. The rest is dropped with the journal.
+    std::size_t refused = 0;
     {
         std::unique_lock guard(lockobj);
         for (auto& e : records) {
+            if (!VerData::IsValidId(e->id) || !FindLocked(e->id)) {
+                ++refused;
+                continue;
+            }
             e->pos = ResPos::LOCAL;
             UpdateLocked(e);
         }
     }
+    if (refused)
+        LoggerHelper::Info("journal: " + std::to_string(refused) +
+                           " record(s) for ids the table no longer lists dropped");
     Save();
+    std::unique_lock guard(lockobj);
+    if (!dirty_) Engine::SafeFile::RemoveEntry(TempVerPath(), false, nullptr);
 }
 
 void VerMgr::Save() {
@@ -418,8 +430,9 @@ void VerMgr::Save() {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     LoggerHelper::Debug("save db tm:" + std::to_string(ms.count()) +
                         ",ver count:" + std::to_string(verDatas.size()));
-    // A journal record of a file installed but not yet committed to the table (its id unknown, or the
-    // same version still off the device) keeps the journal: a kill before the commit would lose it.
+    // A journal record of a file installed but not yet committed to the table (the same version still off
+    // the device) keeps the journal: a kill before the commit would lose it. A record for an id the table
+    // does not list is not kept for: the next start's replay would refuse it.
     if (auto journal = ReadWhole(TempVerPath())) {
         std::span<const std::uint8_t> in(*journal);
         while (in.size() >= kRec) {
@@ -427,7 +440,7 @@ void VerMgr::Save() {
             rec.read(in);
             if (!VerData::IsValidId(rec.id)) continue;
             auto held = FindLocked(rec.id);
-            if (!held || (held->ck == rec.ck && !VerData::IsOnDevice(held->pos))) return;
+            if (held && held->ck == rec.ck && !VerData::IsOnDevice(held->pos)) return;
         }
     }
     Engine::SafeFile::RemoveEntry(TempVerPath(), false, nullptr);
