@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -60,6 +61,19 @@ bool WholeInPlace(const fs::path& path, std::int64_t len, const std::string& md5
     std::uint8_t digest[MD5_DIGEST_SIZE];
     md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
     return Md5Hex(digest) == md5;
+}
+
+std::size_t SweepInstallTemporaries(const fs::path& root) {
+    std::size_t gone = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root, ec)) {
+        const std::string name = e.path().filename().string();
+        const bool store =
+            (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) || name == "app";
+        if (!store || e.is_symlink(ec) || !e.is_directory(ec)) continue;
+        gone += Engine::SafeFile::SweepDeadTemporaries(e.path(), {}, root);
+    }
+    return gone;
 }
 
 bool StagedFile::Create(const fs::path& target, const fs::path& base, std::string* error) {

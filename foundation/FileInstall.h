@@ -31,6 +31,11 @@ std::string Md5Hex(const std::uint8_t* digest);
 bool WholeInPlace(const std::filesystem::path& path, std::int64_t len, const std::string& md5,
                   std::vector<std::uint8_t>& buffer);
 
+// Removes the install temporaries that killed roads left in the resource store under `root` (its one-letter
+// folders and "app/"), keeping a live road's; answers how many went. Each road runs it when its worker
+// starts.
+std::size_t SweepInstallTemporaries(const std::filesystem::path& root);
+
 // One download into a temporary beside its target.
 class StagedFile {
   public:

@@ -76,6 +76,8 @@ void DownResThread::Down(std::stop_token stopToken) {
     downloadedFileSize_ = 0;
     curFileSize_ = 0;
     buffer_.resize(kBufferSize);
+    // Temporaries of roads killed earlier go first (a live road's stay).
+    Zentho::util::SweepInstallTemporaries(dataRoot_);
     // Fetched files are put in place and journaled in batches, so many share one sync.
     Zentho::util::InstallBatch batch;
     batch_ = &batch;

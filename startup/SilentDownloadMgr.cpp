@@ -480,6 +480,8 @@ std::optional<SilentDownloadMgr::Item> SilentDownloadMgr::GetNextItem() {
 
 void SilentDownloadMgr::DoDownload(std::stop_token stop) {
     nbytes.resize(kBufferSize);
+    // Temporaries of roads killed earlier go first (a live road's stay).
+    Zentho::util::SweepInstallTemporaries(Zentho::util::FileUtilNew::GetPersisitPath());
     // Bulk files are put in place and recorded in batches; a requested one at once.
     Zentho::util::InstallBatch batch;
     batch_ = &batch;

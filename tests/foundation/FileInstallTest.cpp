@@ -3,6 +3,7 @@
 
 #include "foundation/FileInstall.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -205,6 +206,30 @@ TEST(FileInstallTest, ABatchWhoseSyncFailsRecordsNothing) {
             EXPECT_FALSE(fs::exists(dir / "a"));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Install temporaries of killed roads go at the next start; a live road's, and what is no temporary, stay.
+TEST(FileInstallTest, InstallTemporariesOfDeadRoadsAreSwept) {
+    utils_test::TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    auto tmp = [](const char* name, long pid) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%s.tmp.%lx-7", name, static_cast<unsigned long>(pid));
+        return std::string(buf);
+    };
+    const std::string dead1 = "a/" + tmp("a1b2", child), dead2 = "app/" + tmp("c3", child),
+                      live = "b/" + tmp("b9", ::getpid()), kept = "a/a1b2", other = "logs/" + tmp("x", child);
+    for (const auto& f : {dead1, dead2, live, kept, other}) utils_test::WriteFile(dir / f, "x");
+    EXPECT_EQ(Zentho::util::SweepInstallTemporaries(dir.path()), 2u);
+    EXPECT_FALSE(fs::exists(dir / dead1));
+    EXPECT_FALSE(fs::exists(dir / dead2));
+    for (const auto& f : {live, kept, other}) EXPECT_TRUE(fs::exists(dir / f)) << f;
 }
 
 }  // namespace
