@@ -311,13 +311,13 @@ void VerMgr::LoadTempVerFile() {
         records.push_back(std::move(e));
     }
     if (records.empty()) return;
-    // Only what the table still lists is replayed: an id a later version walk removed (or one never
-    // listed) would come back LOCAL with nothing to fetch or remove it. The rest is dropped with the journal.
+    // A record of an id a version walk removed never reaches a journal that outlives that walk's save (it
+    // is purged there); a record the replay refuses is dropped with the journal once the rest is saved.
     std::size_t refused = 0;
     {
         std::unique_lock guard(lockobj);
         for (auto& e : records) {
-            if (!VerData::IsValidId(e->id) || !FindLocked(e->id)) {
+            if (!VerData::IsValidId(e->id)) {
                 ++refused;
                 continue;
             }
@@ -325,9 +325,7 @@ void VerMgr::LoadTempVerFile() {
             UpdateLocked(e);
         }
     }
-    if (refused)
-        LoggerHelper::Info("journal: " + std::to_string(refused) +
-                           " record(s) for ids the table no longer lists dropped");
+    if (refused) LoggerHelper::Info("journal: " + std::to_string(refused) + " malformed record(s) dropped");
     Save();
     std::unique_lock guard(lockobj);
     if (!dirty_) Engine::SafeFile::RemoveEntry(TempVerPath(), false, nullptr);
@@ -430,17 +428,33 @@ void VerMgr::Save() {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     LoggerHelper::Debug("save db tm:" + std::to_string(ms.count()) +
                         ",ver count:" + std::to_string(verDatas.size()));
-    // A journal record of a file installed but not yet committed to the table (the same version still off
-    // the device) keeps the journal: a kill before the commit would lose it. A record for an id the table
-    // does not list is not kept for: the next start's replay would refuse it.
+    // A journal record of a file installed but not yet committed to the table (its id unknown, or the
+    // same version still off the device) keeps the journal: a kill before the commit would lose it. A
+    // record of an id removed since the last save goes: replayed, it would bring the id back LOCAL.
+    std::vector<std::string> removed;
+    removed.swap(removedIds_);
     if (auto journal = ReadWhole(TempVerPath())) {
         std::span<const std::uint8_t> in(*journal);
+        std::string rest;
+        bool keep = false, purged = false;
         while (in.size() >= kRec) {
+            const auto at = in.data();
             VerData rec;
             rec.read(in);
             if (!VerData::IsValidId(rec.id)) continue;
             auto held = FindLocked(rec.id);
-            if (held && held->ck == rec.ck && !VerData::IsOnDevice(held->pos)) return;
+            if (!held && std::find(removed.begin(), removed.end(), rec.id) != removed.end()) {
+                purged = true;
+                continue;
+            }
+            rest.append(reinterpret_cast<const char*>(at), kRec);
+            if (!held || (held->ck == rec.ck && !VerData::IsOnDevice(held->pos))) keep = true;
+        }
+        if (keep) {
+            std::string error;
+            if (purged && !Engine::SafeFile::WriteAtomic(TempVerPath(), rest, &error))
+                LoggerHelper::Error("save db: cannot purge the journal: " + error, false);
+            return;
         }
     }
     Engine::SafeFile::RemoveEntry(TempVerPath(), false, nullptr);
@@ -550,6 +564,7 @@ bool VerMgr::DelVerById(const std::string& id) {
         }
     }
     dbVer.erase(id);
+    removedIds_.push_back(id);
     dirty_ = true;
     return true;
 }

@@ -156,28 +156,30 @@ TEST_F(VerMgrTest, JournalReplaysAtPreparationAndGoesAfterTheSave) {
     ASSERT_TRUE(b);
     EXPECT_EQ(b->len, 6);
     EXPECT_EQ(b->pos, ResPos::LOCAL);
-    // "new" is no id the table lists: dropped, not replayed.
-    EXPECT_EQ(again->GetVerDataCount(), 3);
-    EXPECT_FALSE(again->GetVerDataById(Entry("new")->id));
+    EXPECT_EQ(again->GetVerDataCount(), 4);
     EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
-    EXPECT_EQ(Ini().size(), 213u);
+    EXPECT_EQ(Ini().size(), 284u);
 }
 
 // A file the downloader journaled whose id a later version walk removed does not come back at the next
-// start, and a record the replay refuses does not keep the journal: it goes with the replay's save.
-TEST_F(VerMgrTest, TheReplayTakesOnlyWhatTheTableListsAndDropsTheRest) {
+// start, also while the journal is kept for another record; a journal whose records are all replayed goes
+// with the replay's save, so it never grows from start to start.
+TEST_F(VerMgrTest, AJournaledFileWhoseIdAWalkRemovedDoesNotComeBack) {
     auto m = ThreeSaved();
     m->SaveTempVerFile(Entry("c", 5, ResPos::LOCAL));
-    m->DelVerById(Entry("c")->id);  // the walk's stale-entry removal
+    m->SaveTempVerFile(Entry("pending", 2, ResPos::LOCAL));  // not committed yet: keeps the journal
+    m->DelVerById(Entry("c")->id);                           // the walk's stale-entry removal
     m->Save();
+    ASSERT_TRUE(std::filesystem::exists(root_ / "vertemp.ini"));
+    EXPECT_EQ(ReadFile(root_ / "vertemp.ini").size(), 71u) << "the removed id's record stayed in the journal";
     auto again = Fresh();
     EXPECT_FALSE(again->GetVerDataById(Entry("c")->id)) << "a removed id came back LOCAL";
-    EXPECT_EQ(again->GetVerDataCount(), 2);
+    EXPECT_TRUE(again->GetVerDataById(Entry("pending")->id));
     EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
     for (int start = 0; start < 3; ++start) {
-        again->SaveTempVerFile(Entry("gone", 1, ResPos::LOCAL));
+        again->SaveTempVerFile(Entry("more", start + 1, ResPos::LOCAL));
         again = Fresh();
-        EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini")) << "a refused record kept the journal";
+        EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini")) << "the journal outlived its replay";
     }
 }
 
@@ -189,14 +191,14 @@ TEST_F(VerMgrTest, AnUnrelatedSaveKeepsJournalRecordsTheTableDoesNotHoldYet) {
     m->UpdateVerDb(pending);
     m->Save();
     m->SaveTempVerFile(Entry("d", 4, ResPos::LOCAL));  // installed, not yet committed
-    m->SaveTempVerFile(Entry("e", 2, ResPos::LOCAL));  // not in the table at all: dropped at the replay
+    m->SaveTempVerFile(Entry("e", 2, ResPos::LOCAL));  // not in the table at all
     m->UpdateVerDb(Entry("a", 7));
     m->Save();
     EXPECT_TRUE(std::filesystem::exists(root_ / "vertemp.ini"));
     auto again = Fresh();  // a restart after a kill
     ASSERT_TRUE(again->GetVerDataById(pending->id));
     EXPECT_EQ(again->GetVerDataById(pending->id)->pos, ResPos::LOCAL);
-    EXPECT_FALSE(again->GetVerDataById(Entry("e")->id)) << "an id the table does not list was replayed";
+    ASSERT_TRUE(again->GetVerDataById(Entry("e")->id));
     EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini")) << "the replay's save holds every record";
     // A record the table has since replaced by another version is not kept for.
     again->SaveTempVerFile(Entry("b", 5, ResPos::LOCAL));
@@ -295,8 +297,7 @@ TEST_F(VerMgrTest, AnEntryChangedAfterItWasAcceptedIsSavedAsAccepted) {
     EXPECT_FALSE(Logged("cannot be written"));
     EXPECT_FALSE(m->dirty());
     EXPECT_FALSE(m->GetVerDataById(c->id)->dirty);
-    // j is no id the table lists: the next replay would refuse it, so nothing keeps the journal for it.
-    EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "vertemp.ini")) << "j is not in the table yet";
     EXPECT_EQ(Slot(Ini(), 2), c->id);
     VerMgr::Dispose();
     auto again = VerMgr::Instance();
