@@ -12,6 +12,7 @@
 #include "assets/PadAssetLoader.h"
 #include "assets/VerMgr.h"
 #include "engine/loop/Time.h"
+#include "engine/platform/FileSet.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "foundation/DevSwitch.h"
@@ -164,6 +165,13 @@ void SubAssetLoader::LoadManifest() {
     }
     if (path.empty()) return;
     std::string error;
+    // Bundles the bundle tool wrote are one set: a build cut short, or bundles of two builds, are refused
+    // by the set's name instead of loading a mix.
+    if (pos == ResPos::ORIG && !LocalConfig::isPAD)
+        if (auto refused = Engine::FileSet::Check(path + ".set", SubName, false, true)) {
+            LoggerHelper::Error("LoadManifest refused: " + *refused, true);
+            return;
+        }
     auto bundle = OpenSync(path, pos, error);
     if (!bundle) {
         LoggerHelper::Error("LoadManifest fail:" + SubName + "," + path, true);

@@ -284,14 +284,24 @@ void VerMgr::LoadTempVerFile() {
         records.push_back(std::move(e));
     }
     if (records.empty()) return;
+    // A record of an id a version walk removed never reaches a journal that outlives that walk's save (it
+    // is purged there); a record the replay refuses is dropped with the journal once the rest is saved.
+    std::size_t refused = 0;
     {
         std::unique_lock guard(lockobj);
         for (auto& e : records) {
+            if (!VerData::IsValidId(e->id)) {
+                ++refused;
+                continue;
+            }
             e->pos = ResPos::LOCAL;
             UpdateLocked(e);
         }
     }
+    if (refused) LoggerHelper::Info("journal: " + std::to_string(refused) + " malformed record(s) dropped");
     Save();
+    std::unique_lock guard(lockobj);
+    if (!dirty_) Engine::SafeFile::RemoveEntry(TempVerPath(), false, nullptr);
 }
 
 void VerMgr::Save() {
@@ -300,6 +310,17 @@ void VerMgr::Save() {
     if (!dirty_) return;
     if (!Writable("Save")) return;
     const std::string path = VerIniPath();
+    {
+        // A whole-table save killed before its rename leaves its temporary ("ver.ini.tmp.<pid>-<n>"): the
+        // first save of this manager sweeps those of dead writers (a live writer's stay).
+        if (!sweptTemporaries_) {
+            sweptTemporaries_ = true;
+            const std::filesystem::path p(path);
+            const std::string stem = Engine::SafeFile::TempNameFor(p.filename().string());
+            Engine::SafeFile::SweepDeadTemporaries(p.parent_path(),
+                                                   [&](std::string_view s) { return s == stem; });
+        }
+    }
     bool allWritten = true;
     // One pwrite per record in place, but a kill can cut a pwrite at a page boundary of the file. A save
     // that would write a record across one, or that shortens the table (a removal moves later records
@@ -381,7 +402,8 @@ void VerMgr::Save() {
     LoggerHelper::Debug("save db tm:" + std::to_string(ms.count()) +
                         ",ver count:" + std::to_string(verDatas.size()));
     // A journal record of a file installed but not yet committed to the table (its id unknown, or the
-    // same version still off the device) keeps the journal: a kill before the commit would lose it.
+    // same version still off the device) keeps the journal: a kill before the commit would lose it. A
+    // record of an id removed since the last save goes: replayed, it would bring the id back LOCAL.
     std::optional<std::vector<std::uint8_t>> journal;
     try {
         journal = ReadWhole(TempVerPath());
@@ -389,14 +411,30 @@ void VerMgr::Save() {
         LoggerHelper::Error(std::string("save db: the journal is kept: ") + e.what(), false);
         return;
     }
+    std::vector<std::string> removed;
+    removed.swap(removedIds_);
     if (journal) {
         std::span<const std::uint8_t> in(*journal);
+        std::string rest;
+        bool keep = false, purged = false;
         while (in.size() >= kRec) {
+            const auto at = in.data();
             VerData rec;
             rec.read(in);
             if (!VerData::IsValidId(rec.id)) continue;
             auto held = FindLocked(rec.id);
-            if (!held || (held->ck == rec.ck && !VerData::IsOnDevice(held->pos))) return;
+            if (!held && std::find(removed.begin(), removed.end(), rec.id) != removed.end()) {
+                purged = true;
+                continue;
+            }
+            rest.append(reinterpret_cast<const char*>(at), kRec);
+            if (!held || (held->ck == rec.ck && !VerData::IsOnDevice(held->pos))) keep = true;
+        }
+        if (keep) {
+            std::string error;
+            if (purged && !Engine::SafeFile::WriteAtomic(TempVerPath(), rest, &error))
+                LoggerHelper::Error("save db: cannot purge the journal: " + error, false);
+            return;
         }
     }
     Engine::SafeFile::RemoveEntry(TempVerPath(), false, nullptr);
@@ -506,6 +544,7 @@ bool VerMgr::DelVerById(const std::string& id) {
         }
     }
     dbVer.erase(id);
+    removedIds_.push_back(id);
     dirty_ = true;
     return true;
 }

@@ -122,6 +122,9 @@ class VerMgr : public std::enable_shared_from_this<VerMgr> {
 
     std::atomic<bool> isInit_{false};
     bool dirty_ = false;
+    bool sweptTemporaries_ = false;
+    // Ids removed since the last save: their journal records go at that save, so they never come back.
+    std::vector<std::string> removedIds_;  // the first save has swept dead writers' temporaries of the table
     // Looked up by string_view too, so a digest on the stack needs no string.
     struct IdHash {
         using is_transparent = void;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include "engine/platform/SafeFile.h"
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -13,6 +15,20 @@
 namespace fs = std::filesystem;
 
 namespace Zentho::util {
+namespace {
+
+std::atomic<SyncFn> syncForTest{nullptr};
+
+int SyncFd(int fd, bool folder) {
+    if (SyncFn fn = syncForTest.load(std::memory_order_acquire)) return fn(fd, folder);
+    return folder ? ::fsync(fd) : ::fdatasync(fd);
+}
+
+}  // namespace
+
+void SetBatchSyncForTest(SyncFn fn) {
+    syncForTest.store(fn, std::memory_order_release);
+}
 
 std::string Md5Hex(const std::uint8_t* digest) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -49,11 +65,32 @@ bool WholeInPlace(const fs::path& path, std::int64_t len, const std::string& md5
     return Md5Hex(digest) == md5;
 }
 
+std::size_t SweepInstallTemporaries(const fs::path& root) {
+    std::size_t gone = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(root, ec)) {
+        const std::string name = e.path().filename().string();
+        const bool store =
+            (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) || name == "app";
+        if (!store || e.is_symlink(ec) || !e.is_directory(ec)) continue;
+        gone += Engine::SafeFile::SweepDeadTemporaries(e.path(), {}, root);
+    }
+    return gone;
+}
+
 bool StagedFile::Create(const fs::path& target, const fs::path& base, std::string* error) {
     return file_.Create(target, error, base);
 }
 
-StagedFile::Result StagedFile::Fetch(const Engine::HttpRequest& request, const OnBytes& onBytes) {
+StagedFile::Result StagedFile::Fetch(const Engine::HttpRequest& requested, const OnBytes& onBytes,
+                                     InstallBatch* waiting) {
+    Engine::HttpRequest request = requested;
+    if (waiting) {
+        request.onTick = [waiting, outer = requested.onTick] {
+            waiting->FlushIfDue();
+            if (outer) outer();
+        };
+    }
     Result r;
     md5_ctx ctx;
     md5_init(&ctx);
@@ -89,6 +126,10 @@ void InstallBatch::Add(StagedFile&& staged, Record record, Failed failed) {
     if (items_.size() >= maxFiles_ || std::chrono::steady_clock::now() - oldest_ >= maxAge_) Flush();
 }
 
+void InstallBatch::FlushIfDue() {
+    if (!items_.empty() && std::chrono::steady_clock::now() - oldest_ >= maxAge_) Flush();
+}
+
 void InstallBatch::Flush() {
     if (items_.empty()) return;
     std::vector<Item> items;
@@ -105,7 +146,7 @@ void InstallBatch::Flush() {
             fail(item, "cannot write " + item.file.path().string() + ": not open");
             continue;
         }
-        if (::fdatasync(item.file.fd()) != 0)
+        if (SyncFd(item.file.fd(), false) != 0)
             fail(item, "cannot sync " + item.file.path().string() + ": " + std::strerror(errno));
     }
     std::set<fs::path> folders;
@@ -124,7 +165,7 @@ void InstallBatch::Flush() {
     for (const auto& folder : folders) {
         std::string error;
         Engine::UniqueFd dir = Engine::SafeFile::OpenFolder(folder, false, &error);
-        if (!dir || ::fsync(dir.get()) != 0) unsynced.insert(folder);
+        if (!dir || SyncFd(dir.get(), true) != 0) unsynced.insert(folder);
     }
     for (auto& item : items) {
         if (!item.record) continue;

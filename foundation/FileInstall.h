@@ -31,6 +31,11 @@ std::string Md5Hex(const std::uint8_t* digest);
 bool WholeInPlace(const std::filesystem::path& path, std::int64_t len, const std::string& md5,
                   std::vector<std::uint8_t>& buffer);
 
+// Removes the install temporaries that killed roads left in the resource store under `root` (its one-letter
+// folders and "app/"), keeping a live road's; answers how many went. Each road runs it when its worker
+// starts.
+std::size_t SweepInstallTemporaries(const std::filesystem::path& root);
+
 // One download into a temporary beside its target.
 class StagedFile {
   public:
@@ -47,7 +52,10 @@ class StagedFile {
     // below `base` followed). False with `error` set when it cannot be made.
     bool Create(const std::filesystem::path& target, const std::filesystem::path& base, std::string* error);
     // Fetches `request` into the temporary: only a 2xx body is written; `onBytes` sees each written piece.
-    Result Fetch(const Engine::HttpRequest& request, const OnBytes& onBytes = {});
+    // `waiting`: the worker's batch, put in place from the transfer's ticks once its age is due, so
+    // verified files never wait for this one to arrive.
+    Result Fetch(const Engine::HttpRequest& request, const OnBytes& onBytes = {},
+                 class InstallBatch* waiting = nullptr);
     void Abort() { file_.Abort(); }
     Engine::SafeFile::AtomicFile& file() { return file_; }
 
@@ -55,6 +63,11 @@ class StagedFile {
     Engine::SafeFile::AtomicFile file_;
     std::string buffered_;
 };
+
+// Every sync a batch makes (a file's fdatasync, a folder's fsync) goes through one call, which a test may
+// replace to fail (nullptr: the system's).
+using SyncFn = int (*)(int fd, bool folder);
+void SetBatchSyncForTest(SyncFn fn);
 
 // Verified temporaries put in place and recorded in batches: at most `maxFiles` or `maxAge` old.
 class InstallBatch {
@@ -74,6 +87,8 @@ class InstallBatch {
     void Add(StagedFile&& staged, Record record, Failed failed = {});
     // Syncs, renames and records everything waiting.
     void Flush();
+    // Flush when the oldest file waiting has reached the batch's age bound.
+    void FlushIfDue();
     bool empty() const { return items_.empty(); }
     std::size_t size() const { return items_.size(); }
     // Flushes run so far (for tests and benches).

@@ -230,26 +230,6 @@ void FileManager::SaveBytes(const std::string& path, const std::vector<uint8_t>&
     WriteAll(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void FileSet::SaveBytes(const std::string& path, std::span<const uint8_t> bytes) {
-    // A name written twice keeps the last bytes: the older temporary goes before the new one is made.
-    const fs::path key = fs::absolute(path).lexically_normal();
-    std::erase_if(staged_, [&](const Engine::SafeFile::AtomicFile& f) { return f.path() == key; });
-    Engine::SafeFile::AtomicFile out;
-    Stage(out, path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    staged_.push_back(std::move(out));
-}
-
-void FileSet::Commit() {
-    std::string error;
-    for (auto& f : staged_)
-        if (!f.Sync(&error))
-            throw std::runtime_error("Could not write file \"" + f.path().string() + "\": " + error);
-    for (auto& f : staged_)
-        if (!f.Commit(&error))
-            throw std::runtime_error("Could not write file \"" + f.path().string() + "\": " + error);
-    staged_.clear();
-}
-
 void FileManager::CheckFileSavePath(const std::string& path) {
     size_t cut = path.rfind('/');
     if (cut == std::string::npos) cut = path.rfind('\\');

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/platform/FileSet.h"
 #include "engine/platform/SafeFile.h"
 
 namespace Tools {
@@ -75,18 +76,9 @@ class FileManager {
     static std::optional<std::vector<std::string>> GetSubFolders(const std::string& path);
 };
 
-// Several files replaced together, for a set that must never be left half new: SaveBytes writes each file's
-// temporary at once (throwing as FileManager's saves do), Commit syncs them all and only then renames each
-// into place. A set dropped before Commit removes its temporaries and leaves every file as it was.
-class FileSet {
-  public:
-    void SaveBytes(const std::string& path, std::span<const uint8_t> bytes);
-    void Commit();
-    std::size_t size() const { return staged_.size(); }
-
-  private:
-    std::vector<Engine::SafeFile::AtomicFile> staged_;
-};
+// Several files made current together (engine/platform/FileSet.h).
+using FileSet = Engine::FileSet;
+using SetError = Engine::SetError;
 
 class FilePathHelper {
   public:

@@ -76,6 +76,8 @@ void DownResThread::Down(std::stop_token stopToken) {
     downloadedFileSize_ = 0;
     curFileSize_ = 0;
     buffer_.resize(kBufferSize);
+    // Temporaries of roads killed earlier go first (a live road's stay).
+    Zentho::util::SweepInstallTemporaries(dataRoot_);
     // Fetched files are put in place and journaled in batches, so many share one sync.
     Zentho::util::InstallBatch batch;
     batch_ = &batch;
@@ -332,7 +334,8 @@ bool DownResThread::Stage(VerData& data, const std::string& url, const std::stri
     }
     curFileSize_ = 0;
     Engine::HttpRequest req = FileRequest(data, url, stop, stopToken);
-    auto r = staged.Fetch(req, [&](std::size_t n) { curFileSize_ += static_cast<std::int64_t>(n); });
+    auto r = staged.Fetch(
+        req, [&](std::size_t n) { curFileSize_ += static_cast<std::int64_t>(n); }, batch_);
     if (stop.load() || stopToken.stop_requested()) return false;
     if (r.writeFailed) {
         Report("download file2 :cannot write " + finalPath + ",url:" + url + " (" + r.writeError + ")");

@@ -171,12 +171,16 @@ void GameLoader::CheckQQPCRes() {
         LoggerHelper::Error("the pack screen has no QQPCResDownloadUI; the pack branch stops", false);
         return;
     }
+    qqResUI->MarkDone = [this] { return MarkQQPCDone(); };
     qqResUI->OnReady = [this] { OnDownloadQQPCComplete(); };
     qqResUI->StartDownload();
 }
 
+bool GameLoader::MarkQQPCDone() {
+    return ResUpdateMgr::WriteAtomic(Root() + "/qqpc/qqpc.txt", std::string("1"));
+}
+
 void GameLoader::OnDownloadQQPCComplete() {
-    ResUpdateMgr::WriteAtomic(Root() + "/qqpc/qqpc.txt", std::string("1"));
     if (qqResUIGo) Engine::Object::Destroy(qqResUIGo);
     qqResUIGo = nullptr;
     qqResUI = nullptr;

@@ -115,6 +115,8 @@ class GameLoader : public Zentho::BaseMonoClass {
     void CheckSDKInitResult();
     void OnNormalVerReady();
     void OnCheckHotVerReady();
+    // The PC pack's done-marker, written durably before the pack is deleted; false when it could not be.
+    bool MarkQQPCDone();
     void OnDownloadQQPCComplete();
     void OnUnZipResComplete();
     void StartGame();

@@ -357,6 +357,12 @@ void QQPCResDownloadUI::OnUnzipComplete(const ObjectArray& args) {
         step_ = Step::Stopped;
         return;
     }
+    // The marker first: a kill between the two never fetches the whole pack again.
+    if (MarkDone && !MarkDone()) {
+        ShowTip("无法写入资源包完成标记，请检查磁盘空间后重新启动");
+        step_ = Step::Stopped;
+        return;
+    }
     Engine::SafeFile::RemoveEntry(PackPath(), false, nullptr);
     step_ = Step::Ready;
     if (OnReady) OnReady();

@@ -46,6 +46,9 @@ class QQPCResDownloadUI : public Engine::Component {
     Engine::Slider* slider = nullptr;
     Engine::Text* rangeTxt = nullptr;
     Engine::Text* tipTxt = nullptr;
+    // Writes the pack's done-marker durably once its content is unpacked, before the pack is deleted; false
+    // when it could not, and the pack then stays for the next start (which unpacks it without a download).
+    std::function<bool()> MarkDone;
     Callback OnReady;
     int32_t getAllUrlFailCount = 0;
     int32_t maxGetAllUrlCount = 3;

@@ -480,6 +480,8 @@ std::optional<SilentDownloadMgr::Item> SilentDownloadMgr::GetNextItem() {
 
 void SilentDownloadMgr::DoDownload(std::stop_token stop) {
     nbytes.resize(kBufferSize);
+    // Temporaries of roads killed earlier go first (a live road's stay).
+    Zentho::util::SweepInstallTemporaries(Zentho::util::FileUtilNew::GetPersisitPath());
     // Bulk files are put in place and recorded in batches; a requested one at once.
     Zentho::util::InstallBatch batch;
     batch_ = &batch;
@@ -701,10 +703,13 @@ SilentDownloadMgr::DownloadResultType SilentDownloadMgr::downFile(const Item& it
     req.maxBodyBytes = work->len > 0 ? work->len : Engine::HttpClientSettings::maxReplyBytes();
     req.totalTimeoutMs = Engine::HttpClientSettings::FileDeadlineMs(
         req.maxBodyBytes, throttle ? ResponsedownSpeedLimit.load() : 0.0);
-    auto fetched = staged.Fetch(req, [&](std::size_t n) {
-        curDownload += static_cast<std::int64_t>(n);
-        if (throttle) throttle->OnBytes(n);
-    });
+    auto fetched = staged.Fetch(
+        req,
+        [&](std::size_t n) {
+            curDownload += static_cast<std::int64_t>(n);
+            if (throttle) throttle->OnBytes(n);
+        },
+        batch_);
     Engine::HttpResult& res = fetched.http;
     if (fetched.writeFailed && res.status == 200) {
         res.ok = false;

@@ -92,8 +92,7 @@ int RunMapCommand(const std::string& data, const std::vector<std::string>& args)
     }
     if (cmd == "export") {
         if (!files.LoadMap(args[1])) return Report(false, files);
-        if (int rc = Report(files.ExportClientFile(args[1]), files); rc != 0) return rc;
-        return Report(files.ExportServiceData(args[1]), files);
+        return Report(files.ExportAll(args[1]), files);
     }
     if (cmd == "restore") {
         bool ok = files.RebuildData(args[1]);

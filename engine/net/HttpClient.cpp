@@ -182,7 +182,9 @@ size_t WriteCb(char* ptr, size_t size, size_t nmemb, void* user) {
 }
 
 int ProgressCb(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->Stopped() ? 1 : 0;
+    auto* t = static_cast<Transfer*>(user);
+    if (t->req->onTick) t->req->onTick();
+    return t->Stopped() ? 1 : 0;
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ struct HttpRequest {
     std::int64_t maxBodyBytes = 0;
     const std::atomic<bool>* abortFlag = nullptr;
     std::stop_token stop;
+    // Called on the transfer's thread at its progress ticks, which come also while no byte arrives: the
+    // worker's own upkeep while it waits (an install batch whose age is due).
+    std::function<void()> onTick;
 };
 
 class HttpClient {

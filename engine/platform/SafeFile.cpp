@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,13 @@ std::string Escaped(const fs::path& raw) {
 bool IsLinkAt(int dirFd, const char* name) {
     struct stat st {};
     return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::atomic<RenameFn> renameForTest{nullptr};
+
+int RenameAt(int fromDir, const char* from, int toDir, const char* to) {
+    if (RenameFn fn = renameForTest.load(std::memory_order_acquire)) return fn(fromDir, from, toDir, to);
+    return ::renameat(fromDir, from, toDir, to);
 }
 
 std::string LinkRefused(const fs::path& at) {
@@ -568,6 +576,49 @@ std::optional<std::string> ReadAll(const fs::path& file, std::size_t cap, std::s
 std::optional<std::vector<std::uint8_t>> ReadBytes(const fs::path& file, std::size_t cap, std::string* error,
                                                    const fs::path& base) {
     return ReadInto<std::vector<std::uint8_t>>(file, cap, error, base);
+void SetRenameForTest(RenameFn fn) {
+    renameForTest.store(fn, std::memory_order_release);
+}
+
+std::optional<long> TemporaryWriter(std::string_view name) {
+    // UniqueSuffix's form at the end of the name: ".<hex pid>-<hex counter>".
+    const std::size_t dash = name.rfind('-');
+    if (dash == std::string_view::npos || dash + 1 == name.size()) return std::nullopt;
+    const std::size_t dot = name.rfind('.', dash);
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == dash) return std::nullopt;
+    auto hex = [](std::string_view s) {
+        return s.size() <= 16 && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    };
+    const std::string_view pid = name.substr(dot + 1, dash - dot - 1), n = name.substr(dash + 1);
+    if (!hex(pid) || !hex(n) || pid.size() > 8) return std::nullopt;
+    return std::stol(std::string(pid), nullptr, 16);
+}
+
+std::size_t SweepDeadTemporaries(const fs::path& dir, const std::function<bool(std::string_view stem)>& owns,
+                                 const fs::path& base) {
+    UniqueFd d = OpenFolder(Normal(dir), false, nullptr, base);
+    if (!d) return 0;
+    std::vector<std::string> dead;
+    if (DIR* list = ::fdopendir(::dup(d.get()))) {
+        while (const dirent* e = ::readdir(list)) {
+            const std::string_view name = e->d_name;
+            const auto pid = TemporaryWriter(name);
+            if (!pid || *pid <= 0) continue;
+            if (owns && !owns(name.substr(0, name.rfind('.', name.rfind('-'))))) continue;
+            // A writer still running (or a pid we may not signal) keeps its temporary.
+            if (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;
+            dead.emplace_back(name);
+        }
+        ::closedir(list);
+    }
+    std::size_t gone = 0;
+    for (const auto& name : dead) {
+        struct stat st {};
+        if (::fstatat(d.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(d.get(), name.c_str(), 0) == 0) ++gone;
+    }
+    if (gone) ::fsync(d.get());
+    return gone;
 }
 
 bool MoveEntry(const fs::path& from, const fs::path& to, std::string* error, const fs::path& base) {
@@ -593,7 +644,7 @@ bool MoveEntry(const fs::path& from, const fs::path& to, std::string* error, con
         errno = EEXIST;
         return false;
     }
-    if (::renameat(da.get(), a.filename().c_str(), db.get(), b.filename().c_str()) != 0) {
+    if (RenameAt(da.get(), a.filename().c_str(), db.get(), b.filename().c_str()) != 0) {
         const int e = errno;
         Fail(error, "cannot move " + a.string() + " to " + b.string() + ": " + Errno(e));
         errno = e;
@@ -769,7 +820,7 @@ bool AtomicFile::Sync(std::string* error) {
 
 bool AtomicFile::Commit(std::string* error) {
     if (!Sync(error)) return false;
-    if (::renameat(dir_.get(), tmpName_.c_str(), dir_.get(), name_.c_str()) != 0) {
+    if (RenameAt(dir_.get(), tmpName_.c_str(), dir_.get(), name_.c_str()) != 0) {
         Fail(error, "cannot replace " + path_.string() + ": " + Errno(errno));
         Abort();
         return false;
@@ -790,7 +841,7 @@ bool AtomicFile::CommitSynced(std::string* error) {
         Fail(error, "cannot replace " + path_.string() + ": not open");
         return false;
     }
-    if (::renameat(dir_.get(), tmpName_.c_str(), dir_.get(), name_.c_str()) != 0) {
+    if (RenameAt(dir_.get(), tmpName_.c_str(), dir_.get(), name_.c_str()) != 0) {
         Fail(error, "cannot replace " + path_.string() + ": " + Errno(errno));
         Abort();
         return false;
@@ -798,6 +849,12 @@ bool AtomicFile::CommitSynced(std::string* error) {
     dir_ = UniqueFd();
     tmpName_.clear();
     return true;
+}
+
+void AtomicFile::Keep() {
+    file_ = UniqueFd();
+    dir_ = UniqueFd();
+    tmpName_.clear();
 }
 
 void AtomicFile::Abort() {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -85,6 +86,20 @@ std::string ShortTempName(std::string_view name, std::string_view suffix);
 bool MoveEntry(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error,
                const std::filesystem::path& base = {});
 
+// Every rename the safe writer makes goes through one call, which a test may replace to fail or stop the
+// process at any rename of a commit (nullptr: renameat itself).
+using RenameFn = int (*)(int fromDir, const char* from, int toDir, const char* to);
+void SetRenameForTest(RenameFn fn);
+
+// Whether `name` is a temporary of this writer's naming ("<stem>.<pid>-<n>", pid and n in hex) and, when so,
+// the pid of the process that made it.
+std::optional<long> TemporaryWriter(std::string_view name);
+// Removes from the folder `dir` the temporaries (TemporaryWriter) whose writer is no longer running and
+// whose stem `owns` accepts (empty: every stem); answers how many went. A live writer's are kept.
+std::size_t SweepDeadTemporaries(const std::filesystem::path& dir,
+                                 const std::function<bool(std::string_view stem)>& owns = {},
+                                 const std::filesystem::path& base = {});
+
 // Removes the file or link at `path` (a link is removed, never followed), or with `recursive` also a folder
 // and all it holds: folders inside are opened without following links, and a link inside is removed as a
 // link. Below a root a folder link on the way to `path` is refused. Nothing there counts as removed.
@@ -149,6 +164,9 @@ class AtomicFile {
     // caller made durable first (many synced together) and whose folders it syncs once afterwards.
     bool CommitSynced(std::string* error);
     void Abort();
+    // Forgets a synced temporary without removing it: it now belongs to a commit journal that names it.
+    void Keep();
+    const std::string& tempName() const { return tmpName_; }
     int fd() const { return file_.get(); }
     const std::filesystem::path& path() const { return path_; }
 

@@ -71,7 +71,7 @@ std::vector<float> Nums(const nlohmann::json& j, const char* key, std::size_t n)
 // A member of the wrong type throws nlohmann::json::type_error; `top` is the first object made by then, so
 // the caller can take the half-built tree away.
 SceneObject* BuildNode(const nlohmann::json& node, Transform* parent, int depth, SceneObject*& top) {
-    if (!node.is_object() || depth > 64) return nullptr;
+    if (!node.is_object() || depth > kMaxTemplateDepth) return nullptr;
     std::string name = node.value("name", std::string("GameObject"));
     SceneObject* obj = SceneObject::Create(name);
     if (!top) top = obj;

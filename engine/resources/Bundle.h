@@ -27,6 +27,10 @@
 
 namespace Engine {
 
+// The deepest child a saved template's node may have below its root: deeper nodes are not built. The
+// bundle tool refuses a description past it.
+inline constexpr int kMaxTemplateDepth = 64;
+
 class Component;
 class SceneObject;
 

@@ -6,10 +6,13 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <set>
 
-#include <stdlib.h>
+#include "engine/platform/FileSet.h"
+#include "engine/platform/SafeFile.h"
 
 namespace Engine {
 
@@ -37,6 +40,50 @@ std::string NormalName(const std::string& n) {
     std::string out = std::filesystem::path(n).lexically_normal().generic_string();
     if (out.empty() || out == "." || out.back() == '/') return {};
     return out;
+}
+
+// How deep a JSON value nests (a scalar 0), walked without recursion: a description nested 100,000 deep is
+// measured, never dumped. Counting stops past `limit`.
+int Nesting(const nlohmann::json& v, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> todo{{&v, 1}};
+    int deepest = 0;
+    while (!todo.empty()) {
+        auto [j, d] = todo.back();
+        todo.pop_back();
+        if (!j->is_structured()) continue;
+        deepest = std::max(deepest, d);
+        if (d > limit) break;
+        for (const auto& c : *j) todo.emplace_back(&c, d + 1);
+    }
+    return deepest;
+}
+
+// The deepest node of a template below its root, through "children" lists.
+int NodeDepth(const nlohmann::json& root, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> todo{{&root, 0}};
+    int deepest = 0;
+    while (!todo.empty()) {
+        auto [n, d] = todo.back();
+        todo.pop_back();
+        deepest = std::max(deepest, d);
+        if (d > limit) break;
+        if (!n->is_object()) continue;
+        if (auto c = n->find("children"); c != n->end() && c->is_array())
+            for (const auto& child : *c) todo.emplace_back(&child, d + 1);
+    }
+    return deepest;
+}
+
+// What the loader reads of an asset's JSON: a node two levels (object, children list) below its parent, and
+// a little room for its components' own values.
+constexpr int kMaxDescriptionNesting = 2 * (kMaxTemplateDepth + 1) + 16;
+
+// The first key of `o` outside `known`, if any.
+std::optional<std::string> UnknownKey(const nlohmann::json& o,
+                                      std::initializer_list<std::string_view> known) {
+    for (const auto& [k, v] : o.items())
+        if (std::find(known.begin(), known.end(), k) == known.end()) return k.substr(0, 64);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -138,6 +185,11 @@ std::vector<std::uint8_t> BundleBuilder::BuildManifest(
     return b.Build();
 }
 
+std::filesystem::path BundleBuilder::ManifestSetPath(const std::filesystem::path& outDir,
+                                                     const std::string& manifest) {
+    return outDir / (manifest + ".set");
+}
+
 bool BundleBuilder::BuildFromJson(std::string_view description, const std::filesystem::path& baseDir,
                                   const std::filesystem::path& outDir, std::string* error) {
     auto fail = [&](std::string why) {
@@ -146,6 +198,8 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
     };
     auto j = nlohmann::json::parse(description.begin(), description.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) return fail("the description is not a JSON object");
+    // A key the tool does not know would be dropped silently (an asset built empty).
+    if (auto k = UnknownKey(j, {"manifest", "bundles"})) return fail("unknown key \"" + *k + "\"");
     auto bundles = j.find("bundles");
     if (bundles == j.end() || !bundles->is_array()) return fail("\"bundles\" must be a list");
     std::string manifest = "ui";
@@ -174,6 +228,8 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
             return fail("a bundle without a name");
         std::string bname = bj["name"].get<std::string>();
         if (!SafeRelative(bname) || NormalName(bname).empty()) return fail("bad bundle name: " + bname);
+        if (auto k = UnknownKey(bj, {"name", "deps", "assets"}))
+            return fail(bname + ": unknown key \"" + *k + "\"");
         bname = NormalName(bname);
         if (!lowerCase(bname)) return fail("bundle name must be lower case: " + bname);
         if (bname == manifest) return fail("bundle name is the manifest's: " + bname);
@@ -195,6 +251,12 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
                     return fail(bname + ": an asset without a name");
                 std::string name = aj["name"].get<std::string>();
                 const std::string where = bname + "/" + name + ": ";
+                if (auto k = UnknownKey(aj, {"name", "type", "file", "text", "supported", "shader",
+                                             "template", "rect", "pivot", "border", "pixelsPerUnit"}))
+                    return fail(where + "unknown key \"" + *k + "\"");
+                if (Nesting(aj, kMaxDescriptionNesting) > kMaxDescriptionNesting)
+                    return fail(where + "nested deeper than the loader reads (" +
+                                std::to_string(kMaxDescriptionNesting) + " levels)");
                 if (wrongType(aj, "type", &nlohmann::json::is_string))
                     return fail(where + "\"type\" must be a string");
                 if (wrongType(aj, "file", &nlohmann::json::is_string))
@@ -243,6 +305,9 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
                 } else if (type == "template") {
                     auto t = aj.find("template");
                     if (t == aj.end() || !t->is_object()) return fail(where + "template must be an object");
+                    if (NodeDepth(*t, kMaxTemplateDepth) > kMaxTemplateDepth)
+                        return fail(where + "a node nested deeper than the loader builds (" +
+                                    std::to_string(kMaxTemplateDepth) + " levels)");
                     b.AddTemplate(name, t->dump());
                 } else {
                     return fail(where + "unknown asset type " + type);
@@ -262,30 +327,12 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
             if (b.size() > a.size() && b.compare(0, a.size(), a) == 0 && b[a.size()] == '/')
                 return fail(b + ": its folder " + a + " is also a bundle or the manifest");
 
-    // Everything is written to a temporary folder beside the output first; only a complete build is moved
-    // into place, file by file, so other files already in the output stay.
+    // The bundles and the manifest are one set: staged beside their names, then made current through the
+    // set's journal (FileSet), so a kill leaves the last build or this one and the loader never reads
+    // bundles of two builds under one manifest. Other files already in the output stay.
     std::filesystem::path dest = outDir.lexically_normal();
     if (dest.filename().empty()) dest = dest.parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(dest, ec);
-    std::string pattern = (dest.parent_path() / ("." + dest.filename().string() + ".build-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) return fail("cannot make a temporary folder beside " + dest.string());
-    const std::filesystem::path tmp = pattern;
-    struct Cleanup {
-        std::filesystem::path dir;
-        ~Cleanup() {
-            std::error_code e;
-            std::filesystem::remove_all(dir, e);
-        }
-    } cleanup{tmp};
-    for (const auto& [bname, b] : built)
-        if (!b.Write(tmp / bname, error)) return false;
-    auto bytes = BuildManifest(direct);
-    {
-        std::ofstream out(tmp / manifest, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return fail("cannot write the manifest " + (dest / manifest).string());
-    }
     for (const auto& name : files) {
         auto at = dest / name;
         if (std::filesystem::is_directory(at, ec)) return fail("cannot replace the folder " + at.string());
@@ -293,11 +340,24 @@ bool BundleBuilder::BuildFromJson(std::string_view description, const std::files
             if (std::filesystem::exists(up, ec) && !std::filesystem::is_directory(up, ec))
                 return fail("cannot make the folder " + up.string() + ": a file has its name");
     }
-    for (const auto& name : files) {
-        auto at = dest / name;
-        std::filesystem::create_directories(at.parent_path(), ec);
-        std::filesystem::rename(tmp / name, at, ec);
-        if (ec) return fail("cannot put " + at.string() + " in place: " + ec.message());
+    // A build killed after its commit point is finished first (its journal names its temporaries); then
+    // the temporaries left by killed builds go (a live build's stay).
+    const std::string setPath = ManifestSetPath(dest, manifest).string();
+    if (std::string why; !FileSet::Finish(setPath, &why))
+        return fail("an earlier build cannot be finished: " + why);
+    std::set<std::filesystem::path> folders;
+    for (const auto& name : files) folders.insert((dest / name).parent_path());
+    for (const auto& f : folders) SafeFile::SweepDeadTemporaries(f);
+    try {
+        FileSet set(setPath);
+        for (const auto& [bname, b] : built) {
+            const auto bytes = b.Build();
+            set.SaveBytes((dest / bname).string(), bytes);
+        }
+        set.SaveBytes((dest / manifest).string(), BuildManifest(direct));
+        set.Commit();
+    } catch (const std::exception& e) {
+        return fail(std::string("cannot write the bundles: ") + e.what());
     }
     return true;
 }

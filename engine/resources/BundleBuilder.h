@@ -48,8 +48,12 @@ class BundleBuilder {
     // Files are read relative to `baseDir`; bundle names and files must be relative without "..". Bundle
     // names are lower case, unique and not the manifest's; deps name bundles of the description; every
     // field has its JSON type. A description that breaks a rule fails naming it, and writes nothing.
+    // The output is one set (FileSet): its manifest "<manifest>.set" beside the manifest bundle lists every
+    // bundle of the build with its size and digest; a reader checks the set through it.
     static bool BuildFromJson(std::string_view description, const std::filesystem::path& baseDir,
                               const std::filesystem::path& outDir, std::string* error = nullptr);
+    static std::filesystem::path ManifestSetPath(const std::filesystem::path& outDir,
+                                                 const std::string& manifest);
 
   private:
     struct Item {

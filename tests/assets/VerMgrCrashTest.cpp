@@ -21,6 +21,7 @@
 
 #include "AssetsTestSupport.h"
 #include "assets/VerMgr.h"
+#include "engine/platform/SafeFile.h"
 #include "tests/TestChild.h"
 
 extern char** environ;
@@ -247,7 +248,10 @@ TEST_F(VerMgrStress, KilledInsideARemovingSaveKeepsOneRecordPerIdAndRemovalsStic
         VerData rec;
         std::size_t records = 0;
         while (rec.read(in)) inFile.insert(rec.id), ++records;
+        // A save that shortens the table replaces it whole: a kill leaves the old table or the new one, never
+        // a record in two slots (what an in-place rewrite of the later slots leaves).
         if (records != inFile.size()) ++duplicatesSeen;
+        EXPECT_EQ(records, inFile.size()) << "a kill inside a removing save left a record in two slots";
 
         VerMgr::Dispose();
         auto m = VerMgr::Instance();
@@ -272,6 +276,64 @@ TEST_F(VerMgrStress, KilledInsideARemovingSaveKeepsOneRecordPerIdAndRemovalsStic
     }
     // What the kills found, for the log: how often a kill left a record in two slots.
     std::printf("kills: %d, left a duplicate: %d\n", rounds, duplicatesSeen);
+}
+
+// A save that removes a record replaces the table whole, wherever the record was (also where no later
+// record crosses a page, so nothing else forces the whole write): killed at its one rename, the old table
+// is all there; a save written in place would finish without a rename and leave a half-shifted table to a
+// kill in the middle.
+namespace cutsave {
+int Rename(int, const char*, int, const char*) {
+    ::raise(SIGKILL);
+    return -1;
+}
+}  // namespace cutsave
+
+TEST_F(VerMgrStress, ASaveThatRemovesARecordIsWrittenWholeWherePageCrossingsDoNotForceIt) {
+    constexpr int kCount = 300;
+    for (int removed : {0, 150, 290, 299}) {
+        SCOPED_TRACE("removing record " + std::to_string(removed));
+        VerMgr::Dispose();
+        std::filesystem::remove(root_ / "ver.ini");
+        std::filesystem::remove(root_ / "vertemp.ini");
+        {
+            auto m = VerMgr::Instance();
+            m->PrepareDb2();
+            for (int i = 0; i < kCount; ++i) m->UpdateVerDb(Entry(Name(i), i + 1, ResPos::LOCAL));
+            m->Save();
+        }
+        const auto before = ReadFile(root_ / "ver.ini");
+        ASSERT_EQ(before.size(), kCount * 71u);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Zentho::util::LoggerHelper::CurrentLogLevels = static_cast<Zentho::util::LogLevel>(0);
+            auto m = VerMgr::Instance();
+            m->DelVerById(Entry(Name(removed))->id);
+            Engine::SafeFile::SetRenameForTest(&cutsave::Rename);
+            m->Save();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the removing save finished without a rename: written in place";
+        EXPECT_TRUE(ReadFile(root_ / "ver.ini") == before) << "the table changed before its rename";
+        // The next start's first save sweeps the killed save's temporary.
+        auto temporaries = [&] {
+            int n = 0;
+            for (const auto& e : std::filesystem::directory_iterator(root_))
+                if (e.path().filename().string().starts_with("ver.ini.tmp")) ++n;
+            return n;
+        };
+        EXPECT_EQ(temporaries(), 1);
+        VerMgr::Dispose();
+        auto next = VerMgr::Instance();
+        next->PrepareDb2();
+        next->DelVerById(Entry(Name(removed))->id);
+        next->Save();
+        EXPECT_EQ(temporaries(), 0) << "a dead save's temporary outlived the next start";
+        EXPECT_EQ(next->GetVerDataCount(), kCount - 1);
+    }
 }
 
 }  // namespace

@@ -161,6 +161,28 @@ TEST_F(VerMgrTest, JournalReplaysAtPreparationAndGoesAfterTheSave) {
     EXPECT_EQ(Ini().size(), 284u);
 }
 
+// A file the downloader journaled whose id a later version walk removed does not come back at the next
+// start, also while the journal is kept for another record; a journal whose records are all replayed goes
+// with the replay's save, so it never grows from start to start.
+TEST_F(VerMgrTest, AJournaledFileWhoseIdAWalkRemovedDoesNotComeBack) {
+    auto m = ThreeSaved();
+    m->SaveTempVerFile(Entry("c", 5, ResPos::LOCAL));
+    m->SaveTempVerFile(Entry("pending", 2, ResPos::LOCAL));  // not committed yet: keeps the journal
+    m->DelVerById(Entry("c")->id);                           // the walk's stale-entry removal
+    m->Save();
+    ASSERT_TRUE(std::filesystem::exists(root_ / "vertemp.ini"));
+    EXPECT_EQ(ReadFile(root_ / "vertemp.ini").size(), 71u) << "the removed id's record stayed in the journal";
+    auto again = Fresh();
+    EXPECT_FALSE(again->GetVerDataById(Entry("c")->id)) << "a removed id came back LOCAL";
+    EXPECT_TRUE(again->GetVerDataById(Entry("pending")->id));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini"));
+    for (int start = 0; start < 3; ++start) {
+        again->SaveTempVerFile(Entry("more", start + 1, ResPos::LOCAL));
+        again = Fresh();
+        EXPECT_FALSE(std::filesystem::exists(root_ / "vertemp.ini")) << "the journal outlived its replay";
+    }
+}
+
 // The downloader journals a file once it is in place and the table learns of it at the commit; a save in
 // between keeps the journal while it holds such a record, so a kill before the commit loses no install.
 TEST_F(VerMgrTest, AnUnrelatedSaveKeepsJournalRecordsTheTableDoesNotHoldYet) {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,7 +15,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Clock.h"
 #include "engine/loop/Player.h"
+#include "engine/platform/FileSet.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Bundle.h"
@@ -295,6 +303,10 @@ TEST(BundleManifest, TheBuilderRefusesABadDescriptionNamingTheFieldAndWritesNoth
         {R"({"bundles":[{"name":"ui/q"}]})", "folder"},
         {R"({"bundles":[{"name":"a/"}]})", "bad bundle name"},
         {R"({"bundles":[{"name":"a","assets":[{"name":"x","file":"sub"}]}]})", "cannot read sub"},
+        {R"({"bundles":[{"name":"a","assets":[{"name":"a","type":"text","base64":"AAA"}]}]})",
+         "unknown key \"base64\""},
+        {R"({"bundles":[{"name":"a","dependencies":["b"]}]})", "unknown key \"dependencies\""},
+        {R"({"bundle":[],"bundles":[{"name":"a"}]})", "unknown key \"bundle\""},
     };
     std::filesystem::create_directories(dir.path() / "sub");
     for (const auto& c : cases) {
@@ -307,6 +319,36 @@ TEST(BundleManifest, TheBuilderRefusesABadDescriptionNamingTheFieldAndWritesNoth
         EXPECT_EQ(at, "old bundle") << c.desc;
         EXPECT_FALSE(std::filesystem::exists(out / "m")) << c.desc;
         EXPECT_FALSE(std::filesystem::exists(out / "prefab")) << c.desc;
+    }
+}
+
+// Nested past what the loader reads, a template or a sprite option is refused with a message (dumping it
+// would recurse 100,000 deep); at the loader's own depth it builds.
+TEST(BundleManifest, TheBuilderRefusesDescriptionsNestedPastTheLoader) {
+    Engine::testing::TempDir dir;
+    auto nodes = [](int depth) {
+        std::string t = "{\"name\":\"n\"}";
+        for (int i = 0; i < depth; ++i) t = "{\"name\":\"n\",\"children\":[" + t + "]}";
+        return t;
+    };
+    const std::string deep(100000, '[');
+    struct Case {
+        std::string asset;
+        const char* message;  // empty: builds
+    } cases[] = {
+        {R"("type":"template","template":)" + nodes(kMaxTemplateDepth), ""},
+        {R"("type":"template","template":)" + nodes(kMaxTemplateDepth + 1), "deeper than the loader builds"},
+        {R"("type":"template","template":{"c":)" + deep + std::string(100000, ']') + "}", "nested deeper"},
+        {R"("type":"sprite","rect":)" + deep + std::string(100000, ']'), "nested deeper"},
+    };
+    for (const auto& c : cases) {
+        const std::string desc = R"({"bundles":[{"name":"a","assets":[{"name":"x",)" + c.asset + "}]}]}";
+        std::string error;
+        const bool built = BundleBuilder::BuildFromJson(desc, dir.path(), dir.path() / "out", &error);
+        EXPECT_EQ(built, *c.message == 0) << c.asset.substr(0, 60) << ": " << error;
+        if (*c.message) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        }
     }
 }
 
@@ -334,3 +376,94 @@ TEST(BundleManifest, TheBuilderNormalisesNamesAndKeepsWhatElseTheOutputHolds) {
 }
 
 }  // namespace
+
+// Every rename of a bundle build cut in turn by a kill: the loader's check (which finishes nothing) finds
+// the last build whole, this one whole, or refuses the set by name; the next build leaves no temporary.
+namespace bundlecut {
+int stopAt = 0, calls = 0;
+int Rename(int fromDir, const char* from, int toDir, const char* to) {
+    if (++calls == stopAt) ::raise(SIGKILL);
+    return ::renameat(fromDir, from, toDir, to);
+}
+}  // namespace bundlecut
+
+TEST(BundleManifest, ABuildKilledAtAnyRenameLeavesOneWholeBuildOrARefusal) {
+    Engine::testing::TempDir dir;
+    const auto out = dir.path() / "out";
+    auto desc = [](const char* text) {
+        std::string d = R"({"bundles":[)";
+        for (const char* b : {"a", "b", "c", "d"})
+            d += std::string(b == std::string("a") ? "" : ",") + R"({"name":")" + b +
+                 R"(","assets":[{"name":"t","text":")" + text + "\"}]}";
+        return d + "]}";
+    };
+    auto tree = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+            if (e.is_regular_file()) {
+                std::ifstream in(e.path(), std::ios::binary);
+                files[e.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+            }
+        return files;
+    };
+    std::string error;
+    ASSERT_TRUE(BundleBuilder::BuildFromJson(desc("old"), dir.path(), out, &error)) << error;
+    const auto before = tree();
+    auto build = [&](int stopAt) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            bundlecut::stopAt = stopAt;
+            SafeFile::SetRenameForTest(&bundlecut::Rename);
+            const bool ok =
+                BundleBuilder::BuildFromJson(desc("new"), std::filesystem::path("."), out, nullptr);
+            ::_exit(stopAt == 0 ? bundlecut::calls : ok ? 0 : 1);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        return status;
+    };
+    const auto putBack = [&] {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        for (const auto& [name, bytes] : before) std::ofstream(out / name, std::ios::binary) << bytes;
+    };
+    const int whole = build(0);
+    ASSERT_TRUE(WIFEXITED(whole));
+    const int renames = WEXITSTATUS(whole);
+    ASSERT_GE(renames, 5);
+    const auto after = tree();
+    ASSERT_FALSE(after == before);
+    const std::string set = BundleBuilder::ManifestSetPath(out, "ui").string();
+    int oldBuilds = 0, newBuilds = 0, refused = 0, mixed = 0, leftovers = 0;
+    for (int k = 1; k <= renames; ++k) {
+        SCOPED_TRACE("killed at rename " + std::to_string(k));
+        putBack();
+        const int status = build(k);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        auto now = tree();
+        std::erase_if(now, [](const auto& f) {
+            return f.first.find(".tmp.") != std::string::npos || f.first.ends_with(".pending");
+        });
+        if (auto why = FileSet::Check(set, "ui", false, true)) {
+            ++refused;
+            EXPECT_NE(why->find("set ui "), std::string::npos) << *why;
+        } else if (now == before) {
+            ++oldBuilds;
+        } else if (now == after) {
+            ++newBuilds;
+        } else {
+            ++mixed;
+            ADD_FAILURE() << "bundles of two builds read as one";
+        }
+        // The next build finishes or drops what the killed one left.
+        ASSERT_TRUE(BundleBuilder::BuildFromJson(desc("new"), dir.path(), out, &error)) << error;
+        for (const auto& [name, bytes] : tree())
+            if (name.find(".tmp.") != std::string::npos || name.ends_with(".pending")) ++leftovers;
+    }
+    std::printf(
+        "bundle build killed at each of %d renames: %d old, %d new, %d refused, %d mixed; "
+        "%d temporaries after the next build\n",
+        renames, oldBuilds, newBuilds, refused, mixed, leftovers);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(leftovers, 0);
+}

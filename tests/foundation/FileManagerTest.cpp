@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -192,7 +196,7 @@ TEST(FileManagerTest, AFileSetFailingOnItsLastFileLeavesEveryFileAsItWas) {
     utils_test::WriteFile(dir / "b.txt", "old b");
     // The first file fits under the child's limit, the second does not.
     const int code = utils_test::InChildWithFileLimit(100, [&] {
-        Tools::FileSet set;
+        Tools::FileSet set(dir / "ab.set");
         try {
             set.SaveBytes(dir / "a.bytes", std::vector<uint8_t>(50, 'a'));
             set.SaveBytes(dir / "b.txt", std::vector<uint8_t>(500, 'b'));
@@ -207,13 +211,14 @@ TEST(FileManagerTest, AFileSetFailingOnItsLastFileLeavesEveryFileAsItWas) {
     EXPECT_EQ(utils_test::ReadFile(dir / "b.txt"), "old b");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 
-    Tools::FileSet set;
+    Tools::FileSet set(dir / "ab.set");
     set.SaveBytes(dir / "a.bytes", std::vector<uint8_t>{'n', 'e', 'w'});
     set.SaveBytes(dir / "a.bytes", std::vector<uint8_t>{'l', 'a', 's', 't'});
     EXPECT_EQ(set.size(), 1u);
     set.Commit();
     EXPECT_EQ(utils_test::ReadFile(dir / "a.bytes"), "last");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    // The two files and the set's manifest.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 TEST(FileManagerTest, WritesFollowNoLinkUnderTheDataPath) {
@@ -415,4 +420,55 @@ TEST(FilesNameComparerTest, NaturalOrder) {
     }
     EXPECT_THROW(cmp.Compare(std::nullopt, "a"), std::invalid_argument);
     EXPECT_THROW(cmp.Compare("f99999999999", "f1"), std::invalid_argument);
+}
+
+// A set's reader refuses it by name when a file differs from the manifest or a commit's journal names a
+// temporary that is gone; several files with no manifest are refused before anything is renamed.
+TEST(FileManagerTest, AFileSetReaderRefusesAMixedOrUnfinishedSetByName) {
+    utils_test::TempDir dir;
+    const std::string manifest = dir / "s.set";
+    auto bytes = [](const char* s) { return std::span(reinterpret_cast<const uint8_t*>(s), std::strlen(s)); };
+    {
+        Tools::FileSet set(manifest);
+        set.SaveBytes(dir / "a", bytes("one"));
+        set.SaveBytes(dir / "sub/b", bytes("two"));
+        set.Commit();
+    }
+    EXPECT_EQ(Tools::FileSet::Check(manifest, "s", false), std::nullopt);
+    utils_test::WriteFile(dir / "sub/b", "TWO");
+    auto mixed = Tools::FileSet::Check(manifest, "s", true);
+    ASSERT_TRUE(mixed);
+    EXPECT_NE(mixed->find("set s is mixed"), std::string::npos) << *mixed;
+    EXPECT_NE(mixed->find("sub/b"), std::string::npos) << *mixed;
+
+    utils_test::WriteFile(dir / "sub/b", "two");
+    utils_test::WriteFile(dir / "s.set.pending",
+                          "zentho-set-pending 1\nM\ts.set\nF\t0\t3\t0\ta.tmp.1-1\ta\n");
+    auto unfinished = Tools::FileSet::Check(manifest, "s", true);
+    ASSERT_TRUE(unfinished);
+    EXPECT_NE(unfinished->find("set s is unfinished"), std::string::npos) << *unfinished;
+    std::filesystem::remove(dir / "s.set.pending");
+
+    Tools::FileSet loose;
+    loose.SaveBytes(dir / "a", bytes("new"));
+    loose.SaveBytes(dir / "c", bytes("new"));
+    EXPECT_THROW(loose.Commit(), std::logic_error);
+    EXPECT_EQ(utils_test::ReadFile(dir / "a"), "one");
+}
+
+// Temporaries of the safe writer's naming are swept when their writer is gone; a live writer's stay.
+TEST(FileManagerTest, TemporariesOfDeadWritersAreSweptAndALiveWritersKept) {
+    utils_test::TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    char dead[64], live[64];
+    std::snprintf(dead, sizeof dead, "a.tmp.%lx-3", static_cast<unsigned long>(child));
+    std::snprintf(live, sizeof live, "a.tmp.%lx-4", static_cast<unsigned long>(::getpid()));
+    for (const char* name : std::initializer_list<const char*>{dead, live, "a.tmp", "notes.1-2x"})
+        utils_test::WriteFile(dir / name, "x");
+    EXPECT_EQ(Engine::SafeFile::SweepDeadTemporaries(dir.path()), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / dead));
+    for (const char* name : std::initializer_list<const char*>{live, "a.tmp", "notes.1-2x"})
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 }

@@ -27,10 +27,29 @@ struct DataRoot : ::testing::Test {
         Engine::Application::SetDataPath(root.string());
     }
     void TearDown() override { std::filesystem::remove_all(root); }
+    // A file put by hand into a map's set: that set then has no manifest, as one written before sets had
+    // them, so its reader parses what the test put there instead of refusing the set as mixed.
     void Write(const std::string& rel, const std::string& content) {
         auto p = root / rel;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << content;
+        DropManifest(rel);
+    }
+    void DropManifest(const std::string& rel) {
+        namespace fs = std::filesystem;
+        for (const char* folder :
+             {"Res/MapConfig/map/", "MapEditor/MapsConfig/client/", "MapEditor/MapsConfig/server/"})
+            if (rel.starts_with(folder) && rel.find('/', std::string(folder).size()) != std::string::npos) {
+                const fs::path dir = (root / rel).parent_path();
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(dir, ec))
+                    if (e.path().extension() == ".set") fs::remove(e.path(), ec);
+            }
+        const std::string land = "Res/rawtexture/maps/";
+        if (rel.starts_with(land) && rel.ends_with("_land.png")) {
+            const std::string m = rel.substr(land.size(), rel.size() - land.size() - 9);
+            std::filesystem::remove(root / "Res/MapConfig/map" / m / (m + ".set"));
+        }
     }
 };
 

@@ -18,6 +18,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/loop/Player.h"
+#include "engine/platform/SafeFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -486,6 +487,131 @@ TEST_F(MapFiles, AnExportFailingPartWayLeavesEveryFileAsItWas) {
     }
 }
 
+// Every rename of an export (save set, client and server files, their journals and manifests) cut in turn,
+// by a kill or by a failing rename: the next open finds the old sets or the new ones, each whole, with no
+// temporary left; the game's reader (which finishes nothing) finds a whole client export or refuses it.
+namespace cut {
+enum class How { Kill, Fail };
+int stopAt = 0, calls = 0;
+How how = How::Kill;
+int Rename(int fromDir, const char* from, int toDir, const char* to) {
+    if (++calls == stopAt) {
+        if (how == How::Kill) ::raise(SIGKILL);
+        errno = EIO;
+        return -1;
+    }
+    return ::renameat(fromDir, from, toDir, to);
+}
+}  // namespace cut
+
+TEST_F(MapFiles, AnExportCutAtAnyRenameLeavesTheOldSetsTheNewOnesOrARefusal) {
+    view.widthStr = view.heightStr = "50";
+    ASSERT_TRUE(view.CreateMapFun());
+    C(3, 3).isDrawRiver = true;
+    ASSERT_TRUE(view.ExportAll("e")) << view.lastError;
+    const auto before = Files(root);
+    const fs::path saved = root.string() + "_old";
+    fs::remove_all(saved);
+    fs::copy(root, saved, fs::copy_options::recursive);
+    // The old sets back on disk and open, as each child starts from them.
+    auto putBack = [&] {
+        fs::remove_all(root);
+        fs::copy(saved, root, fs::copy_options::recursive);
+        ASSERT_TRUE(view.LoadMap("e")) << view.lastError;
+    };
+    // The new sets differ in cells of the save set, both exports and the land-type picture's source.
+    auto change = [&] {
+        C(5, 5).bigAreaIndex = 3;
+        C(7, 40).isRes = true;
+        C(7, 40).resType = 5;
+    };
+    // A child exporting with the rename `stopAt` cut: 0 when it reported success, 1 when it reported that
+    // nothing was written, 3 when it reported the set written but not all in place.
+    auto run = [&](int stopAt, cut::How how) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            change();
+            cut::stopAt = stopAt;
+            cut::how = how;
+            Engine::SafeFile::SetRenameForTest(&cut::Rename);
+            const bool ok = view.ExportAll("e");
+            Engine::SafeFile::SetRenameForTest(nullptr);
+            if (stopAt == 0) ::_exit(cut::calls);
+            ::_exit(ok ? 0 : view.lastError.find("未全部就位") != std::string::npos ? 3 : 1);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        return status;
+    };
+    putBack();
+    const int whole = run(0, cut::How::Kill);
+    ASSERT_TRUE(WIFEXITED(whole));
+    const int renames = WEXITSTATUS(whole);
+    ASSERT_GT(renames, 20);
+    const auto after = Files(root);
+    ASSERT_FALSE(after == before);
+    const std::string exportManifest = MapFilesCtrl::GetClientExportManifest("e");
+    int oldSets = 0, newSets = 0, refused = 0, mixed = 0, gameRefused = 0;
+    for (cut::How how : {cut::How::Kill, cut::How::Fail})
+        for (int k = 1; k <= renames; ++k) {
+            SCOPED_TRACE((how == cut::How::Kill ? "killed at rename " : "failed rename ") +
+                         std::to_string(k));
+            putBack();
+            const int status = run(k, how);
+            if (how == cut::How::Kill) {
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            } else {
+                ASSERT_TRUE(WIFEXITED(status));
+                // Success is true only when every file is in place (a spare journal's rename may fail);
+                // "nothing written" only while every file is the old one.
+                if (WEXITSTATUS(status) == 0) {
+                    EXPECT_TRUE(Files(root) == after) << "a cut export read as success";
+                }
+                if (WEXITSTATUS(status) == 1) {
+                    auto now = Files(root);
+                    std::erase_if(now,
+                                  [](const auto& f) { return f.first.find(".tmp.") != std::string::npos; });
+                    EXPECT_TRUE(now == before) << "a failure that wrote files read as nothing written";
+                }
+            }
+            // The game's reader finishes nothing: the client export it reads is whole, or refused by name.
+            const auto game = Tools::FileSet::Check(exportManifest, "e", false);
+            if (game) {
+                ++gameRefused;
+                EXPECT_NE(game->find("set e "), std::string::npos) << *game;
+            }
+            // The next open of the map finishes a commit that passed its commit point.
+            if (!view.LoadMap("e")) {
+                ++refused;
+                EXPECT_NE(view.lastError.find(" e"), std::string::npos) << view.lastError;
+                continue;
+            }
+            const auto now = Files(root);
+            if (now == before)
+                ++oldSets;
+            else if (now == after)
+                ++newSets;
+            else {
+                ++mixed;
+                std::string diff;
+                for (const auto& [name, bytes] : now)
+                    if (!after.contains(name) || after.at(name) != bytes) diff += " " + name;
+                for (const auto& [name, bytes] : after)
+                    if (!now.contains(name)) diff += " -" + name;
+                ADD_FAILURE() << "neither the old sets nor the new ones; from the new:" << diff;
+            }
+        }
+    fs::remove_all(saved);
+    std::printf(
+        "export cut at each of %d renames, killed and failing: %d old, %d new, %d refused, %d mixed; "
+        "the game's reader refused %d unfinished\n",
+        renames, oldSets, newSets, refused, mixed, gameRefused);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(refused, 0);
+    EXPECT_GT(oldSets, 0);
+    EXPECT_GT(newSets, 0);
+}
+
 TEST_F(MapFiles, StaleFilesGoAfterAShrink) {
     view.widthStr = view.heightStr = "100";
     ASSERT_TRUE(view.CreateMapFun());
@@ -508,7 +634,8 @@ TEST_F(MapFiles, StaleFilesGoAfterAShrink) {
     EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/client/s/s_decorate.bytes"));
     EXPECT_TRUE(fs::exists(out / "notes.txt"));  // not a name of the set
     std::size_t after = std::distance(fs::directory_iterator(out), {});
-    EXPECT_EQ(after, 1u + 1u + 9u + 3u);  // notes, header, 9 chunks, building, land edge, total
+    EXPECT_EQ(after,
+              1u + 1u + 9u + 3u + 1u);  // notes, header, 9 chunks, building, land edge, total, manifest
     EXPECT_LT(after, before + 1);
 }
 
@@ -665,6 +792,7 @@ TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {
     ASSERT_TRUE(view.ExportClientFile("r"));
     fs::remove_all(root / "MapEditor/MapsConfig/client/r");
     fs::remove(root / "Res/MapConfig/map/r/r_road.bytes");
+    DropManifest("Res/MapConfig/map/r/r_road.bytes");  // an export made without its road file
     ASSERT_TRUE(view.RebuildData("r")) << view.lastError;
     EXPECT_EQ(view.lastRebuild.GetShowStr(), "恢复成功\n成功恢复:河流 笔刷边缘 建筑 \n没有找到:道路 ");
     EXPECT_EQ(M().GridCount(), 58 * 58);
@@ -787,6 +915,7 @@ TEST_F(MapFiles, APartTheExportLacksIsKeptFromTheLiveSet) {
         ASSERT_TRUE(view.ExportClientFile("k")) << view.lastError;
         auto before = Files(set);
         fs::remove(root / "Res/MapConfig/map/k" / c.file);
+        DropManifest("Res/MapConfig/map/k/" + std::string(c.file));  // an export made without the part
         ASSERT_TRUE(view.RebuildData("k")) << c.file << " " << view.lastError;
         EXPECT_NE(view.lastRebuild.GetShowStr().find(std::string("保留存档:") + c.part), std::string::npos)
             << view.lastRebuild.GetShowStr();

@@ -102,6 +102,7 @@ TEST_F(GameLoaderTest, BranchesAndMarkers) {
     auto* g = boot_->GetComponent<GameLoader>();
     EXPECT_TRUE(g->isDownloadingRes);
     EXPECT_EQ(g->sdkInitResult, 1);  // recorded while the branch runs
+    EXPECT_TRUE(g->MarkQQPCDone());  // the pack screen asks for it before it deletes the pack
     g->OnDownloadQQPCComplete();
     EXPECT_EQ(Read(root_ / "qqpc" / "qqpc.txt"), "1");
     EXPECT_EQ(loaded_.back(), "prefab/unzipcheck/versioncheck.vexa3d");

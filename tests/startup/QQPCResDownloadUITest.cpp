@@ -163,6 +163,27 @@ TEST_F(PackTest, ALaterUrlListAnswerStartsNothingOnceThePackIsIn) {
     EXPECT_EQ(ready, 1);
 }
 
+// The done-marker is written while the pack is still there, and a marker that cannot be written keeps the
+// pack (the next start unpacks it again instead of fetching it whole).
+TEST_F(PackTest, TheDoneMarkerComesBeforeThePackGoesAndAFailedOneKeepsIt) {
+    for (bool writes : {false, true}) {
+        SCOPED_TRACE(writes ? "the marker is written" : "the marker cannot be written");
+        bool packThere = false;
+        int marks = 0;
+        ui.MarkDone = [&] {
+            ++marks;
+            packThere = fs::exists(package / "pack.zip");
+            return writes;
+        };
+        ready = 0;
+        EXPECT_EQ(Run(), writes ? Step::Ready : Step::Stopped);
+        EXPECT_EQ(marks, 1);
+        EXPECT_TRUE(packThere);
+        EXPECT_EQ(fs::exists(package / "pack.zip"), !writes);
+        EXPECT_EQ(ready, writes ? 1 : 0);
+    }
+}
+
 TEST_F(PackTest, ASecondStartAsksForTheRest) {
     const size_t half = pack.size() / 2;
     WriteFile(package / "pack.zip", pack.substr(0, half));

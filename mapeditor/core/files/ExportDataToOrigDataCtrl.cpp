@@ -94,6 +94,10 @@ RebuildInfoData ExportDataToOrigDataCtrl::CheckFile(const std::string& mapName) 
         return info;
     };
     if (!CheckHasExportFile(mapName)) return fail("没有找到导出文件：" + mapName);
+    // A client export cut short (or mixed with another) is refused by name, never read as a whole one.
+    if (auto bad = Tools::FileSet::Check(GetExportRootPath(mapName) + "/" + mapName + ".set",
+                                         "客户端导出 " + mapName, true))
+        return fail("导出文件不完整:" + *bad);
     std::string error;
     if (!RebuildBaseData(mapName, error)) return fail(error.empty() ? "没有找到基本格子数据" : error);
     if (auto gap = FirstUncoveredCell(mapName)) return fail(*gap);

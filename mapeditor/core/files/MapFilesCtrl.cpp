@@ -406,6 +406,60 @@ std::string MapFilesCtrl::GetClientExportLandPath(const std::string& m) {
 std::string MapFilesCtrl::GetServerExportFolder(const std::string& m) {
     return Data() + "/MapEditor/MapsConfig/server/" + m + "/";
 }
+std::string MapFilesCtrl::GetSaveManifest(const std::string& m) {
+    return GetClientSavePath(m) + ".set";
+}
+std::string MapFilesCtrl::GetClientExportManifest(const std::string& m) {
+    return GetClientExportPath(m) + ".set";
+}
+std::string MapFilesCtrl::GetServerExportManifest(const std::string& m) {
+    return GetServerExportFolder(m) + m + ".set";
+}
+std::string MapFilesCtrl::GetViewFieldManifest() {
+    return Data() + "/MapEditor/MapsConfig/Server/ViewField.set";
+}
+
+std::string MapFilesCtrl::ManifestOf(const std::string& path) {
+    const std::string d = Data();
+    // The map's name: the folder right below `folder`.
+    auto under = [&](const std::string& folder) -> std::optional<std::string> {
+        if (!path.starts_with(folder)) return std::nullopt;
+        const std::size_t slash = path.find('/', folder.size());
+        if (slash == std::string::npos) return std::nullopt;
+        return path.substr(folder.size(), slash - folder.size());
+    };
+    if (auto m = under(d + "/MapEditor/MapsConfig/client/")) return GetSaveManifest(*m);
+    if (auto m = under(d + "/Res/MapConfig/map/")) return GetClientExportManifest(*m);
+    if (auto m = under(d + "/MapEditor/MapsConfig/server/")) return GetServerExportManifest(*m);
+    const std::string land = d + "/Res/rawtexture/maps/";
+    constexpr std::string_view kLand = "_land.png";
+    if (path.starts_with(land) && path.ends_with(kLand) && path.size() > land.size() + kLand.size())
+        return GetClientExportManifest(path.substr(land.size(), path.size() - land.size() - kLand.size()));
+    return GetViewFieldManifest();
+}
+
+bool MapFilesCtrl::FinishSets(const std::string& m) {
+    struct Set {
+        std::string manifest;
+        const char* name;
+    };
+    for (const Set& s : {Set{GetSaveManifest(m), "地图存档 "}, Set{GetClientExportManifest(m), "客户端导出 "},
+                         Set{GetServerExportManifest(m), "服务端导出 "}}) {
+        std::string error;
+        if (!Tools::FileSet::Finish(s.manifest, &error))
+            return Refuse("地图文件集未完成且无法补全:" + std::string(s.name) + m + " " + error);
+    }
+    // Every temporary in the map's own folders is the editor's; beside the land pictures only this map's.
+    for (const std::string& dir :
+         {fs::path(GetClientSavePath(m)).parent_path().string(),
+          fs::path(GetClientExportPath(m)).parent_path().string(), GetServerExportFolder(m)})
+        Engine::SafeFile::SweepDeadTemporaries(dir);
+    const fs::path land = GetClientExportLandPath(m);
+    const std::string stem = Engine::SafeFile::TempNameFor(land.filename().string());
+    Engine::SafeFile::SweepDeadTemporaries(land.parent_path(), [&](std::string_view s) { return s == stem; });
+    return true;
+}
+
 std::string MapFilesCtrl::GetClientViewFieldPath() {
     return Data() + "/lua/Scene/SceneUtils/SceneViewFieldCfg.lua";
 }
@@ -474,7 +528,7 @@ bool MapFilesCtrl::Put(const std::string& path, const std::vector<std::uint8_t>&
     if (dry_) return true;
     try {
         if (set_)
-            set_->SaveBytes(path, bytes);
+            set_->SaveBytes(path, bytes, ManifestOf(path));
         else
             Tools::FileManager::SaveBytes(path, bytes);
     } catch (const std::exception& e) {
@@ -678,7 +732,7 @@ bool MapFilesCtrl::DelMapFiles(const std::string& m) {
 
 bool MapFilesCtrl::SaveClientFile(const std::string& m) {
     Begin();
-    return SaveSet(m);
+    return CheckName(m) && FinishSets(m) && SaveSet(m);
 }
 
 bool MapFilesCtrl::SaveSet(const std::string& m, ChunkBytes* chunks) {
@@ -724,6 +778,11 @@ MapFilesCtrl::WriteSet::~WriteSet() {
 bool MapFilesCtrl::WriteSet::Commit() {
     try {
         files.set_->Commit();
+    } catch (const Tools::SetError& e) {
+        if (!e.committed()) return files.Refuse(std::string("写文件失败,原文件未改动:") + e.what());
+        // The new set is on disk and is finished at the next open: the open map is not what was saved.
+        files.savedDigest_.reset();
+        return files.Refuse(std::string("文件已写入但未全部就位,下次打开时补全:") + e.what());
     } catch (const std::exception& e) {
         return files.Refuse(std::string("写文件失败:") + e.what());
     }
@@ -889,9 +948,12 @@ bool MapFilesCtrl::FailLoad(std::string why) {
 
 bool MapFilesCtrl::LoadMap(const std::string& m) {
     Begin();
-    if (!CheckName(m)) return false;
+    if (!CheckName(m) || !FinishSets(m)) return false;
     std::string p = GetClientSavePath(m);
     if (!Tools::FileManager::IsFileExists(p + ".bytes")) return Refuse("没有找到地图文件:" + p + ".bytes");
+    // A save set cut short or mixed is refused by name before the open map is dropped.
+    if (auto bad = Tools::FileSet::Check(GetSaveManifest(m), "地图存档 " + m, true))
+        return Refuse("地图文件不完整:" + *bad);
     ResetModel();
     MapEditorResModel& res = GetResModel();
     std::string error;
@@ -1027,7 +1089,24 @@ bool MapFilesCtrl::LoadClientBaseInfo(const std::string& m) {
 
 bool MapFilesCtrl::ExportClientFile(const std::string& m) {
     Begin();
-    if (!CheckName(m)) return false;
+    if (!CheckName(m) || !FinishSets(m)) return false;
+    WriteSet write(*this);
+    if (!StageClientExport(m) || !write.Commit()) return false;
+    ClientExportInPlace(m);
+    return true;
+}
+
+bool MapFilesCtrl::ExportAll(const std::string& m) {
+    Begin();
+    if (!CheckName(m) || !FinishSets(m)) return false;
+    WriteSet write(*this);
+    if (!StageClientExport(m) || !StageServerExport(m) || !write.Commit()) return false;
+    ClientExportInPlace(m);
+    RemoveStale(GetServerExportFolder(m), m, OwnsServerName);
+    return true;
+}
+
+bool MapFilesCtrl::StageClientExport(const std::string& m) {
     MapEditorModel& model = GetModel();
     if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
     std::int32_t W = model.maxWidth(), H = model.maxHeight();
@@ -1037,16 +1116,16 @@ bool MapFilesCtrl::ExportClientFile(const std::string& m) {
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
     // The save set and the export are one set of files, put in place together. The chunk files come from
     // the save set's cell walk.
-    WriteSet write(*this);
     ChunkBytes chunks;
     if (!SaveSet(m, &chunks)) return false;
     std::string save = GetClientSavePath(m), out = GetClientExportPath(m);
-    if (!PutChunkFiles(m, chunks) || !Copy(save + "_land.png", GetClientExportLandPath(m)) ||
-        !ExportClientBuildingFile(m) || !Copy(save + "_river.bytes", out + "_river.bytes") ||
-        !Copy(save + "_road.bytes", out + "_road.bytes") ||
-        !Copy(save + "_landEdge.bytes", out + "_landEdge.bytes") || !ExportClientDecorateFile(m) ||
-        !write.Commit())
-        return false;
+    return PutChunkFiles(m, chunks) && Copy(save + "_land.png", GetClientExportLandPath(m)) &&
+           ExportClientBuildingFile(m) && Copy(save + "_river.bytes", out + "_river.bytes") &&
+           Copy(save + "_road.bytes", out + "_road.bytes") &&
+           Copy(save + "_landEdge.bytes", out + "_landEdge.bytes") && ExportClientDecorateFile(m);
+}
+
+void MapFilesCtrl::ClientExportInPlace(const std::string& m) {
     SaveSetInPlace(m);
     RemoveStale(Data() + "/Res/MapConfig/map/" + m, m, OwnsClientName);
     std::string land = GetClientExportLandPath(m);
@@ -1054,7 +1133,6 @@ bool MapFilesCtrl::ExportClientFile(const std::string& m) {
     if (!writtenSet_.contains(fs::path(land).lexically_normal().string()) &&
         fs::exists(fs::symlink_status(land, ec)) && Engine::SafeFile::RemoveEntry(land, false, nullptr))
         removed.push_back(land);
-    return true;
 }
 
 bool MapFilesCtrl::ExportClientMapBaseSubFile(const std::string& m) {
@@ -1230,7 +1308,14 @@ bool MapFilesCtrl::ExportClientDecorateFile(const std::string& m) {
 
 bool MapFilesCtrl::ExportServiceData(const std::string& m) {
     Begin();
-    if (!CheckName(m)) return false;
+    if (!CheckName(m) || !FinishSets(m)) return false;
+    WriteSet write(*this);
+    if (!StageServerExport(m) || !write.Commit()) return false;
+    RemoveStale(GetServerExportFolder(m), m, OwnsServerName);
+    return true;
+}
+
+bool MapFilesCtrl::StageServerExport(const std::string& m) {
     MapEditorModel& model = GetModel();
     if (!model.HasGridDict() || model.GridCount() == 0) return Refuse("没有地图数据");
     // One walk over every cell: the first missing cell of the map proper, the first value too wide for its
@@ -1266,13 +1351,9 @@ bool MapFilesCtrl::ExportServiceData(const std::string& m) {
             if ((d->area && d->area->size() > 255) || (d->river && d->river->size() > 255))
                 return Refuse("码头格子数超出字节范围:configId=" + *d->configId);
         }
-    WriteSet write(*this);
-    if (!PutServerBase(m, base.base.Done(), base.Forts()) || !ExportServerBuildingData(m) ||
-        !ExportServerDockData(m) || !ExportServerBornPointFile(m) || !ExportServerSecBornPointFile(m) ||
-        !ExportServerYiJun(m) || !write.Commit())
-        return false;
-    RemoveStale(GetServerExportFolder(m), m, OwnsServerName);
-    return true;
+    return PutServerBase(m, base.base.Done(), base.Forts()) && ExportServerBuildingData(m) &&
+           ExportServerDockData(m) && ExportServerBornPointFile(m) && ExportServerSecBornPointFile(m) &&
+           ExportServerYiJun(m);
 }
 
 bool MapFilesCtrl::ExportServerBaseData(const std::string& m) {
@@ -1561,7 +1642,13 @@ bool MapFilesCtrl::RebuildData(const std::string& m) {
         return false;
     };
     if (m.empty()) return false;
-    if (!CheckName(m)) return failed();
+    if (!CheckName(m) || !FinishSets(m)) return failed();
+    // The save set the restore keeps parts of is refused by name when cut short or mixed.
+    if (HasSaveSet(m))
+        if (auto bad = Tools::FileSet::Check(GetSaveManifest(m), "地图存档 " + m, true)) {
+            Refuse("地图文件不完整:" + *bad);
+            return failed();
+        }
     // The restore reads into a fresh model; the open map comes back whole unless every step succeeds.
     auto open = SetAsideOpenMap();
     lastRebuild = ExportDataToOrigDataCtrl::Instance().CheckFile(m);

@@ -81,6 +81,8 @@ class MapFilesCtrl {
     bool DelMapFiles(const std::string& m);
     bool ExportClientFile(const std::string& m);
     bool ExportServiceData(const std::string& m);
+    // The client export (with its save set) and the server export as one set: both or neither.
+    bool ExportAll(const std::string& m);
     // Over an existing save set (HasSaveSet) the restore keeps the set's states, decorations, camps,
     // born-point settings and the buildings and docks the export leaves out.
     bool RebuildData(const std::string& m);
@@ -94,6 +96,11 @@ class MapFilesCtrl {
     static std::string GetClientExportPath(const std::string& m);
     static std::string GetClientExportLandPath(const std::string& m);
     static std::string GetServerExportFolder(const std::string& m);
+    // The manifests of the save set, the client export and the server export, and of the view-field files.
+    static std::string GetSaveManifest(const std::string& m);
+    static std::string GetClientExportManifest(const std::string& m);
+    static std::string GetServerExportManifest(const std::string& m);
+    static std::string GetViewFieldManifest();
     static std::string GetClientViewFieldPath();
     static std::string GetServerViewFieldPath();
     // Whether a decoration on cell c lies in the client export's whole 100-cell blocks.
@@ -202,6 +209,14 @@ class MapFilesCtrl {
     bool PutServerBase(const std::string& m, const std::vector<std::uint8_t>& base,
                        const std::vector<std::uint8_t>* forts);
     bool CheckName(const std::string& m);
+    // Finishes a commit of m's sets that was cut short and sweeps the temporaries of dead writers there;
+    // a commit that cannot be finished refuses, naming the set.
+    bool FinishSets(const std::string& m);
+    // The manifest of the set a written file belongs to.
+    static std::string ManifestOf(const std::string& path);
+    bool StageClientExport(const std::string& m);
+    bool StageServerExport(const std::string& m);
+    void ClientExportInPlace(const std::string& m);
     bool Put(const std::string& path, const std::vector<std::uint8_t>& bytes);
     // Put, and the bytes kept for a later Copy from that path in the same operation.
     bool PutKept(const std::string& path, std::vector<std::uint8_t>&& bytes);
