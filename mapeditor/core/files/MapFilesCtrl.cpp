@@ -643,6 +643,7 @@ bool MapFilesCtrl::CreateMapFun() {
         return Refuse("地图尺寸必须是50的正整数倍且格子索引不超出int32:" + std::to_string(w) + "x" +
                       std::to_string(h));
     ResetModel();
+    openSetName.reset();
     MapEditorModel& m = GetModel();
     m.SetMaxWidth(w);
     m.SetMaxHeight(h);
@@ -665,13 +666,25 @@ bool MapFilesCtrl::DelMapFiles(const std::string& m) {
         return Refuse("没有选择文件删除");
     }
     if (!CheckName(m)) return false;
+    for (const std::string& p : MapFilesOf(m))
+        if (Engine::SafeFile::RemoveEntry(p, true, nullptr)) removed.push_back(p);
+    // The open map's own set gone: it is unsaved work again.
+    if (openSetName == m) {
+        openSetName.reset();
+        savedDigest_.reset();
+    }
+    return true;
+}
+
+std::vector<std::string> MapFilesCtrl::MapFilesOf(const std::string& m) {
+    std::vector<std::string> out;
+    if (!IsSafeName(m, false)) return out;
     std::error_code ec;
     for (const std::string& p :
          {Data() + "/MapEditor/MapsConfig/client/" + m, Data() + "/Res/MapConfig/map/" + m,
           GetClientExportLandPath(m), Data() + "/MapEditor/MapsConfig/server/" + m})
-        if (fs::exists(fs::symlink_status(p, ec)) && Engine::SafeFile::RemoveEntry(p, true, nullptr))
-            removed.push_back(p);
-    return true;
+        if (fs::exists(fs::symlink_status(p, ec))) out.push_back(p);
+    return out;
 }
 
 // ---- save set ----
@@ -709,6 +722,7 @@ bool MapFilesCtrl::SaveSet(const std::string& m, ChunkBytes* chunks) {
 
 bool MapFilesCtrl::SaveSetInPlace(const std::string& m) {
     savedDigest_ = stagedDigest_;
+    openSetName = m;
     RemoveStale(Data() + "/MapEditor/MapsConfig/client/" + m, m, OwnsSaveName);
     return true;
 }
@@ -893,6 +907,7 @@ bool MapFilesCtrl::LoadMap(const std::string& m) {
     std::string p = GetClientSavePath(m);
     if (!Tools::FileManager::IsFileExists(p + ".bytes")) return Refuse("没有找到地图文件:" + p + ".bytes");
     ResetModel();
+    openSetName.reset();
     MapEditorResModel& res = GetResModel();
     std::string error;
     if (!res.LoadAreas(p + "_area.txt", error)) return FailLoad(error);
@@ -921,6 +936,7 @@ bool MapFilesCtrl::LoadMap(const std::string& m) {
     RefreshPictures();
     if (!LoadSaveConfig(p)) return false;
     ShowLoadedParts();
+    openSetName = m;
     return true;
 }
 
