@@ -380,15 +380,25 @@ std::optional<std::string> CheckDecorations(MapEditorModel& m) {
     return std::nullopt;
 }
 
+// Every placed building and dock an export carries has a decimal id and its template: an export that left
+// one out would ship a map without it.
 std::optional<std::string> CheckExportedIds(MapEditorModel& m) {
+    auto where = [](const auto& o) {
+        return o.idName.value_or("") + " configId=" + *o.configId + " 位置(" + std::to_string(o.x) + "," +
+               std::to_string(o.y) + ")";
+    };
     if (m.buildingDict)
-        for (const auto& [k, b] : *m.buildingDict)
-            if (Exported(b->configId) && !IsDecimalInt(b->configId))
-                return "建筑configId不是整数:" + *b->configId;
+        for (const auto& [k, b] : *m.buildingDict) {
+            if (!Exported(b->configId)) continue;
+            if (!IsDecimalInt(b->configId)) return "建筑configId不是整数:" + *b->configId;
+            if (!b->data()) return "建筑模板缺失或无法读取,不能导出:" + where(*b);
+        }
     if (m.dockDict)
-        for (const auto& [k, d] : *m.dockDict)
-            if (Exported(d->configId) && !IsDecimalInt(d->configId))
-                return "码头configId不是整数:" + *d->configId;
+        for (const auto& [k, d] : *m.dockDict) {
+            if (!Exported(d->configId)) continue;
+            if (!IsDecimalInt(d->configId)) return "码头configId不是整数:" + *d->configId;
+            if (!d->data()) return "码头模板缺失或无法读取,不能导出:" + where(*d);
+        }
     return std::nullopt;
 }
 
@@ -935,6 +945,9 @@ bool MapFilesCtrl::LoadMap(const std::string& m) {
     if (!LoadDecorateAndCamps(p)) return false;
     RefreshPictures();
     if (!LoadSaveConfig(p)) return false;
+    // The tables are read: a cell value none of them holds is a damaged cell file.
+    if (auto bad = FirstUnknownCellValue(GetModel(), true, false, fortId))
+        return FailLoad("地图文件损坏(" + bad->Text() + "):" + p + ".bytes");
     ShowLoadedParts();
     openSetName = m;
     return true;
@@ -1051,6 +1064,8 @@ bool MapFilesCtrl::ExportClientFile(const std::string& m) {
         return Refuse("地图尺寸必须是50的正整数倍:" + std::to_string(W) + "x" + std::to_string(H));
     if (auto bad = CheckDecorations(model)) return Refuse(*bad);
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
+    if (auto bad = FirstUnknownCellValue(model, false, false, fortId))
+        return Refuse("不能导出:" + bad->Text());
     // The save set and the export are one set of files, put in place together. The chunk files come from
     // the save set's cell walk.
     WriteSet write(*this);
@@ -1276,6 +1291,8 @@ bool MapFilesCtrl::ExportServiceData(const std::string& m) {
         return Refuse("缺少格子:(" + std::to_string(missing->x) + "," + std::to_string(missing->y) + ")");
     if (wide) return Refuse(*wide);
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
+    if (auto bad = FirstUnknownCellValue(model, false, false, fortId))
+        return Refuse("不能导出:" + bad->Text());
     if (model.dockDict)
         for (const auto& [k, d] : *model.dockDict) {
             if (!Exported(d->configId)) continue;
@@ -1418,6 +1435,10 @@ bool MapFilesCtrl::ExportServerSecBornPointFile(const std::string& m) {
 
 bool MapFilesCtrl::ExportBornPoints(const std::string& m, BornPointGenerator& gen,
                                     const std::function<void()>& create, const char* file) {
+    // A spacing below 1 makes no points (0) or a grid the server does not expect (negative).
+    if (gen.bornPointSpaceX <= 0 || gen.bornPointSpaceY <= 0)
+        return Refuse("出生点间距必须是正整数(" + std::to_string(gen.bornPointSpaceX) + "," +
+                      std::to_string(gen.bornPointSpaceY) + "):" + GetServerExportFolder(m) + file);
     if (!gen.bornPointDict) create();
     // No points could be made (a spacing of 0): the server would get no file of them.
     if (!gen.bornPointDict)
