@@ -579,6 +579,51 @@ TEST_F(MapFiles, RestoreRefusesAChunkCountyTheSetLacks) {
     EXPECT_EQ(C(0, 0).smallAreaIndex, 2);
 }
 
+// Decorations are kept in hundredths: a load and save gives every value back, and a restore over the map's
+// own export writes the save set it was exported from, byte for byte.
+TEST_F(MapFiles, LoadSaveAndARestoreOverItsOwnExportMoveNothing) {
+    MapFilesCtrl::StartWithoutScene();       // the editor's projection
+    view.widthStr = view.heightStr = "400";  // far enough out that hundredths read as floats fall short
+    ASSERT_TRUE(view.CreateMapFun());
+    // Values n / 100 whose single-precision product with 100 lies below n (a plain ⌊v·100⌋ gives n - 1),
+    // near a cell of the map under whatever projection is set.
+    const Engine::Vec3 at = CommonUtil::GetTranslatePosByXY(330, 200);
+    std::string file(4, '\0');
+    auto put = [&](std::int32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
+    std::int32_t count = 0;
+    for (int n = static_cast<int>(at.x * 100); count < 6 && n < static_cast<int>(at.x * 100) + 100000; ++n) {
+        const float v = static_cast<float>(n) / 100.0f;
+        volatile float product = v * 100.0f;
+        if (std::floor(product) == static_cast<float>(n) ||
+            !MapFilesCtrl::IsDecorationCell(M(), CommonUtil::GetPointByPos({v, at.y}, false)))
+            continue;
+        for (std::int32_t field : {1, n, static_cast<std::int32_t>(std::floor(at.y * 100)), n, 150})
+            put(field);
+        ++count;
+    }
+    ASSERT_EQ(count, 6) << at.x;
+    std::memcpy(file.data(), &count, 4);
+    ASSERT_TRUE(view.SaveClientFile("h")) << view.lastError;
+    const fs::path set = root / "MapEditor/MapsConfig/client/h";
+    Write("MapEditor/MapsConfig/client/h/h_decorate.bytes", file);
+    const std::string first = file;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(view.LoadMap("h")) << view.lastError;
+        ASSERT_TRUE(view.SaveClientFile("h")) << view.lastError;
+        EXPECT_EQ(Slurp(set / "h_decorate.bytes"), first) << "round " << round;
+    }
+    ASSERT_TRUE(view.ExportClientFile("h")) << view.lastError;
+    const auto saved = Files(set);
+    ASSERT_TRUE(view.RebuildData("h")) << view.lastError;
+    const auto restored = Files(set);
+    // (The building file of a map without docks comes back with an empty dock list for the saved null.)
+    for (const auto& [name, bytes] : saved) {
+        if (name == "h_building.txt") continue;
+        EXPECT_TRUE(restored.contains(name) && restored.at(name) == bytes) << name;
+    }
+    EXPECT_EQ(restored.size(), saved.size());
+}
+
 TEST_F(MapFiles, StaleFilesGoAfterAShrink) {
     view.widthStr = view.heightStr = "100";
     ASSERT_TRUE(view.CreateMapFun());

@@ -53,10 +53,13 @@ MapEditorSecBornpointModel& GetSecBornModel() {
     return MapEditorSecBornpointModel::Instance();
 }
 
-// ⌊v·100⌋ of the single-precision product, saturated to int32.
+// ⌊v·100⌋ of the single-precision product, saturated to int32; a value read back from n hundredths (n / 100
+// in single precision) gives n again, so a load and save moves nothing.
 std::int32_t Hundredths(float v) {
     float p = std::floor(v * 100.0f);
     if (!(p == p)) return 0;
+    if (float up = p + 1; std::abs(up) < 16777216.0f && up / 100.0f == v)
+        return static_cast<std::int32_t>(up);
     if (p >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
     if (p <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(p);
