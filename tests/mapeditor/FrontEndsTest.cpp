@@ -20,16 +20,20 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
+#include "mapeditor/core/MapCoreHooks.h"
 #include "mapeditor/core/model/AreaData.h"
 #include "mapeditor/core/model/MapBuildingData.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
 #include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapeditor/files/ShowMapMgrView.h"
+#include "mapeditor/scene/CoreHookWiring.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCtrl.h"
 #include "mapeditor/scene/MapEditorScene.h"
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/PaintTabViews.h"
+#include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorSceneSupport.h"
@@ -498,6 +502,30 @@ TEST_F(FrontEnds, TheFileTabAsksBeforeItDeletesOrOverwritesASavedMap) {
     EXPECT_EQ(shown[0].rfind("保存成功", 0), 0u) << shown[0];
     Engine::RecordingGui::AnswerConfirm(true);
     gui = nullptr;
+}
+
+// A new map saved by the command line (the core alone) and by the window (生成, then 保存) writes the same
+// save settings, born-point area texts included.
+TEST_F(FrontEnds, BothFrontEndsWriteTheSameSaveSettingsForANewMap) {
+    const MapCoreHooks before = CoreHooks();
+    auto settings = [&](const char* name, bool window) {
+        if (window) {
+            InstallCoreHooks();
+            ShowCreateBornPointView::Instance() = ShowCreateBornPointView();
+            ShowCreateSecBornPointView::Instance() = ShowCreateSecBornPointView();
+        } else {
+            CoreHooks() = MapCoreHooks{};
+        }
+        auto& v = ShowMapMgrView::Instance();
+        v.widthStr = v.heightStr = "50";
+        EXPECT_TRUE(v.CreateMapFun());
+        EXPECT_TRUE(v.SaveClientFile(name)) << v.lastError;
+        return Slurp(root / "MapEditor/MapsConfig/client" / name / (std::string(name) + "_save.txt"));
+    };
+    const std::string cli = settings("s", false), window = settings("s", true);
+    EXPECT_EQ(cli, window);
+    EXPECT_NE(window.find(BornPointGenerator::kDefaultSpareAreaText), std::string::npos) << window;
+    CoreHooks() = before;
 }
 
 // Every save takes the land types of the map proper from the land picture, with or without the window.
