@@ -49,6 +49,7 @@ editor: deps
 	@cmake --build $(BUILD)/run -j $(JOBS) --target zentho-mapeditor
 	@[ -d $(BUILD)/run/editordata ] || { mkdir -p $(BUILD)/run/editordata && \
 	  cp -r package/mapeditor/. $(BUILD)/run/editordata/ && rm -f $(BUILD)/run/editordata/make_sample.py; }
+	@$(if $(TOOL),,echo "zentho-mapeditor: to open the sample map, press 读取 on the file tab (文件), then sample; Ctrl+C here ends the editor without saving")
 	@$(BUILD)/run/app/mapeditor/zentho-mapeditor --data $(BUILD)/run/editordata $(if $(TOOL),--tool $(TOOL))
 
 bench: deps

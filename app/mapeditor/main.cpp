@@ -3,13 +3,14 @@
 // 2 on bad arguments.
 // zentho-mapeditor --data DIR [--tool NAME] [--frames N | --until-quit] [--screenshot FILE]: the editor
 // window (or a tool's); --frames quits after N frames, --until-quit when stdin reads "quit" or ends and
-// prints after each frame what it has drawn and taken ("frame F presses P releases R keys K"), so a driver
-// can wait for its input to be seen; --screenshot then writes the last frame as PNG. Exit 2 when no
-// display can be reached.
+// prints after each frame what it has drawn and taken ("frame F presses P releases R keys K wheels W"), so
+// a driver can wait for its input to be seen; --screenshot then writes the last frame as PNG. Exit 2 when no
+// display can be reached. SIGINT or SIGTERM ends the window at once, saving nothing (exit 128 + signal).
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -61,6 +62,11 @@ class QuitRequest {
     std::string line_;
 };
 
+volatile std::sig_atomic_t endSignal = 0;
+void OnEndSignal(int sig) {
+    endSignal = sig;
+}
+
 int RunWindow(const WindowOptions& o) {
     Engine::Player player;
     RegisterEditorPlaceholderAssets();
@@ -82,10 +88,14 @@ int RunWindow(const WindowOptions& o) {
             return ShowMapMgrView::Instance().AskBeforeDiscard("关闭", [w] { w->Close(); });
         };
     }
+    // A terminal's Ctrl+C ends the editor: no question, nothing saved, as the signal's default would.
+    std::signal(SIGINT, OnEndSignal);
+    std::signal(SIGTERM, OnEndSignal);
     constexpr double kFrame = 1.0 / 30;
     QuitRequest quit;
     bool last = false;
     for (int i = 0; !last && (o.frames == 0 || i < o.frames); ++i) {
+        if (endSignal) break;
         auto start = std::chrono::steady_clock::now();
         // After a quit request one more frame is drawn, the one the screenshot keeps.
         last = o.untilQuit && quit.Asked();
@@ -93,11 +103,16 @@ int RunWindow(const WindowOptions& o) {
         if (!window->Frame(player, kFrame)) break;
         if (o.untilQuit) {
             const auto& seen = window->seen();
-            std::printf("frame %lld presses %lld releases %lld keys %lld\n", seen.frames, seen.presses,
-                        seen.releases, seen.keys);
+            std::printf("frame %lld presses %lld releases %lld keys %lld wheels %lld\n", seen.frames,
+                        seen.presses, seen.releases, seen.keys, seen.wheels);
             std::fflush(stdout);
         }
         std::this_thread::sleep_until(start + std::chrono::duration<double>(kFrame));
+    }
+    if (endSignal) {
+        std::fprintf(stderr, "zentho-mapeditor: ended by signal %d, nothing saved\n",
+                     static_cast<int>(endSignal));
+        return 128 + endSignal;
     }
     if (!o.screenshot.empty() && !window->Screenshot(o.screenshot)) {
         std::fprintf(stderr, "zentho-mapeditor: cannot write the screenshot %s\n", o.screenshot.c_str());

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <unordered_map>
 
@@ -47,6 +48,162 @@ SDL_Color ToSdl(Color c) {
 }
 
 }  // namespace
+
+namespace {
+
+// One Sutherland-Hodgman pass: the part of `in` on the kept side of the line x = bound (axis 0) or
+// y = bound (axis 1); a cut corner lies on the line exactly.
+void ClipAgainst(const std::vector<ScreenVertex>& in, std::vector<ScreenVertex>& out, int axis, float bound,
+                 bool keepBelow) {
+    out.clear();
+    auto side = [&](const ScreenVertex& v) {
+        double d = static_cast<double>(axis == 0 ? v.x : v.y) - bound;
+        return keepBelow ? -d : d;
+    };
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const ScreenVertex& a = in[i];
+        const ScreenVertex& b = in[(i + 1) % in.size()];
+        double da = side(a), db = side(b);
+        if (da >= 0) out.push_back(a);
+        if ((da >= 0) != (db >= 0)) {
+            double t = da / (da - db);
+            auto lerp = [t](float p, float q) {
+                return static_cast<float>(p + (static_cast<double>(q) - p) * t);
+            };
+            ScreenVertex c{lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.u, b.u), lerp(a.v, b.v)};
+            (axis == 0 ? c.x : c.y) = bound;
+            out.push_back(c);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The quad's own texture coordinates as a texel-aligned part: a parallelogram on screen with an upright
+// rectangle of coordinates maps texels affinely, so the part of it that covers the view can be drawn as a
+// smaller quad whose corners lie on whole texels (the software renderer reads texture coordinates as whole
+// texels, which would shift a cut corner's picture). -1 when the quad is not of that shape, 0 when none of
+// it is seen, 1 with the part.
+int TexelPart(const ScreenVertex (&q)[4], float x0, float y0, float x1, float y1, int texW, int texH,
+              ScreenVertex (&part)[4]) {
+    if (texW <= 0 || texH <= 0) return -1;
+    auto near = [](double a, double b, double scale) { return std::abs(a - b) <= 1e-4 * scale + 1e-3; };
+    double scale = 0;
+    for (const ScreenVertex& v : q) scale = std::max({scale, std::abs(double(v.x)), std::abs(double(v.y))});
+    if (!near(double(q[0].x) + q[2].x, double(q[1].x) + q[3].x, scale) ||
+        !near(double(q[0].y) + q[2].y, double(q[1].y) + q[3].y, scale))
+        return -1;
+    double umin = q[0].u, umax = q[0].u, vmin = q[0].v, vmax = q[0].v;
+    for (const ScreenVertex& v : q) {
+        umin = std::min(umin, double(v.u));
+        umax = std::max(umax, double(v.u));
+        vmin = std::min(vmin, double(v.v));
+        vmax = std::max(vmax, double(v.v));
+    }
+    if (umin == umax || vmin == vmax) return -1;
+    for (const ScreenVertex& v : q)
+        if ((v.u != umin && v.u != umax) || (v.v != vmin && v.v != vmax)) return -1;
+    // screen = s0 + M (uv - uv0), from the edges 0-1 and 0-3.
+    double du1 = double(q[1].u) - q[0].u, dv1 = double(q[1].v) - q[0].v, du3 = double(q[3].u) - q[0].u,
+           dv3 = double(q[3].v) - q[0].v;
+    double det = du1 * dv3 - du3 * dv1;
+    if (det == 0) return -1;
+    double ex1 = double(q[1].x) - q[0].x, ey1 = double(q[1].y) - q[0].y, ex3 = double(q[3].x) - q[0].x,
+           ey3 = double(q[3].y) - q[0].y;
+    double sdet = ex1 * ey3 - ex3 * ey1;
+    if (sdet == 0) return -1;
+    auto toUv = [&](double x, double y, double& u, double& v) {
+        // Edge weights of the point, then the coordinates they carry.
+        double dx = x - q[0].x, dy = y - q[0].y;
+        double a = (dx * ey3 - ex3 * dy) / sdet, b = (ex1 * dy - dx * ey1) / sdet;
+        u = q[0].u + a * du1 + b * du3;
+        v = q[0].v + a * dv1 + b * dv3;
+    };
+    auto toScreen = [&](double u, double v, float& x, float& y) {
+        double du = u - q[0].u, dv = v - q[0].v;
+        double a = (du * dv3 - du3 * dv) / det, b = (du1 * dv - du * dv1) / det;
+        x = static_cast<float>(q[0].x + a * ex1 + b * ex3);
+        y = static_cast<float>(q[0].y + a * ey1 + b * ey3);
+    };
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+        double u = 0, v = 0;
+        toUv(x, y, u, v);
+        lo[0] = std::min(lo[0], u), hi[0] = std::max(hi[0], u);
+        lo[1] = std::min(lo[1], v), hi[1] = std::max(hi[1], v);
+    }
+    // Whole texels around what the view shows, within the quad's own coordinates.
+    double ua = std::max(umin, std::floor(lo[0] * texW) / texW),
+           ub = std::min(umax, std::ceil(hi[0] * texW) / texW);
+    double va = std::max(vmin, std::floor(lo[1] * texH) / texH),
+           vb = std::min(vmax, std::ceil(hi[1] * texH) / texH);
+    if (ua >= ub || va >= vb) return 0;
+    for (int k = 0; k < 4; ++k) {
+        double u = q[k].u == umin ? ua : ub, v = q[k].v == vmin ? va : vb;
+        toScreen(u, v, part[k].x, part[k].y);
+        // A new corner a hair past its texel edge, so reading it back as a whole texel cannot fall one short.
+        auto hair = [](double c, int size, double own) {
+            return static_cast<float>(c == own ? c : c + 0.25 / size);
+        };
+        part[k].u = hair(u, texW, q[k].u);
+        part[k].v = hair(v, texH, q[k].v);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void ClipQuadToView(const ScreenVertex (&quad)[4], float width, float height, int texW, int texH,
+                    std::vector<ScreenVertex>& vertices, std::vector<int>& indices) {
+    vertices.clear();
+    indices.clear();
+    for (const ScreenVertex& v : quad)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.u) || !std::isfinite(v.v)) return;
+    const float m = kViewClipMargin, x0 = -m, y0 = -m, x1 = width + m, y1 = height + m;
+    // Within the reach the renderer handles the quad goes as it is, every texel where it was.
+    auto within = [](const ScreenVertex(&q)[4]) {
+        for (const ScreenVertex& v : q)
+            if (std::abs(v.x) > kViewSafeReach || std::abs(v.y) > kViewSafeReach) return false;
+        return true;
+    };
+    ScreenVertex part[4];
+    const ScreenVertex(*src)[4] = &quad;
+    if (!within(quad)) {
+        int cut = TexelPart(quad, x0, y0, x1, y1, texW, texH, part);
+        if (cut == 0) return;
+        if (cut == 1) src = &part;
+    }
+    if (within(*src)) {
+        vertices.assign(*src, *src + 4);
+        indices = {0, 1, 2, 0, 2, 3};
+        return;
+    }
+    // Else each triangle is cut at the view's edges (a little past them, so no cut edge shows). The texture
+    // coordinates run linearly over a triangle on screen, so a cut part maps the same points.
+    static const int kTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    std::vector<ScreenVertex> a, b;
+    for (const auto& tri : kTriangles) {
+        const ScreenVertex &p = (*src)[tri[0]], &q = (*src)[tri[1]], &r = (*src)[tri[2]];
+        double area = (static_cast<double>(q.x) - p.x) * (static_cast<double>(r.y) - p.y) -
+                      (static_cast<double>(q.y) - p.y) * (static_cast<double>(r.x) - p.x);
+        if (area == 0) continue;
+        a = {p, q, r};
+        ClipAgainst(a, b, 0, x0, false);
+        ClipAgainst(b, a, 0, x1, true);
+        ClipAgainst(a, b, 1, y0, false);
+        ClipAgainst(b, a, 1, y1, true);
+        if (a.size() < 3) continue;
+        const int base = static_cast<int>(vertices.size());
+        for (std::size_t i = 1; i + 1 < a.size(); ++i) {
+            indices.push_back(base);
+            indices.push_back(base + static_cast<int>(i));
+            indices.push_back(base + static_cast<int>(i) + 1);
+        }
+        vertices.insert(vertices.end(), a.begin(), a.end());
+    }
+}
 
 struct EditorWindow::Impl {
     SDL_Window* window = nullptr;
@@ -191,28 +348,37 @@ struct EditorWindow::Impl {
         }
     }
 
-    void DrawQuad(const Camera& cam, const WorldQuad& q, float screenH) {
-        SDL_Vertex v[4];
-        SDL_Color col = ToSdl(q.color);
+    void DrawQuad(const Camera& cam, const WorldQuad& q, float screenW, float screenH) {
+        ScreenVertex s[4];
         for (int k = 0; k < 4; ++k) {
-            Vec3 s = cam.WorldToScreenPoint(q.corners[k]);
-            if (s.z < 0) return;
-            v[k].position = {s.x, screenH - s.y};
-            v[k].color = col;
-            v[k].tex_coord = {q.uv[k].x, q.uv[k].y};
+            Vec3 p = cam.WorldToScreenPoint(q.corners[k]);
+            if (p.z < 0) return;
+            s[k] = {p.x, screenH - p.y, q.uv[k].x, q.uv[k].y};
         }
-        static const int indices[6] = {0, 1, 2, 0, 2, 3};
-        SDL_RenderGeometry(renderer, Upload(q.texture), v, 4, indices, 6);
+        std::vector<ScreenVertex> out;
+        std::vector<int> indices;
+        ClipQuadToView(s, screenW, screenH, q.texture ? q.texture->width() : 0,
+                       q.texture ? q.texture->height() : 0, out, indices);
+        if (indices.empty()) return;
+        SDL_Color col = ToSdl(q.color);
+        std::vector<SDL_Vertex> v(out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            v[i].position = {out[i].x, out[i].y};
+            v[i].color = col;
+            v[i].tex_coord = {out[i].u, out[i].v};
+        }
+        SDL_RenderGeometry(renderer, Upload(q.texture), v.data(), static_cast<int>(v.size()), indices.data(),
+                           static_cast<int>(indices.size()));
     }
 
     void DrawWorld(const std::function<void(std::vector<WorldQuad>&)>& background) {
         Camera* cam = ViewCamera();
         if (!cam) return;
-        float screenH = static_cast<float>(Screen::height());
+        float screenW = static_cast<float>(Screen::width()), screenH = static_cast<float>(Screen::height());
         if (background) {
             std::vector<WorldQuad> quads;
             background(quads);
-            for (const auto& q : quads) DrawQuad(*cam, q, screenH);
+            for (const auto& q : quads) DrawQuad(*cam, q, screenW, screenH);
         }
         std::vector<std::pair<float, std::vector<WorldQuad>>> scene;
         SceneQuads(*cam, scene);
@@ -220,7 +386,7 @@ struct EditorWindow::Impl {
         std::stable_sort(scene.begin(), scene.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
         for (const auto& [depth, quads] : scene)
-            for (const auto& q : quads) DrawQuad(*cam, q, screenH);
+            for (const auto& q : quads) DrawQuad(*cam, q, screenW, screenH);
     }
 
     InputFrame ReadInput(float wheel) {
@@ -270,6 +436,8 @@ EditorWindow::~EditorWindow() = default;
 
 std::unique_ptr<EditorWindow> EditorWindow::Open(const std::string& title, int width, int height,
                                                  std::string& error) {
+    // Otherwise SDL turns a signal into a quit event, which goes through the close question.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         SDL_Quit();
@@ -333,7 +501,10 @@ bool EditorWindow::Frame(Player& player, double dt) {
         ImGui_ImplSDL2_ProcessEvent(&e);
         if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
             w.closed = w.closed || !onCloseRequest || onCloseRequest();
-        if (e.type == SDL_MOUSEWHEEL) wheel += static_cast<float>(e.wheel.y);
+        if (e.type == SDL_MOUSEWHEEL) {
+            wheel += static_cast<float>(e.wheel.y);
+            ++w.seen.wheels;
+        }
         if (e.type == SDL_MOUSEBUTTONDOWN) ++w.seen.presses;
         if (e.type == SDL_MOUSEBUTTONUP) ++w.seen.releases;
         if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) ++w.seen.keys;

@@ -27,9 +27,27 @@ struct WorldQuad {
     Color color{1, 1, 1, 1};
 };
 
+// A corner on screen (pixels, y down) with its texture coordinates.
+struct ScreenVertex {
+    float x = 0, y = 0, u = 0, v = 0;
+};
+// How far past the view's edges cut geometry may reach, and the reach (pixels from the origin) within
+// which a quad is drawn as it is.
+inline constexpr float kViewClipMargin = 8;
+inline constexpr float kViewSafeReach = 8192;
+// What of a screen quad (triangles 0-1-2 and 0-2-3) is drawn, as triangles over `vertices`: the software
+// renderer's rasteriser overflows on coordinates far outside its target, which a close zoom over a
+// whole-map picture produces. A quad within kViewSafeReach goes as it is. A farther textured one
+// (texW x texH texels) that is a parallelogram with an upright rectangle of texture coordinates shrinks
+// to the whole texels that cover the view; anything else is cut at the view grown by kViewClipMargin.
+// Empty when nothing is seen or a coordinate is not finite.
+void ClipQuadToView(const ScreenVertex (&quad)[4], float width, float height, int texW, int texH,
+                    std::vector<ScreenVertex>& vertices, std::vector<int>& indices);
+
 class EditorWindow {
   public:
-    // Opens the window; none with the reason in `error` when no display can be reached.
+    // Opens the window; none with the reason in `error` when no display can be reached. SDL is told to
+    // leave SIGINT and SIGTERM alone: the program that owns the window decides what a signal ends.
     static std::unique_ptr<EditorWindow> Open(const std::string& title, int width, int height,
                                               std::string& error);
     ~EditorWindow();
@@ -50,7 +68,7 @@ class EditorWindow {
     // Frames drawn and the input events they took from SDL's queue, so a driver can wait for its input to
     // be seen instead of guessing how long that takes.
     struct Seen {
-        long long frames = 0, presses = 0, releases = 0, keys = 0;
+        long long frames = 0, presses = 0, releases = 0, keys = 0, wheels = 0;
     };
     const Seen& seen() const;
 

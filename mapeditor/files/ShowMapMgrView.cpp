@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/gui/Gui.h"
+#include "engine/platform/Application.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
@@ -208,6 +209,8 @@ void ShowMapMgrView::ShowUI() {
             if (!CreateMapFun()) return;
             GetModel().titleIndex = MapEditorMenuTitleType::AREA;
             GetModel().mapName = typed;
+            // The question below was answered: saving the new map under its name asks no more.
+            if (typed && HasSaveSet(*typed)) openSetName = typed;
             MarkSaved();
         };
         AskBeforeDiscard("生成新地图", [typed, create] {
@@ -232,12 +235,23 @@ void ShowMapMgrView::ShowUI() {
     Gui::LayoutLabel("场景名称:", {80, 0});
     GetModel().mapName = Gui::LayoutTextField(GetModel().mapName.value_or(""), {100, 0});
     std::string name = *GetModel().mapName;
-    if (Gui::LayoutButton("保存", {80, 0}) && SaveClientFile(name)) Tell("保存成功:" + name);
-    if (Gui::LayoutButton("删除", {80, 0})) DelMapFiles(name);
-    if (Gui::LayoutButton("导出客户端", {80, 0}) && ExportClientFile(name)) Tell("导出客户端成功:" + name);
+    if (Gui::LayoutButton("保存", {80, 0}))
+        AskBeforeOverwrite(name, "保存", [this, name] {
+            if (SaveClientFile(name)) Tell("保存成功:" + name);
+        });
+    if (Gui::LayoutButton("删除", {80, 0})) AskDelete(name);
+    // The client export writes the save set with it.
+    if (Gui::LayoutButton("导出客户端", {80, 0}))
+        AskBeforeOverwrite(name, "导出客户端", [this, name] {
+            if (ExportClientFile(name)) Tell("导出客户端成功:" + name);
+        });
     if (Gui::LayoutButton("导出服务端", {80, 0}) && ExportServiceData(name)) Tell("导出服务端成功:" + name);
     Gui::EndHorizontal();
-    if (!hasMapData) return;
+    if (!hasMapData) {
+        // A first start shows an empty untitled map: say how to open a saved one, such as the sample.
+        Gui::LayoutLabel("没有打开的地图:点\"读取\"打开已保存的地图(样例为sample),或填宽高后点\"生成\"");
+        return;
+    }
     MapEditorResModel& res = GetResModel();
     Gui::BeginHorizontal();
     Gui::LayoutLabel("当前读取配置名称:", {120, 0});
@@ -271,6 +285,35 @@ bool ShowMapMgrView::AskBeforeDiscard(const std::string& what, std::function<voi
                                       asking_ = false;
                                       if (yes) go();
                                   });
+    return false;
+}
+bool ShowMapMgrView::AskBeforeOverwrite(const std::string& m, const std::string& what,
+                                        std::function<void()> go) {
+    if (openSetName == m || !HasSaveSet(m)) {
+        go();
+        return true;
+    }
+    MapEditorCommonView::ShowTips("地图" + m + "已有存档,不是当前打开的地图," + what + "会覆盖它,继续?",
+                                  "覆盖", "取消", [go = std::move(go)](bool yes) {
+                                      if (yes) go();
+                                  });
+    return false;
+}
+bool ShowMapMgrView::AskDelete(const std::string& m) {
+    std::vector<std::string> goes = MapFilesOf(m);
+    // Nothing to lose (or a name the delete refuses): the delete says so itself.
+    if (goes.empty()) {
+        if (DelMapFiles(m)) MapEditorCommonView::ShowTips("地图" + m + "没有文件可删除", "确定", "", nullptr);
+        return true;
+    }
+    const std::string root = Engine::Application::dataPath() + "/";
+    std::string text = "删除地图" + m + "会删除以下文件夹和文件,不能恢复,继续?";
+    for (const std::string& p : goes) text += "\n" + (p.rfind(root, 0) == 0 ? p.substr(root.size()) : p);
+    MapEditorCommonView::ShowTips(text, "删除", "取消", [this, m](bool yes) {
+        if (yes && DelMapFiles(m))
+            MapEditorCommonView::ShowTips("删除成功:" + m + "\n删除:" + std::to_string(removed.size()),
+                                          "确定", "", nullptr);
+    });
     return false;
 }
 void ShowMapMgrView::Tell(const std::string& what) {

@@ -42,6 +42,11 @@ class ShowMapMgrView : public EditorBaseView, public MapFilesCtrl {
     // Runs `go` at once when no unsaved change would be lost, else asks first and runs it on yes; true when
     // it ran at once. While a question is open a second one is not asked.
     bool AskBeforeDiscard(const std::string& what, std::function<void()> go);
+    // Runs `go` (a save or export as m) at once unless m is another saved map than the open one's, else
+    // asks first; true when it ran at once.
+    bool AskBeforeOverwrite(const std::string& m, const std::string& what, std::function<void()> go);
+    // 删除: asks first, naming each folder and file that goes; true when nothing was there to ask about.
+    bool AskDelete(const std::string& m);
 
   protected:
     void ShowError(const std::string& why) override;

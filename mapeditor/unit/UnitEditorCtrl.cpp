@@ -672,6 +672,15 @@ void UnitEditorCtrl::EditUnitFun() {
 
 // ---- template <-> grid ----
 
+std::vector<GridPoint> UnitEditorCtrl::MarkedFootprint(GridPoint& center) const {
+    std::vector<GridPoint> pts;
+    ForEachGridLine([&](std::int32_t x, std::int32_t y, const UnitGridLine& l) {
+        if (l.isCenter()) center = {x, y};
+        if (l.isCenter() || l.isSelected()) pts.push_back({x, y});
+    });
+    return pts;
+}
+
 void UnitEditorCtrl::SetParamToCurBuildingData() {
     if (!curBuildingData) return;
     auto& d = *curBuildingData;
@@ -679,19 +688,7 @@ void UnitEditorCtrl::SetParamToCurBuildingData() {
     d.offsetY = buildOffsetY;
     d.scaleX = buildScaleX;
     d.scaleY = buildScaleY;
-    std::vector<GridPoint> pts;
-    for (std::int32_t x = 0; x < width; ++x)
-        for (std::int32_t y = 0; y < height; ++y) {
-            UnitGridLine* l = GetGridLine(x, y);
-            if (!l) continue;
-            if (l->isCenter()) {
-                d.center = {x, y};
-                pts.push_back({x, y});
-            } else if (l->isSelected()) {
-                pts.push_back({x, y});
-            }
-        }
-    d.selectPoints = pts;
+    d.selectPoints = MarkedFootprint(d.center);
     d.UpdateSelectPoints();
 }
 
@@ -703,19 +700,7 @@ void UnitEditorCtrl::SetParamToCurHillData() {
     d.scaleX = hillScaleX;
     d.scaleY = hillScaleY;
     if (hillImg) d.imgName = hillImg->name();
-    std::vector<GridPoint> pts;
-    for (std::int32_t x = 0; x < width; ++x)
-        for (std::int32_t y = 0; y < height; ++y) {
-            UnitGridLine* l = GetGridLine(x, y);
-            if (!l) continue;
-            if (l->isCenter()) {
-                d.center = {x, y};
-                pts.push_back({x, y});
-            } else if (l->isSelected()) {
-                pts.push_back({x, y});
-            }
-        }
-    d.selectPoints = pts;
+    d.selectPoints = MarkedFootprint(d.center);
     d.UpdateSelectPoints();
 }
 
@@ -731,16 +716,13 @@ void UnitEditorCtrl::SetParamToCurDockData() {
     d.scaleX2 = dock2ScaleX;
     d.scaleY2 = dock2ScaleY;
     std::vector<GridPoint> pier, river;
-    for (std::int32_t x = 0; x < width; ++x)
-        for (std::int32_t y = 0; y < height; ++y) {
-            UnitGridLine* l = GetGridLine(x, y);
-            if (!l) continue;
-            if (l->isCenter()) d.center = GridPoint{x, y};
-            if (l->isSelected())
-                pier.push_back({x, y});
-            else if (l->IsRiver())
-                river.push_back({x, y});
-        }
+    ForEachGridLine([&](std::int32_t x, std::int32_t y, UnitGridLine& l) {
+        if (l.isCenter()) d.center = GridPoint{x, y};
+        if (l.isSelected())
+            pier.push_back({x, y});
+        else if (l.IsRiver())
+            river.push_back({x, y});
+    });
     d.selectPoints = pier;
     d.riverPoints = river;
     d.UpdateSelectPoints();

@@ -154,6 +154,15 @@ class UnitEditorCtrl : public Engine::Component {
     void SetParamToCurBuildingData();
     void SetParamToCurDockData();
     void SetParamToCurHillData();
+    // Every grid line of the template grid, column by column.
+    template <class F>
+    void ForEachGridLine(F&& f) const {
+        for (std::int32_t x = 0; x < width; ++x)
+            for (std::int32_t y = 0; y < height; ++y)
+                if (UnitGridLine* l = GetGridLine(x, y)) f(x, y, *l);
+    }
+    // The footprint the grid marks (the centre and the selected cells, in walk order), and its centre.
+    std::vector<GridPoint> MarkedFootprint(GridPoint& center) const;
     void UpdateCurBuildingShow();
     void UpdateCurDockShow();
     void UpdateCurHillShow();

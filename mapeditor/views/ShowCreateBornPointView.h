@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
 #include "mapeditor/scene/EditorBaseView.h"
 
 namespace VorlinMapEditor {
@@ -39,7 +40,8 @@ class BornPointViewBase : public EditorBaseView {
 class ShowCreateBornPointView : public BornPointViewBase {
   public:
     static ShowCreateBornPointView& Instance();
-    ShowCreateBornPointView() : BornPointViewBase("常规出生点", "1,2,3,4", "7", "7") {}
+    ShowCreateBornPointView()
+        : BornPointViewBase("常规出生点", BornPointGenerator::kDefaultAreaText, "7", "7") {}
 
   protected:
     BornPointGenerator& Generator() override;
@@ -50,7 +52,8 @@ class ShowCreateBornPointView : public BornPointViewBase {
 class ShowCreateSecBornPointView : public BornPointViewBase {
   public:
     static ShowCreateSecBornPointView& Instance();
-    ShowCreateSecBornPointView() : BornPointViewBase("备用出生点", "1,2,3,4,5,6,7,8", "3", "4") {}
+    ShowCreateSecBornPointView()
+        : BornPointViewBase("备用出生点", BornPointGenerator::kDefaultSpareAreaText, "3", "4") {}
 
   protected:
     BornPointGenerator& Generator() override;

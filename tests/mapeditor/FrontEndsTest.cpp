@@ -20,16 +20,20 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/EditorAssets.h"
+#include "mapeditor/core/MapCoreHooks.h"
 #include "mapeditor/core/model/AreaData.h"
 #include "mapeditor/core/model/MapBuildingData.h"
+#include "mapeditor/core/model/MapEditorBornpointModel.h"
 #include "mapeditor/core/model/MapEditorResModel.h"
 #include "mapeditor/files/ShowMapMgrView.h"
+#include "mapeditor/scene/CoreHookWiring.h"
 #include "mapeditor/scene/EditorPlaceholderAssets.h"
 #include "mapeditor/scene/MapEditorArtObjModel.h"
 #include "mapeditor/scene/MapEditorCtrl.h"
 #include "mapeditor/scene/MapEditorScene.h"
 #include "mapeditor/scene/ShowBrushView.h"
 #include "mapeditor/views/PaintTabViews.h"
+#include "mapeditor/views/ShowCreateBornPointView.h"
 #include "mapeditor/views/ShowDrawAreaView.h"
 #include "mapgrid/CommonUtil.h"
 #include "tests/mapeditor/EditorSceneSupport.h"
@@ -399,6 +403,129 @@ TEST_F(FrontEnds, TheFileTabAsksBeforeItDropsUnsavedWork) {
     ASSERT_TRUE(v.SaveClientFile("o"));
     EXPECT_FALSE(v.HasUnsavedChanges());
     gui = nullptr;
+}
+
+// Before any map is open the file tab says how to open a saved one (the sample); an open map hides it.
+TEST_F(FrontEnds, TheFileTabSaysHowToOpenASavedMapWhenNoneIsOpen) {
+    auto& v = ShowMapMgrView::Instance();
+    ShowMapMgrView::StartWithoutScene();
+    v.isShowLoad = false;
+    auto hinted = [&] {
+        gui = [&] { v.ShowUI(); };
+        player->Step(0.02);
+        gui = nullptr;
+        for (const auto& c : Engine::RecordingGui::LastPass())
+            if (c.kind == Engine::GuiCall::Kind::Label && c.label.find("读取") != std::string::npos &&
+                c.label.find("sample") != std::string::npos)
+                return true;
+        return false;
+    };
+    v.hasMapData = false;
+    EXPECT_TRUE(hinted());
+    v.widthStr = v.heightStr = "50";
+    ASSERT_TRUE(v.CreateMapFun());
+    EXPECT_FALSE(hinted());
+}
+
+// 删除 names what goes and asks; 保存 and 导出客户端 under another saved map's name ask, as 生成 does; the
+// open map's own name asks nothing. "No" leaves every file as it was.
+TEST_F(FrontEnds, TheFileTabAsksBeforeItDeletesOrOverwritesASavedMap) {
+    auto& v = ShowMapMgrView::Instance();
+    ShowMapMgrView::StartWithoutScene();
+    v.isShowLoad = false;
+    v.widthStr = v.heightStr = "50";
+    const fs::path other = root / "MapEditor/MapsConfig/client/other/other.bytes";
+    ASSERT_TRUE(v.CreateMapFun());
+    MapEditorModel::Instance().GetGridInfoByXY(3, 3)->landType = 3;
+    ASSERT_TRUE(v.ExportClientFile("other")) << v.lastError;
+    ASSERT_TRUE(v.ExportServiceData("other")) << v.lastError;
+    const std::string saved = Slurp(other);
+    gui = [&] { v.ShowUI(); };
+    auto click = [&](const char* button, const char* name) {
+        MapEditorModel::Instance().mapName = name;
+        Engine::RecordingGui::QueueClick(button);
+        player->Step(0.02);
+        return Engine::RecordingGui::PendingConfirms();
+    };
+    struct Case {
+        const char* button;
+        std::vector<std::string> named;  // in the question
+    } cases[] = {
+        {"保存", {"other", "覆盖"}},
+        {"导出客户端", {"other", "覆盖"}},
+        {"删除",
+         {"other", "MapEditor/MapsConfig/client/other", "Res/MapConfig/map/other",
+          "Res/rawtexture/maps/other_land.png", "MapEditor/MapsConfig/server/other"}},
+    };
+    for (const auto& c : cases) {
+        // A new map (not the one saved as "other").
+        ASSERT_TRUE(v.CreateMapFun());
+        auto asked = click(c.button, "other");
+        ASSERT_EQ(asked.size(), 1u) << c.button;
+        for (const std::string& n : c.named) EXPECT_NE(asked[0].find(n), std::string::npos) << asked[0];
+        Engine::RecordingGui::AnswerConfirm(false);
+        EXPECT_TRUE(Engine::RecordingGui::PendingConfirms().empty()) << c.button;
+        EXPECT_EQ(Slurp(other), saved) << c.button;
+        EXPECT_TRUE(fs::exists(root / "MapEditor/MapsConfig/server/other")) << c.button;
+    }
+    // The open map's own set: a save asks nothing.
+    ASSERT_TRUE(v.LoadMap("other")) << v.lastError;
+    auto shown = click("保存", "other");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("保存成功", 0), 0u) << shown[0];
+    Engine::RecordingGui::AnswerConfirm(true);
+    // A name without a set: nothing to ask.
+    shown = click("保存", "fresh");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("保存成功", 0), 0u) << shown[0];
+    Engine::RecordingGui::AnswerConfirm(true);
+    // 删除 on yes removes it all; the open map is unsaved work again, so closing now asks.
+    ASSERT_TRUE(v.LoadMap("other")) << v.lastError;
+    v.MarkSaved();
+    click("删除", "other");
+    Engine::RecordingGui::AnswerConfirm(true);
+    shown = Engine::RecordingGui::PendingConfirms();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("删除成功", 0), 0u) << shown[0];
+    Engine::RecordingGui::AnswerConfirm(true);
+    EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/client/other"));
+    EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/server/other"));
+    EXPECT_FALSE(fs::exists(root / "Res/MapConfig/map/other"));
+    EXPECT_TRUE(v.HasUnsavedChanges());
+    bool closed = false;
+    EXPECT_FALSE(v.AskBeforeDiscard("关闭", [&] { closed = true; }));
+    EXPECT_FALSE(closed);
+    Engine::RecordingGui::AnswerConfirm(false);
+    // Saving it again under its old name asks nothing: no set of that name is left to lose.
+    shown = click("保存", "other");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("保存成功", 0), 0u) << shown[0];
+    Engine::RecordingGui::AnswerConfirm(true);
+    gui = nullptr;
+}
+
+// A new map saved by the command line (the core alone) and by the window (生成, then 保存) writes the same
+// save settings, born-point area texts included.
+TEST_F(FrontEnds, BothFrontEndsWriteTheSameSaveSettingsForANewMap) {
+    const MapCoreHooks before = CoreHooks();
+    auto settings = [&](const char* name, bool window) {
+        if (window) {
+            InstallCoreHooks();
+            ShowCreateBornPointView::Instance() = ShowCreateBornPointView();
+            ShowCreateSecBornPointView::Instance() = ShowCreateSecBornPointView();
+        } else {
+            CoreHooks() = MapCoreHooks{};
+        }
+        auto& v = ShowMapMgrView::Instance();
+        v.widthStr = v.heightStr = "50";
+        EXPECT_TRUE(v.CreateMapFun());
+        EXPECT_TRUE(v.SaveClientFile(name)) << v.lastError;
+        return Slurp(root / "MapEditor/MapsConfig/client" / name / (std::string(name) + "_save.txt"));
+    };
+    const std::string cli = settings("s", false), window = settings("s", true);
+    EXPECT_EQ(cli, window);
+    EXPECT_NE(window.find(BornPointGenerator::kDefaultSpareAreaText), std::string::npos) << window;
+    CoreHooks() = before;
 }
 
 // Every save takes the land types of the map proper from the land picture, with or without the window.

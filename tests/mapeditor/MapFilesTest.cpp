@@ -610,6 +610,142 @@ TEST_F(MapFiles, AnExportCutAtAnyRenameLeavesTheOldSetsTheNewOnesOrARefusal) {
     EXPECT_EQ(refused, 0);
     EXPECT_GT(oldSets, 0);
     EXPECT_GT(newSets, 0);
+// A born-point spacing below 1 (0 makes no points, a negative one a grid the server does not expect)
+// fails the server export naming the file, with the points made already or not.
+TEST_F(MapFiles, BornPointSpacingBelowOneFailsTheServerExport) {
+    struct Case {
+        bool spare;
+        std::int32_t x, y;
+        const char* named;
+    } cases[] = {{false, 0, 7, "Server_BornPoint.bytes"},
+                 {false, -5, 7, "Server_BornPoint.bytes"},
+                 {false, 7, -1, "Server_BornPoint.bytes"},
+                 {true, 0, 7, "Server_BornPointEx.bytes"},
+                 {true, -5, -5, "Server_BornPointEx.bytes"}};
+    for (const auto& c : cases) {
+        BuildFixture(false);
+        BornPointGenerator& gen =
+            c.spare ? static_cast<BornPointGenerator&>(MapEditorSecBornpointModel::Instance())
+                    : MapEditorBornpointModel::Instance();
+        gen.bornPointSpaceX = c.x;
+        gen.bornPointSpaceY = c.y;
+        SCOPED_TRACE(std::string(c.named) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_FALSE(view.ExportServiceData("sp"));
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
+        EXPECT_NE(view.lastError.find("间距"), std::string::npos) << view.lastError;
+        EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/server/sp/Server.bytes"));
+    }
+}
+
+// A cell value no table holds (a state or county the area file lacks, a land type past 3) fails the save
+// set's load naming the cell file and the value, and fails both exports naming the cell; nothing is
+// exported.
+TEST_F(MapFiles, CellValuesNoTableHoldsFailTheLoadAndTheExports) {
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* named;
+    } cases[] = {
+        {"state", [&] { C(0, 0).bigAreaIndex = 250; }, "区域250"},
+        {"county", [&] { C(0, 0).smallAreaIndex = 200; }, "小区域200"},
+        {"land type in the margin", [&] { C(-1, -1).landType = 9; }, "地表类型9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildFixture(false);
+        auto county = std::make_shared<SmallAreaData>();
+        county->bigAreaId = 1;
+        county->id = 2;
+        M().areaDict->at(1)->AddSmallArea(county);
+        ASSERT_TRUE(view.SaveClientFile("d")) << view.lastError;
+        ASSERT_TRUE(view.LoadMap("d")) << view.lastError;
+        c.damage();
+        ASSERT_TRUE(view.SaveClientFile("d")) << view.lastError;
+        EXPECT_FALSE(view.LoadMap("d"));
+        EXPECT_NE(view.lastError.find("d.bytes"), std::string::npos) << view.lastError;
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
+        EXPECT_FALSE(M().HasGridDict() && M().GridCount() > 0);
+        // The same model in hand: the exports refuse it.
+        BuildFixture(false);
+        M().areaDict->at(1)->AddSmallArea(county);
+        c.damage();
+        EXPECT_FALSE(view.ExportClientFile("d"));
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
+        EXPECT_FALSE(view.ExportServiceData("d"));
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
+        EXPECT_FALSE(fs::exists(root / "Res/MapConfig/map/d/d_0.bytes"));
+        EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/server/d/Server.bytes"));
+        fs::remove_all(root / "MapEditor/MapsConfig/client/d");
+    }
+}
+
+// The restore over a save set asks the set's county table too: an export chunk naming a county the set
+// lacks fails it, naming the chunk file, and the open map stays.
+TEST_F(MapFiles, RestoreRefusesAChunkCountyTheSetLacks) {
+    BuildFixture(false);
+    auto add = [&](int id) {
+        auto county = std::make_shared<SmallAreaData>();
+        county->bigAreaId = 1;
+        county->id = id;
+        M().areaDict->at(1)->AddSmallArea(county);
+        return county;
+    };
+    add(2);
+    auto gone = add(77);
+    C(0, 0).smallAreaIndex = 77;
+    ASSERT_TRUE(view.ExportClientFile("r")) << view.lastError;
+    M().areaDict->at(1)->RemoveSmallArea(gone);
+    C(0, 0).smallAreaIndex = 2;
+    ASSERT_TRUE(view.SaveClientFile("r")) << view.lastError;
+    EXPECT_FALSE(view.RebuildData("r"));
+    EXPECT_NE(view.lastError.find("小区域77"), std::string::npos) << view.lastError;
+    EXPECT_NE(view.lastError.find("r_"), std::string::npos) << view.lastError;
+    EXPECT_EQ(C(0, 0).smallAreaIndex, 2);
+}
+
+// Decorations are kept in hundredths: a load and save gives every value back, and a restore over the map's
+// own export writes the save set it was exported from, byte for byte.
+TEST_F(MapFiles, LoadSaveAndARestoreOverItsOwnExportMoveNothing) {
+    MapFilesCtrl::StartWithoutScene();       // the editor's projection
+    view.widthStr = view.heightStr = "400";  // far enough out that hundredths read as floats fall short
+    ASSERT_TRUE(view.CreateMapFun());
+    // Values n / 100 whose single-precision product with 100 lies below n (a plain ⌊v·100⌋ gives n - 1),
+    // near a cell of the map under whatever projection is set.
+    const Engine::Vec3 at = CommonUtil::GetTranslatePosByXY(330, 200);
+    std::string file(4, '\0');
+    auto put = [&](std::int32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
+    std::int32_t count = 0;
+    for (int n = static_cast<int>(at.x * 100); count < 6 && n < static_cast<int>(at.x * 100) + 100000; ++n) {
+        const float v = static_cast<float>(n) / 100.0f;
+        volatile float product = v * 100.0f;
+        if (std::floor(product) == static_cast<float>(n) ||
+            !MapFilesCtrl::IsDecorationCell(M(), CommonUtil::GetPointByPos({v, at.y}, false)))
+            continue;
+        for (std::int32_t field : {1, n, static_cast<std::int32_t>(std::floor(at.y * 100)), n, 150})
+            put(field);
+        ++count;
+    }
+    ASSERT_EQ(count, 6) << at.x;
+    std::memcpy(file.data(), &count, 4);
+    ASSERT_TRUE(view.SaveClientFile("h")) << view.lastError;
+    const fs::path set = root / "MapEditor/MapsConfig/client/h";
+    Write("MapEditor/MapsConfig/client/h/h_decorate.bytes", file);
+    const std::string first = file;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(view.LoadMap("h")) << view.lastError;
+        ASSERT_TRUE(view.SaveClientFile("h")) << view.lastError;
+        EXPECT_EQ(Slurp(set / "h_decorate.bytes"), first) << "round " << round;
+    }
+    ASSERT_TRUE(view.ExportClientFile("h")) << view.lastError;
+    const auto saved = Files(set);
+    ASSERT_TRUE(view.RebuildData("h")) << view.lastError;
+    const auto restored = Files(set);
+    // (The building file of a map without docks comes back with an empty dock list for the saved null.)
+    for (const auto& [name, bytes] : saved) {
+        if (name == "h_building.txt") continue;
+        EXPECT_TRUE(restored.contains(name) && restored.at(name) == bytes) << name;
+    }
+    EXPECT_EQ(restored.size(), saved.size());
 }
 
 TEST_F(MapFiles, StaleFilesGoAfterAShrink) {
@@ -770,21 +906,35 @@ TEST_F(MapFiles, ShortOrCorruptFilesFailTheLoadNamingThem) {
     }
 }
 
-TEST_F(MapFiles, MissingTemplateIsKeptWrittenBackAndLeftOutOfTheExports) {
-    BuildFixture(false);
-    ASSERT_TRUE(view.SaveClientFile("k"));
-    fs::remove(root / "Res/MapConfig/unit/building/b1.txt");
-    ASSERT_TRUE(view.LoadMap("k")) << view.lastError;
-    ASSERT_TRUE(M().buildingDict);
-    EXPECT_EQ(M().buildingDict->size(), 2u);
-    ASSERT_TRUE(view.ExportClientFile("k"));
-    EXPECT_FALSE(view.messages.empty());
-    EXPECT_NE(view.messages[0].find("b1"), std::string::npos);
-    EXPECT_NE(Slurp(root / "MapEditor/MapsConfig/client/k/k_building.txt").find("\"idName\":\"b1\""),
-              std::string::npos);
-    EXPECT_EQ(Slurp(root / "Res/MapConfig/map/k/k_building.bytes").find("b1"), std::string::npos);
-    ASSERT_TRUE(view.RebuildData("k"));
-    EXPECT_EQ(view.lastRebuild.notRestored, 0);  // the export no longer carries it
+// A placed building or dock whose template is missing is kept as read and written back by a save; an
+// export that would ship the map without it fails naming it, and writes nothing.
+TEST_F(MapFiles, MissingTemplateIsKeptWrittenBackAndRefusedByTheExports) {
+    struct Case {
+        const char* templ;
+        const char* named;
+    } cases[] = {{"Res/MapConfig/unit/building/b1.txt", "b1"}, {"Res/MapConfig/unit/dock/d1.txt", "d1"}};
+    for (const auto& c : cases) {
+        BuildFixture(false);
+        ASSERT_TRUE(view.SaveClientFile("k"));
+        const std::string templ = Slurp(root / c.templ);
+        fs::remove(root / c.templ);
+        ASSERT_TRUE(view.LoadMap("k")) << view.lastError;
+        ASSERT_TRUE(M().buildingDict);
+        EXPECT_EQ(M().buildingDict->size(), 2u);
+        ASSERT_TRUE(view.SaveClientFile("k")) << view.lastError;
+        EXPECT_NE(Slurp(root / "MapEditor/MapsConfig/client/k/k_building.txt")
+                      .find("\"idName\":\"" + std::string(c.named) + "\""),
+                  std::string::npos);
+        EXPECT_FALSE(view.ExportClientFile("k")) << c.named;
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
+        EXPECT_NE(view.lastError.find("模板缺失"), std::string::npos) << view.lastError;
+        EXPECT_FALSE(fs::exists(root / "Res/MapConfig/map/k")) << c.named;
+        EXPECT_FALSE(view.ExportServiceData("k")) << c.named;
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
+        EXPECT_FALSE(fs::exists(root / "MapEditor/MapsConfig/server/k")) << c.named;
+        fs::remove_all(root / "MapEditor/MapsConfig/client/k");
+        Write(c.templ, templ);
+    }
 }
 
 TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {

@@ -14,77 +14,17 @@ command -v xdotool >/dev/null 2>&1 || { echo "SKIP: xdotool is not installed"; e
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# The driver that steps the window and waits for its frames.
+drive="$(dirname "$0")/window_drive.sh"
 mkdir "$work/data" && cp -r "$pkg/." "$work/data/"
 timeout 30 xvfb-run -a -s "-screen 0 1400x1000x24" true >/dev/null 2>&1 || { echo "SKIP: no X server starts"; exit 77; }
 
-cat >"$work/drive.sh" <<'INNER'
-#!/bin/sh
-# Inside the X server: open the window on DATA, then each step in turn (click X Y, drag X0 Y0 X1 Y1,
-# type TEXT, key NAME..., move X Y), then ask the window to quit; it writes its last frame to SHOT.
-# Steps wait for frames, never for seconds: the window prints after each frame how many frames it has
-# drawn and how many presses, releases and keys it has taken, and each step waits until its own input has
-# been taken and two more frames are drawn. The deadline only guards against a hang.
-bin="$1"; data="$2"; shot="$3"; shift 3
-dir=$(dirname "$shot")
-ctl="$dir/ctl.$$"; out="$dir/frames.$$"
-mkfifo "$ctl" || exit 4
-"$bin" --data "$data" --until-quit --screenshot "$shot" <"$ctl" >"$out" &
-app=$!
-exec 3>"$ctl"
-rm -f "$ctl"
-stuck() { echo "window_test: $* (last: $(tail -n 1 "$out"))" >&2; kill "$app" 2>/dev/null; exit 5; }
-# Sets F P R K from the window's newest complete line.
-seen() {
-  set -- $(tail -n 2 "$out" | grep -E '^frame [0-9]+ presses [0-9]+ releases [0-9]+ keys [0-9]+$' | tail -n 1)
-  F=${2:-0}; P=${4:-0}; R=${6:-0}; K=${8:-0}
-}
-# until WHAT: waits until the shell test WHAT holds on F P R K.
-until_seen() {
-  n=0
-  while seen; ! eval "$1"; do
-    kill -0 "$app" 2>/dev/null || stuck "the window ended while waiting for $1"
-    n=$((n + 1))
-    [ $n -lt 2400 ] || stuck "no progress in 120 s waiting for $1"
-    sleep 0.05
-  done
-}
-frames() { seen; until_seen "[ \$F -ge $((F + $1)) ]"; }
-press() { seen; want=$((P + 1)); xdotool mousedown 1; until_seen "[ \$P -ge $want ]"; frames 2; }
-release() { seen; want=$((R + 1)); xdotool mouseup 1; until_seen "[ \$R -ge $want ]"; frames 2; }
-keys() { seen; want=$((K + $1)); shift; xdotool "$@"; until_seen "[ \$K -ge $want ]"; frames 2; }
-move() { xdotool mousemove --window "$wid" "$1" "$2"; frames 2; }
-# A motion inside the window first, so SDL takes the pointer as its own.
-at() { move $(($1 - 1)) $(($2 - 1)); move "$1" "$2"; }
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^zentho-mapeditor$' | head -n 1)
-[ -n "$wid" ] || stuck "no window"
-xdotool windowfocus --sync "$wid" 2>/dev/null
-# The first frames build the font atlas and show the menu; a press before it is drawn is lost.
-until_seen '[ $F -ge 5 ]'
-for step in "$@"; do
-  set -- $step
-  case "$1" in
-    click) at "$2" "$3"; press; release ;;
-    drag) at "$2" "$3"; press
-          i=1; while [ $i -le 10 ]; do
-            move $(($2 + ($4 - $2) * i / 10)) $(($3 + ($5 - $3) * i / 10))
-            i=$((i + 1))
-          done
-          release ;;
-    type) keys $((2 * ${#2})) type --delay 20 "$2" ;;
-    key) shift; for k in "$@"; do keys 1 keydown "$k"; keys 1 keyup "$k"; done ;;
-    move) move "$2" "$3" ;;
-  esac
-done
-echo quit >&3
-exec 3>&-
-wait "$app"
-INNER
 
 timeout 60 xvfb-run -a -s "-screen 0 1400x1000x24" "$bin" --data "$work/data" --frames 8 \
   --screenshot "$work/file.png" || fail "window run exits non-zero"
 # The menu's grid: 8 tabs a row after the 80-pixel hide button; "山脉" is the seventh of the first row.
 # The pointer then moves off the tab, so it shows as selected, not hovered.
-timeout 600 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$work/drive.sh" "$bin" "$work/data" "$work/hill.png" \
+timeout 600 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$drive" "$bin" "$work/data" "$work/hill.png" \
   "click 500 20" "move 900 600" || fail "clicked window run exits non-zero"
 # A whole editing round on the sample (positions are the layout's): load it; area tab: pick the county
 # colour from the palette, jump to (60, 60), paint a stroke with county "west", stop painting; building tab:
@@ -93,7 +33,7 @@ timeout 600 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$work/drive.sh" "$bin" "
 # message; layer tab: hide the area layer so the land shows.
 mkdir "$work/edit" && cp -r "$pkg/." "$work/edit/" && rm -f "$work/edit/make_sample.py"
 clear='key End BackSpace BackSpace BackSpace'
-timeout 600 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$work/drive.sh" "$bin" "$work/edit" "$work/edit.png" \
+timeout 600 xvfb-run -a -s "-screen 0 1400x1000x24" sh "$drive" "$bin" "$work/edit" "$work/edit.png" \
   "click 315 84" "click 46 107" "click 413 176" "click 740 400" \
   "click 56 84" "type 60" "click 143 84" "type 60" "click 219 84" "click 37 199" "drag 900 500 1000 520" \
   "click 37 199" "click 372 20" "click 108 107" "click 35 153" "click 640 780" \

@@ -316,18 +316,24 @@ std::optional<std::string> ExportDataToOrigDataCtrl::FirstUncoveredCell(const st
     return std::nullopt;
 }
 
-std::optional<std::string> ExportDataToOrigDataCtrl::FirstUnknownValue(const std::string& mapName,
-                                                                       std::int32_t fort) {
-    MapEditorModel& m = GetModel();
+std::optional<UnknownCellValue> FirstUnknownCellValue(const MapEditorModel& m, bool statesRead,
+                                                      bool resAndHills, std::int32_t fort) {
     const MapEditorResModel& res = MapEditorResModel::Instance();
     // Each table is asked only when it was read: without it nothing tells a good value from a bad one.
-    const bool resTable = res.readConfigSuccess && res.GetResConfigDict() && !res.GetResConfigDict()->empty();
-    const bool hills = !res.GetHillCreateList().empty();
-    const bool states = m.areaDict && !m.areaDict->empty();
-    std::optional<std::string> bad;
+    const bool resTable =
+        resAndHills && res.readConfigSuccess && res.GetResConfigDict() && !res.GetResConfigDict()->empty();
+    const bool hills = resAndHills && !res.GetHillCreateList().empty();
+    const bool states = statesRead || (m.areaDict && !m.areaDict->empty());
+    std::optional<UnknownCellValue> bad;
     m.ForEachPosition([&](std::int32_t x, std::int32_t y, const GridEditorInfo* g) {
-        if (!g) return true;
+        // A value too wide for its byte is the byte check's to name.
+        if (!g || MapEditorModel::ByteFieldProblem(*g)) return true;
         std::string what;
+        std::shared_ptr<BigAreaData> state;
+        if (states && g->bigAreaIndex != 0 && m.areaDict) {
+            auto it = m.areaDict->find(g->bigAreaIndex);
+            if (it != m.areaDict->end()) state = it->second;
+        }
         if (g->landType < 0 || g->landType > 3)
             what = "地表类型" + std::to_string(g->landType);
         else if (g->isHill && hills && !g->hillResName().empty() && !res.GetHillInfo(g->hillResName()))
@@ -335,14 +341,28 @@ std::optional<std::string> ExportDataToOrigDataCtrl::FirstUnknownValue(const std
         else if (g->isRes && !g->isHill && resTable && g->resType != fort &&
                  !res.GetResConfigById(g->resType))
             what = "资源类型" + std::to_string(g->resType);
-        else if (states && g->bigAreaIndex != 0 && !m.areaDict->contains(g->bigAreaIndex))
+        else if (states && g->bigAreaIndex != 0 && !state)
             what = "区域" + std::to_string(g->bigAreaIndex);
+        // A county is asked of its state's county table, where the state has one.
+        else if (state && g->smallAreaIndex != 0 && state->smallAreas &&
+                 !state->GetSmallArea(g->smallAreaIndex))
+            what = "区域" + std::to_string(g->bigAreaIndex) + "的小区域" + std::to_string(g->smallAreaIndex);
         if (what.empty()) return true;
-        bad = "地图文件损坏(格子(" + std::to_string(x) + "," + std::to_string(y) + ")的" + what +
-              "不在配置中):" + ChunkFileOf(mapName, x, y);
+        bad = UnknownCellValue{{x, y}, what};
         return false;
     });
     return bad;
+}
+
+std::string UnknownCellValue::Text() const {
+    return "格子(" + std::to_string(cell.x) + "," + std::to_string(cell.y) + ")的" + what + "不在配置中";
+}
+
+std::optional<std::string> ExportDataToOrigDataCtrl::FirstUnknownValue(const std::string& mapName,
+                                                                       std::int32_t fort) {
+    auto bad = FirstUnknownCellValue(GetModel(), false, true, fort);
+    if (!bad) return std::nullopt;
+    return "地图文件损坏(" + bad->Text() + "):" + ChunkFileOf(mapName, bad->cell.x, bad->cell.y);
 }
 
 bool ExportDataToOrigDataCtrl::RebuildLandTexData(const std::string& mapName, std::string& error) {

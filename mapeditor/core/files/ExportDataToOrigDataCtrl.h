@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "mapgrid/GridPoint.h"
+
 namespace Engine {
 class Texture;
 }
@@ -34,6 +36,19 @@ struct RebuildInfoData {
     void AddToKeptList(const std::string& name);
     std::string GetShowStr() const;
 };
+
+// A cell value that no table holds: land type, hill, resource (other than the fort's), state, or county
+// (asked of its state's counties where the state has any).
+struct UnknownCellValue {
+    GridPoint cell;
+    std::string what;
+    std::string Text() const;
+};
+// The first such cell of the model. The state table is asked when `statesRead` (a save set's area file
+// was read) or the model holds states; resources and hills only with `resAndHills`, each table only
+// when it was read.
+std::optional<UnknownCellValue> FirstUnknownCellValue(const MapEditorModel& m, bool statesRead,
+                                                      bool resAndHills, std::int32_t fort = 201);
 
 class ExportDataToOrigDataCtrl {
   public:

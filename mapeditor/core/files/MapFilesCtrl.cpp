@@ -53,10 +53,13 @@ MapEditorSecBornpointModel& GetSecBornModel() {
     return MapEditorSecBornpointModel::Instance();
 }
 
-// ⌊v·100⌋ of the single-precision product, saturated to int32.
+// ⌊v·100⌋ of the single-precision product, saturated to int32; a value read back from n hundredths (n / 100
+// in single precision) gives n again, so a load and save moves nothing.
 std::int32_t Hundredths(float v) {
     float p = std::floor(v * 100.0f);
     if (!(p == p)) return 0;
+    if (float up = p + 1; std::abs(up) < 16777216.0f && up / 100.0f == v)
+        return static_cast<std::int32_t>(up);
     if (p >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
     if (p <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(p);
@@ -380,15 +383,25 @@ std::optional<std::string> CheckDecorations(MapEditorModel& m) {
     return std::nullopt;
 }
 
+// Every placed building and dock an export carries has a decimal id and its template: an export that left
+// one out would ship a map without it.
 std::optional<std::string> CheckExportedIds(MapEditorModel& m) {
+    auto where = [](const auto& o) {
+        return o.idName.value_or("") + " configId=" + *o.configId + " 位置(" + std::to_string(o.x) + "," +
+               std::to_string(o.y) + ")";
+    };
     if (m.buildingDict)
-        for (const auto& [k, b] : *m.buildingDict)
-            if (Exported(b->configId) && !IsDecimalInt(b->configId))
-                return "建筑configId不是整数:" + *b->configId;
+        for (const auto& [k, b] : *m.buildingDict) {
+            if (!Exported(b->configId)) continue;
+            if (!IsDecimalInt(b->configId)) return "建筑configId不是整数:" + *b->configId;
+            if (!b->data()) return "建筑模板缺失或无法读取,不能导出:" + where(*b);
+        }
     if (m.dockDict)
-        for (const auto& [k, d] : *m.dockDict)
-            if (Exported(d->configId) && !IsDecimalInt(d->configId))
-                return "码头configId不是整数:" + *d->configId;
+        for (const auto& [k, d] : *m.dockDict) {
+            if (!Exported(d->configId)) continue;
+            if (!IsDecimalInt(d->configId)) return "码头configId不是整数:" + *d->configId;
+            if (!d->data()) return "码头模板缺失或无法读取,不能导出:" + where(*d);
+        }
     return std::nullopt;
 }
 
@@ -697,6 +710,7 @@ bool MapFilesCtrl::CreateMapFun() {
         return Refuse("地图尺寸必须是50的正整数倍且格子索引不超出int32:" + std::to_string(w) + "x" +
                       std::to_string(h));
     ResetModel();
+    openSetName.reset();
     MapEditorModel& m = GetModel();
     m.SetMaxWidth(w);
     m.SetMaxHeight(h);
@@ -719,13 +733,25 @@ bool MapFilesCtrl::DelMapFiles(const std::string& m) {
         return Refuse("没有选择文件删除");
     }
     if (!CheckName(m)) return false;
+    for (const std::string& p : MapFilesOf(m))
+        if (Engine::SafeFile::RemoveEntry(p, true, nullptr)) removed.push_back(p);
+    // The open map's own set gone: it is unsaved work again.
+    if (openSetName == m) {
+        openSetName.reset();
+        savedDigest_.reset();
+    }
+    return true;
+}
+
+std::vector<std::string> MapFilesCtrl::MapFilesOf(const std::string& m) {
+    std::vector<std::string> out;
+    if (!IsSafeName(m, false)) return out;
     std::error_code ec;
     for (const std::string& p :
          {Data() + "/MapEditor/MapsConfig/client/" + m, Data() + "/Res/MapConfig/map/" + m,
           GetClientExportLandPath(m), Data() + "/MapEditor/MapsConfig/server/" + m})
-        if (fs::exists(fs::symlink_status(p, ec)) && Engine::SafeFile::RemoveEntry(p, true, nullptr))
-            removed.push_back(p);
-    return true;
+        if (fs::exists(fs::symlink_status(p, ec))) out.push_back(p);
+    return out;
 }
 
 // ---- save set ----
@@ -763,6 +789,7 @@ bool MapFilesCtrl::SaveSet(const std::string& m, ChunkBytes* chunks) {
 
 bool MapFilesCtrl::SaveSetInPlace(const std::string& m) {
     savedDigest_ = stagedDigest_;
+    openSetName = m;
     RemoveStale(Data() + "/MapEditor/MapsConfig/client/" + m, m, OwnsSaveName);
     return true;
 }
@@ -955,6 +982,7 @@ bool MapFilesCtrl::LoadMap(const std::string& m) {
     if (auto bad = Tools::FileSet::Check(GetSaveManifest(m), "地图存档 " + m, true))
         return Refuse("地图文件不完整:" + *bad);
     ResetModel();
+    openSetName.reset();
     MapEditorResModel& res = GetResModel();
     std::string error;
     if (!res.LoadAreas(p + "_area.txt", error)) return FailLoad(error);
@@ -982,7 +1010,11 @@ bool MapFilesCtrl::LoadMap(const std::string& m) {
     if (!LoadDecorateAndCamps(p)) return false;
     RefreshPictures();
     if (!LoadSaveConfig(p)) return false;
+    // The tables are read: a cell value none of them holds is a damaged cell file.
+    if (auto bad = FirstUnknownCellValue(GetModel(), true, false, fortId))
+        return FailLoad("地图文件损坏(" + bad->Text() + "):" + p + ".bytes");
     ShowLoadedParts();
+    openSetName = m;
     return true;
 }
 
@@ -1114,6 +1146,8 @@ bool MapFilesCtrl::StageClientExport(const std::string& m) {
         return Refuse("地图尺寸必须是50的正整数倍:" + std::to_string(W) + "x" + std::to_string(H));
     if (auto bad = CheckDecorations(model)) return Refuse(*bad);
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
+    if (auto bad = FirstUnknownCellValue(model, false, false, fortId))
+        return Refuse("不能导出:" + bad->Text());
     // The save set and the export are one set of files, put in place together. The chunk files come from
     // the save set's cell walk.
     ChunkBytes chunks;
@@ -1345,6 +1379,8 @@ bool MapFilesCtrl::StageServerExport(const std::string& m) {
         return Refuse("缺少格子:(" + std::to_string(missing->x) + "," + std::to_string(missing->y) + ")");
     if (wide) return Refuse(*wide);
     if (auto bad = CheckExportedIds(model)) return Refuse(*bad);
+    if (auto bad = FirstUnknownCellValue(model, false, false, fortId))
+        return Refuse("不能导出:" + bad->Text());
     if (model.dockDict)
         for (const auto& [k, d] : *model.dockDict) {
             if (!Exported(d->configId)) continue;
@@ -1483,6 +1519,10 @@ bool MapFilesCtrl::ExportServerSecBornPointFile(const std::string& m) {
 
 bool MapFilesCtrl::ExportBornPoints(const std::string& m, BornPointGenerator& gen,
                                     const std::function<void()>& create, const char* file) {
+    // A spacing below 1 makes no points (0) or a grid the server does not expect (negative).
+    if (gen.bornPointSpaceX <= 0 || gen.bornPointSpaceY <= 0)
+        return Refuse("出生点间距必须是正整数(" + std::to_string(gen.bornPointSpaceX) + "," +
+                      std::to_string(gen.bornPointSpaceY) + "):" + GetServerExportFolder(m) + file);
     if (!gen.bornPointDict) create();
     // No points could be made (a spacing of 0): the server would get no file of them.
     if (!gen.bornPointDict)

@@ -74,6 +74,9 @@ class MapFilesCtrl {
     std::vector<std::string> messages;  // notes of the last operation (records left out of an export)
     std::string lastError;
     RebuildInfoData lastRebuild;
+    // The save set the open map was read from or last written as (none for a new map): a save under
+    // another saved map's name would replace that map.
+    std::optional<std::string> openSetName;
 
     bool CreateMapFun();
     bool LoadMap(const std::string& m);
@@ -87,6 +90,9 @@ class MapFilesCtrl {
     // born-point settings and the buildings and docks the export leaves out.
     bool RebuildData(const std::string& m);
     static bool HasSaveSet(const std::string& m);
+    // What DelMapFiles(m) removes: the save set's folder, the client export's folder and land picture and
+    // the server export's folder, those that exist.
+    static std::vector<std::string> MapFilesOf(const std::string& m);
     // The client and the server view-field files of the tables, as one set.
     bool SaveViewFieldFile(const ViewFieldTables& tables);
     // The tables of lo..hi into `tables` and their files; a refused range is lastError, nothing written.

@@ -67,7 +67,7 @@ void BornPointGenerator::Reset() {
     canSetBornPointAreas.reset();
     bornPointSpaceX = bornPointSpaceY = 7;
     createBornPointConfigName = "zhucheng";
-    areaListText.clear();
+    areaListText = spare_ ? kDefaultSpareAreaText : kDefaultAreaText;
     bornPointInfo.reset();
 }
 

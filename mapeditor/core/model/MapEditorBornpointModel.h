@@ -62,6 +62,9 @@ class BornPointGenerator {
     // holds the text instead (its hook).
     std::string areaListText;
     std::string AreaListText() const;
+    // The allowed-areas text a new map starts with, the same for the window's tab and the command line.
+    static constexpr const char* kDefaultAreaText = "1,2,3,4";
+    static constexpr const char* kDefaultSpareAreaText = "1,2,3,4,5,6,7,8";
 
     // Parses the allowed-areas text (state:county,county;...).
     void InitCanSetBornPointAreas(const std::string& text);
@@ -91,7 +94,8 @@ class BornPointGenerator {
     void Reset();
 
   protected:
-    explicit BornPointGenerator(bool spare) : spare_(spare) {}
+    explicit BornPointGenerator(bool spare)
+        : areaListText(spare ? kDefaultSpareAreaText : kDefaultAreaText), spare_(spare) {}
     void SetFlag(GridEditorInfo& g, bool on) const;
     void SetData(GridEditorInfo& g, BornPointData* d) const;
 
