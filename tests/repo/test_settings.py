@@ -4,7 +4,8 @@
 # A setting is found by its name, not by the call that reads it: every "ZENTHO_..." text in the code (a
 # helper that takes the name included) and every one a package script reads is a setting, and a name made
 # up at run time from a bare "ZENTHO_" prefix is refused, since no check could find it.
-# Fails, naming each setting the code reads that the table lacks and each number parsed by hand.
+# Fails, naming each setting the code reads that the table lacks, each number parsed by hand, and each
+# setting of the table that no test sets.
 import pathlib
 import re
 import sys
@@ -38,6 +39,13 @@ for f in sorted((root / "package").rglob("*.lua")):
         for name in re.findall(r"""getenv\s*\(?\s*["'](ZENTHO_[A-Z0-9_]+)""", line):
             if name not in listed:
                 faults.append(f"{f.relative_to(root)}:{i + 1}: {name} is not in README.md's settings table")
+# Each setting in the table is set by some test, which sees its effect (a setting read once: a fresh process,
+# tests/SettingChild.h).
+test_text = "\n".join(f.read_text(errors="replace") for f in sorted((root / "tests").rglob("*"))
+                      if f.is_file() and f.suffix in (".cpp", ".h", ".lua", ".sh") and "repo" not in f.parts)
+for name in sorted(listed):
+    if name not in test_text:
+        faults.append(f"README.md: {name} is set by no test")
 for fault in faults:
     print(fault)
 sys.exit(1 if faults else 0)
