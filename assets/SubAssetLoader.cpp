@@ -159,6 +159,13 @@ void SubAssetLoader::LoadManifest() {
         return;
     }
     if (path.empty()) return;
+    // A bare package (no version list) carries no bundles: no manifest there is its state, not a fault.
+    if (pos == ResPos::ORIG && !FileExists(path) &&
+        !FileExists(FileUtilNew::GetStreamingPath() + "/ver_data.info")) {
+        LoggerHelper::Warning(
+            "no manifest bundle " + SubName + " in the package (" + path + "): it has no bundles", false);
+        return;
+    }
     std::string error;
     auto bundle = OpenSync(path, pos, error);
     if (!bundle) {
