@@ -42,7 +42,9 @@ class HotUpdateTest : public StartupTest {
         ASSERT_NE(peer_.Listen(0), 0);
         LocalConfig::cdnUrl = "http://127.0.0.1:" + std::to_string(peer_.port()) + "/cdn";
         LocalConfig::cdnNum = 1;
-        DownResThread::Settings::readTimeoutMs = 2000;
+        // The default: a short stall bound would race the cases that stop a stalled run themselves; the
+        // case about the read time-out sets its own.
+        DownResThread::Settings::readTimeoutMs = 30000;
         results_ = &Record("RESUPDATE_RESULT");
     }
     void TearDown() override {
