@@ -86,7 +86,7 @@ TEST(DevServerArgs, ACdnFolderThatIsNotThereIsRefused) {
     namespace fs = std::filesystem;
     const fs::path file = fs::temp_directory_path() / ("zentho-cdn-file-" + std::to_string(::getpid()));
     std::ofstream(file) << "not a folder";
-    for (const std::string dir : {std::string("/nonexistent/zentho-cdn"), file.string()}) {
+    for (const std::string& dir : {std::string("/nonexistent/zentho-cdn"), file.string()}) {
         SCOPED_TRACE(dir);
         const std::string cmd =
             "timeout -s KILL 120 " + std::string(ZENTHO_DEVSERVER_BIN) + " --cdn " + dir + " 2>&1 >/dev/null";
