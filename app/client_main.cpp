@@ -101,27 +101,33 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
             }
             return std::string_view(argv[++i]);
         };
-        if (a == "--data-root") {
+        // A missing value is one reason; a value that is there but wrong is another.
+        if (a == "--data-root" || a == "--package") {
             auto v = value(a);
-            if (!v || v->empty()) return std::nullopt;
-            o.dataRoot = std::string(*v);
-        } else if (a == "--package") {
-            auto v = value(a);
-            if (!v || v->empty()) return std::nullopt;
-            o.package = std::string(*v);
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                std::cerr << "zentho-client: " << a << " wants a folder, not an empty name\n";
+                return std::nullopt;
+            }
+            if (a == "--data-root")
+                o.dataRoot = std::string(*v);
+            else
+                o.package = std::string(*v);
         } else if (a == "--frames") {
             auto v = value(a);
+            if (!v) return std::nullopt;
             long long n = 0;
-            if (!v || !ParseNumber(*v, n) || n < 1) {
+            if (!ParseNumber(*v, n) || n < 1) {
                 std::cerr << "zentho-client: --frames wants a whole number of at least 1\n";
                 return std::nullopt;
             }
             o.frames = n;
         } else if (a == "--seconds") {
             auto v = value(a);
+            if (!v) return std::nullopt;
             double s = 0;
             // inf would never end the run; nan and negatives are no duration.
-            if (!v || !ParseNumber(*v, s) || !std::isfinite(s) || !(s > 0)) {
+            if (!ParseNumber(*v, s) || !std::isfinite(s) || !(s > 0)) {
                 std::cerr << "zentho-client: --seconds wants a positive number\n";
                 return std::nullopt;
             }
@@ -193,9 +199,15 @@ int main(int argc, char** argv) {
     Engine::Application::SetDataPath((ExecutableDir(argv[0]) / "zentho-client_Data").string());
     Engine::Resources::SetBuiltinFolder(package / "builtin");
     if (options->dataRoot) {
+        // A data root that cannot be used is a bad argument: the run would have no log and no store.
         fs::path root = fs::absolute(*options->dataRoot, ec);
         std::string error;
-        if (!Engine::SafeFile::MakeFolders(root, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+        if (!Engine::SafeFile::MakeFolders(root, &error) || !fs::is_directory(root, ec)) {
+            std::cerr << "zentho-client: cannot use --data-root " << root.string() << ": "
+                      << (error.empty() ? "not a folder" : error) << "\n"
+                      << kUsage;
+            return 2;
+        }
         Zentho::util::FileUtilNew::SetDataRootOverride(root.lexically_normal().string());
     }
     const std::string root = Zentho::util::FileUtilNew::GetPersisitPath();

@@ -164,6 +164,13 @@ void SubAssetLoader::LoadManifest() {
         return;
     }
     if (path.empty()) return;
+    // A bare package (no version list) carries no bundles: no manifest there is its state, not a fault.
+    if (pos == ResPos::ORIG && !FileExists(path) &&
+        !FileExists(FileUtilNew::GetStreamingPath() + "/ver_data.info")) {
+        LoggerHelper::Warning(
+            "no manifest bundle " + SubName + " in the package (" + path + "): it has no bundles", false);
+        return;
+    }
     std::string error;
     // Bundles the bundle tool wrote are one set: a build cut short, or bundles of two builds, are refused
     // by the set's name instead of loading a mix.

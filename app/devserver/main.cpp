@@ -4,6 +4,7 @@
 // pack at "/pack.txt" and "/pack.zip"; --pack-cut ends the first download of it part-way. With
 // --stream-ms N every open login and gateway connection gets a game-time push every N ms, numbered from 1.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,7 +75,15 @@ int main(int argc, char** argv) {
     Zentho::devserver::GamePeer gateway, login;
     Zentho::devserver::HttpPeer http(key);
     http.KeepConnections();
-    if (!cdn.empty()) http.ServeCdn(cdn, cdnNum);
+    if (!cdn.empty()) {
+        // A CDN folder that is not there would only answer 404 to every file.
+        struct stat st {};
+        if (::stat(cdn.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "zentho-devserver: --cdn %s is no folder\n", cdn.c_str());
+            return 1;
+        }
+        http.ServeCdn(cdn, cdnNum);
+    }
     if (packCut && pack.empty()) return Usage();
     if (!pack.empty() && !http.ServePack(pack, packCut)) {
         std::fprintf(stderr, "zentho-devserver: %s is no readable zip archive\n", pack.c_str());

@@ -3,9 +3,16 @@
 -- CmdHandler.OnRecvCmd. `make run` points the zone at the loopback devserver (ZENTHO_DEV_ZONE). Once logged
 -- in it asks the background downloader for the shop screen's bundle, which `make run` leaves on the CDN,
 -- and loads a text from it when "DOWNLOAD_COMPLETE" answers.
+--
+-- A restart (the clean-up after a hot update) runs this file again before it calls DisposeLua: by then
+-- every file-local variable and every table this file assigns at its top is a fresh one, so DisposeLua
+-- cannot reach an old screen or listener kept there. Keep what DisposeLua must undo in a global that a
+-- second run keeps (`GameState = GameState or {}`), as `started` below.
 
 LuaGameStart = {}
 CmdHandler = {}
+-- Survives the second run of this file at a restart (see above).
+GameState = GameState or {}
 
 local shopBundle = "prefab/down/shopui.vexa3d"
 
@@ -66,8 +73,10 @@ function LuaGameStart.InitLua()
     CSEventTool.Add("ON_LOGIN_SOCKET_CONNECT", onConnected)
     CSEventTool.Add("ON_LOGIN_SOCKET_CLOSE", function() LoggerHelper.Info("login connection closed") end)
     Zentho.net.ServerHandler.Instance:start()
+    GameState.started = true
 end
 
 function LuaGameStart.DisposeLua()
-    CSEventTool.Send("CLOSE_ALL_SOCKET")
+    if GameState.started then CSEventTool.Send("CLOSE_ALL_SOCKET") end
+    GameState.started = nil
 end

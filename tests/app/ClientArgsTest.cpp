@@ -43,6 +43,65 @@ TEST(ClientArgs, SecondsThatNeverEndOrAreNoDurationAreRefusedWithTheUsageLine) {
     }
 }
 
+// Each wrong start says one reason, then the usage line, and exits 2: a missing value, an empty folder
+// name, and a data root that is a file or cannot be made (no run without its log and store).
+TEST(ClientArgs, EachBadArgumentGivesOneReasonAndExitsTwo) {
+    namespace fs = std::filesystem;
+    const fs::path box = fs::temp_directory_path() / ("zentho-args-" + std::to_string(::getpid()));
+    fs::remove_all(box);
+    fs::create_directories(box);
+    std::ofstream(box / "file") << "a file, not a folder";
+    const std::string package = " --package " ZENTHO_SOURCE_DIR "/package --frames 1";
+    struct Case {
+        std::string args;
+        const char* reason;
+    } cases[] = {
+        {"--frames", "--frames needs a value"},
+        {"--seconds", "--seconds needs a value"},
+        {"--data-root", "--data-root needs a value"},
+        {"--data-root ''", "--data-root wants a folder"},
+        {"--package ''", "--package wants a folder"},
+        {"--data-root " + (box / "file").string() + package, "cannot use --data-root"},
+        {"--data-root " + (box / "file" / "below").string() + package, "cannot use --data-root"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = RunClient(c.args);
+        EXPECT_EQ(r.code, 2);
+        std::istringstream lines(r.err);
+        std::vector<std::string> reasons;
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind("zentho-client: ", 0) == 0) reasons.push_back(l);
+        ASSERT_EQ(reasons.size(), 1u) << r.err;
+        EXPECT_NE(reasons[0].find(c.reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: zentho-client"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(box / "file" / "below"));
+    fs::remove_all(box);
+}
+
+// The devserver refuses a CDN folder that is not there (it would answer 404 to every file) before it
+// listens, so it ends by itself.
+TEST(DevServerArgs, ACdnFolderThatIsNotThereIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("zentho-cdn-file-" + std::to_string(::getpid()));
+    std::ofstream(file) << "not a folder";
+    for (const std::string& dir : {std::string("/nonexistent/zentho-cdn"), file.string()}) {
+        SCOPED_TRACE(dir);
+        const std::string cmd =
+            "timeout -s KILL 120 " + std::string(ZENTHO_DEVSERVER_BIN) + " --cdn " + dir + " 2>&1 >/dev/null";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string err;
+        std::array<char, 512> buf;
+        for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) err.append(buf.data(), n);
+        const int status = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err;
+        EXPECT_NE(err.find("--cdn " + dir + " is no folder"), std::string::npos) << err;
+    }
+    fs::remove(file);
+}
+
 // A day log's name taken by a FIFO, a hard link to a file elsewhere or a device: the client neither blocks
 // nor writes there; it runs its frames without the day log and says so.
 TEST(ClientArgs, RunsWithoutTheDayLogWhenItsNameIsNoPlainFile) {

@@ -87,6 +87,15 @@ TEST_F(LoaderTest, NamesAskedBeforeTheManifestAreOpenedOnceItLoads) {
     EXPECT_EQ(calls_, std::vector<std::string>{"r:a:p"});
 }
 
+// The plain package has no bundles at all: the missing manifest is said once, as a warning.
+TEST_F(LoaderTest, APackageWithoutBundlesHasNoManifestAndNoErrorLine) {
+    auto& l = MakeLoader();
+    EXPECT_FALSE(l.m_Manifest);
+    EXPECT_EQ(CountLogged("no manifest bundle ui in the package"), 1);
+    EXPECT_FALSE(Logged("LoadManifest fail"));
+    EXPECT_FALSE(Logged("[ERROR]"));
+}
+
 TEST_F(LoaderTest, AManifestStillOnTheCdnWritesTheMarker) {
     auto verMgr = Zentho::Sys::VerMgr::Instance();
     verMgr->PrepareDb2();

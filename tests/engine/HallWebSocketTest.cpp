@@ -236,9 +236,11 @@ TEST_F(HallPeerTest, SilentAndDeafPeersEndInOneError) {
         SCOPED_TRACE(c.what);
         errors.clear();
         opened = 0;
+        // Only the bound the case is about is short: a short connect bound would race the ping-deaf
+        // case's connect on a busy machine, a short idle bound the upgrade's wait.
         HallWebSocket::Limits limits;
-        limits.connectMs = 100;
-        limits.idleMs = 100;
+        limits.connectMs = c.answerUpgrade ? 600000 : 100;
+        limits.idleMs = c.answerUpgrade ? 100 : 600000;
         Open(limits, {.answerUpgrade = c.answerUpgrade, .answerPings = c.answerPings, .next = nullptr});
         ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }));
         EXPECT_EQ(errors, std::vector<std::string>{c.error});
@@ -254,7 +256,7 @@ TEST_F(HallPeerTest, SilentAndDeafPeersEndInOneError) {
 
 TEST_F(HallPeerTest, APeerThatAnswersPingsStays) {
     HallWebSocket::Limits limits;
-    limits.idleMs = 100;
+    limits.idleMs = 2000;  // a pong has half of it to come back, however busy the machine
     Open(limits, {.pingsFirst = 3, .next = Chunks({Engine::LoopbackHallServer::Frame(0x1, "boss")})});
     ASSERT_TRUE(PumpUntil([&] { return !texts.empty() || !errors.empty(); }));
     EXPECT_EQ(texts, std::vector<std::string>{"boss"});

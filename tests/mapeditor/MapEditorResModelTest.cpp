@@ -95,7 +95,15 @@ TEST_F(ResTables, FailureCascadeKeepsLaterTablesOfTheEarlierSet) {
     EXPECT_EQ(res.GetResFromLib(1 << 10 | 1), 5);
     EXPECT_EQ(res.GetBornPointResList()->size(), 1u);
     log.Clear();
+    // A set that is not there (a fresh data folder) says so without an error line.
     res.ReadResConfigs("missing");
+    EXPECT_TRUE(log.Contains("没有配置:missing"));
+    EXPECT_EQ(log.Count(Engine::LogType::Error), 0u);
+    EXPECT_FALSE(res.readConfigSuccess);
+    log.Clear();
+    // One that is there but empty is an error.
+    WriteSet("empty", "", header, header);
+    res.ReadResConfigs("empty");
     EXPECT_TRUE(log.Contains("读取失败:"));
     log.Clear();
     res.ReadResConfigs("../good");

@@ -437,6 +437,8 @@ TEST_F(GalleryUtilTest, HostilePictureBodiesAreAnsweredOnceAndLoggedWithTheirRea
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GalleryUtil::maxImageBytes = c.cap;
+        // Only the drip meets the short deadline: a MiB over loopback on a busy machine may take longer.
+        GalleryUtil::downloadTimeoutMs = c.reply.dripEveryMs > 0 ? 300 : 600000;
         testpeer::HostileHttpPeer peer([&](const std::string&) { return c.reply; });
         const std::string url = peer.Url("/pic");
         imageUrlFor = [url](const std::string&) { return url; };
@@ -496,7 +498,7 @@ TEST_F(GalleryUtilTest, AHugePictureAddressIsQuotedInItsLine) {
 
 // The request for the picture's address fails: one line with the reason, the bytes and the address asked.
 TEST_F(GalleryUtilTest, AFailedAddressRequestIsLoggedWithItsReasonBytesAndUrl) {
-    GalleryUtil::downloadTimeoutMs = 5000;
+    GalleryUtil::downloadTimeoutMs = 600000;  // no case here is about the deadline
     testpeer::Reply serverError;
     serverError.head = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n";
     serverError.body = "oops";
@@ -590,6 +592,7 @@ TEST_F(GalleryUtilTest, HttpPostThrowsNamingTheBoundItPassed) {
                  {"twice the cap", big, Engine::OverCapError(4096)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        GalleryUtil::postTimeoutMs = c.reply.dripEveryMs > 0 ? 300 : 600000;  // short only where it is tested
         testpeer::HostileHttpPeer peer([&](const std::string&) { return c.reply; });
         try {
             GalleryUtil::HttpPost(peer.Url("/"), "a=1");

@@ -362,33 +362,63 @@ class QQHallPeerTest : public QQHallTest {
 
 TEST_F(QQHallPeerTest, EveryHostileOrSilentHallEndsInOneErrorAndQuitBackThenConnectsAgain) {
     using Server = Engine::LoopbackHallServer;
-    setenv("ZENTHO_HALL_CONNECT_MS", "150", 1);
-    setenv("ZENTHO_HALL_IDLE_MS", "150", 1);
     setenv("ZENTHO_HALL_CLOSE_MS", "60000", 1);  // a peer holding TCP open must not delay the report
+    // Only the case that is about a time-out gets a short one: any other case would race it, and a busy
+    // machine under a sanitizer can take longer than that to connect or to pass a 4 MiB frame.
+    const char* kLong = "600000";
+    const auto bounds = [](const char* connectMs, const char* idleMs) {
+        setenv("ZENTHO_HALL_CONNECT_MS", connectMs, 1);
+        setenv("ZENTHO_HALL_IDLE_MS", idleMs, 1);
+    };
     const std::string fourMiB(4 * 1024 * 1024, '{');
     struct Case {
         const char* what;
         RawPeer peer;
         const char* error;
+        const char* connectMs;
+        const char* idleMs;
     };
     const Case cases[] = {
         {"4 MiB frames",
          {.next = Chunks({Server::Frame(0x1, fourMiB), Server::Frame(0x1, fourMiB)})},
-         "Error: hall frame over 1048576 bytes"},
+         "Error: hall frame over 1048576 bytes",
+         kLong,
+         kLong},
         {"unanswered upgrade",
          {.answerUpgrade = false, .next = nullptr},
-         "Error: hall connect timed out after 150 ms"},
-        {"ping-deaf hall", {.answerPings = false, .next = nullptr}, "Error: hall silent for 150 ms"},
+         "Error: hall connect timed out after 150 ms",
+         "150",
+         kLong},
+        {"ping-deaf hall",
+         {.answerPings = false, .next = nullptr},
+         "Error: hall silent for 150 ms",
+         kLong,
+         "150"},
         {"2^40-byte frame",
          {.next = Chunks({Server::Frame(0x1, "x", true, false, std::uint64_t{1} << 40)})},
-         "Error: hall frame over 1048576 bytes"},
-        {"invalid UTF-8", {.next = Chunks({Server::Frame(0x1, "\xFF\xFE")})}, "Error: invalid UTF-8"},
-        {"reserved opcode", {.next = Chunks({Server::Frame(0x3, "")})}, "Error: reserved opcode 3"},
-        {"masked frame", {.next = Chunks({Server::Frame(0x1, "{}", true, true)})}, "Error: masked frame"},
+         "Error: hall frame over 1048576 bytes",
+         kLong,
+         kLong},
+        {"invalid UTF-8",
+         {.next = Chunks({Server::Frame(0x1, "\xFF\xFE")})},
+         "Error: invalid UTF-8",
+         kLong,
+         kLong},
+        {"reserved opcode",
+         {.next = Chunks({Server::Frame(0x3, "")})},
+         "Error: reserved opcode 3",
+         kLong,
+         kLong},
+        {"masked frame",
+         {.next = Chunks({Server::Frame(0x1, "{}", true, true)})},
+         "Error: masked frame",
+         kLong,
+         kLong},
     };
     Engine::LoopbackHallServer hall;
     Record({"QQ_QUIT_BACK", "FORCE_MAX_WINDOW"});
     hall.ScriptRaw(cases[0].peer);
+    bounds(cases[0].connectMs, cases[0].idleMs);
     auto& qq =
         Launch({"game.exe", "id=OPEN1", "key=KEY1", "pfkey=PF1", "port=" + std::to_string(hall.port())});
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -396,6 +426,7 @@ TEST_F(QQHallPeerTest, EveryHostileOrSilentHallEndsInOneErrorAndQuitBackThenConn
         SCOPED_TRACE(c.what);
         if (i > 0) {
             hall.ScriptRaw(c.peer);
+            bounds(c.connectMs, c.idleMs);
             qq.ConnectToQQHall();
         }
         ASSERT_TRUE(PumpUntil([&] { return !Seen("QQ_QUIT_BACK").empty(); }));
@@ -407,6 +438,7 @@ TEST_F(QQHallPeerTest, EveryHostileOrSilentHallEndsInOneErrorAndQuitBackThenConn
         EXPECT_EQ(qq.socket->state(), Engine::HallWebSocket::State::Closed);
         // An honest hall afterwards: the controller connects again and hears it.
         hall.ScriptRaw({.answersClose = true, .next = Chunks({Boss(1)})});
+        bounds(kLong, kLong);
         qq.ConnectToQQHall();
         ASSERT_TRUE(PumpUntil([&] { return !Seen("FORCE_MAX_WINDOW").empty(); }));
         qq.socket.reset();
@@ -418,7 +450,7 @@ TEST_F(QQHallPeerTest, EveryHostileOrSilentHallEndsInOneErrorAndQuitBackThenConn
 
 TEST_F(QQHallPeerTest, AHallThatAnswersPingsStaysAndLongFramesAreLoggedShort) {
     using Server = Engine::LoopbackHallServer;
-    setenv("ZENTHO_HALL_IDLE_MS", "100", 1);
+    setenv("ZENTHO_HALL_IDLE_MS", "2000", 1);
     const std::string longText(300 * 1024, 'a');
     const std::vector<std::uint8_t> bytes(1000, 0x07);
     Engine::LoopbackHallServer hall;

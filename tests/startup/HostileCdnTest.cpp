@@ -26,6 +26,8 @@ using Zentho::Sys::VerMgr;
 
 constexpr std::int64_t kCap = 64 * 1024;
 constexpr long kDeadlineMs = 300;
+// The deadline of every case that is not about it: a short one would race what the case checks.
+constexpr long kNoDeadlineMs = 600000;
 
 Reply Endless() {
     Reply r;
@@ -179,6 +181,8 @@ TEST_F(HostileCdnTest, EveryHostileCheckFailsWithItsBound) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Serve(c.routes);
+        HttpClientSettings::textTimeoutMs() =
+            c.error == Engine::DeadlineError(kDeadlineMs) ? kDeadlineMs : kNoDeadlineMs;
         auto [ok, message] = CheckHot();
         EXPECT_FALSE(ok);
         EXPECT_NE(message.find(c.error), std::string::npos) << message;
@@ -194,6 +198,7 @@ TEST_F(HostileCdnTest, EveryHostileCheckFailsWithItsBound) {
 
     // The honest list after all that goes through.
     const std::string honest = Deflate(record);
+    HttpClientSettings::textTimeoutMs() = kNoDeadlineMs;
     Serve({{"ver_data.info", testpeer::Ok(Info(honest))}, {"ver_data.dat", testpeer::Ok(honest)}});
     auto [ok, message] = CheckHot();
     EXPECT_TRUE(ok) << message;
@@ -214,6 +219,7 @@ TEST_F(HostileCdnTest, AResourcePastItsRecordsLengthFailsLikeAWrongChecksum) {
         SCOPED_TRACE(c.name);
         const std::string id = Id(c.name);
         Serve({{id, c.reply}});
+        HttpClientSettings::fileTimeoutFloorMs() = c.reply.dripEveryMs > 0 ? kDeadlineMs : kNoDeadlineMs;
         auto e = std::make_shared<VerData>();
         e->FromStr(id + "," + Md5("wanted") + ",3000,2");
         e->pos = VerData::ResPos::REMOTE_DATA;

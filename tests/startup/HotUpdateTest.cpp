@@ -42,7 +42,9 @@ class HotUpdateTest : public StartupTest {
         ASSERT_NE(peer_.Listen(0), 0);
         LocalConfig::cdnUrl = "http://127.0.0.1:" + std::to_string(peer_.port()) + "/cdn";
         LocalConfig::cdnNum = 1;
-        DownResThread::Settings::readTimeoutMs = 2000;
+        // The default: a short stall bound would race the cases that stop a stalled run themselves; the
+        // case about the read time-out sets its own.
+        DownResThread::Settings::readTimeoutMs = 30000;
         results_ = &Record("RESUPDATE_RESULT");
     }
     void TearDown() override {
@@ -285,17 +287,27 @@ TEST_F(HotUpdateTest, AStalledFileFailsAtTheReadTimeOut) {
 }
 
 // A final name that cannot be replaced (a folder stands there) makes the worker install under the next sub
-// number, up to its bound; the entry it hands over and journals carries that sub.
+// number, up to its bound; the entry it hands over and journals carries that sub. Both roads: a file
+// staged in place and an inflated one moved there.
 TEST_F(HotUpdateTest, ABusyTargetIsInstalledUnderTheNextSubNumber) {
     struct Case {
         const char* name;
         int busy;  // folders at sub 0 .. busy-1
         int maxRenames;
         bool ok;
-    } cases[] = {{"one", 1, 8, true}, {"two", 2, 8, true}, {"bound", 2, 2, false}};
+        bool inflated = false;
+    } cases[] = {{"one", 1, 8, true},
+                 {"two", 2, 8, true},
+                 {"bound", 2, 2, false},
+                 {"inflated one", 1, 8, true, true},
+                 {"inflated two", 2, 8, true, true},
+                 {"inflated bound", 2, 2, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto entries = Entries({CdnFile(c.name, std::string("bytes of ") + c.name)}, Pos::REMOTE_DATA);
+        const std::string bytes = std::string("bytes of ") + c.name;
+        auto entries =
+            Entries({c.inflated ? CdnFile(c.name, Deflate(bytes), Tp::DATA2_UPDATE) : CdnFile(c.name, bytes)},
+                    Pos::REMOTE_DATA);
         for (int sub = 0; sub < c.busy; ++sub) {
             VerData named = entries[0]->clone();
             named.sub(sub);
@@ -315,7 +327,7 @@ TEST_F(HotUpdateTest, ABusyTargetIsInstalledUnderTheNextSubNumber) {
         auto got = w.getLoaded();
         ASSERT_NE(got, nullptr);
         EXPECT_EQ(got->sub(), c.busy);
-        EXPECT_EQ(Read(root_ / got->StoredName()), std::string("bytes of ") + c.name);
+        EXPECT_EQ(Read(root_ / got->StoredName()), bytes);
         VerMgr::Dispose();
         auto vm = VerMgr::Instance();
         vm->PrepareDb2();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -43,8 +44,9 @@ class PackTest : public ::testing::Test {
             "import hashlib, sys\nprint(hashlib.md5(open(sys.argv[1], 'rb').read()).hexdigest(), end='')\n",
             {root / "p.bin"});
         fs::remove(root / "p.bin");
-        md5Text = " " + md5 + " , 4\n";
+        SetMd5Text(" " + md5 + " , 4\n");
         server.Get("/pack.txt", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard g(textLock);
             res.set_content(md5Text, "text/plain");
         });
         server.Get("/pack.zip", [this](const httplib::Request& req, httplib::Response& res) {
@@ -114,6 +116,12 @@ class PackTest : public ::testing::Test {
         }
         return ui.step();
     }
+    // The server's threads read what they serve under the lock: a socket is no ordering a race checker
+    // sees, and an unordered 3 MB text costs it minutes to report.
+    void SetMd5Text(std::string text) {
+        std::lock_guard g(textLock);
+        md5Text = std::move(text);
+    }
     std::vector<std::string> Seen() {
         std::lock_guard g(seenLock);
         return seen;
@@ -127,14 +135,16 @@ class PackTest : public ::testing::Test {
 
     LogCapture logs;
     TempDir package, root;
-    std::string pack, md5, md5Text;
+    std::string pack, md5;
+    std::mutex textLock;
+    std::string md5Text;  // under textLock
     httplib::Server server;
     int port = 0;
     std::thread serverThread;
     std::mutex seenLock;
     std::vector<std::string> seen;
     std::condition_variable seenChanged;
-    bool ignoreRange = false, noLength = false, stallFirst = false;
+    std::atomic<bool> ignoreRange = false, noLength = false, stallFirst = false;
     QQPCResDownloadUI ui;
     int urlRequests = 0, ready = 0;
     std::string played;
@@ -227,7 +237,7 @@ TEST_F(PackTest, AChangedMd5TextDeletesThePartialPack) {
 }
 
 TEST_F(PackTest, APackThatIsNotTheNamedOneIsDeletedUnpacked) {
-    md5Text = "ffffffffffffffffffffffffffffffff,4";
+    SetMd5Text("ffffffffffffffffffffffffffffffff,4");
     EXPECT_EQ(Run(), Step::Stopped);
     EXPECT_EQ(ready, 0);
     EXPECT_FALSE(fs::exists(package / "pack.zip"));
@@ -255,7 +265,7 @@ TEST_F(PackTest, BadTextsAndHeadersGiveTips) {
         {std::string(32, 'a') + ",4", true, "获取不到资源文件"},
     };
     for (const auto& c : cases) {
-        md5Text = c.text;
+        SetMd5Text(c.text);
         noLength = c.noLength;
         EXPECT_EQ(Run(), Step::Stopped) << c.text;
         EXPECT_EQ(ui.tip(), c.tip) << c.text;
@@ -268,14 +278,16 @@ TEST_F(PackTest, HostileAnswersStopWithinTheirBounds) {
         const char* what;
         std::string text;
         std::int64_t bound;  // the client's pack bound
+        const char* reason;  // the line that says why it stopped (not a time-out)
     } cases[] = {
-        {"a 3 MB malformed md5 text", std::string(3 << 20, 'z') + "\nforged [ERROR] line", 0},
-        {"a pack past the client's bound", "", 1000},
+        {"a 3 MB malformed md5 text", std::string(3 << 20, 'z') + "\nforged [ERROR] line", 0,
+         "pack md5 text is malformed"},
+        {"a pack past the client's bound", "", 1000, "passes the bound of 1000 bytes; not downloaded"},
     };
     const std::int64_t oldBound = QQPCResDownloadUI::maxPackBytes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        md5Text = c.text.empty() ? md5 + ",4" : c.text;
+        SetMd5Text(c.text.empty() ? md5 + ",4" : c.text);
         if (c.bound > 0) QQPCResDownloadUI::maxPackBytes() = c.bound;
         const std::size_t before = Seen().size();
         const Step end = Run();
@@ -284,10 +296,13 @@ TEST_F(PackTest, HostileAnswersStopWithinTheirBounds) {
         EXPECT_EQ(ready, 0);
         for (std::size_t i = before; i < Seen().size(); ++i) EXPECT_NE(Seen()[i].rfind("GET", 0), 0u);
         EXPECT_FALSE(fs::exists(package / "pack.zip") && fs::file_size(package / "pack.zip") > 0);
+        bool said = false;
         for (const auto& line : logs.Lines()) {
             EXPECT_LT(line.size(), 2048u);
             EXPECT_EQ(line.find("forged [ERROR]"), std::string::npos);
+            said = said || line.find(c.reason) != std::string::npos;
         }
+        EXPECT_TRUE(said) << "stopped, but not for its reason";
     }
 }
 

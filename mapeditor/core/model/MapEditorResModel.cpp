@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
@@ -127,7 +128,16 @@ bool ParseRow(const std::string& row, std::size_t needed, RowRefusals& refused,
 void MapEditorResModel::ReadResConfigs(const std::string& name) {
     curMapConfigName = name.empty() ? "common" : name;
     // The set name becomes a folder name: no separator, ".." or control byte may reach the path.
-    bool ok = IsSafeSetName(curMapConfigName) && ReadResConfig() && ReadResLib() && ReadBornPointRes();
+    const bool safe = IsSafeSetName(curMapConfigName);
+    // A fresh data folder has no configuration set: that is no error, the tables only stay empty.
+    std::error_code ec;
+    if (safe && !std::filesystem::exists(std::filesystem::symlink_status(TablePath(""), ec))) {
+        Engine::Log::Warning("没有配置:" + curMapConfigName + " (" + TablePath("") + ")");
+        ResetResConfig();  // as a failed first table leaves it; the later tables stay
+        readConfigSuccess = false;
+        return;
+    }
+    bool ok = safe && ReadResConfig() && ReadResLib() && ReadBornPointRes();
     if (ok) {
         Engine::Log::Info("读取配置成功：" + curMapConfigName);
     } else {

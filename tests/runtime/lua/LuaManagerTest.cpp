@@ -183,16 +183,29 @@ TEST_F(LuaHostTest, TimerHeapsAndTheListeningBaseFromLua) {
         base = BaseClass.New()
         base:AddEventListen("BASE_EVT", function(a, b) got[#got + 1] = a .. b end)
     )LUA");
-    for (int i = 0; i < 3; ++i) {
-        Frame(0.02);
-        Zentho::util::TimerManager2::Tick();
-    }
+    for (int i = 0; i < 3; ++i) Frame(0.02);
     CSEventTool::Send("BASE_EVT", {std::string("x"), std::string("y")});
     Run("assert(fired == 1 and nextFrame == true, tostring(fired))");
     Run("assert(got[1] == 'xy'); base:Dispose()");
     CSEventTool::Send("BASE_EVT", {std::string("x"), std::string("y")});
     Run("assert(#got == 1)");
-    Zentho::util::TimerManager2::Reset();
+}
+
+// The fixture's frames are the client's: a script's timer fires from the frame pump alone, in the frame
+// that reaches it, and each frame's time is counted once on both clocks.
+TEST_F(LuaHostTest, AScriptTimerFiresFromTheFramesAloneOnTimeCountedOnce) {
+    Frame(0.1);  // the pump's first pass starts the timers' clock, as in the client
+    Run(R"LUA(
+        game0, real0 = TimerManager2.getCurrentTime(), TimerManager.getCurrentTime()
+        TimerManager2.AddTimer(250, 0, function() firedAt = TimerManager2.getCurrentTime() - game0 end)
+    )LUA");
+    Frame(0.1);
+    Frame(0.1);
+    Run("assert(firedAt == nil, tostring(firedAt))");
+    Frame(0.1);
+    Run("assert(firedAt == 300, tostring(firedAt))");
+    Run("real = TimerManager.getCurrentTime() - real0");
+    EXPECT_EQ(Number("real"), 300);
 }
 }  // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
-// Fixture of the Lua host tests: a Player on a fake clock, a temporary data root, the fake Android host,
-// the package folder pointing at tests/ (so the module "X" is read from tests/lua/X.lua through "jar://"),
-// and a LuaManager on its own scene object. Logged lines are collected for assertions.
+// Fixture of the Lua host tests: a Player on a fake clock with the client's pump, a temporary data root,
+// the fake Android host, the package folder pointing at tests/ (so the module "X" is read from
+// tests/lua/X.lua through "jar://"), and a LuaManager on its own scene object. Logged lines are collected
+// for assertions.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,9 @@
 #include "foundation/LogWriter.h"
 #include "foundation/LoggerHelper.h"
 #include "runtime/CSEventTool.h"
+#include "runtime/CSUpdateMgr.h"
 #include "runtime/TimeCtrl.h"
+#include "runtime/TimerManager2.h"
 #include "runtime/lua/LuaManager.h"
 #include "runtime/lua/LuaUtil.h"
 
@@ -58,6 +61,9 @@ class LuaHostTest : public ::testing::Test {
             logLines_.push_back(line);
         };
         player_ = std::make_unique<Engine::Player>(clock_);
+        Zentho::util::TimerManager2::Reset();
+        // The client's own pump: bus queue, server clock, millisecond timers, in the engine frame.
+        CSUpdateMgr::Instance()->Init();
         hostObject_ = Engine::SceneObject::Create("GameLoader");
         manager_ = hostObject_->AddComponent<ZenthoLua::LuaManager>();
     }
@@ -65,6 +71,8 @@ class LuaHostTest : public ::testing::Test {
     void TearDown() override {
         if (manager_) manager_->Close();
         ZenthoLua::LuaManager::ClearInstance();
+        CSUpdateMgr::DisposeClass();
+        Zentho::util::TimerManager2::Reset();
         CSEventTool::Dispose();
         Zentho::util::TimeCtrl::DisposeClass();
         player_.reset();
@@ -77,13 +85,9 @@ class LuaHostTest : public ::testing::Test {
         std::filesystem::remove_all(root_, ec);
     }
 
-    // One frame of the pump's standard work: the bus queue and the server clock, then the engine frame.
-    void Frame(double dt = 0.1) {
-        clock_.AdvanceMs(static_cast<std::int64_t>(dt * 1000));
-        player_->Step(dt);
-        CSEventTool::OnUpdate();
-        Zentho::util::TimeCtrl::Tick();
-    }
+    // One frame as the client runs it: the engine frame advances the fake clock by dt once, and the
+    // pump inside it runs the bus queue, the server clock and the millisecond timers.
+    void Frame(double dt = 0.1) { player_->Step(dt); }
 
     bool Logged(const std::string& text) {
         std::lock_guard lock(logMutex_);
