@@ -576,6 +576,8 @@ std::optional<std::string> ReadAll(const fs::path& file, std::size_t cap, std::s
 std::optional<std::vector<std::uint8_t>> ReadBytes(const fs::path& file, std::size_t cap, std::string* error,
                                                    const fs::path& base) {
     return ReadInto<std::vector<std::uint8_t>>(file, cap, error, base);
+}
+
 void SetRenameForTest(RenameFn fn) {
     renameForTest.store(fn, std::memory_order_release);
 }
