@@ -610,6 +610,8 @@ TEST_F(MapFiles, AnExportCutAtAnyRenameLeavesTheOldSetsTheNewOnesOrARefusal) {
     EXPECT_EQ(refused, 0);
     EXPECT_GT(oldSets, 0);
     EXPECT_GT(newSets, 0);
+}
+
 // A born-point spacing below 1 (0 makes no points, a negative one a grid the server does not expect)
 // fails the server export naming the file, with the points made already or not.
 TEST_F(MapFiles, BornPointSpacingBelowOneFailsTheServerExport) {
