@@ -16,24 +16,14 @@ namespace fs = std::filesystem;
 namespace Engine {
 namespace {
 
-// A regular file's bytes (a link, FIFO or folder there reads as none, and never blocks); throws on a read
-// error.
+// A regular file's bytes through the safe reader, its own folder the root (a link, FIFO or folder at the
+// name reads as none, and never blocks); throws on a read error.
 std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::vector<uint8_t> out(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(out.size() + 4096);
-        const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw std::runtime_error("cannot read " + path);
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    out.resize(got);
-    return out;
+    const fs::path p(path);
+    std::string error;
+    auto bytes = SafeFile::ReadBytes(p, SafeFile::ReadKind::Asset, &error, p.parent_path());
+    if (!bytes && errno == EIO) throw std::runtime_error(error.empty() ? "cannot read " + path : error);
+    return bytes;
 }
 
 constexpr std::string_view kManifestHead = "zentho-set 1\n";

@@ -519,9 +519,9 @@ TEST_F(MapFiles, AnExportCutAtAnyRenameLeavesTheOldSetsTheNewOnesOrARefusal) {
         fs::copy(saved, root, fs::copy_options::recursive);
         ASSERT_TRUE(view.LoadMap("e")) << view.lastError;
     };
-    // The new sets differ in cells of the save set, both exports and the land-type picture's source.
+    // The new sets differ in cells of the save set and both exports (the tables of this map hold no state,
+    // so a cell naming one would be refused by the load).
     auto change = [&] {
-        C(5, 5).bigAreaIndex = 3;
         C(7, 40).isRes = true;
         C(7, 40).resType = 5;
     };
@@ -742,9 +742,10 @@ TEST_F(MapFiles, LoadSaveAndARestoreOverItsOwnExportMoveNothing) {
     const auto saved = Files(set);
     ASSERT_TRUE(view.RebuildData("h")) << view.lastError;
     const auto restored = Files(set);
-    // (The building file of a map without docks comes back with an empty dock list for the saved null.)
+    // (The building file of a map without docks comes back with an empty dock list for the saved null, and
+    // the set's manifest names that file's digest.)
     for (const auto& [name, bytes] : saved) {
-        if (name == "h_building.txt") continue;
+        if (name == "h_building.txt" || name == "h.set") continue;
         EXPECT_TRUE(restored.contains(name) && restored.at(name) == bytes) << name;
     }
     EXPECT_EQ(restored.size(), saved.size());
