@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bind/LuaState.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 
@@ -84,6 +85,7 @@ int BoxGc(lua_State* L) {
         b->holder = nullptr;
         b->ptr = nullptr;
         b->check = nullptr;
+        b->pin = nullptr;
     }
     return 0;
 }
@@ -188,7 +190,7 @@ bool OwnedByWorld(const Engine::Object* obj) {
 }
 
 void PushBox(lua_State* L, void* ptr, const TypeTag& tag, void* holder, void (*release)(void*),
-             bool shareIdentity, bool (*check)(void*)) {
+             bool shareIdentity, bool (*check)(void*), std::shared_ptr<void> (*pin)(void*)) {
     if (shareIdentity) {
         PushIdentityCache(L);
         lua_pushlightuserdata(L, ptr);
@@ -202,7 +204,7 @@ void PushBox(lua_State* L, void* ptr, const TypeTag& tag, void* holder, void (*r
         lua_pop(L, 1);
     }
     auto* b = static_cast<Box*>(lua_newuserdata(L, sizeof(Box)));
-    *b = Box{ptr, &tag, holder, release, check};
+    *b = Box{ptr, &tag, holder, release, check, pin};
     luaL_getmetatable(L, (std::string(kMetaPrefix) + tag.luaName).c_str());
     if (lua_isnil(L, -1)) {
         // An unregistered class: still a safe, collectable box.
@@ -240,6 +242,8 @@ bool BoxAlive(lua_State* L, int idx) {
 void* ToRaw(lua_State* L, int idx, const TypeTag& want) {
     Box* b = ToBox(L, idx);
     if (!b || !IsAlive(b)) return nullptr;
+    if (b->pin && idx == 1)
+        if (LuaState* s = LuaState::From(L)) s->Pin(b->pin(b->holder));
     void* p = b->ptr;
     for (const TypeTag* t = b->tag; t; t = t->base) {
         if (t == &want) return p;
@@ -273,6 +277,7 @@ void ReleaseBox(lua_State* L, int idx) {
     b->holder = nullptr;
     b->ptr = nullptr;
     b->check = nullptr;
+    b->pin = nullptr;
 }
 
 void PushTablePath(lua_State* L, std::string_view dotted) {

@@ -41,12 +41,17 @@ struct Box {
     void* holder = nullptr;  // owned object or heap shared_ptr, freed by release
     void (*release)(void*) = nullptr;
     bool (*check)(void*) = nullptr;  // liveness test on the holder (engine objects)
+    // A strong share of a weakly held object, so the gate can keep it for the call using it.
+    std::shared_ptr<void> (*pin)(void*) = nullptr;
 };
 
 void PushBox(lua_State* L, void* ptr, const TypeTag& tag, void* holder, void (*release)(void*),
-             bool shareIdentity, bool (*check)(void*) = nullptr);
+             bool shareIdentity, bool (*check)(void*) = nullptr,
+             std::shared_ptr<void> (*pin)(void*) = nullptr);
 // The object at idx converted to `want` (walking the base chain); null for nil, other values, wrong
-// types and destroyed objects.
+// types and destroyed objects. A weakly held object found as argument 1 (the object whose member runs) is
+// pinned until the outermost call into Lua returns: a finaliser or callback that disposes it mid-call
+// leaves it destroyed, never freed, and later uses of it in that call see it as disposed.
 void* ToRaw(lua_State* L, int idx, const TypeTag& want);
 Box* ToBox(lua_State* L, int idx);
 // True for a bound object that is still alive (false for destroyed, freed or closed objects and non-boxes).
@@ -89,7 +94,8 @@ void PushHandle(lua_State* L, const std::shared_ptr<T>& p) {
     auto holder = std::make_unique<std::weak_ptr<T>>(p);
     PushBox(
         L, p.get(), Tag<T>(), holder.release(), [](void* h) { delete static_cast<std::weak_ptr<T>*>(h); },
-        true, [](void* h) { return !static_cast<std::weak_ptr<T>*>(h)->expired(); });
+        true, [](void* h) { return !static_cast<std::weak_ptr<T>*>(h)->expired(); },
+        [](void* h) -> std::shared_ptr<void> { return static_cast<std::weak_ptr<T>*>(h)->lock(); });
 }
 // True for scene objects and components, which their world owns; other engine objects are assets.
 bool OwnedByWorld(const Engine::Object* obj);
@@ -126,6 +132,9 @@ void PushObject(lua_State* L, T* p) {
         [](void* h) {
             auto sp = static_cast<std::weak_ptr<Engine::Object>*>(h)->lock();
             return sp && !sp->destroyed();
+        },
+        [](void* h) -> std::shared_ptr<void> {
+            return static_cast<std::weak_ptr<Engine::Object>*>(h)->lock();
         });
 }
 template <class T>

@@ -13,11 +13,7 @@ void Looper::Beat(int kind, float dt, float unscaled) {
     lua_pushnumber(L, kind);
     lua_pushnumber(L, dt);
     lua_pushnumber(L, unscaled);
-    try {
-        state_->Call(3, 0);
-    } catch (const LuaException& e) {
-        ReportError(e.what());
-    }
+    state_->TryCall(3, 0, "looper");
 }
 
 void Looper::Update(float deltaTime, float unscaledDeltaTime) {

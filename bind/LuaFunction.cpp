@@ -2,7 +2,7 @@
 
 namespace ZenthoBind {
 
-LuaFunctionRef::LuaFunctionRef(LuaState& state, int idx) {
+LuaFunctionRef::LuaFunctionRef(LuaState& state, int idx, std::string_view member) : member_(member) {
     lua_State* L = state.L();
     if (!L || !lua_isfunction(L, idx)) return;
     state_ = &state;
@@ -17,7 +17,11 @@ LuaFunctionRef::~LuaFunctionRef() {
 }
 
 LuaFunctionRef::LuaFunctionRef(LuaFunctionRef&& o) noexcept
-    : state_(o.state_), token_(std::move(o.token_)), ref_(o.ref_), identity_(o.identity_) {
+    : state_(o.state_),
+      token_(std::move(o.token_)),
+      ref_(o.ref_),
+      identity_(o.identity_),
+      member_(std::move(o.member_)) {
     o.state_ = nullptr;
     o.ref_ = LUA_NOREF;
     o.identity_ = nullptr;
@@ -30,6 +34,7 @@ LuaFunctionRef& LuaFunctionRef::operator=(LuaFunctionRef&& o) noexcept {
         token_ = std::move(o.token_);
         ref_ = o.ref_;
         identity_ = o.identity_;
+        member_ = std::move(o.member_);
         o.state_ = nullptr;
         o.ref_ = LUA_NOREF;
         o.identity_ = nullptr;

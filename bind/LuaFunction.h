@@ -63,8 +63,9 @@ inline void PushValue(lua_State* L, const char* v) {
 class LuaFunctionRef {
   public:
     LuaFunctionRef() = default;
-    // A reference to the function at idx; empty when the value is not a function.
-    LuaFunctionRef(LuaState& state, int idx);
+    // A reference to the function at idx; empty when the value is not a function. `member` names the
+    // call in the gate's error lines and nesting refusals ("UIToggle.onValueChanged").
+    LuaFunctionRef(LuaState& state, int idx, std::string_view member = {});
     ~LuaFunctionRef();
     LuaFunctionRef(LuaFunctionRef&& o) noexcept;
     LuaFunctionRef& operator=(LuaFunctionRef&& o) noexcept;
@@ -85,21 +86,23 @@ class LuaFunctionRef {
     }
     void Release();
 
-    // Protected call with the given arguments; a Lua error throws LuaException. Does nothing when invalid.
+    const std::string& member() const { return member_; }
+    // A call through the gate with the given arguments: false when invalid or when the call failed (the
+    // gate has logged why). Never throws a Lua error.
     template <class... A>
-    void Call(const A&... args) const {
-        if (!Push()) return;
+    bool Call(const A&... args) const {
+        if (!Push()) return false;
         [[maybe_unused]] lua_State* L = state_->L();
         (PushValue(L, args), ...);
-        state_->Call(static_cast<int>(sizeof...(A)), 0);
+        return state_->TryCall(static_cast<int>(sizeof...(A)), 0, member_);
     }
-    // Call returning the first result converted to R (R's default when invalid).
+    // Call returning the first result converted to R; R's default when invalid or when the call failed.
     template <class R, class... A>
     R Invoke(const A&... args) const {
         if (!Push()) return R{};
         [[maybe_unused]] lua_State* L = state_->L();
         (PushValue(L, args), ...);
-        state_->Call(static_cast<int>(sizeof...(A)), 1);
+        if (!state_->TryCall(static_cast<int>(sizeof...(A)), 1, member_)) return R{};
         R r = Reader<R>::Read(L, -1);
         lua_pop(L, 1);
         return r;
@@ -110,6 +113,7 @@ class LuaFunctionRef {
     std::weak_ptr<void> token_;
     int ref_ = LUA_NOREF;
     const void* identity_ = nullptr;
+    std::string member_;
 };
 
 // Builds a client callback from the Lua function at idx (an empty callback for anything else). The
@@ -122,7 +126,8 @@ struct DelegateMaker;
 template <class R, class... A>
 struct DelegateMaker<R(A...)> {
     static Engine::Callback<R(A...)> Make(LuaState& state, int idx, const char* name) {
-        auto ref = std::make_shared<LuaFunctionRef>(state, idx);
+        auto ref =
+            std::make_shared<LuaFunctionRef>(state, idx, name ? std::string_view(name) : std::string_view());
         if (!ref->valid()) return {};
         const void* id = ref->identity();
         return Engine::Callback<R(A...)>::Script(

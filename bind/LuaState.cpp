@@ -5,6 +5,7 @@
 
 #include "bind/ClassBinder.h"
 #include "bind/Modules.h"
+#include "engine/loop/Time.h"
 
 namespace ZenthoBind {
 namespace {
@@ -232,10 +233,21 @@ LuaState::~LuaState() {
     Close();
 }
 
+namespace {
+// The last state looked up: bindings ask for it on every call that pins its object.
+thread_local lua_State* t_lastL = nullptr;
+thread_local LuaState* t_lastState = nullptr;
+}  // namespace
+
 LuaState* LuaState::From(lua_State* L) {
+    if (L == t_lastL && L) return t_lastState;
     lua_getfield(L, LUA_REGISTRYINDEX, kOwnerKey);
     auto* s = static_cast<LuaState*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
+    if (s && s->L_ == L) {
+        t_lastL = L;
+        t_lastState = s;
+    }
     return s;
 }
 
@@ -466,10 +478,84 @@ const std::vector<int>& LuaState::LookupKeys(std::string_view dottedName, Recent
     return it->second;
 }
 
-void LuaState::ThrowCallError(int handlerIdx) {
+bool LuaState::Failed(int base, std::string_view member, std::string* error) {
     std::string msg = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "(non-string Lua error)";
-    lua_settop(L_, handlerIdx - 1);
-    throw LuaException(msg);
+    lua_settop(L_, base - 1);
+    if (error)
+        *error = std::move(msg);
+    else
+        Report(member, msg);
+    Engine::ScriptCalls::NoteFailure();
+    if (Engine::ScriptCalls::depth == 0 && !pins_.empty()) ReleasePins();
+    return false;
+}
+
+bool LuaState::RefuseTooDeep(int base, std::string_view member, std::string* error) {
+    lua_settop(L_, base - 1);
+    std::string msg = "callbacks nested too deep: " + std::string(member.empty() ? "(Lua function)" : member);
+    luaL_traceback(L_, L_, msg.c_str(), 1);
+    msg = lua_tostring(L_, -1);
+    lua_pop(L_, 1);
+    if (error)
+        *error = std::move(msg);
+    else
+        Report(member, msg);
+    Engine::ScriptCalls::NoteFailure();
+    return false;
+}
+
+namespace {
+constexpr int kLinesPerPass = 3;
+
+// A member's name, or else where the error was raised ("@ui/Main.lua:12"), names the source of a line.
+std::string ErrorSource(std::string_view member, const std::string& message) {
+    if (!member.empty()) return std::string(member);
+    const std::size_t eol = message.find('\n');
+    const std::size_t colon = message.find(':');
+    if (colon != std::string::npos && colon < eol) {
+        const std::size_t second = message.find(':', colon + 1);
+        if (second != std::string::npos && second < eol) return message.substr(0, second);
+    }
+    return "Lua";
+}
+}  // namespace
+
+void LuaState::Report(std::string_view member, const std::string& message) {
+    const std::int64_t frame = Engine::Time::frameCount();
+    if (frame != errorFrame_) {
+        FlushErrorCounts();
+        errorFrame_ = frame;
+    }
+    std::string source = ErrorSource(member, message);
+    ErrorCount& c = errorCounts_[source];
+    if (c.logged >= kLinesPerPass) {
+        ++c.dropped;
+        return;
+    }
+    ++c.logged;
+    ReportError("Lua error in " + source + ": " + message);
+}
+
+void LuaState::FlushErrorCounts() {
+    for (const auto& [source, c] : errorCounts_)
+        if (c.dropped > 0)
+            ReportError("Lua error in " + source + ": " + std::to_string(c.dropped) + " more in frame " +
+                        std::to_string(errorFrame_) + ", not logged");
+    errorCounts_.clear();
+}
+
+void LuaState::Pin(std::shared_ptr<void> p) {
+    if (!p || Engine::ScriptCalls::depth == 0) return;
+    for (const auto& q : pins_)
+        if (q == p) return;
+    pins_.push_back(std::move(p));
+}
+
+void LuaState::ReleasePins() {
+    // A pinned object's destructor may call into Lua again: release from a list no longer ours.
+    std::vector<std::shared_ptr<void>> pins;
+    pins.swap(pins_);
+    pins.clear();
 }
 
 int LuaState::GetMemKb() const {
@@ -479,11 +565,29 @@ int LuaState::GetMemKb() const {
 
 void LuaState::FullGC() {
     RequireOpen();
-    lua_gc(L_, LUA_GCCOLLECT, 0);
+    // Finalisers run Lua code: the collection goes through the gate like any other call.
+    lua_pushcfunction(L_, [](lua_State* S) {
+        lua_gc(S, LUA_GCCOLLECT, 0);
+        return 0;
+    });
+    TryCall(0, 0, "collectgarbage");
+}
+
+void LuaState::GcStep(int kb) {
+    RequireOpen();
+    lua_pushcfunction(L_, [](lua_State* S) {
+        lua_gc(S, LUA_GCSTEP, static_cast<int>(lua_tointeger(S, 1)));
+        return 0;
+    });
+    lua_pushinteger(L_, kb);
+    TryCall(1, 0, "collectgarbage");
 }
 
 void LuaState::Close() {
     if (!L_) return;
+    FlushErrorCounts();
+    ReleasePins();
+    if (t_lastL == L_) t_lastL = nullptr, t_lastState = nullptr;
     alive_.reset();
     keyCache_.clear();
     recent_.fill({});

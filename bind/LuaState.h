@@ -1,7 +1,8 @@
 #pragma once
 // The client's single Lua state (LuaJIT): base libraries, the C modules in their fixed order, the file
-// reader hook through which every script is loaded (DoFile and require), dotted-name lookups and
-// protected calls whose Lua errors become LuaException with the Lua traceback.
+// reader hook through which every script is loaded (DoFile and require), dotted-name lookups and the gate
+// (TryCall) through which every call from C++ into Lua passes: errors are caught and logged with their
+// traceback, nesting is bounded, objects used by the calls under way are pinned.
 // Main thread only; worker threads reach Lua through the event bus.
 
 #include <array>
@@ -16,6 +17,7 @@
 
 #include "bind/Lua.h"
 #include "bind/LuaException.h"
+#include "engine/core/ScriptCalls.h"
 
 namespace ZenthoBind {
 
@@ -76,36 +78,52 @@ class LuaState {
         }
         PushCallerSlow(dottedName, nargs);
     }
-    // Protected call of the function below nargs arguments; a Lua error throws LuaException.
-    void Call(int nargs, int nresults) {
-        RequireOpen();
+    // The gate: every call from C++ into Lua passes here. Calls the function below its nargs arguments in
+    // protected mode. On success leaves nresults results and returns true. On a Lua error, or when calls
+    // into Lua are already nested kMaxCallDepth deep, cuts the stack back below the function and returns
+    // false; the error with its traceback goes to *error, or, with no error slot, is logged under
+    // `member` (a few lines per member per frame, then a count). No exception leaves it.
+    bool TryCall(int nargs, int nresults, std::string_view member, std::string* error = nullptr) {
+        if (!L_) {
+            if (error) *error = "the Lua state is closed";
+            return false;
+        }
         const int base = lua_gettop(L_) - nargs;
+        int& depth = Engine::ScriptCalls::depth;
+        if (depth >= kMaxCallDepth) return RefuseTooDeep(base, member, error);
         lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_);
         lua_insert(L_, base);
-        if (lua_pcall(L_, nargs, nresults, base) != 0) ThrowCallError(base);
+        ++depth;
+        const int rc = lua_pcall(L_, nargs, nresults, base);
+        --depth;
+        if (rc != 0) return Failed(base, member, error);
         // With no results the handler is the top slot: dropping it needs no shift.
         if (nresults == 0)
             lua_settop(L_, base - 1);
         else
             lua_remove(L_, base);
+        if (depth == 0 && !pins_.empty()) ReleasePins();
+        return true;
     }
-
-    // The fast road for hot callers: push the traceback handler first, then the function and its
-    // arguments, and call with the handler's stack index; a Lua error throws after the stack is cut back
-    // below the handler. On success the handler stays for the caller to pop with the results.
-    void PushTraceback() { lua_rawgeti(L_, LUA_REGISTRYINDEX, traceback_); }
-    void CallWithHandler(int handlerIdx, int nargs, int nresults) {
-        if (lua_pcall(L_, nargs, nresults, handlerIdx) != 0) ThrowCallError(handlerIdx);
+    // Through the gate, for the callers that want the error itself (loading scripts, tests): a Lua error
+    // throws LuaException carrying the message and traceback.
+    void Call(int nargs, int nresults) {
+        RequireOpen();
+        std::string error;
+        if (!TryCall(nargs, nresults, {}, &error)) throw LuaException(error);
     }
-    // The same for a handler pushed right below the function, with no results kept: the handler is
-    // addressed from the top and popped after the call.
-    void CallWithHandlerBelow(int nargs) {
-        if (lua_pcall(L_, nargs, 0, -(nargs + 2)) != 0) ThrowCallError(lua_gettop(L_) - 1);
-        lua_settop(L_, -2);
-    }
+    // Past this many calls into Lua nested inside each other, the next one fails naming its member.
+    static constexpr int kMaxCallDepth = 200;
+    static int callDepth() { return Engine::ScriptCalls::depth; }
+    // Keeps a disposable object alive until the outermost call into Lua under way returns, so a binding
+    // whose object a finaliser or callback disposes mid-call never runs on freed memory.
+    void Pin(std::shared_ptr<void> p);
 
     int GetMemKb() const;
+    // Collections run finalisers, which are Lua code: both go through the gate.
     void FullGC();
+    // One incremental step of about `kb` KiB of work.
+    void GcStep(int kb);
     // Disposes the state; later calls throw.
     void Close();
     // Expires when the state closes; held weakly by Lua references that may outlive it.
@@ -117,7 +135,11 @@ class LuaState {
     }
     [[noreturn]] static void ThrowClosed();
     void PushCallerSlow(std::string_view dottedName, int nargs);
-    [[noreturn]] void ThrowCallError(int handlerIdx);
+    bool Failed(int base, std::string_view member, std::string* error);
+    bool RefuseTooDeep(int base, std::string_view member, std::string* error);
+    void Report(std::string_view member, const std::string& message);
+    void FlushErrorCounts();
+    void ReleasePins();
     static constexpr std::size_t kRecentSlots = 64;
     // Callers mostly pass the same literal: memo slots are chosen by the text's address.
     static std::size_t RecentIndex(std::string_view name) {
@@ -127,6 +149,14 @@ class LuaState {
     const std::vector<int>& LookupKeys(std::string_view dottedName, Recent& slot);
     lua_State* L_ = nullptr;
     int traceback_ = LUA_NOREF;
+    std::vector<std::shared_ptr<void>> pins_;
+    // Errors logged per member in the current frame; past kLinesPerPass only counted.
+    struct ErrorCount {
+        int logged = 0;
+        int dropped = 0;
+    };
+    std::int64_t errorFrame_ = -1;
+    std::unordered_map<std::string, ErrorCount> errorCounts_;
     FileReader reader_;
     std::shared_ptr<void> alive_;
     // Dotted names already looked up, split into registry references to their interned key strings, so a

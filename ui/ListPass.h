@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/ScriptCalls.h"
 #include "engine/platform/Log.h"
 
 namespace User {
@@ -66,12 +67,14 @@ class ListPass {
         running_ = false;
     }
 
-    // Calls f; an error it raises is logged under `what` and answered false.
+    // Calls f; an error it raises is logged under `what` and answered false, and so is a failed script call
+    // f makes (the gate has logged that one).
     template <class F>
     static bool Call(const char* what, F&& f) {
         try {
+            Engine::ScriptCallWatch watch;
             std::forward<F>(f)();
-            return true;
+            return !watch.failed();
         } catch (const std::exception& e) {
             Engine::Log::Error(std::string(what) + " error: " + e.what());
             return false;

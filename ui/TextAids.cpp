@@ -61,18 +61,17 @@ std::string CustomText::hookedText() const {
     ZenthoBind::LuaState* s = m_lua.state();
     lua_State* L = s->L();
     int top = lua_gettop(L);
-    try {
+    {
         fn->Push();
         m_lua.Push(L);
         ZenthoBind::Push(L, text);
-        s->Call(2, 1);
+        if (!s->TryCall(2, 1, "CustomText.HandleString")) {
+            lua_settop(L, top);
+            return text;
+        }
         std::string out = lua_isstring(L, -1) ? ZenthoBind::Reader<std::string>::Read(L, -1) : text;
         lua_settop(L, top);
         return out;
-    } catch (const std::exception& e) {
-        lua_settop(L, top);
-        util::LoggerHelper::Error(std::string("HandleString error:") + e.what(), true);
-        return text;
     }
 }
 
@@ -126,16 +125,12 @@ void CustomText::OnPopulateMesh(Engine::VertexHelper& vh) {
         ZenthoBind::LuaState* s = m_lua.state();
         lua_State* L = s->L();
         int top = lua_gettop(L);
-        try {
-            fn->Push();
-            m_lua.Push(L);
-            // The helper is the caller's, valid for this call only: a script that keeps it finds it missing.
-            std::shared_ptr<Engine::VertexHelper> during(&vh, [](Engine::VertexHelper*) {});
-            ZenthoBind::PushHandle(L, during);
-            s->Call(2, 0);
-        } catch (const std::exception& e) {
-            util::LoggerHelper::Error(std::string("CustomDraw error:") + e.what(), true);
-        }
+        fn->Push();
+        m_lua.Push(L);
+        // The helper is the caller's, valid for this call only: a script that keeps it finds it missing.
+        std::shared_ptr<Engine::VertexHelper> during(&vh, [](Engine::VertexHelper*) {});
+        ZenthoBind::PushHandle(L, during);
+        s->TryCall(2, 0, "CustomText.CustomDraw");
         lua_settop(L, top);
     }
 }
@@ -186,13 +181,9 @@ void CustomText::OnDestroy() {
         ZenthoBind::LuaState* s = m_lua.state();
         lua_State* L = s->L();
         int top = lua_gettop(L);
-        try {
-            fn->Push();
-            m_lua.Push(L);
-            s->Call(1, 0);
-        } catch (const std::exception& e) {
-            util::LoggerHelper::Error(std::string("Clear error:") + e.what(), true);
-        }
+        fn->Push();
+        m_lua.Push(L);
+        s->TryCall(1, 0, "CustomText.Clear");
         lua_settop(L, top);
     }
     m_lua = {};

@@ -84,11 +84,11 @@ std::shared_ptr<Engine::Component> UISpriteSwitch::Clone() const {
     return c;
 }
 
-void UIToggle::Show() {
+void UIToggle::Show(bool notify) {
     targetGraphic = _isOn ? active : deactive;
     if (Engine::Graphic* g = active.get()) g->sceneObject()->SetActive(_isOn);
     if (Engine::Graphic* g = deactive.get()) g->sceneObject()->SetActive(!_isOn);
-    if (onValueChanged) onValueChanged->Invoke(_isOn);
+    if (notify && onValueChanged) onValueChanged->Invoke(_isOn);
 }
 
 void UIToggle::OnPointerClick(Engine::PointerEventData&) {

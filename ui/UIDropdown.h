@@ -63,9 +63,11 @@ class UIToggle : public Engine::Selectable, public Engine::IPointerClickHandler 
     bool _isOn = false;
 
     bool isOn() const { return _isOn; }
+    // The listener hears a change only: the value it already holds is shown again and calls no one.
     void SetIsOn(bool on) {
+        const bool changed = on != _isOn;
         _isOn = on;
-        Show();
+        Show(changed);
     }
     void Start() override { Show(); }
     // Flips the state, shows it, then sends "CLICK_UGUI_JUST".
@@ -73,7 +75,7 @@ class UIToggle : public Engine::Selectable, public Engine::IPointerClickHandler 
     std::shared_ptr<Engine::Component> Clone() const override;
 
   private:
-    void Show();
+    void Show(bool notify = true);
 };
 
 class VerticalOnlyGroup : public Engine::HorizontalOrVerticalLayoutGroup {

@@ -67,11 +67,7 @@ LoadAssetCallback CheckCallback(lua_State* L, int idx) {
             if (!st || !ref->Push()) return;
             PushAsset(st->L(), asset);
             ZenthoLua::PushObjectArray(st->L(), args);
-            try {
-                st->Call(2, 0);
-            } catch (const std::exception& e) {
-                Zentho::util::LoggerHelper::Error(std::string("load callback failed:") + e.what(), true);
-            }
+            st->TryCall(2, 0, "AssetLoader2.loadCallback");
         },
         "LoadAssetCallback");
 }

@@ -16,6 +16,18 @@ namespace Engine {
 namespace {
 Player* g_player = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 8;
+
+// Runs one phase of the frame: a phase that fails is logged and the rest of the frame still runs.
+template <class F>
+void RunPhase(const char* name, F&& f) noexcept {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Exception(std::string("Frame phase ") + name + " failed: " + e.what());
+    } catch (...) {
+        Log::Exception(std::string("Frame phase ") + name + " failed");
+    }
+}
 }  // namespace
 
 Player::Player(Clock& clock) : clock_(clock), previousClock_(&Clock::Current()) {
@@ -65,7 +77,7 @@ void Player::AddPhaseHook(Phase phase, std::function<void()> fn) {
 
 void Player::RunHooks(Phase phase) {
     for (std::size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].first == phase) hooks_[i].second();
+        if (hooks_[i].first == phase) RunPhase("hook", [&] { hooks_[i].second(); });
 }
 
 void Player::Step(double dt) {
@@ -77,30 +89,30 @@ void Player::Step(double dt) {
     Time::delta_ = dt * Time::timeScale_;
     Time::time_ += Time::delta_;
 
-    DrainPosted();
-    world_->ApplySceneLoad();
-    Input::NextFrame();
+    RunPhase("posted work", [&] { DrainPosted(); });
+    RunPhase("scene load", [&] { world_->ApplySceneLoad(); });
+    RunPhase("input", [&] { Input::NextFrame(); });
     RunHooks(Phase::Input);
-    ColliderMouse::Process();
-    world_->RunStarts();
+    RunPhase("mouse", [&] { ColliderMouse::Process(); });
+    RunPhase("starts", [&] { world_->RunStarts(); });
     fixedAccumulator_ += Time::delta_;
     for (int i = 0;
          i < kMaxFixedStepsPerFrame && Time::fixedDelta_ > 0 && fixedAccumulator_ >= Time::fixedDelta_; ++i) {
         fixedAccumulator_ -= Time::fixedDelta_;
-        world_->RunFixedUpdate();
+        RunPhase("fixed updates", [&] { world_->RunFixedUpdate(); });
     }
     if (fixedAccumulator_ >= Time::fixedDelta_) fixedAccumulator_ = 0;  // never spiral after a long frame
-    world_->RunUpdate();
-    world_->RunInvokes();
-    world_->RunRoutines(false);
-    world_->RunLateUpdate();
-    CanvasUpdateRegistry::PerformUpdate();
-    if (CameraRendering::enabled) CameraRendering::RenderAll();
+    RunPhase("updates", [&] { world_->RunUpdate(); });
+    RunPhase("invokes", [&] { world_->RunInvokes(); });
+    RunPhase("routines", [&] { world_->RunRoutines(false); });
+    RunPhase("late updates", [&] { world_->RunLateUpdate(); });
+    RunPhase("layout", [&] { CanvasUpdateRegistry::PerformUpdate(); });
+    if (CameraRendering::enabled) RunPhase("render", [&] { CameraRendering::RenderAll(); });
     RunHooks(Phase::Render);
-    world_->RunGUI();
+    RunPhase("gui", [&] { world_->RunGUI(); });
     RunHooks(Phase::Gui);
-    world_->RunRoutines(true);
-    world_->RunDestroyQueue();
+    RunPhase("end-of-frame routines", [&] { world_->RunRoutines(true); });
+    RunPhase("destroy queue", [&] { world_->RunDestroyQueue(); });
 }
 
 void Player::StepFrames(int frames, double dt) {

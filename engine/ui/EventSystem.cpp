@@ -5,6 +5,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/loop/Time.h"
+#include "engine/platform/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 
@@ -24,7 +25,12 @@ bool Run(SceneObject* target, BaseEventData& data, void (*call)(I*, BaseEventDat
     for (auto& c : comps) {
         if (c->destroyed() || !c->isActiveAndEnabled()) continue;
         if (auto* h = dynamic_cast<I*>(c.get())) {
-            call(h, data);
+            // A failing handler is logged; the others, and the event system's own state, go on.
+            try {
+                call(h, data);
+            } catch (const std::exception& e) {
+                Log::Exception(std::string("Event handler of ") + c->typeName() + " failed: " + e.what());
+            }
             handled = true;
         }
     }
@@ -270,16 +276,19 @@ void EventSystem::ProcessMove(SceneObject* target) {
         return v;
     };
     auto oldChain = chain(enter), newChain = chain(target);
-    for (SceneObject* o : oldChain)
-        if (std::find(newChain.begin(), newChain.end(), o) == newChain.end())
-            ExecuteEvents::Execute(o, EventKind::PointerExit, pointer_);
+    // The hover state moves before any handler runs: whatever a handler does, the move is not retried.
     pointer_.pointerEnter = target;
     pointer_.hovered.clear();
-    for (SceneObject* o : newChain) {
-        pointer_.hovered.emplace_back(o);
-        if (std::find(oldChain.begin(), oldChain.end(), o) == oldChain.end())
-            ExecuteEvents::Execute(o, EventKind::PointerEnter, pointer_);
-    }
+    for (SceneObject* o : newChain) pointer_.hovered.emplace_back(o);
+    std::vector<WeakRef<SceneObject>> exits, enters;
+    for (SceneObject* o : oldChain)
+        if (std::find(newChain.begin(), newChain.end(), o) == newChain.end()) exits.emplace_back(o);
+    for (SceneObject* o : newChain)
+        if (std::find(oldChain.begin(), oldChain.end(), o) == oldChain.end()) enters.emplace_back(o);
+    for (auto& o : exits)
+        if (SceneObject* obj = o.get()) ExecuteEvents::Execute(obj, EventKind::PointerExit, pointer_);
+    for (auto& o : enters)
+        if (SceneObject* obj = o.get()) ExecuteEvents::Execute(obj, EventKind::PointerEnter, pointer_);
 }
 
 void EventSystem::ProcessDrag() {

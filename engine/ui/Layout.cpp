@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/SceneObject.h"
+#include "engine/platform/Log.h"
 
 namespace Engine {
 
@@ -488,8 +489,16 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
 void CanvasUpdateRegistry::PerformUpdate() {
     auto pending = std::move(Pending());
     Pending().clear();
-    for (auto& w : pending)
-        if (RectTransform* rt = w.get()) LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
+    for (auto& w : pending) {
+        RectTransform* rt = w.get();
+        if (!rt) continue;
+        // One root's failing layout is logged; the other roots are still laid out this frame.
+        try {
+            LayoutRebuilder::ForceRebuildLayoutImmediate(rt);
+        } catch (const std::exception& e) {
+            Log::Exception(std::string("Layout of ") + rt->sceneObject()->name() + " failed: " + e.what());
+        }
+    }
 }
 
 std::size_t CanvasUpdateRegistry::pendingCount() {

@@ -20,7 +20,9 @@ namespace {
 void PushCmd(lua_State* L, const std::shared_ptr<Cmd::ByteCmd>& cmd) {
     ZenthoBind::PushShared(L, cmd);
     const std::size_t room = cmd && cmd->data ? cmd->data->capacity() : 0;
-    if (room >= 1024) lua_gc(L, LUA_GCSTEP, static_cast<int>(std::min<std::size_t>(room >> 10, 1 << 20)));
+    if (room >= 1024)
+        if (auto* state = ZenthoBind::LuaState::From(L))
+            state->GcStep(static_cast<int>(std::min<std::size_t>(room >> 10, 1 << 20)));
 }
 }  // namespace
 }  // namespace Zentho::net

@@ -37,7 +37,7 @@ GalleryUtil::LuaCallback Callback(lua_State* L, int idx) {
             if (!ref->Push()) return;
             lua_State* S = ref->state()->L();
             for (const auto& a : args) ZenthoLua::PushAny(S, a);
-            ref->state()->Call(static_cast<int>(args.size()), 0);
+            ref->state()->TryCall(static_cast<int>(args.size()), 0, "GalleryUtil.callback");
         },
         "GalleryCallback");
 }
@@ -51,7 +51,7 @@ GalleryUtil::SaveGamePhotograhImgCallBack PhotoCallback(lua_State* L, int idx) {
         lua_State* S = ref->state()->L();
         Push(S, path);
         Push(S, errorMsg);
-        ref->state()->Call(2, 0);
+        ref->state()->TryCall(2, 0, "GalleryUtil.photoCallback");
     };
 }
 

@@ -54,17 +54,21 @@ void BindCommonUtil(LuaState& state) {
         .Static("ClearData", ZFN(CommonUtil::ClearData(); return 0;))
         .Static("HexToColor", ZFN(return PushColor(L, CommonUtil::HexToColor(CheckString(L, 1)));))
         // Members of the objects scripts hold (tables and bound objects): a field or property by name.
-        .Static("getObjectValue", ZFN(
-                                      if (lua_isnoneornil(L, 2)) {
-                                          lua_pushnil(L);
-                                          return 1;
-                                      } lua_pushcfunction(L, GetMember);
-                                      lua_pushvalue(L, 2); lua_pushvalue(L, 1);
-                                      // Any error gives nil, and a method is no field.
-                                      if (lua_pcall(L, 2, 1, 0) != 0 || lua_isfunction(L, -1)) {
-                                          lua_pop(L, 1);
-                                          lua_pushnil(L);
-                                      } return 1;))
+        .Static("getObjectValue",
+                ZFN(
+                    if (lua_isnoneornil(L, 2)) {
+                        lua_pushnil(L);
+                        return 1;
+                    } lua_pushcfunction(L, GetMember);
+                    lua_pushvalue(L, 2); lua_pushvalue(L, 1);
+                    // Any error gives nil, and a method is no field.
+                    std::string ignored; if (!ZenthoBind::LuaState::From(L)->TryCall(
+                                                 2, 1, "CommonUtil.getObjectValue", &ignored)) {
+                        lua_pushnil(L);
+                    } else if (lua_isfunction(L, -1)) {
+                        lua_pop(L, 1);
+                        lua_pushnil(L);
+                    } return 1;))
         .Static("setObjectValue",
                 ZFN(CheckString(L, 1); if (lua_isnoneornil(L, 2))
                         luaL_error(L, "Object reference not set to an instance of an object.");

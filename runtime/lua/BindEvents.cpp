@@ -19,17 +19,17 @@ LuaState& StateOf(lua_State* L) {
 }
 
 // A Lua function standing as a bus listener receives the array's elements as its arguments, in order.
-CSEventTool::EventBack Listener(lua_State* L, int idx) {
+CSEventTool::EventBack Listener(lua_State* L, int idx, const std::string& type) {
     luaL_checktype(L, idx, LUA_TFUNCTION);
     LuaState& state = StateOf(L);
-    auto ref = std::make_shared<LuaFunctionRef>(state, idx);
+    auto ref = std::make_shared<LuaFunctionRef>(state, idx, "CSEventTool listener of " + type);
     return CSEventTool::EventBack::Script(
         &state, ref->identity(),
         [ref](const ObjectArray& args) {
             if (!ref->Push()) return;
             lua_State* S = ref->state()->L();
             for (const auto& a : args) PushAny(S, a);
-            ref->state()->Call(static_cast<int>(args.size()), 0);
+            ref->state()->TryCall(static_cast<int>(args.size()), 0, ref->member());
         },
         "LuaListener");
 }
@@ -48,7 +48,7 @@ void BindEventBus(LuaState& state) {
     lua_State* L0 = state.L();
     BindStatic(L0, "CSEventTool")
         .Static("Add", ZFN(std::string type = CheckString(L, 1);
-                           Push(L, CSEventTool::Add(type, Listener(L, 2))); return 1;))
+                           Push(L, CSEventTool::Add(type, Listener(L, 2, type))); return 1;))
         .Static("Remove", ZFN(CSEventTool::Remove(CheckString(L, 1), CheckId(L, 2)); return 0;))
         .Static("Send",
                 ZFN(std::string type = CheckString(L, 1); CSEventTool::Send(type, SendArgs(L)); return 0;))
@@ -66,7 +66,8 @@ void BindBaseClass(LuaState& state) {
     BindClass<BaseClass>(L0, "BaseClass")
         .Static("New", ZFN(PushOwned(L, std::make_unique<BaseClass>()); return 1;))
         .Method("AddEventListen",
-                ZFN(Check<BaseClass>(L, 1)->AddEventListen(CheckString(L, 2), Listener(L, 3)); return 0;))
+                ZFN(std::string type = CheckString(L, 2);
+                    Check<BaseClass>(L, 1)->AddEventListen(type, Listener(L, 3, type)); return 0;))
         .Method("RemoveEventListen",
                 ZFN(Check<BaseClass>(L, 1)->RemoveEventListen(CheckString(L, 2)); return 0;))
         .Method("RemoveAllEvent", ZFN(Check<BaseClass>(L, 1)->RemoveAllEvent(); return 0;))

@@ -166,11 +166,23 @@ const char& Tag() {
     return tag;
 }
 
+// "UIToggle.onValueChanged": the class's last name and the field, how the gate names the call.
 template <class T, class Sig, Engine::Callback<Sig> T::*Field>
-int Set(lua_State* L) {
+const char* MemberName(const char* field) {
+    static const std::string name = [field] {
+        const std::string& cls = ZenthoBind::Tag<T>().luaName;
+        const auto dot = cls.rfind('.');
+        return (dot == std::string::npos ? cls : cls.substr(dot + 1)) + "." + field;
+    }();
+    return name.c_str();
+}
+
+template <class T, class Sig, Engine::Callback<Sig> T::*Field>
+int Set(lua_State* L, const char* field) {
     auto* o = ZenthoBind::Check<T>(L, 1);
     if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
-    o->*Field = ZenthoBind::MakeDelegate<Sig>(*ZenthoBind::LuaState::From(L), 2);
+    o->*Field =
+        ZenthoBind::MakeDelegate<Sig>(*ZenthoBind::LuaState::From(L), 2, MemberName<T, Sig, Field>(field));
     Store(L, o, &Tag<T, Sig, Field>(), 2, OwnerOf(o));
     return 0;
 }
@@ -191,4 +203,4 @@ int Get(lua_State* L) {
 // .Delegate for a callback field of T with signature Sig.
 #define ZENTHO_DELEGATE_FIELD(T, Sig, field)                                         \
     Delegate(#field, ZFN(return ::ZenthoLua::delegates::Get<T, Sig, &T::field>(L);), \
-             ZFN(return ::ZenthoLua::delegates::Set<T, Sig, &T::field>(L);))
+             ZFN(return ::ZenthoLua::delegates::Set<T, Sig, &T::field>(L, #field);))

@@ -188,28 +188,23 @@ void LuaBehaviour::OnAwake() {
         LuaRef obj = host->GetObject(luaClass);
         self_ = obj.type() == LUA_TTABLE ? obj : LuaRef();
     } else {
-        try {
-            LuaRef made;
-            if (s->PushFunction(luaClass + ".New")) {
-                s->Call(0, 1);
+        LuaRef made;
+        if (s->PushFunction(luaClass + ".New") && s->TryCall(0, 1, "LuaBehaviour.New")) {
+            made = LuaRef(*s, -1);
+            lua_pop(L, 1);
+        }
+        if (!made && s->PushFunction("UIClassManager.GetClassObject")) {
+            lua_pushstring(L, luaClass.c_str());
+            if (s->TryCall(1, 1, "UIClassManager.GetClassObject")) {
                 made = LuaRef(*s, -1);
                 lua_pop(L, 1);
             }
-            if (!made && s->PushFunction("UIClassManager.GetClassObject")) {
-                lua_pushstring(L, luaClass.c_str());
-                s->Call(1, 1);
-                made = LuaRef(*s, -1);
-                lua_pop(L, 1);
-            }
-            if (!made) {
-                LoggerHelper::Error("new class failed:" + luaFile, true);
-                return;
-            }
-            self_ = made;
-        } catch (const std::exception& e) {
-            LoggerHelper::Error(std::string(e.what()), true);
+        }
+        if (!made) {
+            LoggerHelper::Error("new class failed:" + luaFile, true);
             return;
         }
+        self_ = made;
     }
     if (!self_) {
         LoggerHelper::Error("get class failed:" + luaFile, true);
@@ -290,11 +285,8 @@ std::optional<ObjectArray> LuaBehaviour::Invoke(int fnIdx, const ObjectArray& ar
         ZenthoLua::PushAny(L, a);
         ++n;
     }
-    try {
-        s->Call(n, LUA_MULTRET);
-    } catch (const std::exception& e) {
+    if (!s->TryCall(n, LUA_MULTRET, "LuaBehaviour.CallMethod")) {
         lua_settop(L, base);
-        LoggerHelper::Error(std::string("call method error:") + e.what(), true);
         return std::nullopt;
     }
     ObjectArray results = ZenthoLua::ToObjectArray(*s, base + 1, lua_gettop(L));
@@ -369,7 +361,7 @@ void LuaBehaviour::AddClick2(Engine::SceneObject* obj, int fnIdx, int paramsIdx)
 
 void LuaBehaviour::WireParamsClick(LuaState& s, Engine::SceneObject* obj, int fnIdx, int paramsIdx,
                                    bool viaButton) {
-    auto fn = std::make_shared<LuaFunctionRef>(s, fnIdx);
+    auto fn = std::make_shared<LuaFunctionRef>(s, fnIdx, "LuaBehaviour.click");
     LuaRef params(s, paramsIdx);
     bool hasParams = lua_istable(s.L(), paramsIdx) && lua_objlen(s.L(), paramsIdx) >= 1;
     WireClick(
@@ -390,7 +382,7 @@ void LuaBehaviour::AddSelfClick(Engine::SceneObject* obj, int fnIdx, int tableId
     LuaState* s = State();
     if (!obj || !s || clickDict_.contains(obj->GetInstanceID())) return;
     clickDict_[obj->GetInstanceID()] = true;
-    auto fn = std::make_shared<LuaFunctionRef>(*s, fnIdx);
+    auto fn = std::make_shared<LuaFunctionRef>(*s, fnIdx, "LuaBehaviour.click");
     LuaRef table(*s, tableIdx);
     Engine::WeakRef<LuaBehaviour> me(this);
     WireClick(obj,

@@ -97,7 +97,7 @@ void LuaManager::Require(std::string_view name) {
 
 ZenthoBind::LuaFunctionRef LuaManager::GetFunction(std::string_view funcName) {
     if (!lua_ || lua_->closed() || !lua_->PushFunction(funcName)) return {};
-    ZenthoBind::LuaFunctionRef ref(*lua_, -1);
+    ZenthoBind::LuaFunctionRef ref(*lua_, -1, funcName);
     lua_pop(lua_->L(), 1);
     return ref;
 }

@@ -2,8 +2,9 @@
 // Host of the client's single Lua state. The boot sequence adds it to its persistent object when no host
 // exists, runs "LuaGameStart" and calls "LuaGameStart.InitLua"; at a restart it calls
 // "LuaGameStart.DisposeLua", then Close, destroys the component and forgets the instance.
-// Functions are called by dotted name; a missing function is not called and is not an error. Errors
-// raised inside Lua reach the caller as ZenthoBind::LuaException. Main thread only; not visible to Lua.
+// Functions are called by dotted name; a missing function is not called and is not an error. Calls go
+// through the state's gate: a Lua error is logged and the call answers as failed. Loading a file (DoFile,
+// Require) raises ZenthoBind::LuaException for its caller. Main thread only; not visible to Lua.
 
 #include <functional>
 #include <map>
@@ -39,24 +40,24 @@ class LuaManager : public Engine::Component {
     // The function at a dotted name ("CmdHandler.OnRecvCmd"); an empty reference when missing.
     ZenthoBind::LuaFunctionRef GetFunction(std::string_view funcName);
 
+    // Calls through the gate: false when the call failed (the gate logged it under the function's name).
     template <class... A>
-    void CallFunction(std::string_view funcName, const A&... args) {
+    bool CallFunction(std::string_view funcName, const A&... args) {
         static_assert(sizeof...(A) <= 3, "CallFunction takes at most three arguments");
-        if (!lua_ || lua_->closed()) return;
+        if (!lua_ || lua_->closed()) return false;
         [[maybe_unused]] lua_State* L = lua_->L();
-        lua_->PushTraceback();
         // The caller finds the function in the VM, and calls it only when it exists.
         lua_->PushCaller(funcName, static_cast<int>(sizeof...(A)));
         (ZenthoBind::PushValue(L, args), ...);
-        lua_->CallWithHandlerBelow(static_cast<int>(sizeof...(A)));
+        return lua_->TryCall(static_cast<int>(sizeof...(A)), 0, funcName);
     }
-    // The first result converted to R; R's default when the function does not exist.
+    // The first result converted to R; R's default when the function does not exist or the call failed.
     template <class R, class... A>
     R InvokeFunction(std::string_view funcName, const A&... args) {
         static_assert(sizeof...(A) <= 2, "InvokeFunction takes at most two arguments");
         if (!lua_ || lua_->closed() || !lua_->PushFunction(funcName)) return R{};
         (ZenthoBind::PushValue(lua_->L(), args), ...);
-        lua_->Call(static_cast<int>(sizeof...(A)), 1);
+        if (!lua_->TryCall(static_cast<int>(sizeof...(A)), 1, funcName)) return R{};
         R r = ZenthoBind::Reader<R>::Read(lua_->L(), -1);
         lua_pop(lua_->L(), 1);
         return r;

@@ -178,7 +178,7 @@ TEST(LuaDelegates, InertAfterTheStateCloses) {
     s->DoString("function H() error('x') end");
     s->PushFunction("H");
     auto d = ZenthoBind::MakeDelegate<void()>(*s, -1);
-    EXPECT_THROW(d(), LuaException);
+    EXPECT_NO_THROW(d());  // the gate logs the error; nothing leaves the call
     s->Close();
     EXPECT_NO_THROW(d());
     s.reset();

@@ -69,9 +69,9 @@ TEST_F(TextAidsTest, AHookErrorIsLoggedAndTheRawTextUsed) {
     Run("ct:SetLuaGenerationTable({ HandleString = function() error('boom') end,"
         " CustomDraw = function() error('bang') end })");
     EXPECT_FLOAT_EQ(ct->preferredWidth(), 40);
-    EXPECT_TRUE(Logged("HandleString error"));
+    EXPECT_TRUE(Logged("Lua error in CustomText.HandleString: test:1: boom"));
     EXPECT_EQ(ct->Rebuild().currentVertCount(), 16) << "the raw quads stay";
-    EXPECT_TRUE(Logged("CustomDraw error"));
+    EXPECT_TRUE(Logged("Lua error in CustomText.CustomDraw: test:1: bang"));
 }
 
 // What the text hands a script for one draw or for its own lifetime is refused with a Lua error once that

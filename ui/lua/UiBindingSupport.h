@@ -63,15 +63,25 @@ using namespace ZenthoBind;
 using Engine::SceneObject;
 namespace d = ZenthoLua::detail;
 
+// How the gate names a listener of the event class ("UIEventBool.listener").
+template <class... A>
+std::string& EventListenerName() {
+    static std::string name;
+    return name;
+}
+
 // A listener list: AddListener(fn), RemoveListener(fn), RemoveAllListeners(), Invoke(...).
 template <class... A>
 void BindEvent(lua_State* L0, const char* name) {
     using E = Engine::UIEvent<A...>;
+    const std::string cls = name;
+    EventListenerName<A...>() = cls.substr(cls.rfind('.') + 1) + ".listener";
     ClassBuilder(L0, Tag<E>(), name)
         .Static("New", ZFN(PushShared(L, std::make_shared<E>()); return 1;))
         .Method("AddListener",
-                ZFN(luaL_checktype(L, 2, LUA_TFUNCTION);
-                    Check<E>(L, 1)->AddListener(MakeDelegate<void(A...)>(*LuaState::From(L), 2)); return 0;))
+                ZFN(luaL_checktype(L, 2, LUA_TFUNCTION); Check<E>(L, 1)->AddListener(
+                    MakeDelegate<void(A...)>(*LuaState::From(L), 2, EventListenerName<A...>().c_str()));
+                    return 0;))
         .Method(
             "RemoveListener",
             ZFN(Check<E>(L, 1)->RemoveListener(MakeDelegate<void(A...)>(*LuaState::From(L), 2)); return 0;))

@@ -169,7 +169,7 @@ TEST_F(LuaBehaviourTest, CachedMissesStayMisses) {
     EXPECT_EQ(std::any_cast<double>(r->at(0)), 5.0);
     Run("function FocusPanel.last:Boom() error('boom') end");
     EXPECT_FALSE(lb->CallMethod("Boom").has_value());
-    EXPECT_TRUE(Logged("call method error:"));
+    EXPECT_TRUE(Logged("Lua error in LuaBehaviour.CallMethod: test:1: boom"));
 }
 
 TEST_F(LuaBehaviourTest, DestroyCallsOnCloseAndClearsTheWrittenKeys) {

@@ -92,7 +92,9 @@ TEST_F(LuaHostTest, CallFunctionIsNotFooledByTablesThatCompareEqual) {
 
 TEST_F(LuaHostTest, CallFunctionLookupErrorsAndDeepNames) {
     Run("Bad = setmetatable({}, { __index = function() error('lookup refused') end })");
-    EXPECT_THROW(manager_->CallFunction("Bad.Fn", 1), ZenthoBind::LuaException);
+    EXPECT_FALSE(manager_->CallFunction("Bad.Fn", 1));
+    EXPECT_TRUE(Logged("Lua error in Bad.Fn:"));
+    EXPECT_TRUE(Logged("lookup refused"));
     EXPECT_EQ(lua_gettop(lua().L()), 0);
 
     // Deeper than a closure's upvalues allow for the remembered levels.

@@ -33,9 +33,14 @@ TEST_F(LuaHostTest, CallFunctionOnAMissingFunctionDoesNothing) {
     EXPECT_EQ(lua_gettop(lua().L()), 0);
 }
 
-TEST_F(LuaHostTest, LuaErrorsReachTheCallerAsBindingExceptions) {
+TEST_F(LuaHostTest, LuaErrorsAreLoggedAndTheCallAnswersFailed) {
     Run("function Fails() error('broken on purpose') end");
-    EXPECT_THROW(manager_->CallFunction("Fails"), ZenthoBind::LuaException);
+    bool ok = true;
+    EXPECT_NO_THROW(ok = manager_->CallFunction("Fails"));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(Logged("Lua error in Fails:"));
+    EXPECT_TRUE(Logged("broken on purpose"));
+    EXPECT_TRUE(Logged("stack traceback"));
     EXPECT_EQ(lua_gettop(lua().L()), 0);
 }
 
@@ -91,7 +96,7 @@ TEST_F(LuaHostTest, StartScriptListensOnTheBusSetsTimersAndPreferences) {
     EXPECT_EQ(pongs.size(), 3u);
 
     for (int i = 0; i < 40; ++i) Frame(0.1);
-    EXPECT_TRUE(Logged("DispatchEvent error,type:TEST_BAD,"));
+    EXPECT_TRUE(Logged("Lua error in CSEventTool listener of TEST_BAD:"));
     EXPECT_TRUE(Logged("timer exploded"));  // a failing Lua timer is logged and the clock goes on
     Run("assert(LuaGameStart.done == true, 'countdown done')");
     Run("assert(LuaGameStart.doneId == LuaGameStart.countId)");
