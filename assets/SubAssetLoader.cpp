@@ -78,6 +78,10 @@ void SubAssetLoader::Dispose() {
     clearAllAssetBundle();
     for (auto& item : pending)
         if (item.callback) item.callback(nullptr, item.param);
+    auto cached = std::move(cachedAnswers_);
+    cachedAnswers_.clear();
+    for (auto& a : cached)
+        if (a.callback) a.callback(nullptr, a.args);
 }
 
 std::vector<AssetBundleLoadAssetOperationFull::CallbackItem> SubAssetLoader::TakePendingCallbacks() {
@@ -348,11 +352,7 @@ std::vector<std::shared_ptr<Engine::Object>> SubAssetLoader::LoadAllAssetSync(co
 double SubAssetLoader::LoadAsset(const std::string& bundleName, const std::string& asset,
                                  const std::string& type, LoadAssetCallback callback, ObjectArray args) {
     if (auto* hit = AssetsWeakMgr::Instance().getMainAssets(SubName, bundleName, asset, type); IsAlive(hit)) {
-        std::weak_ptr<Engine::Object> weak = hit->shared_from_this();
-        Zentho::util::TimerManager2::CallNextFrame(Engine::Callback<void()>([callback, args, weak] {
-            auto asset = weak.lock();
-            if (callback) callback(IsAlive(asset.get()) ? asset.get() : nullptr, args);
-        }));
+        cachedAnswers_.push_back({std::move(callback), std::move(args), hit->shared_from_this()});
         return 0;
     }
     if (asset.empty() || asset == "0" || asset == "null") {
@@ -516,7 +516,24 @@ void SubAssetLoader::AsyncLoadEnd(const std::shared_ptr<Engine::AssetBundleReque
         }
 }
 
+void SubAssetLoader::DeliverCachedAnswers() {
+    if (cachedAnswers_.empty()) return;
+    auto due = std::move(cachedAnswers_);
+    cachedAnswers_.clear();
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        if (stopping) {
+            // The teardown answers what is left, in order.
+            cachedAnswers_.insert(cachedAnswers_.begin(), std::make_move_iterator(due.begin() + i),
+                                  std::make_move_iterator(due.end()));
+            return;
+        }
+        auto asset = due[i].asset.lock();
+        if (due[i].callback) due[i].callback(IsAlive(asset.get()) ? asset.get() : nullptr, due[i].args);
+    }
+}
+
 void SubAssetLoader::Update() {
+    DeliverCachedAnswers();
     stopWatch = Engine::Stopwatch::StartNew();
     maxLoadTicks = static_cast<std::int64_t>(static_cast<double>(stopWatch.Frequency()) * MAX_LOAD_TIME);
     for (auto it = m_downFiles.begin(); it != m_downFiles.end();) {

@@ -153,6 +153,15 @@ class SubAssetLoader {
     Engine::Routine CheckUnloadAssetBundle();
     bool drainRunning_ = false;
     bool inOperationPass_ = false;
+    // Cache hits waiting for their answer: delivered by the next Update, so a hit asked from inside an
+    // answer waits for the frame after (answered with none by a teardown).
+    struct CachedAnswer {
+        LoadAssetCallback callback;
+        ObjectArray args;
+        std::weak_ptr<Engine::Object> asset;
+    };
+    std::vector<CachedAnswer> cachedAnswers_;
+    void DeliverCachedAnswers();
     // Operations made by callbacks during the pass; they join the list when it ends.
     std::vector<std::shared_ptr<AssetBundleLoadOperation>> addedDuringPass_;
 };

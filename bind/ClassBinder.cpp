@@ -7,6 +7,7 @@
 #include "bind/LuaState.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+#include "engine/resources/Bundle.h"
 
 namespace ZenthoBind {
 namespace {
@@ -186,6 +187,8 @@ int ClassNewIndex(lua_State* L) {
 }  // namespace
 
 bool OwnedByWorld(const Engine::Object* obj) {
+    // A bundle's template is an asset: the script's share keeps it, as it keeps a sprite.
+    if (Engine::Bundle::IsTemplate(obj)) return false;
     return dynamic_cast<const Engine::SceneObject*>(obj) || dynamic_cast<const Engine::Component*>(obj);
 }
 

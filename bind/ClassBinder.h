@@ -101,8 +101,8 @@ void PushHandle(lua_State* L, const std::shared_ptr<T>& p) {
 bool OwnedByWorld(const Engine::Object* obj);
 
 // Scene objects and components are held weakly, so a destroyed or freed one reads as missing instead of
-// dangling. An asset (sprite, texture, text, material, shader...) is held by its box: the bundle caches
-// it only weakly, so the script's share is what keeps it while the script uses it.
+// dangling. An asset (sprite, texture, text, material, shader, a bundle's template...) is held by its box:
+// the bundle caches it only weakly, so the script's share is what keeps it while the script uses it.
 template <class T>
 void PushObject(lua_State* L, T* p) {
     static_assert(std::is_base_of_v<Engine::Object, T>);

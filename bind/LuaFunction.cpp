@@ -1,5 +1,9 @@
 #include "bind/LuaFunction.h"
 
+#include <cstdio>
+
+#include "engine/platform/Log.h"
+
 namespace ZenthoBind {
 
 LuaFunctionRef::LuaFunctionRef(LuaState& state, int idx, std::string_view member) : member_(member) {
@@ -47,6 +51,20 @@ void LuaFunctionRef::Release() {
     state_ = nullptr;
     ref_ = LUA_NOREF;
     token_.reset();
+}
+
+float RefusedResult(lua_Number v) {
+    static unsigned long refused = 0;  // main thread only, as every call into Lua
+    ++refused;
+    if (refused <= 8 || refused % 1024 == 0) {
+        char msg[160];
+        std::snprintf(
+            msg, sizeof msg,
+            "a Lua callback answered %g where a number within %g..%g was needed; 0 used (%lu so far)", v,
+            -kKeptLimit, kKeptLimit, refused);
+        Engine::Log::Error(msg);
+    }
+    return 0;
 }
 
 }  // namespace ZenthoBind

@@ -27,6 +27,8 @@ template <>
 struct Reader<bool> {
     static bool Read(lua_State* L, int idx) { return lua_toboolean(L, idx) != 0; }
 };
+// Logs a number result out of the kept range (a few lines, then one in 1024 with the count); answers 0.
+float RefusedResult(lua_Number v);
 template <class T>
 struct Reader<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     // A result, not an argument: there is no caller to raise an error to, so whole numbers saturate at T's
@@ -40,6 +42,9 @@ struct Reader<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, 
                 return std::numeric_limits<T>::min();
             if (v >= std::ldexp(1.0, std::numeric_limits<T>::digits)) return std::numeric_limits<T>::max();
         }
+        // A float answered for C++ to use (a size) passes the bound of every kept number; past it, 0.
+        if constexpr (std::is_same_v<T, float>)
+            if (!KeptInRange(v)) return RefusedResult(v);
         return static_cast<T>(v);
     }
 };

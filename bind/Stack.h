@@ -126,6 +126,18 @@ inline float CheckFiniteFloat(lua_State* L, int idx, const char* field = nullptr
     if (!(v >= -limit && v <= limit)) RangeError(L, idx, field, v, -limit, limit);
     return static_cast<float>(v);
 }
+// The one bound for a number that crosses from Lua into C++ to be kept (a property, a colour, a size, a
+// speed) or that a Lua callback answers for one: finite and within ±kKeptLimit. The bindings read such
+// numbers through runtime/lua/BindingHelpers.h, which builds on these.
+inline constexpr lua_Number kKeptLimit = 1e7;
+inline bool KeptInRange(lua_Number v) {
+    return v >= -kKeptLimit && v <= kKeptLimit;
+}
+inline float CheckKept(lua_State* L, int idx, const char* field = nullptr) {
+    const lua_Number v = luaL_checknumber(L, idx);
+    if (!KeptInRange(v)) RangeError(L, idx, field, v, -kKeptLimit, kKeptLimit);
+    return static_cast<float>(v);
+}
 inline bool ToBool(lua_State* L, int idx) {
     return lua_toboolean(L, idx) != 0;
 }

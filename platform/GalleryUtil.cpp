@@ -153,9 +153,8 @@ void GalleryUtil::Awake() {
 }
 
 void GalleryUtil::Start() {
-    loadingFaceList.clear();
-    loadingFaceDic.clear();
-    loadedSprDic.clear();
+    // The lists start empty with the component; requests made before its first frame (in the frame of the
+    // first GetInstance) stay and are answered.
     SetFaceImageSize();
 }
 

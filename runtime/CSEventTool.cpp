@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/InsertionOrderedMap.h"
@@ -35,6 +36,10 @@ class Inner {
     }
     void Erase(double id) {
         if (map_.Erase(id)) stale_ = true;
+    }
+    template <class F>
+    void ForEachId(F&& f) const {
+        map_.ForEach([&](double id, const EventBack&) { f(id); });
     }
 
     using Walk = Zentho::detail::BusHot::Walk;
@@ -83,6 +88,10 @@ struct BusState {
     // Inner maps that `RemoveAllThisType` or `Dispose` dropped while a dispatch ran: a running dispatch may
     // still walk them, so they live until the outermost dispatch ends.
     std::vector<std::shared_ptr<Inner>> retired;
+    // Their listeners' ids: a walk under way skips them, as it skips a listener removed by id. Ids restart
+    // after a Dispose, but a listener added after it waits for the outermost dispatch's end, when this
+    // empties.
+    std::unordered_set<double> retiredIds;
     // Names looked up lately and their inner maps (none when the table lacks the name), placed by length and
     // two of their letters: most sends repeat a few names, and comparing one costs less than hashing it.
     // Emptied whenever a name enters or leaves the table.
@@ -211,7 +220,10 @@ void ApplyHeldBackSlow(BusState& s);
 }
 
 void ApplyHeldBackSlow(BusState& s) {
-    if (!s.retired.empty()) s.retired.clear();
+    if (!s.retired.empty()) {
+        s.retired.clear();
+        s.retiredIds.clear();
+    }
     if (s.delayAddList.empty() && s.delayRemoveList.Empty()) {
         H().heldBack = false;
         return;
@@ -255,7 +267,8 @@ void Deliver(BusState& s, std::string_view type, const ObjectArray& args, const 
 
 [[gnu::noinline]] bool RemovalHeldBack(double id) {
     const BusState& s = S();
-    return !s.delayRemoveList.Empty() && s.delayRemoveList.Contains(id);
+    return (!s.delayRemoveList.Empty() && s.delayRemoveList.Contains(id)) ||
+           (!s.retiredIds.empty() && s.retiredIds.contains(id));
 }
 
 [[gnu::always_inline]] inline void CallListener(const EventBack& fn, std::string_view type,
@@ -318,6 +331,13 @@ template <class F>
     if (!inner && heldIds.empty()) return;
     const Inner::Walk walk = inner ? inner->Listeners() : Inner::Walk{nullptr, nullptr, 0};
     AsDispatch(H(), type, [&] { Deliver(s, type, args, walk, heldIds); });
+}
+
+// Drops a table from under the dispatches under way: it lives until the outermost ends, and its listeners are
+// not called again.
+void Retire(BusState& s, const std::shared_ptr<Inner>& inner) {
+    s.retired.push_back(inner);
+    inner->ForEachId([&](double id) { s.retiredIds.insert(id); });
 }
 
 // A send of a name other than the last one, or while something is held back: the name is placed in the table
@@ -478,7 +498,7 @@ void CSEventTool::RemoveAllThisType(std::string_view type) {
     BusState& s = S();
     if (Dispatching()) {
         if (auto* inner = s.events.Find(type)) {
-            s.retired.push_back(*inner);
+            Retire(s, *inner);
             HoldBack();
         }
     }
@@ -489,8 +509,7 @@ void CSEventTool::RemoveAllThisType(std::string_view type) {
 void CSEventTool::Dispose() {
     BusState& s = S();
     if (Dispatching()) {
-        s.events.ForEach(
-            [&](const std::string&, const std::shared_ptr<Inner>& inner) { s.retired.push_back(inner); });
+        s.events.ForEach([&](const std::string&, const std::shared_ptr<Inner>& inner) { Retire(s, inner); });
         HoldBack();
     }
     s.events.Clear();

@@ -144,6 +144,7 @@ void TimeCtrl::Init() {
     timeId_ = 0;
     isInit_ = true;
     isSetServerTime_ = false;
+    ++clearSerial_;
     frameTime_ = DeviceTime();
 }
 
@@ -401,9 +402,12 @@ void TimeCtrl::CheckTime() {
 void TimeCtrl::CheckComplete(double t) {
     if (completeHandles_->Empty()) return;
     checkCompleteRemoveList_.clear();
-    // The walk keeps the map it started on, even if a handler clears the clock meanwhile.
+    // The walk keeps the map it started on, even if a handler clears the clock meanwhile; a clear ends it, as
+    // a removal by id skips the one removed.
     auto handles = completeHandles_;
+    const std::uint64_t serial = clearSerial_;
     for (std::size_t i = 0; i < handles->SlotCount(); ++i) {
+        if (serial != clearSerial_) return;
         if (!handles->SlotUsed(i)) continue;
         const double id = handles->KeyAt(i);
         if (InDelList(id)) continue;
@@ -430,7 +434,9 @@ void TimeCtrl::CheckEveryPass(const std::shared_ptr<EveryMap>& mapRef, double& b
     const double since = lt - baseline;
     if (strict ? !(since > threshold) : !(since >= threshold)) return;
     const double elapsed = since / unit;
+    const std::uint64_t serial = clearSerial_;
     for (std::size_t i = 0; i < map->SlotCount(); ++i) {
+        if (serial != clearSerial_) return;
         if (!map->SlotUsed(i)) continue;
         const double id = map->KeyAt(i);
         if (InDelList(id)) continue;

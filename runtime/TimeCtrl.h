@@ -136,6 +136,8 @@ class TimeCtrl {
     bool isInit_ = false;
     bool isSetServerTime_ = false;
     bool inPass_ = false;
+    // Raised by every Init (Clear, DisposeClass): a walk under way stops at its next entry.
+    std::uint64_t clearSerial_ = 0;
     double frameTime_ = 0;
     double localFrameTime_ = 0;
     std::vector<double> delList_;

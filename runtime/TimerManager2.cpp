@@ -53,6 +53,8 @@ struct TimerCore {
     std::atomic<std::uint64_t> tick{0};  // 64-bit: no wrap after 49.7 days of passes
     std::vector<Record> nextCall;
     bool inPass = false;  // main thread only, as Tick is
+    // Raised by a Reset that drops the next-frame list: a pass under way stops running the calls it took.
+    std::uint64_t dropSerial = 0;  // main thread only
     // nextCall's length, written under the lock: a pass that finds it 0 skips the lock, and a record another
     // thread appends meanwhile waits for the next pass, as it may.
     std::atomic<std::size_t> nextCallCount{0};
@@ -92,6 +94,7 @@ struct TimerCore {
     // in it; that one waits for the next pass, so a handler that calls itself again runs once a pass.
     void RunNextFrame() {
         if (nextCallCount.load(std::memory_order_acquire) == 0) return;
+        const std::uint64_t serial = dropSerial;
         std::vector<Record> ran;
         const auto alreadyRan = [&ran](const Record& rec) {
             for (const Record& r : ran)
@@ -120,6 +123,7 @@ struct TimerCore {
                         "do timer action error:" + Zentho::detail::DescribeCurrentException(), true);
                 }
                 ran.push_back(std::move(rec));
+                if (dropSerial != serial) return;
             }
         }
     }
@@ -188,8 +192,8 @@ ManagerState& S1() {
     return *s;
 }
 
-template <class Queue, class KeyOf>
-Record TakeDue(TimerCore& core, Queue& queue, KeyOf) {
+template <class Queue>
+Record TakeDue(TimerCore& core, Queue& queue) {
     std::lock_guard lock(core.queueLock);
     const std::uint64_t* due = queue.PeekPriority();
     if (!due || *due > core.tick.load(std::memory_order_relaxed)) return nullptr;
@@ -198,8 +202,9 @@ Record TakeDue(TimerCore& core, Queue& queue, KeyOf) {
 
 std::uint64_t NextDue(const AbsTimerData& rec, std::uint64_t tick) {
     std::uint64_t due = rec.m_unNextTick + static_cast<std::uint64_t>(rec.m_nInterval);
-    // Missed periods are not run: the timer fires at most once per pass.
-    if (due < tick) due = tick + static_cast<std::uint64_t>(rec.m_nInterval);
+    // Missed periods are not run: the timer fires at most once per pass, so it is never due again at the
+    // tick of the pass that runs it (one period late lands exactly on that tick).
+    if (due <= tick) due = tick + static_cast<std::uint64_t>(rec.m_nInterval);
     return due;
 }
 
@@ -221,8 +226,7 @@ std::string Two(std::uint32_t v) {
     return std::string(buf, p);
 }
 
-std::string TimerListInfo(TimerCore& core, const std::vector<Record>& values) {
-    (void)core;
+std::string TimerListInfo(const std::vector<Record>& values) {
     std::string out;
     for (const Record& r : values) {
         out += "\n time: ";
@@ -233,6 +237,43 @@ std::string TimerListInfo(TimerCore& core, const std::vector<Record>& values) {
         if (!r->Action().empty()) out += r->DeclaringTypeName();
     }
     return out;
+}
+
+// One pass of a heap: due records in due order within the budget, a periodic one queued again before it runs
+// (so its action may delete it), then the next-frame calls. `requeue(rec)` queues under the heap's key, under
+// the lock; `failed(rec, periodic)` runs inside the catch of an action that threw.
+template <class Queue, class Requeue, class Failed>
+void RunPass(TimerCore& core, Queue& queue, Requeue requeue, Failed failed) {
+    const TimerCore::PassGuard pass(core.inPass);
+    if (!pass) return;
+    core.AdvanceTick();
+    const TimerCore::Budget budget = core.PassBudget();
+    while (!budget.Over()) {
+        Record rec = TakeDue(core, queue);
+        if (!rec) break;
+        const bool periodic = rec->m_nInterval > 0;
+        if (periodic) {
+            rec->m_unNextTick = NextDue(*rec, core.tick.load());
+            std::lock_guard lock(core.queueLock);
+            requeue(rec);
+        }
+        try {
+            rec->DoAction();
+        } catch (...) {
+            failed(rec, periodic);
+        }
+    }
+    core.RunNextFrame();
+}
+
+template <class Queue>
+std::string ListInfo(TimerCore& core, Queue& queue) {
+    std::vector<Record> values;
+    {
+        std::lock_guard lock(core.queueLock);
+        values = queue.Values();
+    }
+    return TimerListInfo(values);
 }
 
 }  // namespace
@@ -283,42 +324,20 @@ void TimerManager2::Reset() {
 
 void TimerManager2::Tick() {
     auto& s = S2();
-    const TimerCore::PassGuard pass(s.core.inPass);
-    if (!pass) return;
-    s.core.AdvanceTick();
-    const TimerCore::Budget budget = s.core.PassBudget();
-    for (;;) {
-        if (budget.Over()) break;
-        Record rec = TakeDue(s.core, s.queue, 0);
-        if (!rec) break;
-        if (rec->m_nInterval <= 0) {
-            try {
-                rec->DoAction();
-            } catch (...) {
-                Zentho::detail::RuntimeLogError(
-                    "do action error:" + Zentho::detail::CurrentExceptionText(std::current_exception()),
-                    true);
-                // A failing one-shot action may have registered its handler again; that timer goes too.
-                std::lock_guard lock(s.core.queueLock);
-                if (!rec->Action().empty()) s.queue.Remove(rec->Action());
-            }
-        } else {
-            std::uint64_t due = NextDue(*rec, s.core.tick.load());
-            rec->m_unNextTick = due;
-            {
-                std::lock_guard lock(s.core.queueLock);
-                s.queue.Enqueue(rec->Action(), rec, due);
-            }
-            try {
-                rec->DoAction();
-            } catch (...) {
-                std::string what = Zentho::detail::CurrentExceptionText(std::current_exception());
+    RunPass(
+        s.core, s.queue, [&](const Record& rec) { s.queue.Enqueue(rec->Action(), rec, rec->m_unNextTick); },
+        [&](const Record& rec, bool periodic) {
+            std::string what = Zentho::detail::CurrentExceptionText(std::current_exception());
+            if (periodic) {
                 Zentho::detail::RuntimeLogExcept("do action error:" + what + ",desc:" + rec->GetDebugInfo(),
                                                  Zentho::detail::DescribeCurrentException());
+                return;
             }
-        }
-    }
-    s.core.RunNextFrame();
+            Zentho::detail::RuntimeLogError("do action error:" + what, true);
+            // A failing one-shot action may have registered its handler again; that timer goes too.
+            std::lock_guard lock(s.core.queueLock);
+            if (!rec->Action().empty()) s.queue.Remove(rec->Action());
+        });
 }
 
 std::int32_t TimerManager2::getCurrentTime() {
@@ -327,12 +346,7 @@ std::int32_t TimerManager2::getCurrentTime() {
 
 std::string TimerManager2::timerlistinfo() {
     auto& s = S2();
-    std::vector<Record> values;
-    {
-        std::lock_guard lock(s.core.queueLock);
-        values = s.queue.Values();
-    }
-    return TimerListInfo(s.core, values);
+    return ListInfo(s.core, s.queue);
 }
 
 std::string TimerManager2::getTimeFmt(std::uint32_t second) {
@@ -424,34 +438,18 @@ void TimerManager::Reset() {
     s.queue2.Clear();
     s.core.nextCall.clear();
     s.core.nextCallCount.store(0);
+    ++s.core.dropSerial;
 }
 
 void TimerManager::Tick() {
     auto& s = S1();
-    const TimerCore::PassGuard pass(s.core.inPass);
-    if (!pass) return;
-    s.core.AdvanceTick();
-    const TimerCore::Budget budget = s.core.PassBudget();
-    for (;;) {
-        if (budget.Over()) break;
-        Record rec = TakeDue(s.core, s.queue, 0);
-        if (!rec) break;
-        const bool periodic = rec->m_nInterval > 0;
-        if (periodic) {
-            std::uint64_t due = NextDue(*rec, s.core.tick.load());
-            rec->m_unNextTick = due;
-            std::lock_guard lock(s.core.queueLock);
-            s.queue.Enqueue(rec->m_nTimerId, rec, due);
-        }
-        try {
-            rec->DoAction();
-        } catch (...) {
+    RunPass(
+        s.core, s.queue, [&](const Record& rec) { s.queue.Enqueue(rec->m_nTimerId, rec, rec->m_unNextTick); },
+        [](const Record& rec, bool periodic) {
             Zentho::detail::RuntimeLogError(
                 "do timer action error:" + Zentho::detail::DescribeCurrentException(), true);
             if (periodic) DelTimer(rec->m_nTimerId);
-        }
-    }
-    s.core.RunNextFrame();
+        });
 }
 
 std::int32_t TimerManager::getCurrentTime() {
@@ -460,12 +458,7 @@ std::int32_t TimerManager::getCurrentTime() {
 
 std::string TimerManager::timerlistinfo() {
     auto& s = S1();
-    std::vector<Record> values;
-    {
-        std::lock_guard lock(s.core.queueLock);
-        values = s.queue.Values();
-    }
-    return TimerListInfo(s.core, values);
+    return ListInfo(s.core, s.queue);
 }
 
 std::string TimerManager::getTimeFmt(std::uint32_t second) {

@@ -183,7 +183,8 @@ void ViewFieldAnimCtrl::Update() {
         const int f = FrameOf(curFrameF);
         if (f == curFrame) return;
         curFrame = f;
-        if (f <= curEnd) {
+        // A play running backwards past frame 0 (a negative speed) ends as one past its last frame does.
+        if (f >= 0 && f <= curEnd) {
             SetMatFrame(f);
             return;
         }
@@ -221,7 +222,8 @@ void MeshSpriteCtrl::CheckPlay() {
     const int f = FrameOf(curFrameF);
     if (f == curFrame) return;
     curFrame = f;
-    if (f <= maxFrame) {
+    // Backwards past frame 0 (a negative speed, -inf from its data) counts as a play that ended.
+    if (f >= 0 && f <= maxFrame) {
         SetMatFrame(f);
         return;
     }

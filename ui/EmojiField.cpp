@@ -146,6 +146,7 @@ std::string EmojiField::TransformText(std::string_view value) {
     // The recorded mark-ups reuse their strings' storage from the previous line (chat lists call this
     // for every line they show).
     std::size_t recorded = 0;
+    ++transforms_;
     ClearImages();
     Engine::Text* text = textComponent();
     Reg1& re = Pattern();
@@ -206,20 +207,28 @@ void EmojiField::LateUpdate() {
 void EmojiField::CreateImages() {
     Engine::Text* text = textComponent();
     auto placeholders = util::Regex::AllMatches(text->text, reg3);
+    // The walk keeps the mark-ups it took: a hook that transforms a new line ends it, and that line's
+    // mark-ups wait for a frame of their own.
+    std::vector<std::string> taken;
+    taken.swap(matches);
+    const unsigned serial = transforms_;
     // Paired by order, up to the shorter list (Lua may not have shown the transformed text).
-    const std::size_t n = std::min(placeholders.size(), matches.size());
+    const std::size_t n = std::min(placeholders.size(), taken.size());
     for (std::size_t i = 0; i < n; ++i) {
         // Everything before the glyph in a placeholder is ASCII: bytes and UTF-16 units agree.
         int charIndex = placeholders[i].index + static_cast<int>(placeholders[i].value.find(rep2));
-        if (auto code = MarkupCode(matches[i])) CreateImage(charIndex, *code);
+        if (auto code = MarkupCode(taken[i])) CreateImage(charIndex, *code);
+        if (transforms_ != serial) return;
     }
-    matches.clear();
+    text = textComponent();
+    if (!text) return;
     Engine::LayoutRebuilder::ForceRebuildLayoutImmediate(text->rectTransform());
     SetLayoutVertical();
 }
 
 void EmojiField::CreateImage(int charIndex, int code) {
     if (!OnWillCreateItem) return;
+    const unsigned serial = transforms_;
     Engine::RectTransform* rt = nullptr;
     try {
         rt = OnWillCreateItem(transform(), code);
@@ -228,6 +237,11 @@ void EmojiField::CreateImage(int charIndex, int code) {
         return;
     }
     if (!rt) return;  // nothing to place
+    if (transforms_ != serial) {
+        // Made for the line the hook replaced: handed back as that line's images were.
+        DropImage(rt->sceneObject());
+        return;
+    }
     images.push_back({Engine::WeakRef<Engine::RectTransform>(rt),
                       Engine::WeakRef<Engine::SceneObject>(rt->sceneObject()), charIndex});
     rt->transform()->SetParent(transform(), false);
@@ -259,18 +273,24 @@ void EmojiField::ClearImages() {
     // ones stay.
     std::vector<ImageItem> old;
     old.swap(images);
-    for (ImageItem& item : old) {
-        Engine::SceneObject* obj = item.gameObject.get();
-        if (!obj) continue;
-        if (toLua) {
-            try {
-                OnWillDesrtoyItem(obj);
-            } catch (const std::exception& e) {
-                Engine::Log::Error(std::string("OnWillDesrtoyItem error:") + e.what());
-            }
-        } else {
-            Engine::Object::Destroy(obj);
+    for (ImageItem& item : old)
+        if (Engine::SceneObject* obj = item.gameObject.get()) DropImage(obj, toLua);
+}
+
+void EmojiField::DropImage(Engine::SceneObject* obj) {
+    DropImage(obj, ZenthoLua::LuaManager::Instance() != nullptr && static_cast<bool>(OnWillDesrtoyItem));
+}
+
+void EmojiField::DropImage(Engine::SceneObject* obj, bool toLua) {
+    if (!obj) return;
+    if (toLua) {
+        try {
+            OnWillDesrtoyItem(obj);
+        } catch (const std::exception& e) {
+            Engine::Log::Error(std::string("OnWillDesrtoyItem error:") + e.what());
         }
+    } else {
+        Engine::Object::Destroy(obj);
     }
 }
 

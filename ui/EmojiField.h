@@ -58,6 +58,10 @@ class EmojiField : public Engine::UIBehaviour, public Engine::ILayoutController 
     void CreateImages();
     void CreateImage(int charIndex, int code);
     void ClearImages();
+    // Hands an image back to Lua (or destroys it when no hook takes it).
+    void DropImage(Engine::SceneObject* obj);
+    void DropImage(Engine::SceneObject* obj, bool toLua);
+    unsigned transforms_ = 0;  // TransformText calls: a walk begun before one has ended
     Engine::WeakRef<Engine::Text> m_Text;
     Engine::TextGenerator textGen;
 };

@@ -181,7 +181,14 @@ Engine::Routine UserLoopLayout::Thaw() {
 bool UserLoopLayout::TryRemoveOverflowItems() {
     // Never more than the items there are; the dropped ones leave the list before the hook sees them.
     const std::size_t keep = static_cast<std::size_t>(std::max(pageCount_, 0));
-    const std::size_t n = itemList.size() > keep ? itemList.size() - keep : 0;
+    std::size_t n = itemList.size() > keep ? itemList.size() - keep : 0;
+    // The window stays one run of data indexes: a fetch past a gap that a factory error cut short leaves
+    // the items before the gap, and they go too.
+    for (std::size_t i = itemList.size(); i-- > 1 && i > n;)
+        if (itemList[i].dataIndex != itemList[i - 1].dataIndex + 1) {
+            n = i;
+            break;
+        }
     std::vector<TempItem> dropped(itemList.begin(), itemList.begin() + static_cast<std::ptrdiff_t>(n));
     itemList.erase(itemList.begin(), itemList.begin() + static_cast<std::ptrdiff_t>(n));
     ListPass::Walk walk(pass_);

@@ -268,15 +268,45 @@ void World::DestroyComponent(Component* c) {
 void World::DestroyTree(SceneObject* obj) {
     if (obj->destroyed()) return;
     auto hold = obj->shared_from_this();
-    // Whole subtree, parents first: every OnDisable, then every OnDestroy.
+    // Whole subtree, parents first: every OnDisable, then every OnDestroy. An OnDestroy may make objects
+    // under the dying tree (a list drawing again): they are gathered and destroyed with it, in a few rounds;
+    // what a hook that always makes more leaves after them is destroyed without its callbacks.
     std::vector<std::shared_ptr<Object>> tree;
-    std::vector<SceneObject*> stack{obj};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        tree.push_back(o->shared_from_this());
-        const auto& ch = o->transform_->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->sceneObject());
+    std::vector<const Object*> seen;  // sorted: the objects gathered so far
+    constexpr int kRounds = 8;
+    for (int round = 0;; ++round) {
+        const std::size_t first = tree.size();
+        std::vector<SceneObject*> stack{obj};
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            if (!std::binary_search(seen.begin(), seen.end(), static_cast<const Object*>(o)))
+                tree.push_back(o->shared_from_this());
+            const auto& ch = o->transform_->children();
+            for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->sceneObject());
+        }
+        if (tree.size() == first) break;
+        for (std::size_t i = first; i < tree.size(); ++i) seen.push_back(tree[i].get());
+        std::sort(seen.begin(), seen.end());
+        if (round == kRounds) {
+            Log::Error("Objects made while '" + obj->name() + "' was destroyed kept making more; destroyed");
+            break;
+        }
+        for (std::size_t i = first; i < tree.size(); ++i) {
+            auto* o = static_cast<SceneObject*>(tree[i].get());
+            auto comps = o->components_;
+            for (auto& c : comps) {
+                if (c->enabledCalled_) DisableComponent(c.get());
+                StopAllRoutines(c.get());
+                CancelInvoke(c.get(), {}, true);
+            }
+        }
+        for (std::size_t i = first; i < tree.size(); ++i) {
+            auto* o = static_cast<SceneObject*>(tree[i].get());
+            auto comps = o->components_;
+            for (auto& c : comps)
+                if (c->awoken_ && !c->destroyed()) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+        }
     }
     for (auto& p : tree) {
         auto* o = static_cast<SceneObject*>(p.get());
@@ -286,15 +316,6 @@ void World::DestroyTree(SceneObject* obj) {
             StopAllRoutines(c.get());
             CancelInvoke(c.get(), {}, true);
         }
-    }
-    for (auto& p : tree) {
-        auto* o = static_cast<SceneObject*>(p.get());
-        auto comps = o->components_;
-        for (auto& c : comps)
-            if (c->awoken_ && !c->destroyed()) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
-    }
-    for (auto& p : tree) {
-        auto* o = static_cast<SceneObject*>(p.get());
         for (auto& c : o->components_) c->MarkDestroyed();
         o->MarkDestroyed();
     }

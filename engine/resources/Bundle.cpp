@@ -416,6 +416,14 @@ std::shared_ptr<Object> Bundle::Loaded(std::size_t idx) const {
     return IsAlive(obj.get()) ? obj : nullptr;
 }
 
+bool Bundle::IsTemplate(const Object* obj) {
+    auto* so = dynamic_cast<const SceneObject*>(obj);
+    if (!so) return false;
+    SceneObject* holder = ExistingTemplateHolder();
+    Transform* parent = so->transform()->parent();
+    return holder && parent && parent->sceneObject() == holder;
+}
+
 bool Bundle::UnusedTemplate(const std::shared_ptr<Object>& held) {
     auto* obj = dynamic_cast<SceneObject*>(held.get());
     if (!obj || held.use_count() > 2) return false;  // more than the world's share and the caller's

@@ -137,6 +137,8 @@ class Bundle : public Object {
     // True for a bundle's template (a scene object under the dormant template root) that only the world
     // still holds: no copy, caller or other holder keeps it. `held` is a share the caller took to ask.
     static bool UnusedTemplate(const std::shared_ptr<Object>& held);
+    // True for a bundle's template: an asset, though a scene object (the Lua binding holds it as one).
+    static bool IsTemplate(const Object* obj);
     // Bundles opened and not yet unloaded, process-wide (for tests and diagnostics).
     static int openCount() { return openCount_; }
 

@@ -57,6 +57,9 @@ void BindSceneObjects(LuaState& state) {
             "localPosition", ZFN(detail::PushVec3(L, Check<Transform>(L, 1)->localPosition()); return 1;),
             ZFN(Check<Transform>(L, 1)->SetLocalPosition(detail::CheckFiniteVec3(L, 2, "localPosition"));
                 return 0;))
+        .Property("localScale", ZFN(detail::PushVec3(L, Check<Transform>(L, 1)->localScale()); return 1;),
+                  ZFN(Check<Transform>(L, 1)->SetLocalScale(detail::CheckFiniteVec3(L, 2, "localScale"));
+                      return 0;))
         .Property(
             "position", ZFN(detail::PushVec3(L, Check<Transform>(L, 1)->position()); return 1;),
             ZFN(Check<Transform>(L, 1)->SetPosition(detail::CheckFiniteVec3(L, 2, "position")); return 0;))

@@ -111,15 +111,33 @@ inline Engine::Vec2 CheckVec2(lua_State* L, int idx) {
     return {FieldNumber(L, idx, "x", 0), FieldNumber(L, idx, "y", 0)};
 }
 
-// Numbers Lua hands over to be kept as a position, size or speed stay finite and within a bound no scene
-// needs to pass; a refused value is a Lua error naming the field and the value.
-inline constexpr double kLuaNumberLimit = 1e7;
+// The one check for every number Lua hands over to be kept (a property, a colour, a position, a size, a
+// speed, a chart value): finite and within a bound no scene needs to pass (ZenthoBind::kKeptLimit); a refused
+// value is a Lua error naming the field and the value. A number a Lua callback answers for a size passes the
+// same bound on its way back (bind/LuaFunction.h). tests/repo finds a binding that reads a kept float around
+// it.
+inline constexpr double kLuaNumberLimit = ZenthoBind::kKeptLimit;
 
-inline float FiniteField(lua_State* L, int idx, const char* key, const char* field) {
+// A kept number at idx.
+inline float KeptFloat(lua_State* L, int idx, const char* field) {
+    return ZenthoBind::CheckKept(L, idx, field);
+}
+
+// A kept number at idx that is element `element` of the list `field`.
+inline float KeptElement(lua_State* L, int idx, const char* field, int element) {
+    const lua_Number n = luaL_checknumber(L, idx);
+    if (!ZenthoBind::KeptInRange(n))
+        luaL_error(L, "bad value for '%s' (element %d is %g, out of range %g..%g)", field, element, n,
+                   -kLuaNumberLimit, kLuaNumberLimit);
+    return static_cast<float>(n);
+}
+
+// A kept number in field `key` of the table at idx; `fallback` when missing.
+inline float KeptField(lua_State* L, int idx, const char* key, const char* field, float fallback = 0) {
     lua_getfield(L, idx, key);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
-        return 0;
+        return fallback;
     }
     if (lua_type(L, -1) != LUA_TNUMBER) {
         lua_pop(L, 1);
@@ -127,9 +145,22 @@ inline float FiniteField(lua_State* L, int idx, const char* key, const char* fie
     }
     const lua_Number n = lua_tonumber(L, -1);
     lua_pop(L, 1);
-    if (!(n >= -kLuaNumberLimit && n <= kLuaNumberLimit))
+    if (!ZenthoBind::KeptInRange(n))
         ZenthoBind::RangeError(L, idx, field, n, -kLuaNumberLimit, kLuaNumberLimit);
     return static_cast<float>(n);
+}
+
+inline float FiniteField(lua_State* L, int idx, const char* key, const char* field) {
+    return KeptField(L, idx, key, field);
+}
+
+// A kept colour: a table of r, g, b and a (a missing a reads as 1).
+inline Engine::Color CheckKeptColor(lua_State* L, int idx, const char* field) {
+    luaL_checktype(L, idx, LUA_TTABLE);
+    const float r = KeptField(L, idx, "r", field);
+    const float g = KeptField(L, idx, "g", field);
+    const float b = KeptField(L, idx, "b", field);
+    return {r, g, b, KeptField(L, idx, "a", field, 1)};
 }
 
 // As CheckVec3 / CheckVec2, each field finite within ±kLuaNumberLimit.

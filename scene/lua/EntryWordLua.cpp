@@ -38,8 +38,9 @@ void BindEntryWordTool(lua_State* L0) {
         .Static("New", ZFN(PushOwned(L, std::make_unique<EntryWordTool>()); return 1;))
         .Method("InitData", ZFN(Self(L).InitData(); return 0;))
         .Method("AddOneEntry",
-                ZFN(EntryWordTool& t = Self(L); std::string key = CheckString(L, 2);
-                    t.AddOneEntry(std::string_view(key), CheckInt(L, 3), CheckFiniteFloat(L, 4)); return 0;))
+                ZFN(EntryWordTool& t = Self(L); std::string key = CheckString(L, 2); t.AddOneEntry(
+                    std::string_view(key), CheckInt(L, 3), ZenthoLua::detail::KeptFloat(L, 4, nullptr));
+                    return 0;))
         .Method("Search", ZFN(EntryWordTool& t = Self(L); std::string s = OptString(L, 2);
                               return PushIds(L, t.Search(std::string_view(s)));))
         .Method("SearchStack",

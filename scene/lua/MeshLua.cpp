@@ -22,7 +22,7 @@ IntPoint& Pt(lua_State* L, int idx) {
     return *Check<IntPoint>(L, idx);
 }
 float Float(lua_State* L, int idx) {
-    return CheckFiniteFloat(L, idx);
+    return ZenthoLua::detail::KeptFloat(L, idx, nullptr);
 }
 
 // An int32 field from Lua: refused, never cast, when out of range.
@@ -30,13 +30,6 @@ std::int32_t Coord(lua_State* L, int idx) {
     const double v = CheckNumber(L, idx);
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) luaL_argerror(L, idx, "out of range for an int32");
     return static_cast<std::int32_t>(v);
-}
-
-Engine::Color CheckColor(lua_State* L, int idx) {
-    luaL_checktype(L, idx, LUA_TTABLE);
-    using ZenthoLua::detail::FieldNumber;
-    return {FieldNumber(L, idx, "r", 0), FieldNumber(L, idx, "g", 0), FieldNumber(L, idx, "b", 0),
-            FieldNumber(L, idx, "a", 1)};
 }
 
 }  // namespace
@@ -58,7 +51,9 @@ void BindMeshControls(lua_State* L0) {
         .Property("meshFilter",
                   ZFN(PushObject(L, Check<game::MeshVertexColorCtrl>(L, 1)->meshFilter()); return 1;))
         .Property("color", nullptr,
-                  ZFN(Check<game::MeshVertexColorCtrl>(L, 1)->SetColor(CheckColor(L, 2)); return 0;));
+                  ZFN(Check<game::MeshVertexColorCtrl>(L, 1)->SetColor(
+                      ZenthoLua::detail::CheckKeptColor(L, 2, "color"));
+                      return 0;));
     BindClass<IntPoint>(L0, "Zentho.game.model.IntPoint")
         .Static("New", ZFN(if (lua_isnoneornil(L, 1)) PushPoint(L, {});
                            else PushPoint(L, {Coord(L, 1), Coord(L, 2)}); return 1;))

@@ -46,9 +46,8 @@ std::vector<T> ReadList(lua_State* L, int idx) {
             if (!(v >= -2147483648.0 && v <= 2147483647.0))
                 luaL_argerror(L, idx, "element out of range for an int");
         } else {
-            // Speeds and frame counts are stepped every frame: only finite floats.
-            const double max = std::numeric_limits<float>::max();
-            if (!(v >= -max && v <= max)) luaL_argerror(L, idx, "element out of range for a finite float");
+            // Speeds and frame counts are stepped every frame: only kept-range floats.
+            if (!ZenthoBind::KeptInRange(v)) luaL_argerror(L, idx, "element out of range for a kept float");
         }
         out.push_back(static_cast<T>(v));
     }
@@ -61,9 +60,9 @@ void BindSpriteSheets(lua_State* L0) {
     BindClass<Engine::RawImage, Engine::Component>(L0, "Engine.RawImage");
     BindClass<BattleReviewArmyCtrl, Engine::Component>(L0, "BattleReviewArmyCtrl")
         .Property("scaleSize", ZFN(Push(L, B(L).scaleSize); return 1;),
-                  ZFN(B(L).scaleSize = CheckFiniteFloat(L, 2, "scaleSize"); return 0;))
+                  ZFN(B(L).scaleSize = ZenthoLua::detail::KeptFloat(L, 2, "scaleSize"); return 0;))
         .Property("speedMul", ZFN(Push(L, B(L).speedMul); return 1;),
-                  ZFN(B(L).speedMul = CheckFiniteFloat(L, 2, "speedMul"); return 0;))
+                  ZFN(B(L).speedMul = ZenthoLua::detail::KeptFloat(L, 2, "speedMul"); return 0;))
         .Property("isPlaying", ZFN(Push(L, B(L).isPlaying); return 1;),
                   ZFN(B(L).isPlaying = lua_toboolean(L, 2) != 0; return 0;))
         .Property("tileX", ZFN(return PushList(L, B(L).tileX);),
@@ -121,7 +120,7 @@ void BindSpriteSheets(lua_State* L0) {
         .ZENTHO_VF_INT(anim2Start)
         .ZENTHO_VF_INT(anim2End)
         .Property("speed", ZFN(Push(L, V(L).speed); return 1;),
-                  ZFN(V(L).speed = CheckFiniteFloat(L, 2, "speed"); return 0;))
+                  ZFN(V(L).speed = ZenthoLua::detail::KeptFloat(L, 2, "speed"); return 0;))
         .Method("PlayAnim1", ZFN(V(L).PlayAnim1(); return 0;))
         .Method("PlayAnim1End", ZFN(V(L).PlayAnim1End(); return 0;))
         .Method("PlayAnim2", ZFN(V(L).PlayAnim2(); return 0;))

@@ -46,7 +46,8 @@ void BindVideo(lua_State* L0) {
                     return 0;))
         .Method("SetPlayOrPause", ZFN(Self(L).SetPlayOrPause(lua_toboolean(L, 2) != 0); return 0;))
         .Method("SetAudioMute", ZFN(Self(L).SetAudioMute(lua_toboolean(L, 2) != 0); return 0;))
-        .Method("SetAudioVol", ZFN(Self(L).SetAudioVol(CheckFiniteFloat(L, 2)); return 0;))
+        .Method("SetAudioVol",
+                ZFN(Self(L).SetAudioVol(ZenthoLua::detail::KeptFloat(L, 2, nullptr)); return 0;))
         .Method("Stop", ZFN(Self(L).Stop(); return 0;));
     BindStatic(L0, "AudioConstant")
         .ZENTHO_AUDIO_NAME(Master)

@@ -120,6 +120,10 @@ TEST_F(AssetLifetimeLuaTest, AssetsAScriptKeepsStayUsableAndTheirBundlesUnloadOn
         {"asyncTexture",
          R"(f:LoadUIAsync("atlas/other.vexa3d", "other", "Texture2D", function(a) kept.asyncTexture = a end))",
          "other"},
+        {"template", R"(kept.template = f:LuaLoadUIGameObject("prefab/x.vexa3d", "X"))", "X"},
+        {"asyncTemplate",
+         R"(f:LoadUIAsync("prefab/x.vexa3d", "X", "GameObject", function(a) kept.asyncTemplate = a end))",
+         "X"},
     };
     Run("kept = {} f = Zentho.Sys.AssetLoader2.Instance");
     for (const auto& c : cases) Run(c.load);
@@ -133,7 +137,12 @@ TEST_F(AssetLifetimeLuaTest, AssetsAScriptKeepsStayUsableAndTheirBundlesUnloadOn
             ".name end) got = ok and tostring(v) or 'error: ' .. tostring(v)");
         EXPECT_EQ(Global("got"), c.name) << c.key;
     }
-    for (const char* b : {"atlas/icon.vexa3d", "atlas/late.vexa3d", "atlas/other.vexa3d", "atlas/raw.vexa3d"})
+    // A kept template still copies.
+    Run("local ok, copy = pcall(Zentho.util.GameObjectUtil.Instantiate, kept.template) "
+        "got = ok and tostring(copy and copy.name) or 'error: ' .. tostring(copy)");
+    EXPECT_EQ(Global("got").substr(0, 1), "X") << Global("got");
+    for (const char* b : {"atlas/icon.vexa3d", "atlas/late.vexa3d", "atlas/other.vexa3d", "atlas/raw.vexa3d",
+                          "prefab/x.vexa3d"})
         EXPECT_TRUE(BundleOpen(b)) << b;
 
     Run("kept = nil collectgarbage() collectgarbage()");

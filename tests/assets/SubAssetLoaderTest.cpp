@@ -32,6 +32,40 @@ TEST_F(LoaderTest, LoadAssetAnswersCacheHitsNextFrameAndEmptyNamesAtOnce) {
     EXPECT_TRUE(l.m_InProgressOperations.empty());
 }
 
+// A cache hit asked from inside a cache hit's answer is answered the frame after, not in the same pass.
+TEST_F(LoaderTest, ACacheHitAskedInsideAnAnswerWaitsForTheNextFrame) {
+    Put("prefab/a.vexa3d", Texts({"a"}));
+    PutManifest({{"prefab/a.vexa3d", {}}});
+    auto& l = MakeLoader();
+    auto tex = Engine::Texture::Create(1, 1);
+    tex->SetName("cachedTex");
+    AssetsWeakMgr::Instance().setMainAssets("ui", "prefab/a.vexa3d", tex.get(), "t", "Texture2D");
+    auto inner = Recorder("inner");
+    l.LoadAsset("prefab/a.vexa3d", "t", "Texture2D",
+                Zentho::Sys::LoadAssetCallback([&](Engine::Object* a, const ObjectArray&) {
+                    calls_.push_back(std::string("outer:") + (a ? a->name() : "none"));
+                    l.LoadAsset("prefab/a.vexa3d", "t", "Texture2D", inner, {std::string("z")});
+                }),
+                {});
+    Frame();
+    EXPECT_EQ(calls_, (std::vector<std::string>{"outer:cachedTex"}));
+    Frame();
+    EXPECT_EQ(calls_, (std::vector<std::string>{"outer:cachedTex", "inner:cachedTex:z"}));
+}
+
+// A cache hit still waiting when the loader is disposed is answered with none.
+TEST_F(LoaderTest, ACacheHitWaitingAtDisposeIsAnsweredWithNone) {
+    Put("prefab/a.vexa3d", Texts({"a"}));
+    PutManifest({{"prefab/a.vexa3d", {}}});
+    auto& l = MakeLoader();
+    auto tex = Engine::Texture::Create(1, 1);
+    tex->SetName("cachedTex");
+    AssetsWeakMgr::Instance().setMainAssets("ui", "prefab/a.vexa3d", tex.get(), "t", "Texture2D");
+    l.LoadAsset("prefab/a.vexa3d", "t", "Texture2D", Recorder("hit"), {std::string("x")});
+    l.Dispose();
+    EXPECT_EQ(calls_, (std::vector<std::string>{"hit:none:x"}));
+}
+
 TEST_F(LoaderTest, NamesAskedBeforeTheManifestAreOpenedOnceItLoads) {
     Put("prefab/a.vexa3d", Texts({"a"}));
     auto& l = MakeLoader();

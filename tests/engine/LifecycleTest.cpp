@@ -129,6 +129,50 @@ TEST_F(EngineTest, DestroyedObjectsCompareAsMissing) {
     EXPECT_TRUE(IsAlive(other));
 }
 
+// A destroy hook that makes objects under the dying tree (a list drawing again) gets them destroyed with it,
+// and one that always makes more stops after a few rounds; the next frames run on without them.
+struct Redraw : Component {
+    int rounds = 1;  // objects each OnDestroy makes; <0: one more on every OnDestroy of what it made
+    std::vector<std::weak_ptr<Object>>* made = nullptr;
+    void OnDestroy() override {
+        if (rounds == 0) return;
+        SceneObject* row = SceneObject::Create("row");
+        row->transform()->SetParent(sceneObject()->transform(), false);
+        row->AddComponent<Recorder>()->tag = "row";
+        if (rounds < 0) {
+            Redraw* again = row->AddComponent<Redraw>();
+            again->rounds = -1;
+            again->made = made;
+        }
+        made->push_back(row->weak_from_this());
+    }
+};
+
+TEST_F(EngineTest, ObjectsMadeUnderATreeWhileItIsDestroyedGoWithIt) {
+    for (int rounds : {1, -1}) {
+        SCOPED_TRACE(rounds);
+        std::vector<std::weak_ptr<Object>> made;
+        SceneObject* chat = SceneObject::Create("chat");
+        SceneObject* content = SceneObject::Create("content");
+        content->transform()->SetParent(chat->transform(), false);
+        Redraw* r = content->AddComponent<Redraw>();
+        r->rounds = rounds;
+        r->made = &made;
+        player.Step(0.1);
+        Object::Destroy(chat);
+        player.Step(0.1);
+        ASSERT_FALSE(made.empty());
+        for (auto& w : made) {
+            auto p = w.lock();
+            EXPECT_TRUE(!p || p->destroyed());
+        }
+        EXPECT_EQ(SceneObject::Find("row"), nullptr);
+        player.Step(0.1);
+        player.Step(0.1);
+        Take();
+    }
+}
+
 TEST_F(EngineTest, DelayedDestroyWaitsForGameTime) {
     SceneObject* obj = SceneObject::Create("later");
     WeakRef<SceneObject> ref(obj);

@@ -167,6 +167,18 @@ TEST_F(GalleryUtilTest, FaceIdsMapToImageIdsAndTwoWaitersShareOneDownload) {
     EXPECT_EQ(GalleryUtil::ImageIdOf(60000010), std::nullopt);
 }
 
+// Requests made in the frame of the first GetInstance, before the component's first frame, are answered.
+TEST_F(GalleryUtilTest, RequestsInTheFrameOfTheFirstGetInstanceAreAnswered) {
+    Engine::Object::DestroyImmediate(Engine::SceneObject::Find("GalleryUtil"));
+    GalleryUtil* fresh = GalleryUtil::GetInstance();
+    ASSERT_NE(fresh, nullptr);
+    std::vector<std::string> log;
+    EXPECT_EQ(fresh->GetFaceSpriteById(60000020, Recorder(log, "a")), nullptr);
+    EXPECT_EQ(fresh->GetFaceSpriteById(60000021, Recorder(log, "b")), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return log.size() == 2; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"a:60000009+sprite", "b:60000010+sprite"}));
+}
+
 TEST_F(GalleryUtilTest, BodiesThatAreNoPictureAreNotKept) {
     struct Case {
         const char* url;  // relative to the server, or absolute

@@ -214,28 +214,34 @@ TEST_F(CSEventToolTest, ListenerFailureReachesTheClientLogAsAnErrorLine) {
     EXPECT_NE(lines[0].find(" [ERROR]: DispatchEvent error,type:A,boom\n"), std::string::npos) << lines[0];
 }
 
-TEST_F(CSEventToolTest, RemoveAllThisTypeDuringItsDispatchLetsTheWalkFinish) {
-    std::string order;
-    CSEventTool::Add("A", [&](const ObjectArray&) {
-        order += '1';
-        CSEventTool::RemoveAllThisType("A");
-    });
-    CSEventTool::Add("A", [&](const ObjectArray&) { order += '2'; });
-    CSEventTool::Send("A");
-    EXPECT_EQ(order, "12");
-    EXPECT_EQ(CSEventTool::ListenerCount("A"), 0u);
-}
-
-TEST_F(CSEventToolTest, DisposeDuringADispatchLetsTheWalkFinishOnTheOldTable) {
-    std::string order;
-    CSEventTool::Add("A", [&](const ObjectArray&) {
-        order += '1';
+// A bulk removal from inside a dispatch stops the listeners that walk has not reached yet, as a removal by
+// id does; the dropped table stays readable until the walk ends.
+TEST_F(CSEventToolTest, RemovalDuringADispatchStopsTheRestOfTheWalkByIdByNameOrByDispose) {
+    struct Case {
+        const char* name;
+        void (*remove)(double later);
+    };
+    const Case cases[] = {
+        {"by id", [](double later) { CSEventTool::Remove("A", later); }},
+        {"RemoveAllThisType", [](double) { CSEventTool::RemoveAllThisType("A"); }},
+        {"Dispose", [](double) { CSEventTool::Dispose(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CSEventTool::Dispose();
-    });
-    CSEventTool::Add("A", [&](const ObjectArray&) { order += '2'; });
-    CSEventTool::Send("A");
-    EXPECT_EQ(order, "12");
-    EXPECT_EQ(CSEventTool::ListenerCount("A"), 0u);
+        std::string order;
+        double later = -1;
+        CSEventTool::Add("A", [&](const ObjectArray&) {
+            order += '1';
+            c.remove(later);
+        });
+        later = CSEventTool::Add("A", [&](const ObjectArray&) { order += '2'; });
+        CSEventTool::Add("A", [&](const ObjectArray&) { order += '3'; });
+        CSEventTool::Send("A");
+        const bool all = std::string(c.name) != "by id";
+        EXPECT_EQ(order, all ? "1" : "13");
+        EXPECT_EQ(CSEventTool::ListenerCount("A"), all ? 0u : 2u);
+    }
     EXPECT_EQ(CSEventTool::Add("A", [](const ObjectArray&) {}), 1);
 }
 

@@ -165,6 +165,43 @@ TEST_F(TimeCtrlTest, HandlerRemovingAnotherIdSkipsItForTheRestOfTheUpdate) {
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "first"}));
 }
 
+// A handler that removes the next one, by id or by clearing the clock, keeps it from running in that update.
+TEST_F(TimeCtrlTest, RemovalFromAHandlerStopsTheRestOfThatUpdateByIdOrByClear) {
+    struct Case {
+        const char* name;
+        bool clear;
+        bool countdown;
+    };
+    const Case cases[] = {{"every ms, by id", false, false},
+                          {"every ms, clear", true, false},
+                          {"countdown, by id", false, true},
+                          {"countdown, clear", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeCtrl::DisposeClass();
+        tc().SetServerTime(kServer);
+        std::vector<std::string> calls;
+        double second = -1;
+        const auto removeNext = [&] {
+            calls.push_back("first");
+            if (c.clear)
+                tc().Clear();
+            else
+                tc().RemoveTime(second);
+        };
+        if (c.countdown) {
+            tc().SetCountDownMs(0, [&](double) { removeNext(); });
+            second = tc().SetCountDownMs(0, [&](double) { calls.push_back("second"); });
+        } else {
+            tc().SetEveryMs([&](double, std::int32_t) { removeNext(); });
+            second = tc().SetEveryMs([&](double, std::int32_t) { calls.push_back("second"); });
+        }
+        Update();
+        Update(1);
+        EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
+    }
+}
+
 TEST_F(TimeCtrlTest, ClearInTheFrameOfARegistrationDropsItAndRestartsIds) {
     std::vector<double> calls;
     tc().SetCountDownMs(0, Recorder(calls));

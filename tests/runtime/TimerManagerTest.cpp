@@ -73,6 +73,32 @@ TEST_F(TimerManager2Test, PeriodicTimerIsRescheduledWithoutCatchUp) {
     EXPECT_EQ(TimerManager2::DueTickOf(h.Key()), 1350u);
 }
 
+// A pass that comes exactly one period late (or later) runs the timer once, in both heaps.
+TEST_F(TimerManager2Test, PeriodicTimerRunsAtMostOncePerPassInBothHeaps) {
+    struct Case {
+        const char* heap;
+        std::int64_t late;  // ms past the first due tick
+    };
+    const Case cases[] = {
+        {"TimerManager2", 100}, {"TimerManager2", 150}, {"TimerManager", 100}, {"TimerManager", 250}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.heap) + " late " + std::to_string(c.late));
+        TimerManager2::Reset();
+        TimerManager::Reset();
+        Counter k;
+        const bool two = std::string(c.heap) == "TimerManager2";
+        if (two)
+            TimerManager2::AddTimer(99, 100, Callback<void()>(&k, &Counter::Hit));  // due at 100
+        else
+            TimerManager::AddTimer(99, 100, Callback<void()>(&k, &Counter::Hit));
+        clock.AdvanceMs(100 + c.late);
+        // Both pass, so each heap's next case starts from this moment.
+        TimerManager2::Tick();
+        TimerManager::Tick();
+        EXPECT_EQ(k.calls, 1);
+    }
+}
+
 TEST_F(TimerManager2Test, TimersKeepTheirDelayPastTwoToTheThirtyTwoMs) {
     const std::uint64_t nearWrap = (std::uint64_t{1} << 32) - 100;  // about 49.7 days of passes
     Pass(static_cast<std::int64_t>(nearWrap));
@@ -336,6 +362,20 @@ TEST_F(TimerManagerTest, ResetDropsNextFrameCallsAndTheSecondHeap) {
     EXPECT_EQ(TimerManager::NextFrameCount(), 0u);
     TimerManager::Tick();
     EXPECT_FALSE(ran);
+}
+
+// A Reset from inside a next-frame call drops the list, and the calls that pass had already taken with it.
+TEST_F(TimerManagerTest, ResetInsideANextFrameCallStopsTheRestOfThatPass) {
+    std::string order;
+    TimerManager::CallNextFrame([&] {
+        order += 'a';
+        TimerManager::Reset();
+    });
+    TimerManager::CallNextFrame([&] { order += 'b'; });
+    TimerManager::Tick();
+    EXPECT_EQ(order, "a");
+    TimerManager::Tick();
+    EXPECT_EQ(order, "a");
 }
 
 // Both managers build their records alike: the arguments reach the handler and each timer gets a fresh id.

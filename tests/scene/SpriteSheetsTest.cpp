@@ -190,6 +190,7 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
     LuaHostTest::Run("words = Zentho.game.EntryWordTool.New()");
     auto* cam = Engine::SceneObject::Create("Cam");
     Global("cam", cam->AddComponent<Engine::Camera>());
+    Global("tint", mesh->AddComponent<game::MeshVertexColorCtrl>());
     const char* setters[] = {
         "field.speed = V",
         "army.speedMul = V",
@@ -205,12 +206,17 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
         "video:SetAudioVol(V)",
         "words:AddOneEntry('k', 1, V)",
         "cam.orthographicSize = V",
+        "tint.color = {r = V}",
+        "tint.color = {a = V}",
     };
-    const char* bad[] = {"0/0", "1/0", "-1/0", "1e300", "-1e300"};
+    const char* bad[] = {"0/0", "1/0", "-1/0", "1e300", "-1e300", "-3.4e38", "1e8"};
     for (const char* setter : setters) {
         SCOPED_TRACE(setter);
+        // A whole-number list takes 1e8: only past the int range is it refused.
+        const bool whole = std::string(setter).find("maxFrames") != std::string::npos;
         for (const char* v : bad) {
             SCOPED_TRACE(v);
+            if (whole && std::string(v) == "1e8") continue;
             const std::string code =
                 "V = " + std::string(v) + "; local ok, err = pcall(function() " + setter +
                 " end); refused = not ok and string.find(tostring(err), 'out of range', 1, true) ~= nil";
@@ -227,8 +233,13 @@ TEST_F(SheetLuaTest, KeptNumbersFromLuaAreFiniteOnly) {
 // Speeds set in C++ past every Lua check still end their play: the frame sum saturates, a sum that is no
 // number ends it, and a spot effect's time that is no number ends it at once.
 TEST_F(SheetLuaTest, RunawaySpeedsAndTimesStillEnd) {
-    const float speeds[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            3e38f, 1e30f};
+    const float speeds[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            3e38f,
+                            1e30f,
+                            -std::numeric_limits<float>::infinity(),
+                            -3.4e38f,
+                            -50.0f};
     for (float speed : speeds) {
         SCOPED_TRACE(speed);
         auto* obj = Engine::SceneObject::Create("Sheet");

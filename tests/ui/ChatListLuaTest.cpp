@@ -132,6 +132,27 @@ TEST_F(ChatListLuaTest, NewEntriesAreFollowedOnlyWhenTheReaderIsAtTheEnd) {
     EXPECT_EQ(Window(), "92..111");
 }
 
+// A fetch that skips a gap and meets a factory error keeps one run of entries: those before the gap go.
+TEST_F(ChatListLuaTest, AFetchPastAGapCutByAFactoryErrorLeavesOneRun) {
+    struct Case {
+        const char* fetch;
+        const char* window;
+    };
+    const Case cases[] = {{"layout:AddItem(221, 15, 4)", "189..189"}, {"layout:ScrollBottom()", "185..185"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fetch);
+        Run("layout.alwaysScrollToEndForNew = true; layout:DrawList(200, 15, 118)");
+        ASSERT_EQ(Window(), "118..132");
+        Run("make0 = make0 or layout.onWillCreateItem; local calls = 0; layout.onWillCreateItem = "
+            "function(t, i) calls = calls + 1; if calls == 2 then error('factory down') end; return make0(t, "
+            "i) end");
+        Run(c.fetch);
+        EXPECT_EQ(Window(), c.window);
+        EXPECT_EQ(layout_->itemList.size(), 1u);
+        Run("layout.onWillCreateItem = make0");
+    }
+}
+
 TEST_F(ChatListLuaTest, TheContentHangsFromTheTopWhileShorterThanTheView) {
     Run("layout:DrawList(3, 20, 0)");
     Frames(2);

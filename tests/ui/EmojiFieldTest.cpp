@@ -129,6 +129,23 @@ TEST_F(EmojiFieldTest, AnImageHookThatReturnsNothingSkipsThatImage) {
     EXPECT_TRUE(field_->matches.empty());
 }
 
+// An image hook that shows another line ends the walk of the old one: its image goes back, and the new line
+// gets its own images on the next frame.
+TEST_F(EmojiFieldTest, AnImageHookThatShowsAnotherLineEndsTheWalk) {
+    Run("local make = chat.OnWillCreateItem; chat.OnWillCreateItem = function(parent, code) "
+        "local rt = make(parent, code); if not again then again = true; "
+        "EmojiChat.Show(chat, '<size=1>□5</size>') end; return rt end");
+    Run("EmojiChat.Pair(chat); EmojiChat.returned = {}");
+    Frame(0);
+    Run("assert(#EmojiChat.returned == 1 and EmojiChat.returned[1] == 'Emoji1', #EmojiChat.returned)");
+    EXPECT_TRUE(field_->images.empty());
+    EXPECT_EQ(field_->matches, (std::vector<std::string>{"<size=1>□5</size>"}));
+    Frame(0);
+    ASSERT_EQ(field_->images.size(), 1u);
+    EXPECT_EQ(field_->images[0].gameObject->name(), "Emoji5");
+    Run("local c = EmojiChat.codes; assert(#c == 2 and c[1] == 1 and c[2] == 5)");
+}
+
 TEST_F(EmojiFieldTest, EmojiInputTurnsSymbolsIntoTheCodeAndRefusesSurrogates) {
     auto* obj = Engine::CreateUIObject("Input");
     auto* input = obj->AddComponent<Engine::InputField>();

@@ -156,4 +156,20 @@ TEST_F(LayoutAidsTest, LuaReadsAndWritesTheLayoutAids) {
     EXPECT_FLOAT_EQ(ref->m_PreferredWidth, 160);
 }
 
+// A size a Lua callback answers passes the bound of every kept number: past it the size is 0, with an error
+// line (a few, then one in many).
+TEST_F(LayoutAidsTest, ASizeFromLuaThatIsNoFiniteNumberReadsAsZero) {
+    auto* ref = SceneObject::Create("Row")->AddComponent<RefLayoutElement>();
+    Global("ref", ref);
+    for (const char* answer : {"0/0", "1/0", "-3e38", "1e8"}) {
+        SCOPED_TRACE(answer);
+        Run(std::string("ref.calculatePreferWidth = function() return ") + answer +
+            " end; ref.calculatePreferHeight = ref.calculatePreferWidth");
+        EXPECT_EQ(ref->preferredWidth(), 0.0f);
+        EXPECT_EQ(ref->preferredHeight(), 0.0f);
+    }
+    Run("ref.calculatePreferWidth = function() return -1e7 end");
+    EXPECT_EQ(ref->preferredWidth(), -1e7f);
+}
+
 }  // namespace

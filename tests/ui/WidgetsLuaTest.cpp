@@ -89,8 +89,8 @@ TEST_F(WidgetsLuaTest, PointerRelaysAnswerTheCallbacksLuaSet) {
 TEST_F(WidgetsLuaTest, EveryFloatSetterRefusesANumberBeyondFloatNamingTheField) {
     manager_->Require("ui.NumberChecks");
     Run("local setters = NumberChecks.FloatSetters(); assert(#setters == 21, #setters); "
-        "for _, s in ipairs(setters) do NumberChecks.Expect(s[2], 1e39, s[1]); "
-        "NumberChecks.Expect(s[2], -1e39, s[1]); NumberChecks.Accept(s[2], 0.5, s[1]) end");
+        "for _, s in ipairs(setters) do for _, v in ipairs({1e39, -1e39, 1e8, -3.4e38, 0/0, 1/0, -1/0}) do "
+        "NumberChecks.Expect(s[2], v, s[1]) end; NumberChecks.Accept(s[2], 0.5, s[1]) end");
 }
 
 TEST_F(WidgetsLuaTest, NumbersThatWouldMisbehaveAreRefusedWithANamedError) {
@@ -114,15 +114,24 @@ TEST_F(WidgetsLuaTest, NumbersThatWouldMisbehaveAreRefusedWithANamedError) {
         {"function(v) grid.cell_x = v end", "0", "cell_x"},
         {"function(v) grid.cell_y = v end", "0.5", "cell_y"},
         {"function(v) grid.cell_y = v end", "-100", "cell_y"},
+        {"function(v) radar.values = v end", "{1, 3e38}", "element 2"},
+        {"function(v) radar.lineColor = v end", "{r = 0/0}", "lineColor"},
+        {"function(v) radar.lineColor = v end", "{a = 1e8}", "lineColor"},
+        {"function(v) text3d.fontColor = v end", "{g = 1/0}", "fontColor"},
+        {"function(v) text3d._fontColor = v end", "{b = -3.4e38}", "_fontColor"},
+        {"function(v) snap.centerSpeed = v end", "0", "centerSpeed"},
+        {"function(v) centre.centerSpeed = v end", "0", "centerSpeed"},
+        {"function(v) grid.EasySpeed = v end", "0", "EasySpeed"},
     };
     Run("radar = Engine.SceneObject.New('Radar'):AddComponent('TFTRadarChart'); "
         "snap = Engine.SceneObject.New('Snap'):AddComponent('NewCenterOnChild'); "
         "centre = Engine.SceneObject.New('Centre'):AddComponent('CenterOnChild'); "
         "list = Engine.SceneObject.New('List'):AddComponent('User.UIGrid'); "
-        "grid = Engine.SceneObject.New('Grid'):AddComponent('GridAndLoop')");
+        "grid = Engine.SceneObject.New('Grid'):AddComponent('GridAndLoop'); "
+        "text3d = Engine.SceneObject.New('Text3D'):AddComponent('FontText3D')");
     for (const Case& c : cases)
         Run(std::string("NumberChecks.Expect(") + c.setter + ", " + c.value + ", '" + c.name + "')");
-    Run("radar.values = {1, 0.5}; assert(#radar.values == 2); centre.centerSpeed = 0; grid.cell_x = 1; "
+    Run("radar.values = {1, 0.5}; assert(#radar.values == 2); centre.centerSpeed = 0.5; grid.cell_x = 1; "
         "list:DrawListDelay(3, 0)");
     Run("assert(radar.angleOffset == 0 and grid.cell_y == 100)");  // a refused value leaves the field
 }

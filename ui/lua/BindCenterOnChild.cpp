@@ -23,7 +23,7 @@ void BindCenterOnChild(lua_State* L0) {
                       if (d != 0 && d != 1) return luaL_argerror(L, 2, "direction is 0 or 1");
                       Check<N>(L, 1)->direction = static_cast<N::EScrollDirection>(d); return 0;))
         .Property("centerSpeed", ZFN(Push(L, Check<N>(L, 1)->centerSpeed); return 1;),
-                  ZFN(Check<N>(L, 1)->centerSpeed = CheckSpeed(L, 2, "centerSpeed"); return 0;))
+                  ZFN(Check<N>(L, 1)->centerSpeed = CheckPositiveSpeed(L, 2, "centerSpeed"); return 0;))
         .ZENTHO_DELEGATE_FIELD(N, Sig, onCenter);
     using C = CenterOnChild;
     BindClass<C, Engine::Component>(L0, "CenterOnChild")
@@ -32,7 +32,7 @@ void BindCenterOnChild(lua_State* L0) {
         .ZHANDLER(C, OnDrag)
         .ZHANDLER(C, OnEndDrag)
         .Property("centerSpeed", ZFN(Push(L, Check<C>(L, 1)->centerSpeed); return 1;),
-                  ZFN(Check<C>(L, 1)->centerSpeed = CheckSpeed(L, 2, "centerSpeed"); return 0;))
+                  ZFN(Check<C>(L, 1)->centerSpeed = CheckPositiveSpeed(L, 2, "centerSpeed"); return 0;))
         .Property("dragDistance", ZFN(Push(L, Check<C>(L, 1)->dragDistance); return 1;),
                   ZFN(Check<C>(L, 1)->dragDistance = CheckFinite(L, 2, "dragDistance"); return 0;))
         .ZENTHO_DELEGATE_FIELD(C, Sig, onCenter);

@@ -53,7 +53,7 @@ void BindGrid(lua_State* L0) {
         .ZFIELD(isInitOnStart, , ToBool(L, 2))
         .ZFIELD(ScrollToCenterOnSelected, , ToBool(L, 2))
         .ZFIELD(EasyAnimation, , ToBool(L, 2))
-        .ZFIELD(EasySpeed, , CheckSpeed(L, 2, "EasySpeed"))
+        .ZFIELD(EasySpeed, , CheckPositiveSpeed(L, 2, "EasySpeed"))
         .ZFIELD(minimum, , CheckFinite(L, 2, "minimum"))
         .ZFIELD(maximum, , CheckFinite(L, 2, "maximum"))
         .ZFIELD(cell_x, , CheckCell(L, "cell_x"))

@@ -53,10 +53,8 @@ void BindMeshHelpers(lua_State* L0) {
                           lua_rawgeti(L, 2, i);
                           if (!lua_isnumber(L, -1))
                               return luaL_error(L, "bad value for 'values' (element %d is not a number)", i);
-                          const lua_Number x = lua_tonumber(L, -1);
-                          if (!(std::fabs(x) <= std::numeric_limits<float>::max()))
-                              return luaL_error(L, "bad value for 'values' (element %d is %g)", i, x);
-                          v.push_back(static_cast<float>(x));
+                          const float x = ZenthoLua::detail::KeptElement(L, -1, "values", i);
+                          v.push_back(x);
                           lua_pop(L, 1);
                       } r->values = std::move(v);
                       return 0;))
@@ -64,14 +62,12 @@ void BindMeshHelpers(lua_State* L0) {
                   ZFN(Check<R>(L, 1)->angleOffset = CheckFinite(L, 2, "angleOffset"); return 0;))
         .Property("useStateLine", ZFN(Push(L, Check<R>(L, 1)->useStateLine); return 1;),
                   ZFN(Check<R>(L, 1)->useStateLine = ToBool(L, 2); return 0;))
-        .Property("lineColor",
-                  ZFN(auto c = Check<R>(L, 1)->lineColor; ZenthoLua::detail::PushNumberFields(
-                          L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
-                      return 1;),
-                  ZFN(auto* r = Check<R>(L, 1); luaL_checktype(L, 2, LUA_TTABLE);
-                      r->lineColor = {Field(L, 2, "r", 0), Field(L, 2, "g", 0), Field(L, 2, "b", 0),
-                                      Field(L, 2, "a", 1)};
-                      return 0;))
+        .Property(
+            "lineColor",
+            ZFN(auto c = Check<R>(L, 1)->lineColor;
+                ZenthoLua::detail::PushNumberFields(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
+                return 1;),
+            ZFN(Check<R>(L, 1)->lineColor = ZenthoLua::detail::CheckKeptColor(L, 2, "lineColor"); return 0;))
         .Property("lineWidth", ZFN(Push(L, Check<R>(L, 1)->lineWidth); return 1;),
                   ZFN(Check<R>(L, 1)->lineWidth = CheckFinite(L, 2, "lineWidth"); return 0;))
         .Property("lineLength", ZFN(Push(L, Check<R>(L, 1)->lineLength); return 1;),

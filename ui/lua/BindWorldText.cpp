@@ -12,11 +12,6 @@ using namespace bindings;
 
 namespace {
 
-Engine::Color CheckColor(lua_State* L, int idx) {
-    luaL_checktype(L, idx, LUA_TTABLE);
-    return {Field(L, idx, "r", 0), Field(L, idx, "g", 0), Field(L, idx, "b", 0), Field(L, idx, "a", 1)};
-}
-
 void PushColor(lua_State* L, Engine::Color c) {
     ZenthoLua::detail::PushNumberFields(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
 }
@@ -31,13 +26,15 @@ void BindWorldText(lua_State* L0) {
         .Property("fontSize", ZFN(Push(L, Check<T>(L, 1)->fontSize()); return 1;),
                   ZFN(Check<T>(L, 1)->SetFontSize(CheckInt(L, 2)); return 0;))
         .Property("fontColor", ZFN(PushColor(L, Check<T>(L, 1)->fontColor()); return 1;),
-                  ZFN(Check<T>(L, 1)->SetFontColor(CheckColor(L, 2)); return 0;))
+                  ZFN(Check<T>(L, 1)->SetFontColor(ZenthoLua::detail::CheckKeptColor(L, 2, "fontColor"));
+                      return 0;))
         .Property("_text", ZFN(Push(L, Check<T>(L, 1)->_text); return 1;),
                   ZFN(Check<T>(L, 1)->_text = CheckString(L, 2); return 0;))
         .Property("_fontSize", ZFN(Push(L, Check<T>(L, 1)->_fontSize); return 1;),
                   ZFN(Check<T>(L, 1)->_fontSize = CheckInt(L, 2); return 0;))
         .Property("_fontColor", ZFN(PushColor(L, Check<T>(L, 1)->_fontColor); return 1;),
-                  ZFN(Check<T>(L, 1)->_fontColor = CheckColor(L, 2); return 0;))
+                  ZFN(Check<T>(L, 1)->_fontColor = ZenthoLua::detail::CheckKeptColor(L, 2, "_fontColor");
+                      return 0;))
         .Property("font", ZFN(PushShared(L, Check<T>(L, 1)->font); return 1;),
                   ZFN(return SetShared(L, Check<T>(L, 1)->font, "font expected");))
         .Property("material", ZFN(PushShared(L, Check<T>(L, 1)->material); return 1;),

@@ -15,13 +15,20 @@ using ZenthoLua::detail::kLuaNumberLimit;
 
 // A finite float within ±kLuaNumberLimit; the refusal reads as every other range error of the bindings.
 inline float CheckFinite(lua_State* L, int idx, const char* field) {
-    return ZenthoBind::CheckFiniteFloat(L, idx, field, kLuaNumberLimit);
+    return ZenthoLua::detail::KeptFloat(L, idx, field);
 }
 
 // As CheckFinite, and not negative (a speed, a delay, a distance).
 inline float CheckSpeed(lua_State* L, int idx, const char* field) {
     const float v = CheckFinite(L, idx, field);
     if (!(v >= 0)) luaL_error(L, "bad value for '%s' (a finite number >= 0 expected)", field);
+    return v;
+}
+
+// As CheckFinite, and above 0: a speed that a move divides by or must advance with (0 would never arrive).
+inline float CheckPositiveSpeed(lua_State* L, int idx, const char* field) {
+    const float v = CheckFinite(L, idx, field);
+    if (!(v > 0)) luaL_error(L, "bad value for '%s' (a finite number > 0 expected)", field);
     return v;
 }
 

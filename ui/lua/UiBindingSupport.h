@@ -123,14 +123,6 @@ int SetShared(lua_State* L, std::shared_ptr<T>& field, const char* what) {
     return 0;
 }
 
-// A number field of a Lua table, or `def` when it is missing or no number.
-inline float Field(lua_State* L, int idx, const char* name, float def) {
-    lua_getfield(L, idx, name);
-    float v = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : def;
-    lua_pop(L, 1);
-    return v;
-}
-
 #define ZHANDLER(T, method) \
     Method(#method, ZFN(Check<T>(L, 1)->method(*Check<Engine::PointerEventData>(L, 2)); return 0;))
 

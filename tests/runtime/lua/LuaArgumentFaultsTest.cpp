@@ -3,8 +3,10 @@
 
 #include "LuaTestSupport.h"
 
+#include "engine/render/Texture.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "runtime/lua/LuaValues.h"
 
 namespace {
@@ -58,6 +60,52 @@ TEST_F(LuaHostTest, AnImagesFillFromLuaIsFiniteOnly) {
         fill.fillAmount = 0.25
     )LUA");
     EXPECT_EQ(img->fillAmount, 0.25f);
+}
+
+// What the facade hands a script to show (a sprite, a colour, a font size, a scale) can be set from Lua, and
+// each number passes the kept-number check.
+TEST_F(LuaHostTest, AScriptSetsAnImagesSpriteColoursFontSizeAndScale) {
+    auto* obj = Engine::CreateUIObject("Icon", nullptr, {10, 10});
+    auto* img = obj->AddComponent<Engine::Image>();
+    auto* label = Engine::CreateUIObject("Label", nullptr, {10, 10})->AddComponent<Engine::Text>();
+    auto sprite = Engine::Sprite::Create(Engine::Texture::Create(8, 4), {0, 0, 8, 4}, {0.5f, 0.5f});
+    lua_State* L = lua().L();
+    ZenthoLua::PushEngineObject(L, img);
+    lua_setglobal(L, "img");
+    ZenthoLua::PushEngineObject(L, label);
+    lua_setglobal(L, "label");
+    ZenthoLua::PushEngineObject(L, sprite.get());
+    lua_setglobal(L, "icon");
+    Run(R"LUA(
+        img.sprite = icon
+        assert(img.sprite == icon)
+        img.color = {r = 1, g = 0.5, b = 0, a = 0.25}
+        assert(img.color.g == 0.5 and img.color.a == 0.25)
+        label.color = {r = 0, g = 1, b = 0}
+        assert(label.color.g == 1 and label.color.a == 1)
+        label.fontSize = 30
+        assert(label.fontSize == 30)
+        img.transform.localScale = {x = 2, y = 3, z = 1}
+        assert(img.transform.localScale.y == 3)
+        local refused = {
+            {function() img.color = {r = 0/0} end, "color"},
+            {function() label.color = {a = 1e8} end, "color"},
+            {function() label.fontSize = -1 end, "fontSize"},
+            {function() label.fontSize = 1e9 end, "fontSize"},
+            {function() img.transform.localScale = {x = 1/0} end, "localScale"},
+            {function() img.sprite = label end, "Engine.Sprite"},
+        }
+        for i, c in ipairs(refused) do
+            local ok, err = pcall(c[1])
+            assert(not ok, "case " .. i .. " was accepted")
+            assert(string.find(err, c[2], 1, true), "case " .. i .. ": " .. tostring(err))
+        end
+        img.sprite = nil
+    )LUA");
+    EXPECT_EQ(img->sprite, nullptr);
+    EXPECT_EQ(label->fontSize, 30);
+    EXPECT_EQ(img->color.g, 0.5f);
+    EXPECT_EQ(obj->transform()->localScale().y, 3.0f);
 }
 
 TEST_F(LuaHostTest, ByteGridsThatDoNotFitTheirKeysAreRefused) {
