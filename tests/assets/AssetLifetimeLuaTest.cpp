@@ -387,10 +387,10 @@ TEST_F(AssetLifetimeLuaTest, ASpriteSetOnAnImageKeepsItsBundleUntilTheImageGoes)
 namespace {
 
 // A finaliser that disposes the facade (or its cache) while one of its calls converts its arguments: the
-// call runs on an object kept alive until it returns, never on freed memory, and the script then finds the
-// facade disposed. Every allocation runs a whole collection here, so the finaliser of `p` runs at the
-// first one after `arm` returns: the string made from the number argument (the call's closure is made
-// beforehand).
+// call is refused with a Lua error (the facade is looked up once the arguments are converted, and kept
+// alive until the call returns), and later calls find the facade disposed. Every allocation runs a whole
+// collection here, so the finaliser of `p` runs at the first one after `arm` returns: the string made from
+// the number argument (the call's closure is made beforehand).
 TEST_F(AssetLifetimeLuaTest, AFinaliserDisposingTheFacadeWhileACallConvertsItsArgumentsIsSafe) {
     struct Case {
         const char* dispose;
@@ -421,7 +421,7 @@ TEST_F(AssetLifetimeLuaTest, AFinaliserDisposingTheFacadeWhileACallConvertsItsAr
                 collectgarbage("setstepmul", 1000000)
                 collectgarbage("collect")
                 arm()
-                pcall(call)
+                during = tostring(pcall(call))
                 collectgarbage("setpause", 200)
                 collectgarbage("setstepmul", 200)
             end
@@ -429,6 +429,7 @@ TEST_F(AssetLifetimeLuaTest, AFinaliserDisposingTheFacadeWhileACallConvertsItsAr
         Run("go()");
         Run("done = tostring(finalised)");
         EXPECT_EQ(Global("done"), "true");
+        EXPECT_EQ(Global("during"), "false") << "the call whose arguments disposed the facade is refused";
         Run("alive = tostring(pcall(function() return " + std::string(c.call) + " end))");
         EXPECT_EQ(Global("alive"), "false") << "the disposed facade reads as missing";
         Run("f = nil cb = nil");
