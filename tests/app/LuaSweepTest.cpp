@@ -77,13 +77,11 @@ struct Skip {
     const char* member;
     const char* reason;
 };
-const Skip kSkips[] = {
-    {"", ""},
-};
+const std::vector<Skip> kSkips = {};  // none today
 
 bool Skipped(const std::string& member) {
     for (const auto& s : kSkips)
-        if (*s.member && member == s.member) return true;
+        if (member == s.member) return true;
     return false;
 }
 
