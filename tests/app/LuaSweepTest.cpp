@@ -7,8 +7,8 @@
 // outlives it. A sanitizer report or a crash prints the member and case it happened in.
 //
 // Settings: ZENTHO_SWEEP_CASES (cases per member, default: every fixed case once plus a few seeded ones),
-// ZENTHO_SWEEP_SEED, ZENTHO_SWEEP_ONLY ("Class.member", one member alone) and ZENTHO_SWEEP_CASE (one case
-// of it), ZENTHO_SWEEP_TRACE=1 (prints each case as it starts).
+// ZENTHO_SWEEP_SEED, ZENTHO_SWEEP_ONLY ("Class.member" alone, or "Class." for every member of the class),
+// ZENTHO_SWEEP_CASE (one case of it) and ZENTHO_SWEEP_TRACE=1 (prints each case as it starts).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -390,7 +390,9 @@ class LuaSweep : public lua_test::LuaHostTest, public ::testing::WithParamInterf
             for (const MemberInfo& m : c.members) {
                 if (m.kind == MemberInfo::Kind::Constant) continue;
                 const std::string full = c.name + "." + m.name;
-                if (!only.empty() && only != full) continue;
+                // "Class.member" alone, or every member of "Class." (a name ending in a dot).
+                if (!only.empty() && only != full && !(only.back() == '.' && full.rfind(only, 0) == 0))
+                    continue;
                 if (Skipped(full)) continue;
                 any = true;
                 ++members;
