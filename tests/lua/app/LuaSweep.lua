@@ -126,6 +126,11 @@ function S.Callback(ctx, b)
             if S.depth < 1 then
                 S.depth = S.depth + 1
                 pcall(function()
+                    -- Each member of the object with mark-up (a new text for a walk over the old one's
+                    -- parts), then a few with plain edge values.
+                    if ctx.self then
+                        for _, m in ipairs(ctx.cls.methods) do pcall(member(ctx.cname, "method", m), ctx.self, MARKUP) end
+                    end
                     for _ = 1, 3 do RandomCall(ctx) end
                     if ctx.owner then Trigger(ctx, ctx.owner) end
                 end)
@@ -270,7 +275,10 @@ Trigger = function(ctx, self)
         pcall(fn, ...)
         S.firing = nil
     end
-    for _, m in ipairs(c.methods) do Fire(member(c.name, "method", m), self) end
+    for _, m in ipairs(c.methods) do
+        Fire(member(c.name, "method", m), self)
+        Fire(member(c.name, "method", m), self, MARKUP)
+    end
     for _, p in ipairs(c.propOrder) do
         local pr = c.props[p]
         if pr.get and pr.set and not c.isDelegate[p] then
