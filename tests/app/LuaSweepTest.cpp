@@ -328,9 +328,12 @@ class LuaSweep : public lua_test::LuaHostTest, public ::testing::WithParamInterf
         if (fresh && c.instances && Engine::ComponentRegistry::FindType(c.name)) {
             auto* parent = Engine::CreateUIObject("SweepParent", swept_, {400, 400});
             auto* obj = Engine::CreateUIObject("Swept", Engine::RectTransform::Of(parent), {300, 300});
+            // What widgets lean on: a text to hit and to mark up (there before the widget looks for it; gone
+            // again when the widget is a graphic itself), and a fitter that asks for their sizes.
+            auto* text = obj->AddComponent<Engine::Text>();
+            text->fontSize = 20;
             Engine::Component* comp = Engine::ComponentRegistry::Add(obj, c.name);
-            // What widgets lean on: a text to hit and to mark up, and a fitter that asks for their sizes.
-            if (!obj->GetComponent<Engine::Graphic>()) obj->AddComponent<Engine::Text>()->fontSize = 20;
+            if (dynamic_cast<Engine::Graphic*>(comp)) Engine::Object::Destroy(text);
             auto* fit = obj->AddComponent<Engine::ContentSizeFitter>();
             fit->horizontalFit = fit->verticalFit = Engine::ContentSizeFitter::FitMode::PreferredSize;
             fitter_ = fit->weak_from_this();
