@@ -1,5 +1,6 @@
 #include "bind/ClassBinder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,45 @@ namespace {
 const char* const kIdentityKey = "zentho.identity";  // weak-valued: pointer -> userdata
 const char* const kMetaPrefix = "zentho.mt.";
 const char* const kBoxMarker = "__zbox";
+TypeTag gStaticOnly;                               // BindStatic's classes: no instance is ever pushed with it
+const char* const kClassesKey = "zentho.classes";  // array of class names; [name] = true for instances
+
+// Records `luaName` in the state's class list once, in registration order.
+void NoteClass(lua_State* L, const std::string& luaName, bool instances) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kClassesKey);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kClassesKey);
+    }
+    lua_getfield(L, -1, luaName.c_str());
+    bool known = !lua_isnil(L, -1);
+    bool hadInstances = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    if (!known) {
+        lua_pushstring(L, luaName.c_str());
+        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+    }
+    lua_pushboolean(L, instances || hadInstances);
+    lua_setfield(L, -2, luaName.c_str());
+    lua_pop(L, 1);
+}
+
+// The string keys of the table at idx, sorted.
+std::vector<std::string> KeysOf(lua_State* L, int idx, int onlyType = LUA_TNONE) {
+    std::vector<std::string> keys;
+    if (!lua_istable(L, idx)) return keys;
+    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    lua_pushnil(L);
+    while (lua_next(L, idx)) {
+        if (lua_type(L, -2) == LUA_TSTRING && (onlyType == LUA_TNONE || lua_type(L, -1) == onlyType))
+            keys.emplace_back(lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
 
 void PushIdentityCache(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, kIdentityKey);
@@ -301,7 +341,7 @@ ClassBuilder::ClassBuilder(lua_State* L, TypeTag& tag, std::string luaName, cons
         lua_setfield(L, -2, kBoxMarker);
         lua_pushstring(L, luaName.c_str());
         lua_setfield(L, -2, "__name");
-        for (const char* sub : {"__methods", "__get", "__set"}) {
+        for (const char* sub : {"__methods", "__get", "__set", "__delegates"}) {
             lua_newtable(L);
             lua_setfield(L, -2, sub);
         }
@@ -311,6 +351,7 @@ ClassBuilder::ClassBuilder(lua_State* L, TypeTag& tag, std::string luaName, cons
         }
     }
     mt_ = lua_gettop(L);
+    NoteClass(L, luaName, &tag != &gStaticOnly);
     PushTablePath(L, luaName);
     cls_ = lua_gettop(L);
     if (!lua_getmetatable(L, cls_)) {
@@ -353,6 +394,15 @@ ClassBuilder& ClassBuilder::Property(const char* name, lua_CFunction get, lua_CF
     return *this;
 }
 
+ClassBuilder& ClassBuilder::Delegate(const char* name, lua_CFunction get, lua_CFunction set) {
+    Property(name, get, set);
+    lua_getfield(L_, mt_, "__delegates");
+    lua_pushboolean(L_, 1);
+    lua_setfield(L_, -2, name);
+    lua_pop(L_, 1);
+    return *this;
+}
+
 ClassBuilder& ClassBuilder::Static(const char* name, lua_CFunction fn) {
     lua_pushcfunction(L_, fn);
     lua_setfield(L_, cls_, name);
@@ -389,8 +439,108 @@ ClassBuilder& ClassBuilder::Alias(const char* globalName) {
 }
 
 ClassBuilder BindStatic(lua_State* L, std::string luaName) {
-    static TypeTag staticOnly;  // no instance is ever pushed with it
-    return ClassBuilder(L, staticOnly, std::move(luaName));
+    return ClassBuilder(L, gStaticOnly, std::move(luaName));
+}
+
+const char* KindName(MemberInfo::Kind kind) {
+    switch (kind) {
+        case MemberInfo::Kind::Method:
+            return "method";
+        case MemberInfo::Kind::Property:
+            return "property";
+        case MemberInfo::Kind::Delegate:
+            return "delegate";
+        case MemberInfo::Kind::Static:
+            return "static";
+        case MemberInfo::Kind::StaticProperty:
+            return "static property";
+        case MemberInfo::Kind::Constant:
+            return "constant";
+    }
+    return "?";
+}
+
+std::vector<ClassInfo> RegisteredClasses(lua_State* L) {
+    std::vector<ClassInfo> out;
+    int top = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, kClassesKey);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return out;
+    }
+    int classes = lua_gettop(L);
+    int n = static_cast<int>(lua_objlen(L, classes));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, classes, i);
+        ClassInfo info;
+        info.name = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        lua_getfield(L, classes, info.name.c_str());
+        info.instances = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        using K = MemberInfo::Kind;
+        luaL_getmetatable(L, (std::string(kMetaPrefix) + info.name).c_str());
+        int mt = lua_gettop(L);
+        if (info.instances && lua_istable(L, mt)) {
+            lua_getfield(L, mt, "__base");
+            if (lua_istable(L, -1)) {
+                lua_getfield(L, -1, "__name");
+                if (lua_isstring(L, -1)) info.base = lua_tostring(L, -1);
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+            lua_getfield(L, mt, "__methods");
+            for (auto& k : KeysOf(L, -1)) info.members.push_back({k, K::Method});
+            lua_pop(L, 1);
+            lua_getfield(L, mt, "__delegates");
+            auto delegates = KeysOf(L, -1);
+            lua_pop(L, 1);
+            lua_getfield(L, mt, "__get");
+            auto gets = KeysOf(L, -1);
+            lua_pop(L, 1);
+            lua_getfield(L, mt, "__set");
+            auto sets = KeysOf(L, -1);
+            lua_pop(L, 1);
+            std::vector<std::string> props = gets;
+            props.insert(props.end(), sets.begin(), sets.end());
+            std::sort(props.begin(), props.end());
+            props.erase(std::unique(props.begin(), props.end()), props.end());
+            for (auto& k : props) {
+                bool d = std::binary_search(delegates.begin(), delegates.end(), k);
+                info.members.push_back({k, d ? K::Delegate : K::Property,
+                                        std::binary_search(gets.begin(), gets.end(), k),
+                                        std::binary_search(sets.begin(), sets.end(), k)});
+            }
+        }
+        lua_settop(L, mt - 1);
+        PushPath(L, info.name);
+        int cls = lua_gettop(L);
+        if (lua_istable(L, cls)) {
+            for (auto& k : KeysOf(L, cls, LUA_TFUNCTION)) info.members.push_back({k, K::Static});
+            for (auto& k : KeysOf(L, cls, LUA_TNUMBER)) info.members.push_back({k, K::Constant});
+            for (auto& k : KeysOf(L, cls, LUA_TSTRING)) info.members.push_back({k, K::Constant});
+            if (lua_getmetatable(L, cls)) {
+                lua_getfield(L, -1, "__sget");
+                auto gets = KeysOf(L, -1);
+                lua_pop(L, 1);
+                lua_getfield(L, -1, "__sset");
+                auto sets = KeysOf(L, -1);
+                lua_pop(L, 1);
+                std::vector<std::string> props = gets;
+                props.insert(props.end(), sets.begin(), sets.end());
+                std::sort(props.begin(), props.end());
+                props.erase(std::unique(props.begin(), props.end()), props.end());
+                for (auto& k : props)
+                    info.members.push_back({k, K::StaticProperty,
+                                            std::binary_search(gets.begin(), gets.end(), k),
+                                            std::binary_search(sets.begin(), sets.end(), k)});
+            }
+        }
+        lua_settop(L, classes);
+        out.push_back(std::move(info));
+    }
+    lua_settop(L, top);
+    return out;
 }
 
 }  // namespace ZenthoBind

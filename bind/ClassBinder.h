@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "bind/Lua.h"
 #include "engine/core/Object.h"
@@ -175,6 +176,8 @@ class ClassBuilder {
 
     ClassBuilder& Method(const char* name, lua_CFunction fn);
     ClassBuilder& Property(const char* name, lua_CFunction get, lua_CFunction set = nullptr);
+    // A property whose setter takes a function (or nil) that C++ calls later: listed as a callback field.
+    ClassBuilder& Delegate(const char* name, lua_CFunction get, lua_CFunction set);
     ClassBuilder& Static(const char* name, lua_CFunction fn);
     ClassBuilder& StaticProperty(const char* name, lua_CFunction get, lua_CFunction set = nullptr);
     ClassBuilder& Constant(const char* name, double value);
@@ -203,5 +206,23 @@ ClassBuilder BindClass(lua_State* L, std::string luaName) {
 }
 // A class with statics only (no instances reach Lua).
 ClassBuilder BindStatic(lua_State* L, std::string luaName);
+
+// What one state's ClassBuilders registered, read back from the state itself (so a member added tomorrow
+// is listed without anyone naming it): every class in registration order, each member sorted by name.
+struct MemberInfo {
+    enum class Kind { Method, Property, Delegate, Static, StaticProperty, Constant };
+    std::string name;
+    Kind kind = Kind::Method;
+    bool readable = false;  // properties: a getter exists
+    bool writable = false;  // properties: a setter exists
+};
+struct ClassInfo {
+    std::string name;                 // dotted Lua name, also the global path of its class table
+    bool instances = false;           // false for a class of statics only
+    std::string base;                 // the bound base class's name, or empty
+    std::vector<MemberInfo> members;  // its own members, not its bases'
+};
+std::vector<ClassInfo> RegisteredClasses(lua_State* L);
+const char* KindName(MemberInfo::Kind kind);
 
 }  // namespace ZenthoBind

@@ -3,6 +3,7 @@
 // masks.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/core/SceneObject.h"
 
@@ -57,9 +58,13 @@ class LayerUtil {
     static std::int32_t GetNormalMapLayer() { return 102366721; }
     static std::int32_t GetNpcCamLayer() { return 67757056; }
     static std::int32_t GetSceneRoleLayer() { return 7168; }
-    // The masks are added, not or-ed: a bit shared by two masks counts twice.
+    // The masks are added, not or-ed: a bit shared by two masks counts twice. Scripts may set any mask, so
+    // the sum wraps in 32 bits as the game's own arithmetic does, never overflowing.
     static std::int32_t GetStoryLayerCullingMask() {
-        return Terrain + Story + Pendant + Model + SceneEffect + Default + ShadowGround;
+        std::uint32_t sum = 0;
+        for (std::int32_t m : {Terrain, Story, Pendant, Model, SceneEffect, Default, ShadowGround})
+            sum += static_cast<std::uint32_t>(m);
+        return static_cast<std::int32_t>(sum);
     }
 };
 

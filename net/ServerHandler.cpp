@@ -1,5 +1,6 @@
 #include "net/ServerHandler.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <stdexcept>
@@ -142,7 +143,9 @@ void ServerHandler::start() {
         LoggerHelper::Error("connect to the zone refused: " + why, false);
         SendEvent("ON_LOGIN_SOCKET_CLOSE");
     }
-    const auto delay = static_cast<uint32_t>(Zentho::util::CommonUtil::ConnectGatewayTime * 1000) + 10000u;
+    // The time-out in 32-bit milliseconds whatever the setting holds (NaN and negatives give none).
+    const double ms = Zentho::util::CommonUtil::ConnectGatewayTime * 1000;
+    const auto delay = static_cast<uint32_t>(ms >= 0 ? std::min(ms, 4.0e9) : 0.0) + 10000u;
     Zentho::util::TimerManager2::AddTimer(
         delay, 0, Engine::Callback<void()>(this, &ServerHandler::onEnterTimeout, "onEnterTimeout"));
 }

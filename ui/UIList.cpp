@@ -25,7 +25,15 @@ void PointerClick::OnPointerClick(Engine::PointerEventData& eventData) {
     CSEventTool::Send("CLICK_UGUI_JUST", ObjectArray{sceneObject()});
 }
 
+bool UIList::CountAllowed(int count) {
+    if (count <= kMaxDrawCount) return true;
+    Engine::Log::Error("UIList: a draw of " + std::to_string(count) + " items is refused (at most " +
+                       std::to_string(kMaxDrawCount) + ")");
+    return false;
+}
+
 void UIList::DrawList(int count) {
+    if (!CountAllowed(count)) return;
     scrollToSelected_ = true;
     const unsigned serial = pass_.serial();
     Clear(count);
@@ -37,6 +45,7 @@ void UIList::DrawList(int count) {
 }
 
 void UIList::DrawListDelay(int count, float d) {
+    if (!CountAllowed(count)) return;
     const unsigned serial = pass_.serial();
     Clear(count);
     if (pass_.serial() != serial + 1) return;

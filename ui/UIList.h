@@ -83,6 +83,7 @@ class UIList : public Engine::UIBehaviour {
     double destroyAllListenId = -1;
 
     virtual void SetCount(int value) {
+        if (!CountAllowed(value)) return;
         // Asked from inside a callback: the walk under way keeps the count it began with; a redraw asked
         // after it draws the new one.
         if (pass_.Walking()) {
@@ -97,6 +98,9 @@ class UIList : public Engine::UIBehaviour {
 
     virtual void DrawListDelay(int count, float delay);
     virtual void DrawList(int count);
+    // A draw makes an item for every position (all in one frame without a delay), so a count a script
+    // passes is bounded: past this one the draw is refused with an error and the list stays as it was.
+    static constexpr int kMaxDrawCount = 100000;
     virtual void DrawListAndSelect(int count, int realindex);
     virtual void Redraw();
     // The per-frame step (Update calls it).
@@ -146,6 +150,7 @@ class UIList : public Engine::UIBehaviour {
     }
 
   private:
+    static bool CountAllowed(int count);
     bool drawPending_ = false;
     Engine::RoutineHandle completion_;
 };

@@ -39,7 +39,10 @@ void PushConverted(lua_State* L, int current, int idx) {
 void BindCommonUtil(LuaState& state) {
     BindStatic(state.L(), "Zentho.util.CommonUtil")
         .StaticProperty("ConnectGatewayTime", ZFN(Push(L, CommonUtil::ConnectGatewayTime); return 1;),
-                        ZFN(CommonUtil::ConnectGatewayTime = CheckNumber(L, 1); return 0;))
+                        // Seconds to the gateway's time-out, made milliseconds in 32 bits: a day at most.
+                        ZFN(const lua_Number v = luaL_checknumber(L, 1);
+                            if (!(v >= 0 && v <= 86400)) RangeError(L, 1, "ConnectGatewayTime", v, 0, 86400);
+                            CommonUtil::ConnectGatewayTime = v; return 0;))
         .StaticProperty("SocketBeginPassCmdTime", ZFN(Push(L, CommonUtil::SocketBeginPassCmdTime); return 1;),
                         ZFN(CommonUtil::SocketBeginPassCmdTime = CheckNumber(L, 1); return 0;))
         .StaticProperty("SocketStopPassCmdTime", ZFN(Push(L, CommonUtil::SocketStopPassCmdTime); return 1;),

@@ -200,7 +200,7 @@ int Get(lua_State* L) {
 
 }  // namespace ZenthoLua::delegates
 
-// .Property for a callback field of T with signature Sig.
+// .Delegate for a callback field of T with signature Sig.
 #define ZENTHO_DELEGATE_FIELD(T, Sig, field)                                         \
-    Property(#field, ZFN(return ::ZenthoLua::delegates::Get<T, Sig, &T::field>(L);), \
+    Delegate(#field, ZFN(return ::ZenthoLua::delegates::Get<T, Sig, &T::field>(L);), \
              ZFN(return ::ZenthoLua::delegates::Set<T, Sig, &T::field>(L, #field);))

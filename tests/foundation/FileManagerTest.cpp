@@ -361,6 +361,16 @@ TEST(FileManagerTest, DeletionsFollowNoLinkUnderTheDataPath) {
     Engine::Application::Reset();
 }
 
+// A script may pass any text: a long one without a separator is one walk (it was a walk per start).
+TEST(FilePathHelperTest, ALongTextIsAnsweredInOnePass) {
+    const std::string run(1 << 20, 'x');
+    EXPECT_EQ(FilePathHelper::GetExName(run), std::nullopt);
+    EXPECT_EQ(FilePathHelper::GetExName("/" + run), Opt(run.substr(2)));
+    EXPECT_EQ(FilePathHelper::GetExName("a/b/" + run + ".png"), Opt("png"));
+    EXPECT_EQ(FilePathHelper::GetExName(run + "/ab"), std::nullopt);
+    EXPECT_EQ(FilePathHelper::GetExName(run + "/abc"), Opt("c"));
+}
+
 TEST(FilePathHelperTest, FixedExpressions) {
     struct Case {
         const char* in;

@@ -96,6 +96,17 @@ TEST(LayerUtil, MasksAndTheirSum) {
     LayerUtil::Terrain = saved;
 }
 
+// Scripts set the masks (static properties): a sum past the int range wraps instead of overflowing.
+TEST(LayerUtil, AMaskSumPastTheIntRangeWraps) {
+    auto saved = LayerUtil::Terrain;
+    LayerUtil::Terrain = 2147483647;
+    const std::uint32_t rest =
+        static_cast<std::uint32_t>(LayerUtil::Story + LayerUtil::Pendant + LayerUtil::Model +
+                                   LayerUtil::SceneEffect + 1 + LayerUtil::ShadowGround);
+    EXPECT_EQ(LayerUtil::GetStoryLayerCullingMask(), static_cast<std::int32_t>(2147483647u + rest));
+    LayerUtil::Terrain = saved;
+}
+
 TEST(MathUtil, GroundPlaneHelpers) {
     auto v = MathUtil::AxesTransfer({1, 5, 0}, 90);
     EXPECT_NEAR(v.x, 0, 1e-5);

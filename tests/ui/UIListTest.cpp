@@ -81,6 +81,20 @@ TEST_F(UIListTest, DelayCreditStaysWithinOneDelayAfterEachFrame) {
     EXPECT_EQ(list_->drawedCount, 20);  // 5 × 1/60 s of credit at 4 ms an item, rounded down per frame
 }
 
+// A draw makes every item in one frame: a count past the bound is refused and the list keeps its items.
+TEST_F(UIListTest, ADrawPastTheCountBoundIsRefused) {
+    list_->DrawList(3);
+    Frame();
+    for (int count : {User::UIList::kMaxDrawCount + 1, 2147483647}) {
+        list_->DrawList(count);
+        list_->DrawListDelay(count, 0.5f);
+        list_->SetCount(count);
+        Frame();
+        EXPECT_EQ(list_->GetRenderer(2) != nullptr, true) << count;
+        EXPECT_EQ(list_->GetRenderer(3), nullptr) << count;
+    }
+}
+
 TEST_F(UIListTest, CachedItemsAreReusedByPositionAndDeactivatedBeyondTheCount) {
     list_->DontDestroyItem = true;
     list_->DrawList(4);

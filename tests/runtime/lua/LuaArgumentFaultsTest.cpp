@@ -29,6 +29,9 @@ TEST_F(LuaHostTest, NumbersOutsideAParameterRangeAreRefusedNamingTheArgument) {
             {function() ByteBuffer.New():WriteFloat(1e300) end, "bad argument #1 to 'WriteFloat'"},
             {function() ByteBuffer.New({1, 300}) end, "byte 2 is not a number in 0..255"},
             {function() LuaInt64Tool.Add("1", 2^40) end, "bad argument #2"},
+            {function() Zentho.util.CommonUtil.ConnectGatewayTime = 2^53 end, "bad value for 'ConnectGatewayTime'"},
+            {function() Zentho.util.CommonUtil.ConnectGatewayTime = 0/0 end, "bad value for 'ConnectGatewayTime'"},
+            {function() Zentho.util.CommonUtil.ConnectGatewayTime = -1 end, "bad value for 'ConnectGatewayTime'"},
         }
         for i, c in ipairs(cases) do
             local ok, err = pcall(c[1])
