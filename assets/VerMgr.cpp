@@ -132,20 +132,10 @@ void Md5Hex(std::string_view text, char* out) {
     for (int i = 0; i < MD5_DIGEST_SIZE; ++i) std::memcpy(out + 2 * i, kPairs[digest[i]].data(), 2);
 }
 
-// Md5Hex of an asset name: the same names are asked for again and again, so each thread keeps the ids it
-// has made (at most kKeptIds, forgotten all at once when full).
+// Md5Hex of an asset name. No cache in front: one MD5 of a short name costs about what a cache's miss in
+// memory does, and a cache that outgrows the working set makes every lookup a miss and a refill.
 void NameIdHex(const std::string& name, char* out) {
-    constexpr std::size_t kKeptIds = 1 << 14;
-    thread_local std::unordered_map<std::string, std::array<char, 32>> ids;
-    if (auto it = ids.find(name); it != ids.end()) {
-        std::memcpy(out, it->second.data(), 32);
-        return;
-    }
     Md5Hex(name, out);
-    if (ids.size() >= kKeptIds) ids.clear();
-    std::array<char, 32> id;
-    std::memcpy(id.data(), out, 32);
-    ids.emplace(name, id);
 }
 
 // What a lookup hands out: a copy taken under the lock, so its reader never races a save or a move.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include <algorithm>
 #include <cerrno>
@@ -382,6 +383,8 @@ struct HttpPeer::Impl {
     uint64_t packSize = 0;
     bool packCut = false;
     std::vector<std::string> packRanges;
+    int newConnectionDelayMs = 0;
+    std::set<std::pair<std::string, int>> connections;  // remote address and port of each one seen
 };
 
 namespace {
@@ -458,8 +461,18 @@ size_t HttpPeer::CdnRequests(const std::string& path) const {
 
 HttpPeer::HttpPeer(std::string signKey) : impl_(std::make_unique<Impl>()) {
     impl_->key = std::move(signKey);
-    // One request per connection: Stop never waits out an idle keep-alive connection.
+    // One request per connection unless KeepConnections: Stop never waits out an idle keep-alive connection.
     impl_->server.set_keep_alive_max_count(1);
+    impl_->server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        int delay = 0;
+        {
+            std::lock_guard lock(impl_->lock);
+            if (impl_->connections.insert({req.remote_addr, req.remote_port}).second)
+                delay = impl_->newConnectionDelayMs;
+        }
+        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     impl_->server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
         std::string q = req.target.substr(std::min(req.target.size(), req.target.find('?') + 1));
         res.set_content(q, "text/plain");
@@ -617,6 +630,21 @@ uint16_t HttpPeer::Listen(uint16_t port) {
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
+}
+
+void HttpPeer::KeepConnections(int newConnectionDelayMs) {
+    impl_->server.set_keep_alive_max_count(1000);
+    impl_->server.set_keep_alive_timeout(1);
+    // A reply's head and body go out as separate writes: without this the second waits for the client's
+    // delayed acknowledgement on a kept connection.
+    impl_->server.set_tcp_nodelay(true);
+    std::lock_guard lock(impl_->lock);
+    impl_->newConnectionDelayMs = std::clamp(newConnectionDelayMs, 0, 2000);
+}
+
+size_t HttpPeer::Connections() const {
+    std::lock_guard lock(impl_->lock);
+    return impl_->connections.size();
 }
 
 void HttpPeer::Stop() {

@@ -164,6 +164,12 @@ class HttpPeer {
     // Requests for CDN files so far, and for one path.
     size_t CdnRequests() const;
     size_t CdnRequests(const std::string& path) const;
+    // Before Listen: keeps each connection open between requests, as a real CDN does (Stop then waits up to
+    // about a second for an idle one). `newConnectionDelayMs` holds back the first request of every new
+    // connection, the cost of a handshake over a real network.
+    void KeepConnections(int newConnectionDelayMs = 0);
+    // Connections that sent at least one request so far.
+    size_t Connections() const;
 
   private:
     struct Impl;

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
 
     Zentho::devserver::GamePeer gateway, login;
     Zentho::devserver::HttpPeer http(key);
+    http.KeepConnections();
     if (!cdn.empty()) http.ServeCdn(cdn, cdnNum);
     if (packCut && pack.empty()) return Usage();
     if (!pack.empty() && !http.ServePack(pack, packCut)) {

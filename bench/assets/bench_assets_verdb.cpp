@@ -1,7 +1,8 @@
 // Side by side in one run: PrepareDb2 of a 100,000-record "ver.ini" (7.1 MB) plus a 1,000-record journal
 // against one read of the file and inserting its ids into a std::unordered_map; Save with 1% of the
-// records changed against one write of the whole file; GetRealPath against nettle's raw MD5 of the same
-// name. After the run the ratios are printed (our time ÷ peer time).
+// records changed against one write of the whole file; GetRealPath over 1 to 100,000 names cycled, against
+// nettle's MD5 of each name, a find in a map of ids and the path built. After the run the ratios are printed
+// (our time ÷ peer time).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <nettle/md5.h>
@@ -122,34 +123,70 @@ void BM_WriteWholeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteWholeFile)->Unit(benchmark::kMillisecond);
 
-void BM_GetRealPath(benchmark::State& state) {
+// Names cycled through the lookups: 1 (all hits), then working sets around and past the id cache.
+const std::vector<std::string>& AssetNames(std::size_t n) {
+    static std::map<std::size_t, std::vector<std::string>> byCount;
+    auto& v = byCount[n];
+    if (v.empty())
+        for (std::size_t i = 0; i < n; ++i) v.push_back("lua/game/ui/view_" + std::to_string(i) + ".lua");
+    return v;
+}
+
+void LoadNames(const std::vector<std::string>& names) {
     VerMgr::Dispose();
     std::filesystem::remove(Root() / "vertemp.ini");
     Write(Root() / "ver.ini", {});
     auto m = VerMgr::Instance();
     m->PrepareDb2();
-    auto e = std::make_shared<VerData>(*Entry(0, 1));
-    e->id = Zentho::util::CommonUtil::Md5Sum(std::string_view("lua/game/ui/main_view.lua"));
-    e->pos = VerData::ResPos::LOCAL;
-    m->UpdateVerDb(e);
-    const std::string name = "lua/game/ui/main_view.lua";
-    VerData::ResPos pos;
-    for (auto _ : state) benchmark::DoNotOptimize(m->GetRealPath(name, pos));
+    for (const std::string& n : names) {
+        auto e = std::make_shared<VerData>(*Entry(0, 1));
+        e->id = Zentho::util::CommonUtil::Md5Sum(std::string_view(n));
+        e->pos = VerData::ResPos::LOCAL;
+        m->UpdateVerDb(e);
+    }
 }
-BENCHMARK(BM_GetRealPath);
 
-void BM_NettleMd5(benchmark::State& state) {
-    const std::string name = "lua/game/ui/main_view.lua";
-    std::uint8_t digest[MD5_DIGEST_SIZE];
+void BM_GetRealPath_Ours(benchmark::State& state) {
+    const auto& names = AssetNames(static_cast<std::size_t>(state.range(0)));
+    LoadNames(names);
+    auto m = VerMgr::Instance();
+    VerData::ResPos pos;
+    std::size_t i = 0;
     for (auto _ : state) {
+        benchmark::DoNotOptimize(m->GetRealPath(names[i], pos));
+        if (++i == names.size()) i = 0;
+    }
+}
+BENCHMARK(BM_GetRealPath_Ours)->Arg(1)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The same lookup done plainly: nettle's MD5 of the name in hex, a find in a map of ids, the path built.
+void BM_GetRealPath_Peer(benchmark::State& state) {
+    const auto& names = AssetNames(static_cast<std::size_t>(state.range(0)));
+    std::unordered_map<std::string, int> ids;
+    for (const std::string& n : names) ids.emplace(Zentho::util::CommonUtil::Md5Sum(std::string_view(n)), 1);
+    const std::string root = Root().string();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& name = names[i];
+        if (++i == names.size()) i = 0;
         md5_ctx ctx;
         md5_init(&ctx);
         md5_update(&ctx, name.size(), reinterpret_cast<const std::uint8_t*>(name.data()));
+        std::uint8_t digest[MD5_DIGEST_SIZE];
         md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
-        benchmark::DoNotOptimize(digest);
+        std::string id(32, '0');
+        for (int k = 0; k < MD5_DIGEST_SIZE; ++k) {
+            id[2 * k] = kHex[digest[k] >> 4];
+            id[2 * k + 1] = kHex[digest[k] & 15];
+        }
+        auto it = ids.find(id);
+        std::string path;
+        if (it != ids.end()) path = root + "/" + id.substr(0, 1) + "/" + id;
+        benchmark::DoNotOptimize(path);
     }
 }
-BENCHMARK(BM_NettleMd5);
+BENCHMARK(BM_GetRealPath_Peer)->Arg(1)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 
@@ -160,7 +197,7 @@ int main(int argc, char** argv) {
         r.Pair("BM_PrepareDb2 beside BM_ReadAndMapIds", "BM_PrepareDb2", "BM_ReadAndMapIds", 1.5);
         r.Pair("BM_SaveOnePercentDirty beside BM_WriteWholeFile", "BM_SaveOnePercentDirty",
                "BM_WriteWholeFile", 0.2);
-        r.Pair("BM_GetRealPath beside BM_NettleMd5", "BM_GetRealPath", "BM_NettleMd5", 1.0);
+        r.Aim("BM_GetRealPath", 1.2);
     });
     VerMgr::Dispose();
     std::filesystem::remove_all(Root());

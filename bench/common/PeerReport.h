@@ -57,7 +57,12 @@ class PeerReporter : public benchmark::ConsoleReporter {
         }
         if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
         for (const Run& r : runs) {
-            if (r.error_occurred) continue;
+            if (r.error_occurred) {
+                // A case that could not finish is the program's failure; a short row is not.
+                if (std::find(errored_.begin(), errored_.end(), r.run_name.str()) == errored_.end())
+                    errored_.push_back(r.run_name.str());
+                continue;
+            }
             // With repetitions only the median counts; a single run counts as it is.
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
@@ -136,8 +141,15 @@ class PeerReporter : public benchmark::ConsoleReporter {
         for (const std::string& n : short_) names += (names.empty() ? "" : ", ") + n;
         std::printf("%s: %zu cases, %zu short of their aims%s%s\n", ProgramName().c_str(), rows.size(),
                     short_.size(), short_.empty() ? "" : ": ", names.c_str());
+        for (const std::string& e : errored_) {
+            std::printf("%s: %s did not finish\n", ProgramName().c_str(), e.c_str());
+            AppendReportRow(e + "\t-\t-\t-\t-\tdid not finish");
+        }
         std::fflush(stdout);
     }
+
+    // Cases that ended with an error instead of a figure.
+    const std::vector<std::string>& errored() const { return errored_; }
 
   private:
     struct Row {
@@ -146,6 +158,7 @@ class PeerReporter : public benchmark::ConsoleReporter {
         std::string aim, met;
         std::vector<double> ratios;  // per repetition pair, when both sides were repeated
     };
+    std::vector<std::string> errored_;
     struct PairSpec {
         std::string label, ours, peer;
         double aim;
@@ -295,7 +308,7 @@ inline int RunAll(int argc, char** argv, const std::function<void(PeerReporter&)
     if (after) after(reporter);
     reporter.PrintSummary();
     benchmark::Shutdown();
-    return 0;
+    return reporter.errored().empty() ? 0 : 1;
 }
 
 }  // namespace Zentho::bench

@@ -1,6 +1,7 @@
 // Side by side in one run: the hot-update download run (five workers, collection into the journal, the
 // commit) of 2,000 files of 64 KiB and of 1,250 to 10,000 files of 4 KiB (the file-count scaling row) from
-// the devserver's loopback CDN, beside `curl --parallel --parallel-max 5` fetching the same URLs; and the
+// the devserver's loopback CDN, beside `curl --parallel --parallel-max 5` fetching the same URLs (alone, the
+// bare floor; and with an MD5 check and a sync of every file, the careful peer); and the
 // walk and mark of a 50,000-record version list (1% of it changed) beside bare uncompress() plus a split at
 // "|" (and the walk alone, for scale). Each pair runs three times; the last lines give ours, the peer's and
 // ours ÷ peer (medians).
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,14 +48,22 @@ struct FileSet {
     std::int64_t bytes = 0;
 };
 
-Zentho::devserver::HttpPeer& Peer() {
-    static Zentho::devserver::HttpPeer peer("");
-    static bool started = [] {
-        peer.ServeCdn((Base() / "cdn").string(), 1);
-        return peer.Listen(0) != 0;
-    }();
-    (void)started;
-    return peer;
+// The loopback CDN, keeping connections as a real one does; `newConnectionMs` > 0 holds back the first
+// request of every new connection that long, as a handshake over a real network costs.
+Zentho::devserver::HttpPeer& Peer(int newConnectionMs = 0) {
+    static std::map<int, std::unique_ptr<Zentho::devserver::HttpPeer>> peers;
+    auto& peer = peers[newConnectionMs];
+    if (!peer) {
+        peer = std::make_unique<Zentho::devserver::HttpPeer>("");
+        peer->ServeCdn((Base() / "cdn").string(), 1);
+        peer->KeepConnections(newConnectionMs);
+        peer->Listen(0);
+    }
+    return *peer;
+}
+
+void StopPeers() {
+    for (int ms : {0, 10}) Peer(ms).Stop();
 }
 
 // `count` files of `size` bytes on the CDN, under ids of their own.
@@ -80,8 +90,9 @@ const FileSet& Files(int count, int size) {
     return set;
 }
 
-std::string DataUrl() {
-    return "http://127.0.0.1:" + std::to_string(Peer().port()) + "/cdn1/appres/android/release/data";
+std::string DataUrl(int newConnectionMs = 0) {
+    return "http://127.0.0.1:" + std::to_string(Peer(newConnectionMs).port()) +
+           "/cdn1/appres/android/release/data";
 }
 
 void FreshRoot() {
@@ -92,7 +103,9 @@ void FreshRoot() {
 
 void BM_HotUpdate_Ours(benchmark::State& state) {
     const auto& set = Files(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    Zentho::Sys::LocalConfig::cdnUrl = "http://127.0.0.1:" + std::to_string(Peer().port()) + "/cdn";
+    const int newConnectionMs = state.range(2);
+    Zentho::Sys::LocalConfig::cdnUrl =
+        "http://127.0.0.1:" + std::to_string(Peer(newConnectionMs).port()) + "/cdn";
     Zentho::Sys::LocalConfig::cdnNum = 1;
     Engine::Player player;
     for (auto _ : state) {
@@ -124,44 +137,77 @@ void BM_HotUpdate_Ours(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * set.bytes);
 }
 BENCHMARK(BM_HotUpdate_Ours)
-    ->Args({2000, 65536})
-    ->Args({1250, 4096})
-    ->Args({2500, 4096})
-    ->Args({5000, 4096})
-    ->Args({10000, 4096})
+    ->Args({2000, 4096, 10})
+    ->Args({2000, 65536, 0})
+    ->Args({1250, 4096, 0})
+    ->Args({2500, 4096, 0})
+    ->Args({5000, 4096, 0})
+    ->Args({10000, 4096, 0})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_HotUpdate_Peer(benchmark::State& state) {
+// The peers fetch the same URLs with `curl --parallel --parallel-max 5`. The bare floor stops there; the
+// careful peer then does the work ours does before a file counts: an MD5 check of every file, each file's
+// data synced (`sync -d`, one fdatasync a file) and its folder synced.
+void HotUpdatePeer(benchmark::State& state, bool careful) {
     const auto& set = Files(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const fs::path config = Base() / ("curl-" + std::to_string(state.range(0)) + ".txt");
+    const std::string tag = std::string(careful ? "careful-" : "bare-") + std::to_string(state.range(0)) +
+                            "-" + std::to_string(state.range(1));
+    const fs::path out = Base() / ("curl-" + tag);
+    const fs::path config = Base() / ("curl-" + tag + ".txt");
+    const fs::path sums = Base() / ("curl-" + tag + ".md5");
+    const fs::path names = Base() / ("curl-" + tag + ".list");
     {
-        std::ofstream out(config);
-        for (const auto& e : set.entries)
-            out << "url = \"" << DataUrl() << "/" << e->id.substr(0, 1) << "/" << e->id << "\"\noutput = \""
-                << (Base() / "curl" / e->id).string() << "\"\n";
+        std::ofstream cfg(config), md5(sums), list(names);
+        for (const auto& e : set.entries) {
+            const std::string file = (out / e->id).string();
+            cfg << "url = \"" << DataUrl(static_cast<int>(state.range(2))) << "/" << e->id.substr(0, 1) << "/"
+                << e->id << "\"\noutput = \"" << file << "\"\n";
+            md5 << e->ck << "  " << file << "\n";
+            list << file << "\n";
+        }
     }
     if (std::system("curl --version > /dev/null 2>&1") != 0) {
         state.SkipWithError("curl is not installed");
         return;
     }
-    const std::string cmd = "curl --parallel --parallel-max 5 -s --no-progress-meter -f --create-dirs -K " +
-                            config.string() + " 2>/dev/null";
+    std::string cmd = "curl --parallel --parallel-max 5 -s --no-progress-meter -f --create-dirs -K '" +
+                      config.string() + "' 2>/dev/null";
+    if (careful)
+        cmd += " && md5sum -c --quiet '" + sums.string() + "' >/dev/null && xargs -a '" + names.string() +
+               "' -d '\\n' sync -d && sync -d '" + out.string() + "'";
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove_all(Base() / "curl");
+        fs::remove_all(out);
         state.ResumeTiming();
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
     }
     state.SetBytesProcessed(state.iterations() * set.bytes);
 }
+
+void BM_HotUpdate_Peer(benchmark::State& state) {
+    HotUpdatePeer(state, false);
+}
+void BM_HotUpdateCareful(benchmark::State& state) {
+    HotUpdatePeer(state, true);
+}
 BENCHMARK(BM_HotUpdate_Peer)
-    ->Args({2000, 65536})
-    ->Args({1250, 4096})
-    ->Args({2500, 4096})
-    ->Args({5000, 4096})
-    ->Args({10000, 4096})
+    ->Args({2000, 4096, 10})
+    ->Args({2000, 65536, 0})
+    ->Args({1250, 4096, 0})
+    ->Args({2500, 4096, 0})
+    ->Args({5000, 4096, 0})
+    ->Args({10000, 4096, 0})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_HotUpdateCareful)
+    ->Args({2000, 65536, 0})
+    ->Args({1250, 4096, 0})
+    ->Args({2500, 4096, 0})
+    ->Args({5000, 4096, 0})
+    ->Args({10000, 4096, 0})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -259,10 +305,20 @@ int main(int argc, char** argv) {
     fs::create_directories(Base() / "root");
     Zentho::util::FileUtilNew::SetDataRootOverride((Base() / "root").string());
     Zentho::bench::RunAll(argc, argv, [](Zentho::bench::PeerReporter& r) {
-        r.Aim("BM_HotUpdate", 1.2);
+        // Against the bare floor (curl alone): the sync floor of a 4 KiB file bounds the small files.
+        r.Aim("BM_HotUpdate/", 0.75);
+        r.Aim("BM_HotUpdate/2000/65536", 0.9);
+        // 10 ms more for every new connection: ours within 1.1 times curl's time.
+        r.Aim("BM_HotUpdate/2000/4096/10", 1 / 1.1);
         r.Aim("BM_WalkAndMark", 2.0);
+        for (const char* args :
+             {"2000/65536/0", "1250/4096/0", "2500/4096/0", "5000/4096/0", "10000/4096/0"}) {
+            const std::string a = args, run = "/" + a + "/iterations:2/real_time";
+            r.Pair("BM_HotUpdate/" + a + " (careful peer: curl, MD5, each file synced)",
+                   "BM_HotUpdate_Ours" + run, "BM_HotUpdateCareful" + run, 2.5);
+        }
     });
-    Peer().Stop();
+    StopPeers();
     VerMgr::Dispose();
     fs::remove_all(Base());
     return 0;

@@ -353,10 +353,9 @@ BENCHMARK(BM_Background_Peer)->Iterations(2)->Unit(benchmark::kMillisecond)->Use
 
 double g_throttleRate = 0;
 
-// One file far longer than 10 s at the limit, read through the size of its partial file.
+// One file far longer than 10 s at the limit, read through the manager's own count of written bytes.
 void BM_Throttle(benchmark::State& state) {
     const auto& set = Files(1, 64u << 20);
-    const fs::path part = Base() / "root" / (set.entries[0]->GetFileName(true) + ".tmp");
     for (auto _ : state) {
         VerMgr::Dispose();
         fs::remove_all(Base() / "root");
@@ -368,9 +367,14 @@ void BM_Throttle(benchmark::State& state) {
         mgr.ResponseforceDown = false;
         CSEventTool::Send("SET_CAN_DOWNLOAD_ALL", ObjectArray{});
         mgr.Start();
-        // The first bytes start the clock.
-        std::error_code ec;
-        while (fs::file_size(part, ec) == 0 || ec) {
+        // The first bytes start the clock; none within a minute is a failure, not a wait for ever.
+        const auto firstBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (mgr.curDownload.load() == 0) {
+            if (std::chrono::steady_clock::now() > firstBy) {
+                SilentDownloadMgr::DisposeClass();
+                state.SkipWithError("the background download wrote no byte in 60 s");
+                return;
+            }
             Zentho::util::TimerManager2::Tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -379,7 +383,7 @@ void BM_Throttle(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         double n = 0, st = 0, sb = 0, stt = 0, stb = 0;
         for (double t = 0; t < 10.0;) {
-            const double b = static_cast<double>(fs::file_size(part, ec));
+            const double b = static_cast<double>(mgr.curDownload.load());
             n += 1, st += t, sb += b, stt += t * t, stb += t * b;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

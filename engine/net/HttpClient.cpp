@@ -5,6 +5,7 @@
 #include "engine/platform/Log.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -85,6 +86,62 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// One handle per thread, kept between transfers: libcurl keeps a handle's connections open, so the next
+// request of the thread to the same host reuses one (no new TCP or TLS handshake). A handle already in use
+// (a callback that makes a request of its own) or made before a fork is not used; a fresh one is.
+class KeptHandle {
+  public:
+    ~KeptHandle() {
+        if (easy_ && pid_ == ::getpid()) curl_easy_cleanup(easy_);
+    }
+    CURL* Take() {
+        if (busy_) return nullptr;
+        if (easy_ && pid_ != ::getpid()) easy_ = nullptr;  // the parent's sockets: left alone
+        if (!easy_) {
+            easy_ = curl_easy_init();
+            pid_ = ::getpid();
+        }
+        busy_ = easy_ != nullptr;
+        return easy_;
+    }
+    // Every option back to its default (no pointer into the finished call is kept); connections stay.
+    void Give() {
+        curl_easy_reset(easy_);
+        busy_ = false;
+    }
+
+  private:
+    CURL* easy_ = nullptr;
+    pid_t pid_ = 0;
+    bool busy_ = false;
+};
+
+// The handle of one Perform: the thread's kept one when free, else its own.
+class EasyHandle {
+  public:
+    EasyHandle() {
+        static thread_local KeptHandle kept;
+        if ((easy_ = kept.Take())) {
+            kept_ = &kept;
+        } else {
+            easy_ = curl_easy_init();
+        }
+    }
+    ~EasyHandle() {
+        if (kept_)
+            kept_->Give();
+        else if (easy_)
+            curl_easy_cleanup(easy_);
+    }
+    EasyHandle(const EasyHandle&) = delete;
+    EasyHandle& operator=(const EasyHandle&) = delete;
+    CURL* get() const { return easy_; }
+
+  private:
+    CURL* easy_ = nullptr;
+    KeptHandle* kept_ = nullptr;
+};
+
 struct Transfer {
     const HttpRequest* req;
     const HttpClient::OnData* onData;
@@ -137,7 +194,8 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
         Log::Warning("http: " + result.error);
         return result;
     }
-    CURL* easy = curl_easy_init();
+    EasyHandle handle;
+    CURL* easy = handle.get();
     if (!easy) {
         result.error = "curl_easy_init failed";
         return result;
@@ -219,7 +277,6 @@ HttpResult HttpClient::Perform(const HttpRequest& request, const OnData& onData,
         result.ok = true;
     }
     curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
     return result;
 }
 

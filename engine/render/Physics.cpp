@@ -245,13 +245,19 @@ struct ColliderList {
         if (dir == Vec3{}) return std::nullopt;
         std::optional<RaycastHit> best;
         if (!World::Current()) return best;
+        // A mesh assigned since the last cast: only then are the colliders' meshes compared.
+        static std::uint64_t seenEpoch = 0;
+        if (MeshCollider::MeshRef::Epoch() != seenEpoch) {
+            seenEpoch = MeshCollider::MeshRef::Epoch();
+            for (Slot& s : slots())
+                if (s.mesh && s.mesh->sharedMesh.get() != s.meshSeen) s.dirty = true;
+        }
         for (Slot& s : slots()) {
             if (s.dirty) Refresh(s);
             if (!(layerMask & s.layerBit)) continue;
             Vec3 n{};
             std::optional<float> t;
             if (s.mesh) {
-                if (s.mesh->sharedMesh.get() != s.meshSeen) Refresh(s);
                 if (!s.shape || MissesSphereUnit(origin, dir, s.centre, s.reach)) continue;
                 t = HitTriangles(origin, dir, s.mesh->world_, s.meshSeen->triangles, &n);
             } else {

@@ -10,6 +10,7 @@
 // an ancestor moves, its layer changes, or another mesh is assigned. A mesh edited in place is taken again
 // only on one of those (as with a baked collider).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -92,7 +93,33 @@ class SphereCollider : public Collider {
 // the cast tests the triangles themselves, which for a flat quad or a closed convex piece is the same.
 class MeshCollider : public Collider {
   public:
-    std::shared_ptr<Mesh> sharedMesh;
+    // The collider's mesh. Assigning one bumps an epoch that the cast list checks once a cast, instead of
+    // reading every collider's mesh pointer on every cast.
+    class MeshRef {
+      public:
+        MeshRef() = default;
+        MeshRef(const MeshRef& other) : p_(other.p_) {}
+        MeshRef& operator=(const MeshRef& other) { return *this = other.p_; }
+        MeshRef& operator=(std::shared_ptr<Mesh> p) {
+            p_ = std::move(p);
+            ++Epoch();
+            return *this;
+        }
+        Mesh* get() const { return p_.get(); }
+        Mesh* operator->() const { return p_.get(); }
+        Mesh& operator*() const { return *p_; }
+        explicit operator bool() const { return p_ != nullptr; }
+        operator const std::shared_ptr<Mesh>&() const { return p_; }
+        // Bumped on every assignment to any mesh collider (main thread only, as every scene object).
+        static std::uint64_t& Epoch() {
+            static std::uint64_t epoch = 0;
+            return epoch;
+        }
+
+      private:
+        std::shared_ptr<Mesh> p_;
+    };
+    MeshRef sharedMesh;
     bool convex = false;
     std::shared_ptr<Component> Clone() const override {
         auto c = std::make_shared<MeshCollider>();

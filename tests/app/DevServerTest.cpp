@@ -1,4 +1,5 @@
 #include "app/devserver/DevServer.h"
+#include "engine/net/HttpClient.h"
 
 #include "tests/startup/ZipTestSupport.h"
 
@@ -212,4 +213,36 @@ TEST(HttpPeer, ServesThePackTextAndTheZipByRangeAndCutsTheFirstGetWhenAsked) {
     EXPECT_EQ(peer.PackRanges(), (std::vector<std::string>{"bytes=100-", "bytes=4000-", ""}));
     peer.Stop();
     std::filesystem::remove_all(dir);
+}
+
+// A thread's requests to one host share a connection when the server keeps it; a request made from inside
+// another's callback, or on another thread, gets one of its own.
+TEST(HttpPeer, RequestsOfOneThreadReuseAKeptConnection) {
+    struct Case {
+        bool keep;
+        size_t connections;  // after three plain requests, one nested one and one from another thread
+    };
+    for (const Case c : {Case{true, 3}, Case{false, 6}}) {
+        SCOPED_TRACE(c.keep ? "kept" : "one request per connection");
+        Zentho::devserver::HttpPeer peer("");
+        if (c.keep) peer.KeepConnections();
+        const uint16_t port = peer.Listen(0);
+        ASSERT_NE(port, 0);
+        Engine::HttpRequest req;
+        req.url = "http://127.0.0.1:" + std::to_string(port) + "/echo?x";
+        for (int i = 0; i < 3; ++i) {
+            const auto r = Engine::HttpClient::Perform(req);
+            ASSERT_TRUE(r.ok) << r.error;
+        }
+        EXPECT_EQ(peer.Connections(), c.keep ? 1u : 3u);
+        bool nestedOk = false;
+        const auto outer = Engine::HttpClient::Perform(req, [&](const char*, size_t) {
+            if (!nestedOk) nestedOk = Engine::HttpClient::Perform(req).ok;
+            return true;
+        });
+        EXPECT_TRUE(outer.ok && nestedOk);
+        std::thread([&] { EXPECT_TRUE(Engine::HttpClient::Perform(req).ok); }).join();
+        EXPECT_EQ(peer.Connections(), c.connections);
+        peer.Stop();
+    }
 }
