@@ -535,8 +535,11 @@ int main(int argc, char** argv) {
         r.Aim("BM_Send/", 2.0);
         r.Aim("BM_SendCapturing/", 2.0);
         r.Aim("BM_SendManyNames/", 1.5);
+        r.Aim("BM_SendByNameCount/256", 1.5);
+        r.Aim("BM_SendByNameCount/16384", 2.0);
         r.Aim("BM_Keyed", 1.5);
         r.Aim("BM_TimerAdd", 2.0);
+        r.Aim("BM_TimerAdd/100000", 1.5);
         r.Aim("BM_TimerFire", 2.0);
     });
     CSEventTool::Dispose();
