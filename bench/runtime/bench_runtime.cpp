@@ -473,6 +473,8 @@ void BM_TimerAdd_Ours(benchmark::State& state) {
     TimerManager2::Reset();
     for (auto _ : state) {
         b.AddOurs();
+        // The heap applies a burst of adds together when it is next read: that is timed too.
+        benchmark::DoNotOptimize(TimerManager2::Count());
         state.PauseTiming();
         TimerManager2::Reset();
         state.ResumeTiming();
