@@ -253,8 +253,19 @@ void HoldBack() {
 // Keeps `type` and its walk as the last name sent; names too long for the room are not kept.
 void KeepLastName(std::string_view type, const Inner::Walk& walk) {
     Hot& h = H();
-    if (type.size() > Hot::kNameRoom) return;
-    std::memcpy(h.lastName, type.data(), type.size());
+    const std::size_t n = type.size();
+    if (n > Hot::kNameRoom) return;
+    // A word at a time, the last word overlapping: no library call for a few bytes.
+    const char* from = type.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(h.lastName + i, from + i, 8);
+        std::memcpy(h.lastName + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(h.lastName, from, 4);
+        std::memcpy(h.lastName + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) h.lastName[i] = from[i];
+    }
     h.lastSize = type.size();
     h.lastWalk = walk;
     h.lastOne = walk.count == 1 ? walk.fns[0] : nullptr;
