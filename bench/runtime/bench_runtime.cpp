@@ -542,6 +542,7 @@ int main(int argc, char** argv) {
         r.Aim("BM_Keyed", 1.5);
         r.Aim("BM_TimerAdd", 2.0);
         r.Aim("BM_TimerAdd/100000", 1.5);
+        r.Aim("BM_TimerAdd/1000000", 2.0);  // the prefix above covers it too
         r.Aim("BM_TimerFire", 2.0);
     });
     CSEventTool::Dispose();
