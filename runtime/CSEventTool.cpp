@@ -1,7 +1,6 @@
 #include "runtime/CSEventTool.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -26,8 +25,19 @@ using EventBack = CSEventTool::EventBack;
 // One event's listeners: the map in walk order, and beside it the walk itself as a flat list (the slots that
 // hold a listener, with their ids), rebuilt by the first send after a change. The map never changes while a
 // dispatch runs (changes are held back until the outermost one ends), so a walk's list stays put under it.
-class Inner {
+// What a send reads (the name, the walk and its staleness) comes first, in one cache line.
+class alignas(64) Inner {
   public:
+    explicit Inner(std::string_view name) : nameSize_(static_cast<std::uint32_t>(name.size())), name_(name) {
+        if (name.size() <= kShortRoom) std::memcpy(short_, name.data(), name.size());
+    }
+    const std::string& Name() const { return name_; }
+    // Whether this is the list of `name`: short names are compared in the object's first line.
+    [[gnu::always_inline]] bool Named(std::string_view name) const {
+        if (name.size() != nameSize_) return false;
+        const char* letters = nameSize_ <= kShortRoom ? short_ : name_.data();
+        return Zentho::detail::BusSameLetters(letters, name.data(), name.size());
+    }
     std::size_t Count() const { return map_.Count(); }
     bool Contains(double id) const { return map_.Contains(id); }
     void Set(double id, EventBack listener) {
@@ -45,7 +55,7 @@ class Inner {
     using Walk = Zentho::detail::BusHot::Walk;
     Walk Listeners() {
         if (stale_) Rebuild();
-        return {fns_.data(), ids_.data(), fns_.size()};
+        return walk_;
     }
 
   private:
@@ -57,13 +67,120 @@ class Inner {
             fns_.push_back(&map_.ValueAt(i));
             ids_.push_back(map_.KeyAt(i));
         }
+        walk_ = {fns_.data(), ids_.data(), fns_.size()};
         stale_ = false;
     }
 
+    static constexpr std::size_t kShortRoom = 32;
+    Walk walk_{nullptr, nullptr, 0};
+    bool stale_ = false;
+    std::uint32_t nameSize_;
+    char short_[kShortRoom] = {};
+    std::string name_;
     InsertionOrderedMap<double, EventBack> map_;
     std::vector<const EventBack*> fns_;
     std::vector<double> ids_;
-    bool stale_ = false;
+};
+
+// The names' lookup: open addressing with linear probes over slots that keep each name's hash beside its
+// inner map, so a probe compares letters only on an equal hash and a missing name costs a probe or two. Its
+// inner maps are owned by the table in `BusState::events`; both change together.
+class NameIndex {
+  public:
+    // Inline, a word at a time: event names are short, and a library call plus a byte-wise hash cost as
+    // much as the rest of a send.
+    [[gnu::always_inline]] static std::size_t HashOf(std::string_view name) {
+        constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+        const char* p = name.data();
+        const std::size_t n = name.size();
+        auto word = [](const char* at) {
+            std::uint64_t w;
+            std::memcpy(&w, at, sizeof w);
+            return w;
+        };
+        auto mix = [](std::uint64_t h, std::uint64_t w) {
+            h = (h ^ w) * kMul;
+            return h ^ (h >> 29);
+        };
+        std::uint64_t h = (n + 1) * kMul;
+        if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8) h = mix(h, word(p + i));
+            h = mix(h, word(p + n - 8));
+        } else if (n >= 4) {
+            std::uint32_t lo, hi;
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            h = mix(h, (std::uint64_t{hi} << 32) | lo);
+        } else {
+            std::uint64_t w = 0;
+            for (std::size_t i = 0; i < n; ++i) w = (w << 8) | static_cast<unsigned char>(p[i]);
+            h = mix(h, w);
+        }
+        h *= kMul;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+
+    Inner* Find(std::string_view name) const {
+        if (slots_.empty()) return nullptr;
+        const std::size_t h = HashOf(name);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (!slot.inner) return nullptr;
+            if (slot.hash == h && slot.inner->Named(name)) [[likely]]
+                return slot.inner;
+        }
+    }
+    // `inner`'s name is not in the index yet.
+    void Insert(Inner* inner) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        Place(HashOf(inner->Name()), inner);
+        ++count_;
+    }
+    void Erase(std::string_view name) {
+        if (slots_.empty()) return;
+        const std::size_t h = HashOf(name);
+        std::size_t i = h & mask_;
+        for (;; i = (i + 1) & mask_) {
+            if (!slots_[i].inner) return;
+            if (slots_[i].hash == h && slots_[i].inner->Named(name)) break;
+        }
+        // Shift later entries of the run back so that no probe meets a hole before its entry.
+        for (std::size_t j = (i + 1) & mask_; slots_[j].inner; j = (j + 1) & mask_) {
+            const std::size_t home = slots_[j].hash & mask_;
+            if (((j - home) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Slot{};
+        --count_;
+    }
+    void Clear() {
+        slots_.clear();
+        mask_ = 0;
+        count_ = 0;
+    }
+
+  private:
+    struct Slot {
+        std::size_t hash = 0;
+        Inner* inner = nullptr;
+    };
+    void Place(std::size_t h, Inner* inner) {
+        std::size_t i = h & mask_;
+        while (slots_[i].inner) i = (i + 1) & mask_;
+        slots_[i] = Slot{h, inner};
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old)
+            if (slot.inner) Place(slot.hash, slot.inner);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
 };
 
 // A listener registered while a dispatch was running; pooled.
@@ -92,17 +209,7 @@ struct BusState {
     // after a Dispose, but a listener added after it waits for the outermost dispatch's end, when this
     // empties.
     std::unordered_set<double> retiredIds;
-    // Names looked up lately and their inner maps (none when the table lacks the name), placed by length and
-    // two of their letters: most sends repeat a few names, and comparing one costs less than hashing it.
-    // Emptied whenever a name enters or leaves the table.
-    struct CachedName {
-        std::string name;
-        Inner* inner = nullptr;
-        bool valid = false;
-    };
-    std::array<CachedName, 8> nameCache;
-    // The slot of the last name found: a send that repeats it skips placing it.
-    CachedName* lastHit = &nameCache[0];
+    NameIndex index;
     double currentIndex = 0;
     // Guarded by `lockobj`: the queue, the held-back lists and the pool.
     std::deque<EventMainThreadData> mainThreadData;
@@ -146,57 +253,34 @@ void HoldBack() {
 // Keeps `type` and its walk as the last name sent; names too long for the room are not kept.
 void KeepLastName(std::string_view type, const Inner::Walk& walk) {
     Hot& h = H();
-    if (type.size() > Hot::kNameRoom) return;
-    std::memcpy(h.lastName, type.data(), type.size());
+    const std::size_t n = type.size();
+    if (n > Hot::kNameRoom) return;
+    // A word at a time, the last word overlapping: no library call for a few bytes.
+    const char* from = type.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(h.lastName + i, from + i, 8);
+        std::memcpy(h.lastName + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(h.lastName, from, 4);
+        std::memcpy(h.lastName + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) h.lastName[i] = from[i];
+    }
     h.lastSize = type.size();
     h.lastWalk = walk;
     h.lastOne = walk.count == 1 ? walk.fns[0] : nullptr;
 }
 
-[[gnu::always_inline]] inline BusState::CachedName& CacheSlot(BusState& s, std::string_view type) {
-    const std::size_t n = type.size();
-    const std::size_t mix =
-        n == 0 ? 0
-               : n + static_cast<unsigned char>(type[n - 1]) * 3u + static_cast<unsigned char>(type[n / 2]);
-    return s.nameCache[mix & (s.nameCache.size() - 1)];
-}
-
-[[gnu::noinline]] Inner* FindInnerSlow(BusState::CachedName& slot, BusState& s, std::string_view type);
-
-[[gnu::noinline]] Inner* FindInnerCached(BusState& s, std::string_view type) {
-    BusState::CachedName& slot = CacheSlot(s, type);
-    s.lastHit = &slot;
-    if (slot.valid && SameName(slot.name, type)) return slot.inner;
-    return FindInnerSlow(slot, s, type);
-}
-
 [[gnu::always_inline]] inline Inner* FindInner(BusState& s, std::string_view type) {
-    const BusState::CachedName& last = *s.lastHit;
-    if (last.valid && SameName(last.name, type)) return last.inner;
-    return FindInnerCached(s, type);
-}
-
-Inner* FindInnerSlow(BusState::CachedName& slot, BusState& s, std::string_view type) {
-    std::shared_ptr<Inner>* found = s.events.Find(type);
-    slot.name.assign(type);
-    slot.inner = found ? found->get() : nullptr;
-    slot.valid = true;
-    return slot.inner;
-}
-
-void ForgetCachedName(BusState& s) {
-    for (BusState::CachedName& slot : s.nameCache) {
-        slot.valid = false;
-        slot.inner = nullptr;
-    }
-    ForgetLastName();
+    return s.index.Find(type);
 }
 
 void AddNow(BusState& s, std::string_view type, double id, EventBack listener) {
     Inner* inner = FindInner(s, type);
     if (!inner) {
-        inner = s.events.Set(std::string(type), std::make_shared<Inner>()).get();
-        ForgetCachedName(s);
+        inner = s.events.Set(std::string(type), std::make_shared<Inner>(type)).get();
+        s.index.Insert(inner);
+        ForgetLastName();
     }
     // The kept walk may be this list's.
     ForgetLastName();
@@ -502,8 +586,9 @@ void CSEventTool::RemoveAllThisType(std::string_view type) {
             HoldBack();
         }
     }
+    s.index.Erase(type);
     s.events.Erase(type);
-    ForgetCachedName(s);
+    ForgetLastName();
 }
 
 void CSEventTool::Dispose() {
@@ -512,8 +597,9 @@ void CSEventTool::Dispose() {
         s.events.ForEach([&](const std::string&, const std::shared_ptr<Inner>& inner) { Retire(s, inner); });
         HoldBack();
     }
+    s.index.Clear();
     s.events.Clear();
-    ForgetCachedName(s);
+    ForgetLastName();
     {
         std::lock_guard lock(s.lockobj);
         s.mainThreadData.clear();

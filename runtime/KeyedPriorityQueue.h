@@ -256,15 +256,36 @@ class KeyedPriorityQueue {
     KeyedPriorityQueue(const KeyedPriorityQueue&) = delete;
     KeyedPriorityQueue& operator=(const KeyedPriorityQueue&) = delete;
 
-    int Count() const { return size_; }
+    int Count() const {
+        Settle();
+        return size_;
+    }
 
-    V Peek() const { return size_ > 0 ? ValueOf(1) : V{}; }
+    V Peek() const {
+        Settle();
+        return size_ > 0 ? ValueOf(1) : V{};
+    }
     // The head's priority without a copy of its value; null when empty.
-    const P* PeekPriority() const { return size_ > 0 ? &heap_[1].priority : nullptr; }
+    const P* PeekPriority() const {
+        Settle();
+        return size_ > 0 ? &heap_[1].priority : nullptr;
+    }
 
     // An entry already held under key is removed first (with its own notification).
     void Enqueue(const K& key, V value, P priority) {
         Enqueue(key, std::move(value), priority, map_.Code(key));
+    }
+
+    // Enqueue under the value's own key, applied by the next call of any other member, in the order of the
+    // calls, so every reader sees what the adds one by one would have made. A burst of adds then fetches its
+    // index buckets ahead of one another instead of waiting for each in turn. While the head is watched the
+    // add is made at once, so the watchers hear of it as from Enqueue.
+    void EnqueueSoon(V value, P priority, std::uint32_t code) {
+        static_assert(!std::is_void_v<KeyOf>, "a value must carry its key");
+        const K& key = KeyOf{}(value);
+        if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
+        if (HasSubscribers()) return Enqueue(key, std::move(value), priority, code);
+        pending_.push_back(Pending{std::move(value), std::move(priority), code});
     }
 
     // The key's code for Enqueue, its index bucket fetched ahead; callable without the callers' lock, so an
@@ -276,37 +297,12 @@ class KeyedPriorityQueue {
     }
     // Enqueue with the code PrepareKey gave for this key.
     void Enqueue(const K& key, V value, P priority, std::uint32_t code) {
-        if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
-        if (!map_.InsertIfAbsent(key, code, NextHandle())) {
-            Remove(key);
-            map_.InsertIfAbsent(key, code, NextHandle());
-        }
-        const bool notify = HasSubscribers();
-        V oldHead = notify && size_ > 0 ? ValueOf(1) : V{};
-        const std::uint32_t handle = NewHandle();
-        values_[handle] = std::move(value);
-        ++size_;
-        int i = size_;
-        if (i == static_cast<int>(heap_.size())) heap_.emplace_back();
-        Slot* const heap = heap_.data();
-        int* const slotOf = slotOf_.data();
-        // Ties count as higher, so a new entry rises above every equal ancestor.
-        while (i > 1 && IsHigher(priority, heap[i / 2].priority)) {
-            heap[i] = std::move(heap[i / 2]);
-            slotOf[heap[i].handle] = i;
-            i /= 2;
-        }
-        heap[i].priority = std::move(priority);
-        heap[i].handle = handle;
-        heap[i].code = code;
-        slotOf[handle] = i;
-        if (notify) {
-            V newHead = ValueOf(1);
-            if (!(newHead == oldHead)) RaiseHeadChangedEvent(oldHead, newHead);
-        }
+        Settle();
+        EnqueueNow(key, std::move(value), std::move(priority), code);
     }
 
     V Dequeue() {
+        Settle();
         V result{};
         V newHead{};
         if (size_ > 0) {
@@ -318,6 +314,7 @@ class KeyedPriorityQueue {
     }
 
     V Remove(const K& key) {
+        Settle();
         if (size_ < 1) return V{};
         if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
         const std::uint32_t* found = map_.Find(key);
@@ -350,11 +347,13 @@ class KeyedPriorityQueue {
     // accepts; subtrees whose root is later than `priority` are skipped.
     template <class Match>
     V FindByPriority(const P& priority, Match&& match) const {
+        Settle();
         if (size_ <= 0) return V{};
         return Search(priority, 1, match);
     }
 
     void Clear() {
+        pending_.clear();
         heap_.clear();
         heap_.emplace_back();
         map_.Clear();
@@ -366,6 +365,7 @@ class KeyedPriorityQueue {
     }
 
     std::vector<K> Keys() const {
+        Settle();
         std::vector<K> out;
         out.reserve(size_);
         // Keys live only in the key index; its buckets name their handles.
@@ -375,6 +375,7 @@ class KeyedPriorityQueue {
         return out;
     }
     std::vector<V> Values() const {
+        Settle();
         std::vector<V> out;
         out.reserve(size_);
         for (int i = 1; i <= size_; ++i) out.push_back(ValueOf(i));
@@ -383,6 +384,7 @@ class KeyedPriorityQueue {
 
     // Subscription changes swap the whole list atomically, so a raise never sees a half-made list.
     void SubscribeFirstElementChanged(HeadChangedHandler h) {
+        Settle();
         auto cur = subscribers_.load();
         for (;;) {
             auto next = std::make_shared<std::vector<HeadChangedHandler>>(
@@ -417,6 +419,7 @@ class KeyedPriorityQueue {
 
     // Slot of a key (1 = head), for tests and debugging; 0 when absent.
     int SlotOf(const K& key) const {
+        Settle();
         const std::uint32_t* found = map_.Find(key);
         return found ? slotOf_[*found - 1] : 0;
     }
@@ -430,6 +433,74 @@ class KeyedPriorityQueue {
         std::uint32_t handle = 0;
         std::uint32_t code = 0;
     };
+
+    void EnqueueNow(const K& key, V value, P priority, std::uint32_t code) {
+        if (KeyedPriorityQueueKeyTraits<K>::IsNone(key)) throw std::invalid_argument("key is none");
+        if (!map_.InsertIfAbsent(key, code, NextHandle())) {
+            Remove(key);
+            map_.InsertIfAbsent(key, code, NextHandle());
+        }
+        const bool notify = HasSubscribers();
+        V oldHead = notify && size_ > 0 ? ValueOf(1) : V{};
+        const std::uint32_t handle = NewHandle();
+        values_[handle] = std::move(value);
+        ++size_;
+        int i = size_;
+        if (i == static_cast<int>(heap_.size())) heap_.emplace_back();
+        Slot* const heap = heap_.data();
+        int* const slotOf = slotOf_.data();
+        // Ties count as higher, so a new entry rises above every equal ancestor.
+        while (i > 1 && IsHigher(priority, heap[i / 2].priority)) {
+            heap[i] = std::move(heap[i / 2]);
+            slotOf[heap[i].handle] = i;
+            i /= 2;
+        }
+        heap[i].priority = std::move(priority);
+        heap[i].handle = handle;
+        heap[i].code = code;
+        slotOf[handle] = i;
+        if (notify) {
+            V newHead = ValueOf(1);
+            if (!(newHead == oldHead)) RaiseHeadChangedEvent(oldHead, newHead);
+        }
+    }
+
+    struct Pending {
+        V value;
+        P priority;
+        std::uint32_t code;
+    };
+
+    // Applies the adds EnqueueSoon kept, each bucket fetched a few adds ahead. Called from const readers
+    // too: a queue is never a const object, only seen through const references.
+    void Settle() const {
+        if (!pending_.empty()) const_cast<KeyedPriorityQueue*>(this)->ApplyPending();
+    }
+    [[gnu::noinline]] void ApplyPending() {
+        if constexpr (!std::is_void_v<KeyOf>) {
+            std::vector<Pending> batch = std::move(pending_);
+            pending_.clear();
+            constexpr std::size_t kAhead = 8;
+            const std::size_t n = batch.size();
+            for (std::size_t i = 0; i < n && i < kAhead; ++i) map_.Prefetch(batch[i].code);
+            std::size_t i = 0;
+            try {
+                for (; i < n; ++i) {
+                    if (i + kAhead < n) map_.Prefetch(batch[i + kAhead].code);
+                    Pending& p = batch[i];
+                    const K& key = KeyOf{}(p.value);
+                    EnqueueNow(key, std::move(p.value), std::move(p.priority), p.code);
+                }
+            } catch (...) {
+                // The adds not made yet stay kept, in order, for the next call.
+                pending_.assign(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i + 1)),
+                                std::make_move_iterator(batch.end()));
+                throw;
+            }
+            batch.clear();
+            if (pending_.empty()) pending_ = std::move(batch);  // keeps its room for the next burst
+        }
+    }
 
     bool HasSubscribers() const { return subscriberCount_.load(std::memory_order_acquire) > 0; }
 
@@ -559,7 +630,8 @@ class KeyedPriorityQueue {
     std::vector<int> slotOf_;                           // handle -> slot
     std::vector<V> values_;                             // handle -> value
     std::vector<std::uint32_t> freeHandles_;
-    std::uint32_t fresh_ = 0;  // handles from here up have not been handed out since the queue was empty
+    std::vector<Pending> pending_;  // EnqueueSoon's adds not applied yet, in order
+    std::uint32_t fresh_ = 0;       // handles from here up have not been handed out since the queue was empty
     FlatKeyIndex<K, Hash, KeySource> map_;
     int size_ = 0;
     std::atomic<std::shared_ptr<std::vector<HeadChangedHandler>>> subscribers_;

@@ -284,8 +284,8 @@ std::uint32_t TimerManager2::PrepareKey(const Engine::CallbackKey& key) {
     return S2().queue.PrepareKey(key);
 }
 
-// `key` is the record's own handler key and `code` its PrepareKey code.
-std::uint32_t TimerManager2::Submit(std::shared_ptr<AbsTimerData> rec, const Engine::CallbackKey& key,
+// `code` is the PrepareKey code of the record's own handler key; the queue reads the key from the record.
+std::uint32_t TimerManager2::Submit(std::shared_ptr<AbsTimerData> rec, const Engine::CallbackKey&,
                                     std::uint32_t code, std::uint32_t start, std::int32_t interval) {
     auto& s = S2();
     s.core.Stamp(*rec, start, interval);
@@ -294,7 +294,7 @@ std::uint32_t TimerManager2::Submit(std::shared_ptr<AbsTimerData> rec, const Eng
     {
         std::lock_guard lock(s.core.queueLock);
         id = rec->m_nTimerId = s.core.TakeId();
-        s.queue.Enqueue(key, std::move(rec), due, code);
+        s.queue.EnqueueSoon(std::move(rec), due, code);
     }
     return id;
 }

@@ -473,6 +473,8 @@ void BM_TimerAdd_Ours(benchmark::State& state) {
     TimerManager2::Reset();
     for (auto _ : state) {
         b.AddOurs();
+        // The heap applies a burst of adds together when it is next read: that is timed too.
+        benchmark::DoNotOptimize(TimerManager2::Count());
         state.PauseTiming();
         TimerManager2::Reset();
         state.ResumeTiming();
@@ -535,8 +537,12 @@ int main(int argc, char** argv) {
         r.Aim("BM_Send/", 2.0);
         r.Aim("BM_SendCapturing/", 2.0);
         r.Aim("BM_SendManyNames/", 1.5);
+        r.Aim("BM_SendByNameCount/256", 1.5);
+        r.Aim("BM_SendByNameCount/16384", 2.0);
         r.Aim("BM_Keyed", 1.5);
         r.Aim("BM_TimerAdd", 2.0);
+        r.Aim("BM_TimerAdd/100000", 1.5);
+        r.Aim("BM_TimerAdd/1000000", 2.0);  // the prefix above covers it too
         r.Aim("BM_TimerFire", 2.0);
     });
     CSEventTool::Dispose();

@@ -363,3 +363,82 @@ TEST(KeyedPriorityQueue, DeepHeapsKeepTheLiteralSlotsOfEveryKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value carrying its key, for the queues that read keys from their values.
+struct Keyed {
+    int key;
+    int serial;
+};
+struct KeyOfKeyed {
+    const int& operator()(const std::shared_ptr<Keyed>& v) const { return v->key; }
+};
+using ValueKeyedQueue =
+    Zentho::util::KeyedPriorityQueue<int, std::shared_ptr<Keyed>, std::uint64_t, std::hash<int>, KeyOfKeyed>;
+
+std::vector<int> Serials(const std::vector<std::shared_ptr<Keyed>>& values) {
+    std::vector<int> out;
+    for (const auto& v : values) out.push_back(v->serial);
+    return out;
+}
+
+}  // namespace
+
+// Bursts of kept adds (keys repeating inside a burst and across bursts) followed by each kind of reader: the
+// queue answers every reader as one fed the same adds one by one.
+TEST(KeyedPriorityQueue, KeptAddsAnswerEveryReaderAsAddsOneByOne) {
+    using Read = void (*)(ValueKeyedQueue&, ValueKeyedQueue&, int);
+    const std::vector<std::pair<const char*, Read>> readers = {
+        {"Count", [](ValueKeyedQueue& a, ValueKeyedQueue& b, int) { ASSERT_EQ(a.Count(), b.Count()); }},
+        {"Values", [](ValueKeyedQueue& a, ValueKeyedQueue& b,
+                      int) { ASSERT_EQ(Serials(a.Values()), Serials(b.Values())); }},
+        {"Keys", [](ValueKeyedQueue& a, ValueKeyedQueue& b, int) { ASSERT_EQ(a.Keys(), b.Keys()); }},
+        {"SlotOf",
+         [](ValueKeyedQueue& a, ValueKeyedQueue& b, int k) { ASSERT_EQ(a.SlotOf(k), b.SlotOf(k)); }},
+        {"PeekPriority",
+         [](ValueKeyedQueue& a, ValueKeyedQueue& b, int) {
+             const std::uint64_t* pa = a.PeekPriority();
+             const std::uint64_t* pb = b.PeekPriority();
+             ASSERT_EQ(pa != nullptr, pb != nullptr);
+             if (pa) {
+                 ASSERT_EQ(*pa, *pb);
+             }
+         }},
+        {"Dequeue",
+         [](ValueKeyedQueue& a, ValueKeyedQueue& b, int) {
+             auto x = a.Dequeue();
+             auto y = b.Dequeue();
+             ASSERT_EQ(x ? x->serial : -1, y ? y->serial : -1);
+         }},
+        {"Remove",
+         [](ValueKeyedQueue& a, ValueKeyedQueue& b, int k) {
+             auto x = a.Remove(k);
+             auto y = b.Remove(k);
+             ASSERT_EQ(x ? x->serial : -1, y ? y->serial : -1);
+         }},
+        {"Enqueue",
+         [](ValueKeyedQueue& a, ValueKeyedQueue& b, int k) {
+             a.Enqueue(k, std::make_shared<Keyed>(Keyed{k, -k}), 3);
+             b.Enqueue(k, std::make_shared<Keyed>(Keyed{k, -k}), 3);
+         }},
+    };
+    std::mt19937 rng(13);
+    ValueKeyedQueue kept, direct;
+    int serial = 1;
+    for (int round = 0; round < 400; ++round) {
+        const int burst = static_cast<int>(rng() % 40);
+        for (int i = 0; i < burst; ++i) {
+            const int key = static_cast<int>(rng() % 60);
+            const std::uint64_t p = rng() % 8;
+            const std::uint32_t code = kept.PrepareKey(key);
+            kept.EnqueueSoon(std::make_shared<Keyed>(Keyed{key, serial}), p, code);
+            direct.Enqueue(key, std::make_shared<Keyed>(Keyed{key, serial}), p);
+            ++serial;
+        }
+        const auto& [name, read] = readers[rng() % readers.size()];
+        read(kept, direct, static_cast<int>(rng() % 60));
+        ASSERT_FALSE(HasFatalFailure()) << "round " << round << ", " << name;
+    }
+    ASSERT_EQ(Serials(kept.Values()), Serials(direct.Values()));
+}
