@@ -240,8 +240,17 @@ void ServerHandler::dispatchCmd() {
     stopWatch.Restart();
 
     auto deliver = [this](const std::shared_ptr<Cmd::BaseCmd>& cmd) {
-        // Only raw commands reach Lua; another kind of command is dropped.
-        if (auto raw = std::dynamic_pointer_cast<Cmd::ByteCmd>(cmd)) recvFunc->Call(raw);
+        // Only raw commands reach Lua; another kind of command is dropped. A receiver that fails on one
+        // command is logged (a Lua one by the gate) and the dispatch goes on with the next.
+        auto raw = std::dynamic_pointer_cast<Cmd::ByteCmd>(cmd);
+        if (!raw) return;
+        try {
+            recvFunc->Call(raw);
+        } catch (const std::exception& e) {
+            LoggerHelper::Error("receive handler failed on command " + std::to_string(raw->cmdVal) + "_" +
+                                    std::to_string(raw->paramVal) + ": " + e.what(),
+                                true);
+        }
     };
 
     // The receiver may close or replace the connections: the socket is looked up again before each

@@ -393,10 +393,7 @@ void Deliver(BusState& s, std::string_view type, const ObjectArray& args, const 
                 }
             }
             if (!fn) continue;
-            try {
-                fn(args);
-            } catch (...) {
-            }
+            CallListener(fn, type, args);
         }
     }
 }

@@ -86,10 +86,15 @@ void CSUpdateMgr::Update() {
         ~EndPass() { flag = false; }
     } endPass{inPass_};
     // Position walk, re-reading the length each step: an entry added during the pass runs in it; removing
-    // the current entry or one before it lets the next entry slip past this frame. Not guarded.
+    // the current entry or one before it lets the next entry slip past this frame. A failing entry is
+    // logged and the entries after it still run.
     for (std::size_t i = 0; i < updateList_.size(); ++i) {
         UpdateCallBack cb = updateList_[i];  // a copy: the callback may remove itself
-        cb();
+        try {
+            cb();
+        } catch (const std::exception& e) {
+            Zentho::util::LoggerHelper::Error(std::string("update pump entry failed: ") + e.what(), true);
+        }
     }
 }
 

@@ -210,10 +210,12 @@ void BindWeakMgr(lua_State* L) {
                         ZFN(ZenthoBind::PushHandle(L, AssetsWeakMgr::SharedInstance()); return 1;))
         .Static("DisposeClass", ZFN(AssetsWeakMgr::DisposeClass(); return 0;))
         .Method("InitData", ZFN(Weak(L).InitData(); return 0;))
-        .Method("setMainAssets", ZFN(Weak(L).setMainAssets(CheckString(L, 2), CheckString(L, 3),
-                                                           ZenthoBind::To<Engine::Object>(L, 4),
-                                                           CheckString(L, 5), CheckString(L, 6));
-                                     return 0;))
+        // The manager is looked up after the arguments: a finaliser run by their conversion may dispose it.
+        .Method("setMainAssets",
+                ZFN(std::string sub = CheckString(L, 2); std::string bundle = CheckString(L, 3);
+                    auto* asset = ZenthoBind::To<Engine::Object>(L, 4); std::string name = CheckString(L, 5);
+                    std::string type = CheckString(L, 6);
+                    Weak(L).setMainAssets(sub, bundle, asset, name, type); return 0;))
         .Method("getMainAssets", ZFN(ZenthoLua::PushEngineObject(
                                          L, Weak(L).getMainAssets(CheckString(L, 2), CheckString(L, 3),
                                                                   CheckString(L, 4), CheckString(L, 5)));

@@ -27,6 +27,9 @@ using ZenthoBind::OptString;
 using ZenthoBind::Push;
 using ZenthoBind::PushObject;
 
+// The facade of a call. Calls that convert arguments a finaliser could run during (strings made from
+// numbers, references to functions and tables) look it up after them, so one disposed meanwhile is a Lua
+// error naming the class, not a call on a torn-down facade.
 AssetLoader2& Self(lua_State* L) {
     return *Check<AssetLoader2>(L, 1);
 }
@@ -188,14 +191,16 @@ void BindAssetLoader(lua_State* L) {
         .Method("LoadUIRawTexture",
                 ZFN(PushAsset(L, Self(L).LoadUIRawTexture(CheckString(L, 2)).get()); return 1;))
         .Method("PreLoadUI", ZFN(Self(L).PreLoadUI(CheckStringList(L, 2)); return 0;))
-        .Method("LoadUIAsync",
-                ZFN(Push(L, Self(L).LoadUIAsync(CheckString(L, 2), CheckString(L, 3), TypeArg(L, 4),
-                                                CheckCallback(L, 5), OptArgs(L, 6)));
-                    return 1;))
-        .Method("LoadUISpriteAsync",
-                ZFN(Push(L, Self(L).LoadUISpriteAsync(CheckString(L, 2), CheckString(L, 3),
-                                                      CheckCallback(L, 4), OptArgs(L, 5)));
-                    return 1;))
+        .Method(
+            "LoadUIAsync",
+            ZFN(std::string bundle = CheckString(L, 2); std::string asset = CheckString(L, 3);
+                std::string type = TypeArg(L, 4); auto cb = CheckCallback(L, 5); auto args = OptArgs(L, 6);
+                Push(L, Self(L).LoadUIAsync(bundle, asset, type, std::move(cb), std::move(args))); return 1;))
+        .Method(
+            "LoadUISpriteAsync",
+            ZFN(std::string bundle = CheckString(L, 2); std::string asset = CheckString(L, 3);
+                auto cb = CheckCallback(L, 4); auto args = OptArgs(L, 5);
+                Push(L, Self(L).LoadUISpriteAsync(bundle, asset, std::move(cb), std::move(args))); return 1;))
         .Method("RemoveUICallBack",
                 ZFN(Self(L).RemoveUICallBack(CheckString(L, 2), ZenthoBind::CheckId(L, 3)); return 0;))
         .Method("CheckUIInLocal", ZFN(Push(L, Self(L).CheckUIInLocal(OptString(L, 2))); return 1;))
@@ -206,9 +211,11 @@ void BindAssetLoader(lua_State* L) {
         .Method("GetVideoUrl", ZFN(Push(L, Self(L).GetVideoUrl(OptString(L, 2))); return 1;))
         .Method("decodeRes", ZFN(Push(L, Self(L).decodeRes(CheckBytes(L, 2))); return 1;))
         .Method("LoadUITextureOutSide",
-                ZFN(PushAsset(L, Self(L).LoadUITextureOutSide(CheckString(L, 2)).get()); return 1;))
+                ZFN(std::string name = CheckString(L, 2);
+                    PushAsset(L, Self(L).LoadUITextureOutSide(name).get()); return 1;))
         .Method("LoadUIRawTextureOutSide",
-                ZFN(PushAsset(L, Self(L).LoadUIRawTextureOutSide(CheckString(L, 2)).get()); return 1;))
+                ZFN(std::string name = CheckString(L, 2);
+                    PushAsset(L, Self(L).LoadUIRawTextureOutSide(name).get()); return 1;))
         .Method("LoadBytesOutSide",
                 ZFN(PushBytesOrNil(L, Self(L).LoadBytesOutSide(CheckString(L, 2))); return 1;))
         .Method("LoadTxtOutSide", ZFN(Push(L, Self(L).LoadTxtOutSide(CheckString(L, 2))); return 1;))

@@ -383,3 +383,60 @@ TEST_F(AssetLifetimeLuaTest, ASpriteSetOnAnImageKeepsItsBundleUntilTheImageGoes)
 }
 
 }  // namespace
+
+namespace {
+
+// A finaliser that disposes the facade (or its cache) while one of its calls converts its arguments: the
+// call is refused with a Lua error (the facade is looked up once the arguments are converted, and kept
+// alive until the call returns), and later calls find the facade disposed. Every allocation runs a whole
+// collection here, so the finaliser of `p` runs at the first one after `arm` returns: the string made from
+// the number argument (the call's closure is made beforehand).
+TEST_F(AssetLifetimeLuaTest, AFinaliserDisposingTheFacadeWhileACallConvertsItsArgumentsIsSafe) {
+    struct Case {
+        const char* dispose;
+        const char* facade;
+        const char* call;  // f's call; its first argument is a number, so converting it allocates
+    } cases[] = {
+        {"Zentho.Sys.AssetLoader2.Dispose()", "Zentho.Sys.AssetLoader2.Instance",
+         "f:LoadUITextureOutSide(12345)"},
+        {"Zentho.Sys.AssetLoader2.Dispose()", "Zentho.Sys.AssetLoader2.Instance",
+         "f:LoadUIAsync(12345, 'X', 'GameObject', cb)"},
+        {"Zentho.Sys.AssetsWeakMgr.DisposeClass()", "Zentho.Sys.AssetsWeakMgr.Instance",
+         "f:setMainAssets(12345, 'b', nil, 'a', 'GameObject')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        Run(std::string("f = ") + c.facade + R"(
+            cb = function() end
+            finalised = false
+            function arm()
+                local p = newproxy(true)
+                getmetatable(p).__gc = function() finalised = true )" +
+            c.dispose + R"( end
+            end
+            local call = function() return )" +
+            c.call + R"( end
+            function go()
+                collectgarbage("setpause", 0)
+                collectgarbage("setstepmul", 1000000)
+                collectgarbage("collect")
+                arm()
+                during = tostring(pcall(call))
+                collectgarbage("setpause", 200)
+                collectgarbage("setstepmul", 200)
+            end
+        )");
+        Run("go()");
+        Run("done = tostring(finalised)");
+        EXPECT_EQ(Global("done"), "true");
+        EXPECT_EQ(Global("during"), "false") << "the call whose arguments disposed the facade is refused";
+        Run("alive = tostring(pcall(function() return " + std::string(c.call) + " end))");
+        EXPECT_EQ(Global("alive"), "false") << "the disposed facade reads as missing";
+        Run("f = nil cb = nil");
+        Frames(2);
+        AssetLoader2::Dispose();
+        AssetsWeakMgr::DisposeClass();
+    }
+}
+
+}  // namespace

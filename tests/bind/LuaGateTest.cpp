@@ -118,7 +118,8 @@ TEST_F(LuaGateTest, AHandleDisposedDuringItsOwnCallStaysAliveUntilTheCallReturns
         return 0;
     });
     lua_setglobal(L, "DisposeManager");
-    g_manager = std::make_shared<Manager>();
+    // Not make_shared: the handle's weak reference must not keep the object's memory.
+    g_manager = std::shared_ptr<Manager>(new Manager);
     std::weak_ptr<Manager> watch = g_manager;
     ZenthoBind::PushHandle(L, g_manager);
     lua_setglobal(L, "manager");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,30 @@ TEST_F(EngineTest, PostedWorkRunsFirstOnTheMainThread) {
     t.join();
     player.Step(0.1);
     EXPECT_EQ(Take(), (Events{"posted", "r:Start", "r:Update", "r:LateUpdate"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A phase of the frame that fails is logged on its own; the phases after it still run in that frame.
+TEST_F(EngineTest, AFailingPhaseIsLoggedAndTheRestOfTheFrameRuns) {
+    Engine::LogCapture log;
+    int failures = 0;
+    std::vector<std::string> ran;
+    player.AddPhaseHook(Player::Phase::Input, [&] { ran.push_back("input"); });
+    player.AddPhaseHook(Player::Phase::Render, [&] {
+        ++failures;
+        throw std::runtime_error("render hook broken");
+    });
+    player.AddPhaseHook(Player::Phase::Render, [&] { ran.push_back("render"); });
+    player.AddPhaseHook(Player::Phase::Gui, [&] { ran.push_back("gui"); });
+    player.Post([] { throw std::runtime_error("posted work broken"); });
+    for (int frame = 0; frame < 2; ++frame) EXPECT_NO_THROW(player.Step(0.1));
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"input", "render", "gui", "input", "render", "gui"}));
+    EXPECT_TRUE(log.Contains("render hook broken"));
+    EXPECT_TRUE(log.Contains("posted work broken"));
 }
 
 }  // namespace

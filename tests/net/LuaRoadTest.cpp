@@ -195,3 +195,48 @@ TEST(LuaRoad, DroppedCommandsAreFreedAsTheyArrive) {
 }
 
 }  // namespace
+
+namespace {
+
+// "CmdHandler.OnRecvCmd" raising on every command: each error is logged and every command that arrived
+// is still delivered in the same dispatch.
+TEST(LuaRoad, AReceiveHandlerThatRaisesLeavesTheRestOfTheDispatchDelivered) {
+    nettest::ResetSession();
+    Engine::Player player;
+    Zentho::devserver::GamePeer peer;
+    ASSERT_NE(peer.Listen(), 0);
+    peer.SetHandler([](Zentho::devserver::Connection&, const Zentho::devserver::ClientFrame& f) {
+        return ServerFrame(f.byCmd, f.byParam, f.body);
+    });
+    Zentho::Sys::LocalConfig::zoneIp = "127.0.0.1";
+    Zentho::Sys::LocalConfig::zonePort = std::to_string(peer.port());
+    auto* obj = Engine::SceneObject::Create("LuaHost");
+    auto* host = obj->AddComponent<ZenthoLua::LuaManager>();
+    Zentho::net::RegisterLuaBindings(*host->lua());
+    Zentho::net::InstallLuaReceiver();
+    host->lua()->DoString(R"(
+        received = 0
+        CmdHandler = { OnRecvCmd = function(cmd) received = received + 1 error('cannot read ' .. cmd.paramVal) end }
+        Zentho.net.ServerHandler.Instance:start()
+    )");
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    host->lua()->DoString(R"(
+        for i = 1, 5 do
+            local cmd = ByteCmd.New()
+            cmd.cmdVal = 14
+            cmd.paramVal = i
+            cmd:WriteBuffer("x")
+            LuaUtil.SendCmd(cmd)
+        end
+    )");
+    ASSERT_TRUE(peer.WaitFrames(5));
+    auto& h = Zentho::net::ServerHandler::Instance();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket() && h.loginSocket()->getCmdCount() == 5; }));
+    EXPECT_NO_THROW(Zentho::net::ServerHandler::Tick());
+    host->lua()->DoString("assert(received == 5, received)");
+    nettest::ResetSession();
+    host->Close();
+}
+
+}  // namespace

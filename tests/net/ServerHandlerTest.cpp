@@ -7,6 +7,7 @@
 #include "NetTestUtil.h"
 #include "app/devserver/DevServer.h"
 #include "engine/loop/Clock.h"
+#include "engine/loop/Player.h"
 #include "foundation/LocalConfig.h"
 #include "foundation/LoggerHelper.h"
 #include "runtime/CSUpdateMgr.h"
@@ -475,6 +476,45 @@ TEST_F(ServerHandlerTest, ADispatchAskedFromTheReceiverDoesNothing) {
     EXPECT_EQ(delivered, (std::vector<std::pair<uint32_t, uint32_t>>{{9, 1}, {9, 2}, {9, 3}}));
     EXPECT_EQ(deepest, 1);
     onCall = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A receiver that fails on every command: each failure is logged and the dispatch goes on with the next
+// command in the same pass, and so does the pump with its entries after the server tick.
+TEST_F(ServerHandlerTest, AReceiverThatFailsOnACommandLeavesTheDispatchAndThePumpGoingOn) {
+    Engine::Player player;
+    InstallRecorder();
+    onCall = [] { throw std::runtime_error("handler refused"); };
+    auto& h = ServerHandler::Instance();
+    nettest::EventLog events({"ON_LOGIN_SOCKET_CONNECT"});
+    h.start();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return events.Count("ON_LOGIN_SOCKET_CONNECT") == 1; }));
+    ASSERT_TRUE(login.WaitConnections(1));
+    login.Broadcast(Burst({{9, 1}, {9, 2}, {9, 3}}));
+    ASSERT_TRUE(nettest::PumpUntil([&] { return h.loginSocket()->getCmdCount() == 3; }));
+    std::vector<std::string> lines;
+    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& l, Zentho::util::LogLevel) {
+        lines.push_back(l);
+    };
+    CSUpdateMgr* pump = CSUpdateMgr::Instance();
+    bool after = false;
+    pump->AddToUpdate(&ServerHandler::Tick);
+    CSUpdateMgr::UpdateCallBack mark([&] { after = true; });
+    pump->AddToUpdate(mark);
+    EXPECT_NO_THROW(pump->Update());
+    Zentho::util::LoggerHelper::testDebugLog = nullptr;
+    pump->RemoveUpdate(mark);
+    pump->RemoveUpdate(&ServerHandler::Tick);
+    onCall = nullptr;
+    EXPECT_EQ(delivered, (std::vector<std::pair<uint32_t, uint32_t>>{{9, 1}, {9, 2}, {9, 3}}));
+    EXPECT_TRUE(after);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.find("handler refused") != std::string::npos; }),
+        3);
 }
 
 }  // namespace

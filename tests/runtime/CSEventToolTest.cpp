@@ -154,6 +154,28 @@ TEST_F(CSEventToolTest, HeldBackListenersAreDeliveredByNameAndId) {
     EXPECT_EQ(heard, (std::vector<std::string>{"y", "|"}));
 }
 
+// A listener reached through the held-back road fails as loudly as one in the table: logged, and the
+// others still hear the send.
+TEST_F(CSEventToolTest, AHeldBackListenerThatFailsIsLogged) {
+    std::vector<std::string> heard;
+    bool setUp = false;
+    CSEventTool::Add("OUTER", [&](const ObjectArray&) {
+        if (setUp) return;
+        setUp = true;
+        CSEventTool::Add("B", [&](const ObjectArray&) {
+            heard.push_back("bad");
+            throw std::runtime_error("held back and broken");
+        });
+        CSEventTool::Add("B", [&](const ObjectArray&) { heard.push_back("good"); });
+        CSEventTool::Send("B");
+    });
+    CSEventTool::Send("OUTER");
+    EXPECT_EQ(heard, (std::vector<std::string>{"bad", "good"}));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("DispatchEvent error,type:B,"), std::string::npos) << log.Errors()[0];
+    EXPECT_NE(log.Errors()[0].find("held back and broken"), std::string::npos) << log.Errors()[0];
+}
+
 TEST_F(CSEventToolTest, NestingIsCappedAtFiftyWithAnErrorLine) {
     int deliveries = 0;
     double late = -1;

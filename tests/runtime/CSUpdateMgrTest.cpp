@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -110,9 +111,13 @@ TEST_F(CSUpdateMgrTest, RemovalsDuringAPassShiftTheWalk) {
     }
 }
 
-TEST_F(CSUpdateMgrTest, AFailingCallbackEndsThatFramesPassOnly) {
+TEST_F(CSUpdateMgrTest, AFailingCallbackIsLoggedAndTheEntriesAfterItStillRun) {
     CSUpdateMgr* pump = CSUpdateMgr::Instance();
     bool fail = true;
+    std::vector<std::string> lines;
+    Zentho::util::LoggerHelper::testDebugLog = [&](const std::string& l, Zentho::util::LogLevel) {
+        lines.push_back(l);
+    };
     pump->AddToUpdate(Mark('a'));
     pump->AddToUpdate([&] {
         order += 'b';
@@ -120,8 +125,12 @@ TEST_F(CSUpdateMgrTest, AFailingCallbackEndsThatFramesPassOnly) {
     });
     pump->AddToUpdate(Mark('c'));
     pump->AddToUpdate(Mark('d'));
-    EXPECT_THROW(pump->Update(), std::runtime_error);
-    EXPECT_EQ(order, "ab");
+    EXPECT_NO_THROW(pump->Update());
+    Zentho::util::LoggerHelper::testDebugLog = nullptr;
+    EXPECT_EQ(order, "abcd");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("frame fault") != std::string::npos; }),
+              1);
     fail = false;
     order.clear();
     pump->Update();
