@@ -462,23 +462,30 @@ std::optional<std::string> FilePathHelper::GetExName(std::string_view str) {
     if (str.empty()) return std::nullopt;
     const std::string_view body = StripFinalNewline(str);
     const size_t n = body.size();
-    auto fits = [&](size_t p, char sep) {
+    // Each test is constant time (a path of a megabyte without separators was quadratic): the rest from p
+    // is clean exactly when p lies past the last separator, dot or newline, and the separator before q is
+    // the last one unless q itself is at or before it, which happens at most once.
+    struct Sep {
+        char c;
+        size_t dirty;  // the last separator, dot or newline
+        size_t last;   // the last separator
+    };
+    const Sep seps[2] = {{'\\', body.find_last_of(std::string{'\\', '.', '\n'}), body.rfind('\\')},
+                         {'/', body.find_last_of(std::string{'/', '.', '\n'}), body.rfind('/')}};
+    auto fits = [&](size_t p, const Sep& s) {
         if (p < 2 || p >= n) return false;
-        if (body.substr(p).find_first_of(std::string{sep, '.'}) != std::string_view::npos) return false;
-        if (body.substr(p).find('\n') != std::string_view::npos) return false;
+        if (s.dirty != std::string_view::npos && p <= s.dirty) return false;
         const size_t q = p - 1;  // the one character before the match
         if (body[q] == '\n') return false;
-        const size_t k = body.substr(0, q).rfind(sep);
+        const size_t k =
+            s.last == std::string_view::npos || s.last < q ? s.last : body.substr(0, q).rfind(s.c);
         return k != std::string_view::npos && k + 1 < q;
     };
     // No start at or before the last separator, dot or newline can fit: begin just after the earlier of the
-    // two such positions (a path has few characters after them, so the walk stays short).
-    auto after = [&](char sep) {
-        size_t k = body.find_last_of(std::string{sep, '.', '\n'});
-        return k == std::string_view::npos ? 0 : k + 1;
-    };
-    for (size_t p = std::min(after('\\'), after('/')); p < n; ++p)
-        if (fits(p, '\\') || fits(p, '/')) return std::string(body.substr(p));
+    // two such positions.
+    auto after = [](const Sep& s) { return s.dirty == std::string_view::npos ? 0 : s.dirty + 1; };
+    for (size_t p = std::min(after(seps[0]), after(seps[1])); p < n; ++p)
+        if (fits(p, seps[0]) || fits(p, seps[1])) return std::string(body.substr(p));
     return std::nullopt;
 }
 
