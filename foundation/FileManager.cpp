@@ -445,34 +445,29 @@ std::optional<std::string> FilePathHelper::GetExName(std::string_view str) {
     if (str.empty()) return std::nullopt;
     const std::string_view body = StripFinalNewline(str);
     const size_t n = body.size();
-    // No start at or before the last separator, dot or newline can fit: begin just after the earlier of the
-    // two such positions. Each test is constant time (the last separators are found once), so a long text
-    // without separators costs one pass, not one pass per start.
-    auto after = [&](char sep) {
-        size_t k = body.find_last_of(std::string{sep, '.', '\n'});
-        return k == std::string_view::npos ? 0 : k + 1;
-    };
+    // Each test is constant time (a path of a megabyte without separators was quadratic): the rest from p
+    // is clean exactly when p lies past the last separator, dot or newline, and the separator before q is
+    // the last one unless q itself is at or before it, which happens at most once.
     struct Sep {
-        size_t from;  // the first start whose rest holds neither this separator nor a dot nor a newline
-        size_t last;  // the last separator
-        size_t prev;  // the one before it
+        char c;
+        size_t dirty;  // the last separator, dot or newline
+        size_t last;   // the last separator
     };
-    auto sepOf = [&](char c) {
-        const size_t last = body.rfind(c);
-        const size_t prev =
-            last == std::string_view::npos || last == 0 ? std::string_view::npos : body.rfind(c, last - 1);
-        return Sep{after(c), last, prev};
-    };
-    const Sep seps[] = {sepOf('\\'), sepOf('/')};
-    auto fits = [&](size_t p, const Sep& sep) {
-        if (p < 2 || p >= n || p < sep.from) return false;
+    const Sep seps[2] = {{'\\', body.find_last_of(std::string{'\\', '.', '\n'}), body.rfind('\\')},
+                         {'/', body.find_last_of(std::string{'/', '.', '\n'}), body.rfind('/')}};
+    auto fits = [&](size_t p, const Sep& s) {
+        if (p < 2 || p >= n) return false;
+        if (s.dirty != std::string_view::npos && p <= s.dirty) return false;
         const size_t q = p - 1;  // the one character before the match
         if (body[q] == '\n') return false;
-        // The last separator before q: p > sep.last, so it is sep.last unless that sits at q itself.
-        const size_t k = sep.last == std::string_view::npos ? sep.last : sep.last < q ? sep.last : sep.prev;
+        const size_t k =
+            s.last == std::string_view::npos || s.last < q ? s.last : body.substr(0, q).rfind(s.c);
         return k != std::string_view::npos && k + 1 < q;
     };
-    for (size_t p = std::min(seps[0].from, seps[1].from); p < n; ++p)
+    // No start at or before the last separator, dot or newline can fit: begin just after the earlier of the
+    // two such positions.
+    auto after = [](const Sep& s) { return s.dirty == std::string_view::npos ? 0 : s.dirty + 1; };
+    for (size_t p = std::min(after(seps[0]), after(seps[1])); p < n; ++p)
         if (fits(p, seps[0]) || fits(p, seps[1])) return std::string(body.substr(p));
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // beside the client's own folder.
 
 #include <filesystem>
+#include <iterator>
 
 #include "foundation/FileManager.h"
 #include "foundation/FileUtilNew.h"
@@ -27,6 +28,10 @@ std::string Writable(lua_State* L, int idx) {
     auto [r, f] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
     if (root.empty() || r != root.end())
         throw std::runtime_error("refused: " + p + " lies outside the data root");
+    // The root itself ("", ".") is no file a script may remove, move or write: it holds the day log and
+    // the installed updates.
+    if (f == full.end() || (std::next(f) == full.end() && f->empty()))
+        throw std::runtime_error("refused: \"" + p + "\" names the data root itself");
     return full.string();
 }
 

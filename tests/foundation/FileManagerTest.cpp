@@ -371,6 +371,53 @@ TEST(FilePathHelperTest, ALongTextIsAnsweredInOnePass) {
     EXPECT_EQ(FilePathHelper::GetExName(run + "/abc"), Opt("c"));
 }
 
+// The look-behind expression GetExName stands for, tried at every start: the reference for short paths.
+static Opt ExNameByEveryStart(std::string_view str) {
+    if (str.empty()) return std::nullopt;
+    std::string_view body = str;
+    if (body.back() == '\n') body.remove_suffix(1);
+    const size_t n = body.size();
+    auto fits = [&](size_t p, char sep) {
+        if (p < 2 || p >= n) return false;
+        if (body.substr(p).find_first_of(std::string{sep, '.', '\n'}) != std::string_view::npos) return false;
+        if (body[p - 1] == '\n') return false;
+        const size_t k = body.substr(0, p - 1).rfind(sep);
+        return k != std::string_view::npos && k + 1 < p - 1;
+    };
+    for (size_t p = 0; p < n; ++p)
+        if (fits(p, '\\') || fits(p, '/')) return std::string(body.substr(p));
+    return std::nullopt;
+}
+
+TEST(FilePathHelperTest, ExNameMatchesTheExpressionOnEveryShortPath) {
+    const std::string alphabet = "a/\\.\n";
+    for (size_t len = 0; len <= 6; ++len) {
+        std::vector<size_t> digits(len, 0);
+        for (;;) {
+            std::string s;
+            for (size_t d : digits) s += alphabet[d];
+            ASSERT_EQ(FilePathHelper::GetExName(s), ExNameByEveryStart(s)) << testing::PrintToString(s);
+            size_t i = 0;
+            while (i < len && ++digits[i] == alphabet.size()) digits[i++] = 0;
+            if (i == len) break;
+        }
+    }
+}
+
+// Paths of a megabyte from a script or a listing: each answer costs a walk, not a walk per character
+// (these were quadratic, minutes each).
+TEST(FilePathHelperTest, ExNameOfAMegabytePath) {
+    const std::string run(1 << 20, 'x');
+    const std::vector<std::pair<std::string, Opt>> cases = {
+        {run, std::nullopt},
+        {"/a" + run, run.substr(1)},
+        {"\\a" + run, run.substr(1)},
+        {"/" + run + ".txt", "txt"},
+        {"/" + run + "/" + run, run},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(FilePathHelper::GetExName(in), want) << in.substr(0, 8);
+}
+
 TEST(FilePathHelperTest, FixedExpressions) {
     struct Case {
         const char* in;

@@ -314,6 +314,25 @@ TEST_F(LuaHostTest, ScriptsWriteFilesOnlyUnderTheDataRoot) {
     Run("FileManager.DelFile('notes/a.txt')");
     EXPECT_FALSE(std::filesystem::exists(root_ / "notes" / "a.txt"));
 }
+
+// A path that names the data root itself ("", ".", a number's text resolving there, the root's own name) is
+// refused: a script's empty name once deleted the whole root, its day log and installed updates with it.
+TEST_F(LuaHostTest, ScriptsCannotRemoveOrMoveTheDataRootItself) {
+    const std::string root = root_.string();
+    Run("FileManager.SaveFile('keep/a.txt', 'hi', true)");
+    const std::vector<std::string> paths = {"", ".", "./", "keep/..", root, root + "/"};
+    for (const std::string call : {"DelFolder", "DelDir", "DelFile"})
+        for (const std::string& path : paths) {
+            Run("assert(not pcall(FileManager." + call + ", '" + path + "'), '" + call + " of " + path +
+                "')");
+            EXPECT_TRUE(std::filesystem::exists(root_ / "keep" / "a.txt")) << call << " of '" << path << "'";
+        }
+    Run("assert(not pcall(FileManager.MoveFolder, '', 'elsewhere'))");
+    Run("assert(not pcall(FileManager.MoveFolder, 'keep', ''))");
+    EXPECT_TRUE(std::filesystem::exists(root_ / "keep" / "a.txt"));
+    Run("FileManager.DelFolder('keep')");
+    EXPECT_FALSE(std::filesystem::exists(root_ / "keep"));
+}
 }  // namespace
 
 namespace {
