@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -100,13 +101,15 @@ ZipReader::Entry ZipReader::Stat(int64_t index) const {
     return e;
 }
 
-// An entry inflates to at most the size its archive declares for it (a bomb that declares less stops there).
+// An entry inflates to at most the size its archive declares for it (a bomb that declares less stops there),
+// and never past the file inflate cap: the declared size is the archive's own word.
 uint64_t ZipReader::EntryCap(int64_t index) const {
+    const uint64_t most = CommonLib::zlib::ZlibUtil::FileInflateCap();
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return CommonLib::zlib::ZlibUtil::FileInflateCap();
-    return st.size;
+        return most;
+    return std::min<uint64_t>(st.size, most);
 }
 
 void ZipReader::ExtractTo(int64_t index, const fs::path& target, size_t bufferSize,

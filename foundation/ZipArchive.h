@@ -52,7 +52,7 @@ class ZipReader {
     static bool SafeEntryName(std::string_view name);
 
   private:
-    // The most entry `index` may inflate to: its declared size.
+    // The most entry `index` may inflate to: its declared size, at most ZlibUtil::FileInflateCap.
     uint64_t EntryCap(int64_t index) const;
 
     zip* za_ = nullptr;

@@ -21,6 +21,7 @@ using Zlib = CommonLib::zlib::ZlibUtil;
 namespace {
 
 constexpr std::int64_t kCeiling = std::int64_t{64} << 20;
+constexpr std::size_t kMostRatio = 1032;  // deflate's largest expansion of its input
 
 std::size_t InflateCap() {
     static const auto cap = static_cast<std::size_t>(
@@ -51,6 +52,10 @@ bool Inflate(lua_State* L, const char* fn, StringSink& sink, std::int32_t& total
     {
         const std::vector<std::uint8_t> in = CheckBytes(L, 1);
         compressed = static_cast<int>(in.size());
+        // Deflate inflates at most 1032 times: room for all a stream may give within the cap, taken once,
+        // so the sink never doubles past the cap (a refused bomb cost twice the cap) and pages are only
+        // touched as bytes arrive.
+        sink.bytes.reserve(std::min(InflateCap(), in.size() * kMostRatio + 1024));
         std::ostream out(&sink);
         const bool ok = Zlib::DecompressToStream(in, out, total, InflateCap(), &over);
         if (!over) return ok;

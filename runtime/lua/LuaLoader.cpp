@@ -25,8 +25,8 @@ std::optional<std::vector<std::uint8_t>> LuaLoader::ReadFile(const std::string& 
         else
             bytes = Zentho::util::AndroidUtil::ReadAssetFile(inner);
     } else {
-        std::error_code ec;
-        if (location.empty() || !std::filesystem::is_regular_file(location, ec)) return std::nullopt;
+        // The reader tells a missing file (no line) from one it refuses (a FIFO, a folder, a link: a line).
+        if (location.empty()) return std::nullopt;
         std::string error;
         bytes = Engine::SafeFile::ReadBytes(location, Engine::SafeFile::ReadKind::Asset, &error);
         if (!bytes) {

@@ -3,9 +3,67 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "tests/runtime/lua/LuaTestSupport.h"
+
+namespace {
+
+// The largest block asked of operator new while `tracking` is set (LuaJIT's own heap is not counted).
+std::atomic<bool> tracking{false};
+std::atomic<std::size_t> largest{0};
+
+}  // namespace
+
+namespace {
+
+void* Allocate(std::size_t n) {
+    if (tracking.load(std::memory_order_relaxed)) {
+        std::size_t seen = largest.load(std::memory_order_relaxed);
+        while (n > seen && !largest.compare_exchange_weak(seen, n)) {
+        }
+    }
+    return std::malloc(n == 0 ? 1 : n);
+}
+
+}  // namespace
+
+// Every plain form is replaced, so whatever new allocates its delete frees (the sanitizer checks the pairs).
+void* operator new(std::size_t n) {
+    if (void* p = Allocate(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    if (void* p = Allocate(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return Allocate(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return Allocate(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -63,6 +121,27 @@ TEST_F(LuaHostTest, LuaInflatesStopAtTheirCap) {
                 EXPECT_EQ(got, want);
             }
         }
+    }
+}
+
+// A refused bomb holds at most the cap: the collected bytes never grow past it by doubling (a 64 MiB + 1
+// byte stream made a block of 100 MiB).
+TEST_F(LuaHostTest, ALuaInflateHoldsNoBlockPastItsCap) {
+    Run(R"LUA(
+        Z = CommonLib.zlib.ZlibUtil
+        bomb = Z.Compress(string.rep("\0", 64 * 1048576 + 1))
+    )LUA");
+    const std::size_t cap = std::size_t{64} << 20;
+    for (const char* form : {"Decompress", "DecompressToStream"}) {
+        SCOPED_TRACE(form);
+        largest = 0;
+        tracking = true;
+        Run(std::string("refused = not pcall(Z.") + form + ", bomb)");
+        tracking = false;
+        lua_getglobal(lua().L(), "refused");
+        EXPECT_TRUE(lua_toboolean(lua().L(), -1));
+        lua_pop(lua().L(), 1);
+        EXPECT_LE(largest.load(), cap + 4096);
     }
 }
 
