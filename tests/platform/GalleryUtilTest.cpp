@@ -3,6 +3,7 @@
 
 #include "platform/GalleryUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -176,6 +177,8 @@ TEST_F(GalleryUtilTest, RequestsInTheFrameOfTheFirstGetInstanceAreAnswered) {
     EXPECT_EQ(fresh->GetFaceSpriteById(60000020, Recorder(log, "a")), nullptr);
     EXPECT_EQ(fresh->GetFaceSpriteById(60000021, Recorder(log, "b")), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return log.size() == 2; }));
+    // The two pictures download side by side: either may be answered first.
+    std::sort(log.begin(), log.end());
     EXPECT_EQ(log, (std::vector<std::string>{"a:60000009+sprite", "b:60000010+sprite"}));
 }
 
