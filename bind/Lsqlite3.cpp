@@ -69,9 +69,15 @@ LuaSqliteStmt* CheckStmt(lua_State* L) {
 }
 
 // A script's database reaches no other file: no ATTACH (a plain VACUUM's own attach of an unnamed temporary
-// database aside), so no VACUUM INTO either, no DETACH and no extension loading.
+// database aside), so no VACUUM INTO either, no DETACH and no extension loading. Nor may it move the folder
+// of SQLite's temporary files, which is one for the whole process and every database in it.
 int Authorize(void*, int action, const char* first, const char* second, const char*, const char*) {
     switch (action) {
+        case SQLITE_PRAGMA:
+            return first && (sqlite3_stricmp(first, "temp_store_directory") == 0 ||
+                             sqlite3_stricmp(first, "data_store_directory") == 0)
+                       ? SQLITE_DENY
+                       : SQLITE_OK;
         case SQLITE_ATTACH:
             return first && *first == '\0' ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_DETACH:

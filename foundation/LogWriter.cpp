@@ -401,8 +401,10 @@ void LogWriter::Write(const Item& item) {
                                 item.level == LogLevel::CRITICAL;
         if ((!Sys::LocalConfig::noDebug.load() || isError) && fs_) Append(text, errorClass);
     } catch (const std::exception& e) {
-        // Reported once and the line is lost: marked as our own echo so the logger's engine hook does not
-        // turn the report into a new line that would fail the same way.
+        // The first failure of a run is reported and the line is lost; the rest of the run (a full disk
+        // fails every line) is counted, and the count is written once a line gets through again. Marked as
+        // our own echo so the logger's engine hook does not turn the report into a new line.
+        if (failed_++ > 0) return;
         EchoScope echo;
         Engine::Log::Error(std::string(e.what()) + "  " + std::string(text) + " " +
                            std::string(LevelName(item.level)) + "    " + (item.echo ? "True" : "False"));
@@ -433,6 +435,7 @@ void LogWriter::Append(std::string_view text, bool isError) {
     const std::size_t need = text.size() + 1;
     if (dayBytes_ + need <= room) {
         Put(text);
+        if (failed_ > 0) NoteFailed();
         return;
     }
     ++dropped_;
@@ -444,6 +447,17 @@ void LogWriter::Append(std::string_view text, bool isError) {
                              " bytes: later lines are dropped and counted (errors keep " +
                              std::to_string(errorsRoom / 8) + " bytes)";
     if (dayBytes_ + note.size() + 1 <= cap) Put(note);
+}
+
+void LogWriter::NoteFailed() {
+    const std::string line =
+        NowStamp() + " [WARNING]: " + std::to_string(failed_) + " lines lost to write errors";
+    failed_ = 0;
+    try {
+        if (dayBytes_ + line.size() + 1 <= DayLimit.load()) Put(line);
+    } catch (const std::exception&) {
+        failed_ = 1;  // failing again: counted from here
+    }
 }
 
 void LogWriter::NoteDropped() {

@@ -94,6 +94,8 @@ class LogWriter {
     // Writes `text` whole (a line break added) and counts it; throws on a write error.
     void Put(std::string_view text);
     void NoteDropped();
+    // After lines lost to write errors: one line with their count.
+    void NoteFailed();
     void Run(std::stop_token st);
     // Around a fork every live writer's queue lock is held, so a child never inherits it locked by the
     // writer thread, which the child does not have (tests fork to cap a child's file size).
@@ -121,6 +123,7 @@ class LogWriter {
     std::size_t dayBytes_ = 0;
     std::size_t dropped_ = 0;
     std::size_t droppedBytes_ = 0;
+    std::size_t failed_ = 0;  // lines lost to write errors since the last one written
     bool capNoted_ = false;
     std::string logFileName_;
     std::string runlogFileName_;

@@ -1,6 +1,7 @@
 #include "net/lua/NetLua.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "bind/LuaFunction.h"
@@ -103,11 +104,12 @@ void BindByteCmd(lua_State* L) {
 }
 
 // A port from Lua: an integral number, else -1 (which the endpoint refuses); never wrapped.
+// The port as the script gave it, so a refusal names that number and not a stand-in.
 std::int64_t PortArgument(lua_State* L, int idx) {
     const double v = luaL_checknumber(L, idx);
-    return v >= 0 && v <= 65535 && v == static_cast<double>(static_cast<std::int64_t>(v))
-               ? static_cast<std::int64_t>(v)
-               : -1;
+    if (!(std::fabs(v) < 9007199254740992.0) || v != std::trunc(v))  // NaN, infinities, fractions
+        luaL_error(L, "connectGateway: port %s is not 1-65535", lua_tostring(L, idx));
+    return static_cast<std::int64_t>(v);
 }
 
 void BindServerHandler(lua_State* L) {

@@ -101,8 +101,8 @@ TEST(LuaModules, Lsqlite3KeepsBigIntegersAndBindsParameters) {
     )LUA");
 }
 
-// A script's SQL reaches no file but its own database: ATTACH, VACUUM INTO, DETACH and extension loading are
-// refused on every handle; a plain VACUUM still runs.
+// A script's SQL reaches no file but its own database: ATTACH, VACUUM INTO, DETACH, extension loading and
+// moving the process's temporary-file folder are refused on every handle; a plain VACUUM still runs.
 TEST(LuaModules, Lsqlite3RefusesStatementsThatReachOtherFiles) {
     const auto outside =
         std::filesystem::temp_directory_path() / ("zentho-sql-outside-" + std::to_string(::getpid()));
@@ -128,6 +128,8 @@ TEST(LuaModules, Lsqlite3RefusesStatementsThatReachOtherFiles) {
                 "VACUUM INTO '" .. dir .. "/y.db'",
                 "DETACH DATABASE main",
                 "SELECT load_extension('" .. dir .. "/lib.so')",
+                "PRAGMA temp_store_directory = '" .. dir .. "'",
+                "PRAGMA data_store_directory = '" .. dir .. "'",
             }) do
                 assert(db:exec(sql) ~= sqlite.OK, sql)
             end

@@ -1,7 +1,11 @@
 #include "foundation/LogWriter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <fstream>
@@ -281,6 +285,41 @@ TEST_F(LogWriterTest, AFullQueueMakesTheCallerWaitAndLosesNoLine) {
         EXPECT_EQ(i, n);
     }
     LogWriter::QueueLimit = savedLimit;
+}
+
+// A file that stops taking bytes (a full disk; here a child's file-size limit): the first lost line is
+// reported on the console, the rest of the run only counted, and the count is written once lines get through.
+TEST_F(LogWriterTest, LinesLostToWriteErrorsAreReportedOnceThenCounted) {
+    const int lost = 300;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        int errors = 0;
+        {
+            LogWriter w("full", "full.txt", true);
+            w.Flush();
+            Engine::LogCapture capture;
+            const rlimit full{0, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &full);
+            for (int i = 0; i < lost; ++i) w.WriteLog(std::string(99, 'x'), LogLevel::INFO, false);
+            w.Flush();
+            const rlimit open{RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &open);
+            w.WriteLog("through again", LogLevel::INFO, false);
+            w.Release();
+            errors = static_cast<int>(capture.Count(Engine::LogType::Error));
+        }
+        ::_exit(std::min(errors, 100));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "console lines for the lost lines";
+    const std::string file = zentho_logger_test::ReadAll(root / "full" / "full.txt");
+    EXPECT_NE(file.find("start.....\nthrough again\n"), std::string::npos) << file;
+    EXPECT_NE(file.find(" " + std::to_string(lost) + " lines lost to write errors"), std::string::npos)
+        << file;
 }
 
 }  // namespace

@@ -97,11 +97,13 @@ TEST(LuaRoad, AReusedCommandSendsEachBodyAndIdSettersRefuseWhatDoesNotFit) {
         end
         local ok, err = pcall(function() ByteCmd.ByteCmdTimestamp = -1 end)
         assert(not ok and err:find("ByteCmdTimestamp", 1, true), tostring(err))
-        -- An endpoint is checked once, here: no port wraps into range and no host carries a line break.
+        -- An endpoint is checked once, here: no port wraps into range and no host carries a line break; a
+        -- refused port is named as given.
         local port = ZONE_PORT
         for _, e in ipairs({
-            {"127.0.0.1", 2^32, "port"}, {"127.0.0.1", port + 65536, "port"}, {"127.0.0.1", 0, "port"},
-            {"127.0.0.1", 65536, "port"}, {"127.0.0.1", -1, "port"}, {"127.0.0.1", 1.5, "port"},
+            {"127.0.0.1", 2^32, "port 4294967296 is"}, {"127.0.0.1", port + 65536, "port " .. (port + 65536) .. " is"},
+            {"127.0.0.1", 0, "port 0 is"}, {"127.0.0.1", 65536, "port 65536 is"}, {"127.0.0.1", -1, "port -1 is"},
+            {"127.0.0.1", 1.5, "port 1.5 is"}, {"127.0.0.1", 0/0, "port"}, {"127.0.0.1", 1/0, "port inf is"},
             {"127.0.0.1\n2026-01-01 [ERROR]: forged", port, "host"}, {"", port, "host"},
             {string.rep("a", 256), port, "host"},
         }) do
