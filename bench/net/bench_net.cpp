@@ -23,6 +23,7 @@
 #include "bench/common/PeerReport.h"
 
 #include "app/devserver/DevServer.h"
+#include "net/Endpoint.h"
 #include "net/GameSocket2.h"
 #include "proto/core/ByteCmd.h"
 
@@ -103,7 +104,7 @@ void BM_RoundTrip_Ours(benchmark::State& state) {
             up = true;
         },
         nullptr);
-    socket.start("127.0.0.1", peer.port());
+    socket.start(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{peer.port()}));
     while (!up) std::this_thread::yield();
     auto cmd = std::make_shared<Cmd::ByteCmd>();
     cmd->cmdVal = 5;
@@ -136,6 +137,24 @@ struct PeerCmd {
     std::vector<uint8_t> body;
 };
 
+// Cuts the whole frames at the front of `in` (its first `have` bytes), hands each (its header first) to
+// `take` and moves what is left to the front; the count of frames cut.
+template <typename Take>
+int CutFrames(std::vector<uint8_t>& in, size_t& have, const Take& take) {
+    size_t at = 0;
+    int n = 0;
+    while (have - at >= 6) {
+        const size_t len = 4 + (static_cast<uint32_t>(in[at]) | static_cast<uint32_t>(in[at + 1]) << 8);
+        if (have - at < len) break;
+        take(in.data() + at, len);
+        at += len;
+        ++n;
+    }
+    std::memmove(in.data(), in.data() + at, have - at);
+    have -= at;
+    return n;
+}
+
 // The floor: a bare blocking client that reads what the socket has (up to 128 KiB at a time), cuts it into
 // frames by their headers and copies each body once into a command its consumer reads; the command and its
 // body's storage are reused from frame to frame, so the floor allocates nothing per frame. (The thread
@@ -161,22 +180,13 @@ void BM_Receive_Peer(benchmark::State& state) {
             ssize_t r = ::recv(fd, in.data() + have, in.size() - have, 0);
             if (r <= 0) break;
             have += static_cast<size_t>(r);
-            size_t at = 0;
-            while (have - at >= 6) {
-                const uint32_t header = static_cast<uint32_t>(in[at]) | static_cast<uint32_t>(in[at + 1])
-                                                                            << 8;
-                const size_t len = 4 + header;
-                if (have - at < len) break;
-                cmd.byParam = in[at + 4];
-                cmd.byCmd = in[at + 5];
-                cmd.body.assign(in.data() + at + 6, in.data() + at + len);
+            got += CutFrames(in, have, [&](const uint8_t* frame, size_t len) {
+                cmd.byParam = frame[4];
+                cmd.byCmd = frame[5];
+                cmd.body.assign(frame + 6, frame + len);
                 benchmark::DoNotOptimize(cmd.body.data());
                 benchmark::ClobberMemory();
-                at += len;
-                ++got;
-            }
-            std::memmove(in.data(), in.data() + at, have - at);
-            have -= at;
+            });
         }
         t.join();
     }
@@ -191,7 +201,7 @@ void BM_Receive_Ours(benchmark::State& state) {
     Zentho::net::GameSocket2 socket;
     std::atomic<bool> up{false};
     socket.SetCallbacks([&] { up = true; }, nullptr);
-    socket.start("127.0.0.1", peer.port());
+    socket.start(*Zentho::net::Endpoint::Parse("127.0.0.1", std::int64_t{peer.port()}));
     while (!up) std::this_thread::yield();
     peer.WaitConnections(1);
     int frames = 0;
@@ -233,25 +243,14 @@ void BM_ReceiveHandOff(benchmark::State& state) {
                 ssize_t r = ::recv(fd, in.data() + have, in.size() - have, 0);
                 if (r <= 0) break;
                 have += static_cast<size_t>(r);
-                size_t at = 0;
-                while (have - at >= 6) {
-                    const uint32_t header = static_cast<uint32_t>(in[at]) | static_cast<uint32_t>(in[at + 1])
-                                                                                << 8;
-                    const size_t len = 4 + header;
-                    if (have - at < len) break;
+                cut += CutFrames(in, have, [&](const uint8_t* frame, size_t len) {
                     auto cmd = std::make_shared<PeerCmd>();
-                    cmd->byParam = in[at + 4];
-                    cmd->byCmd = in[at + 5];
-                    cmd->body.assign(in.data() + at + 6, in.data() + at + len);
-                    {
-                        std::lock_guard g(lock);
-                        queue.push_back(std::move(cmd));
-                    }
-                    at += len;
-                    ++cut;
-                }
-                std::memmove(in.data(), in.data() + at, have - at);
-                have -= at;
+                    cmd->byParam = frame[4];
+                    cmd->byCmd = frame[5];
+                    cmd->body.assign(frame + 6, frame + len);
+                    std::lock_guard g(lock);
+                    queue.push_back(std::move(cmd));
+                });
             }
         });
         int got = 0;

@@ -101,6 +101,18 @@ void FreshRoot() {
     fs::create_directories(Base() / "root");
 }
 
+// The file sets every hot-update row runs: 2,000 of 64 KiB and 1,250 to 10,000 of 4 KiB (files, bytes, the
+// delay of a new connection in ms).
+void HotUpdateSizes(benchmark::internal::Benchmark* b) {
+    for (const auto& a : {std::vector<int64_t>{2000, 65536, 0},
+                          {1250, 4096, 0},
+                          {2500, 4096, 0},
+                          {5000, 4096, 0},
+                          {10000, 4096, 0}})
+        b->Args(a);
+    b->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void BM_HotUpdate_Ours(benchmark::State& state) {
     const auto& set = Files(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const int newConnectionMs = state.range(2);
@@ -136,16 +148,7 @@ void BM_HotUpdate_Ours(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * set.bytes);
 }
-BENCHMARK(BM_HotUpdate_Ours)
-    ->Args({2000, 4096, 10})
-    ->Args({2000, 65536, 0})
-    ->Args({1250, 4096, 0})
-    ->Args({2500, 4096, 0})
-    ->Args({5000, 4096, 0})
-    ->Args({10000, 4096, 0})
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_HotUpdate_Ours)->Args({2000, 4096, 10})->Apply(HotUpdateSizes);
 
 // The peers fetch the same URLs with `curl --parallel --parallel-max 5`. The bare floor stops there; the
 // careful peer then does the work ours does before a file counts: an MD5 check of every file, each file's
@@ -192,25 +195,8 @@ void BM_HotUpdate_Peer(benchmark::State& state) {
 void BM_HotUpdateCareful(benchmark::State& state) {
     HotUpdatePeer(state, true);
 }
-BENCHMARK(BM_HotUpdate_Peer)
-    ->Args({2000, 4096, 10})
-    ->Args({2000, 65536, 0})
-    ->Args({1250, 4096, 0})
-    ->Args({2500, 4096, 0})
-    ->Args({5000, 4096, 0})
-    ->Args({10000, 4096, 0})
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_HotUpdateCareful)
-    ->Args({2000, 65536, 0})
-    ->Args({1250, 4096, 0})
-    ->Args({2500, 4096, 0})
-    ->Args({5000, 4096, 0})
-    ->Args({10000, 4096, 0})
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_HotUpdate_Peer)->Args({2000, 4096, 10})->Apply(HotUpdateSizes);
+BENCHMARK(BM_HotUpdateCareful)->Apply(HotUpdateSizes);
 
 constexpr int kListRecords = 50000;
 
