@@ -25,6 +25,7 @@
 #include "foundation/FileManager.h"
 #include "mapeditor/core/files/ExportDataToOrigDataCtrl.h"
 #include "mapeditor/core/files/MapFileReader.h"
+#include "mapeditor/core/files/SaveAreaJson.h"
 #include "mapeditor/core/model/LandDecorateItemData.h"
 #include "mapeditor/core/model/MapBuildingData.h"
 #include "mapeditor/core/model/MapEditYiJunModel.h"
@@ -1340,6 +1341,8 @@ TEST_F(MapFiles, HostileJsonMembersFailTheLoadNamingFileAndMember) {
         {"_yijun.txt", "\"radius\":2", "\"radius\":1000000000", "data.0.radius"},
         {"_yijun.txt", "\"buildingType\":9", "\"buildingType\":10000000000", "data.0.buildingType"},
         {"_save.txt", "\"bornPointSpaceX\":", "\"bornPointSpaceX\":null,\"x\":", "bornPointSpaceX"},
+        // An area file past the largest is refused before it is parsed.
+        {"_area.txt", "{\"bigareas\":", std::string(kMaxAreaFileBytes, ' ') + "{\"bigareas\":", "字节"},
     };
     const fs::path set = root / "MapEditor/MapsConfig/client/j";
     for (const auto& c : cases) {

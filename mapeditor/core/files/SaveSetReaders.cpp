@@ -2,6 +2,7 @@
 // building files, and the list of saved maps.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "engine/platform/Application.h"
@@ -52,6 +53,9 @@ std::optional<GridEditorInfo> MapEditorResModel::ReadOneGridInfo(MapFileReader& 
 
 bool MapEditorResModel::LoadAreas(const std::string& path, std::string& error) {
     if (!Tools::FileManager::IsFileExists(path)) return true;
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > kMaxAreaFileBytes && !ec)
+        return Corrupt(error, path, ("超过" + std::to_string(kMaxAreaFileBytes) + "字节").c_str());
     std::string why;
     auto areas = ReadAreaJson(Tools::FileManager::ReadFileText(path, true), &why);
     if (!areas) return Corrupt(error, path, ("JSON " + why).c_str());
