@@ -1,5 +1,6 @@
 #include "mapeditor/views/ShowYiJunSettingView.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/gui/Gui.h"
@@ -264,7 +265,7 @@ void ShowYiJunSettingView::ShowSelectData() {
     editRadiusStr = Gui::LayoutTextField(editRadiusStr, {60, 0});
     if (Gui::LayoutButton("修改半径", {60, 0}) && camp.pos) {
         art.RemoveYiJun(camp.pos->index, camp.radius);
-        camp.radius = ParseInt(editRadiusStr).value_or(0);
+        camp.radius = std::clamp(ParseInt(editRadiusStr).value_or(0), 0, MapEditYiJunModel::kMaxRadius);
         editRadiusStr = std::to_string(camp.radius);
         art.AddYiJun(camp.pos->index, camp.radius);
         RefreshSelectYiJun();

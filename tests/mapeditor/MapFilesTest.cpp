@@ -25,6 +25,7 @@
 #include "foundation/FileManager.h"
 #include "mapeditor/core/files/ExportDataToOrigDataCtrl.h"
 #include "mapeditor/core/files/MapFileReader.h"
+#include "mapeditor/core/files/SaveAreaJson.h"
 #include "mapeditor/core/model/LandDecorateItemData.h"
 #include "mapeditor/core/model/MapBuildingData.h"
 #include "mapeditor/core/model/MapEditYiJunModel.h"
@@ -955,7 +956,9 @@ TEST_F(MapFiles, RestoreRebuildsTheModelFromTheClientExport) {
     ASSERT_TRUE(M().buildingDict);
     EXPECT_EQ(M().buildingDict->size(), 1u);  // the "0" building was never exported
     EXPECT_TRUE(fs::exists(root / "MapEditor/MapsConfig/client/r/r.bytes"));
-    // A template missing at restore time is counted as not restored.
+    // A template missing at restore time, with no live set to keep the dock from, is counted as not
+    // restored.
+    fs::remove_all(root / "MapEditor/MapsConfig/client/r");
     fs::remove(root / "Res/MapConfig/unit/dock/d1.txt");
     ASSERT_TRUE(view.RebuildData("r"));
     EXPECT_EQ(view.lastRebuild.notRestored, 1);
@@ -1298,6 +1301,134 @@ TEST_F(MapFiles, ViewFieldTablesTextAndFraming) {
     vf.minViewFieldStr = "100";  // the limit itself is written
     vf.maxViewFieldStr = "100";
     EXPECT_TRUE(vf.CreateViewFieldFun());
+}
+
+// Hostile or corrupt members of the save set's JSON files fail the load naming the file and the member;
+// nothing of the map stays open. Each row damages one member of a good set.
+TEST_F(MapFiles, HostileJsonMembersFailTheLoadNamingFileAndMember) {
+    auto points = [](int n, const char* name) {
+        std::string s = std::string("\"") + name + "\":[";
+        for (int i = 0; i < n; ++i) s += std::string(i ? "," : "") + "{\"x\":10,\"y\":10}";
+        return s + "]";
+    };
+    auto counties = [](int n) {
+        std::string s = "\"smallAreas\":{";
+        for (int i = 1; i <= n; ++i)
+            s += (i > 1 ? "," : "") + std::to_string(i) + ":{\"bigAreaId\":1,\"id\":" + std::to_string(i) +
+                 "}";
+        return s + "}";
+    };
+    struct Case {
+        const char* file;
+        std::string from, to;  // the saved text's member and what it becomes
+        const char* named;
+    } cases[] = {
+        {"_area.txt", "\"r\":0", "\"r\":\"x\"", "smallAreas.2.r"},
+        {"_area.txt", "\"g\":0", "\"g\":1e400", "smallAreas.2.g"},
+        {"_area.txt", "\"b\":0", "\"b\":null", "smallAreas.2.b"},
+        {"_area.txt", "\"name\":\"s1\"", "\"name\":\"s1\",\"name\":\"s2\"", "duplicate member name"},
+        {"_area.txt", "\"smallAreas\":{", counties(256) + ",\"old\":{", "smallAreas 超过255"},
+        {"_area.txt", "{\"bigareas\":", "{\"states\":", "bigareas"},
+        {"_building.txt", "\"x\":10,", "\"x\":1000000000,", "buildingDict.0.x/y"},
+        {"_building.txt", "\"area\":[{\"x\":10,\"y\":10},{\"x\":11,\"y\":10}]", points(256, "area"),
+         "area 超过255"},
+        {"_building.txt", "\"river\":[{\"x\":31,\"y\":30}]", points(256, "river"), "river 超过255"},
+        {"_building.txt", "\"river\":[{\"x\":31,\"y\":30}]", "\"river\":[{\"x\":31,\"y\":1073741824}]",
+         "river 离锚点太远"},
+        {"_building.txt", "\"y\":10,", "\"y\":\"10\",", "buildingDict.0.y"},
+        {"_yijun.txt", "\"x\":40,\"y\":40", "\"x\":-3000,\"y\":40", "data.0.pos"},
+        {"_yijun.txt", "\"x\":40,\"y\":40", "\"x\":40,\"y\":90000", "data.0.pos"},
+        {"_yijun.txt", "\"radius\":2", "\"radius\":1000000000", "data.0.radius"},
+        {"_yijun.txt", "\"buildingType\":9", "\"buildingType\":10000000000", "data.0.buildingType"},
+        {"_save.txt", "\"bornPointSpaceX\":", "\"bornPointSpaceX\":null,\"x\":", "bornPointSpaceX"},
+        // An area file past the largest is refused before it is parsed.
+        {"_area.txt", "{\"bigareas\":", std::string(kMaxAreaFileBytes, ' ') + "{\"bigareas\":", "字节"},
+    };
+    const fs::path set = root / "MapEditor/MapsConfig/client/j";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.named);
+        BuildFixture(false);
+        auto county = std::make_shared<SmallAreaData>();
+        county->bigAreaId = 1;
+        county->id = 2;
+        M().areaDict->at(1)->AddSmallArea(county);
+        ASSERT_TRUE(view.SaveClientFile("j")) << view.lastError;
+        ASSERT_TRUE(view.LoadMap("j")) << view.lastError;
+        std::string text = Slurp(set / ("j" + std::string(c.file)));
+        const auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, c.from.size(), c.to);
+        Write("MapEditor/MapsConfig/client/j/j" + std::string(c.file), text);
+        EXPECT_FALSE(view.LoadMap("j"));
+        EXPECT_NE(view.lastError.find("j" + std::string(c.file)), std::string::npos) << view.lastError;
+        EXPECT_NE(view.lastError.find(c.named), std::string::npos) << view.lastError;
+        EXPECT_FALSE(M().HasGridDict() && M().GridCount() > 0);
+        fs::remove_all(set);
+    }
+}
+
+// An empty state list over cells that name state 1: the load and a restore over that set both refuse it,
+// and the set's area file stays.
+TEST_F(MapFiles, AnEmptyStateListUnderNamedStatesIsRefused) {
+    BuildFixture(false);
+    auto county = std::make_shared<SmallAreaData>();
+    county->bigAreaId = 1;
+    county->id = 2;
+    M().areaDict->at(1)->AddSmallArea(county);
+    ASSERT_TRUE(view.ExportClientFile("e")) << view.lastError;
+    Write("MapEditor/MapsConfig/client/e/e_area.txt", "{\"bigareas\":{}}");
+    EXPECT_FALSE(view.LoadMap("e"));
+    EXPECT_NE(view.lastError.find("区域1"), std::string::npos) << view.lastError;
+    EXPECT_FALSE(view.RebuildData("e"));
+    EXPECT_NE(view.lastError.find("区域1"), std::string::npos) << view.lastError;
+    EXPECT_TRUE(fs::exists(root / "MapEditor/MapsConfig/client/e/e_area.txt"));
+}
+
+// The client export's building file: an index that names no cell (below 0, past int32) fails the restore
+// naming the file and the member.
+TEST_F(MapFiles, RestoreRefusesABuildingIndexOffTheMap) {
+    for (const char* index : {"-1", "1099511627776"}) {
+        SCOPED_TRACE(index);
+        BuildFixture(false);
+        ASSERT_TRUE(view.ExportClientFile("x")) << view.lastError;
+        const std::string rel = "Res/MapConfig/map/x/x_building.bytes";
+        std::string text = Slurp(root / rel);
+        const auto at = text.find("\"index\":");
+        ASSERT_NE(at, std::string::npos) << text;
+        const auto end = text.find(',', at);
+        text.replace(at, end - at, std::string("\"index\":") + index);
+        Write(rel, text);
+        EXPECT_FALSE(view.RebuildData("x"));
+        EXPECT_NE(view.lastError.find("x_building.bytes"), std::string::npos) << view.lastError;
+        EXPECT_NE(view.lastError.find("buildings.0.index"), std::string::npos) << view.lastError;
+        EXPECT_EQ(M().GridCount(), 58 * 58);  // the open map stays
+    }
+}
+
+// An export entry naming a template that is gone cannot be restored: over a live save set the set's own
+// building at that anchor stays, as it does for an export without its building file.
+TEST_F(MapFiles, RestoreKeepsTheLiveBuildingAnExportEntryCannotRestore) {
+    BuildFixture(false);
+    ASSERT_TRUE(view.ExportClientFile("u")) << view.lastError;
+    const std::string rel = "Res/MapConfig/map/u/u_building.bytes";
+    std::string text = Slurp(root / rel);
+    const auto at = text.find("\"resName\":\"b1\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 14, "\"resName\":\"zz\"");
+    Write(rel, text);
+    ASSERT_TRUE(view.RebuildData("u")) << view.lastError;
+    ASSERT_TRUE(M().buildingDict);
+    EXPECT_EQ(M().buildingDict->size(), 2u);
+    EXPECT_TRUE(M().buildingDict->contains(CommonUtil::GetIndex(10, 10)));
+    EXPECT_EQ(view.lastRebuild.notRestored, 0);
+    EXPECT_NE(view.lastRebuild.GetShowStr().find("保留存档:建筑"), std::string::npos)
+        << view.lastRebuild.GetShowStr();
+    EXPECT_NE(Slurp(root / "MapEditor/MapsConfig/client/u/u_building.txt").find("\"configId\":\"12\""),
+              std::string::npos);
+    // Without a save set nothing is there to keep, and the entry is counted.
+    fs::remove_all(root / "MapEditor/MapsConfig/client/u");
+    ASSERT_TRUE(view.RebuildData("u")) << view.lastError;
+    EXPECT_EQ(view.lastRebuild.notRestored, 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "mapeditor/core/files/EditorJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "engine/platform/Log.h"
+#include "foundation/OutsideText.h"
 
 namespace VorlinMapEditor {
 
@@ -267,7 +269,7 @@ class Parser {
     }
 
   private:
-    bool Fail(const char* what) {
+    bool Fail(std::string_view what) {
         if (error_.empty()) error_ = what;
         return false;
     }
@@ -502,10 +504,35 @@ class Parser {
             }
             if (t_[pos_] == '}') {
                 ++pos_;
-                return true;
+                return Unique(v);
             }
             return Fail("expected ',' or '}'");
         }
+    }
+
+    // Two members of one name: whichever a reader took, the other would be lost.
+    bool Unique(const JsonValue& v) {
+        const auto& ms = v.members;
+        const JsonValue::Member* twice = nullptr;
+        if (ms.size() <= 16) {
+            for (std::size_t i = 0; !twice && i < ms.size(); ++i)
+                for (std::size_t j = i + 1; j < ms.size(); ++j)
+                    if (ms[i].key.text == ms[j].key.text) {
+                        twice = &ms[j];
+                        break;
+                    }
+        } else {
+            std::vector<std::string_view> keys;
+            keys.reserve(ms.size());
+            for (const auto& m : ms) keys.push_back(m.key.text);
+            std::sort(keys.begin(), keys.end());
+            auto at = std::adjacent_find(keys.begin(), keys.end());
+            if (at != keys.end())
+                for (const auto& m : ms)
+                    if (m.key.text == *at) twice = &m;
+        }
+        if (!twice) return true;
+        return Fail("duplicate member " + Zentho::util::QuoteOutside(twice->key.text));
     }
 
     std::string_view t_;
@@ -568,11 +595,16 @@ std::optional<std::vector<GridPoint>> JsonValue::AsPoints() const {
     if (type != Type::Array) return std::nullopt;
     std::vector<GridPoint> list;
     list.reserve(items.size());
-    for (const JsonValue& i : items) list.push_back(i.AsPoint().value_or(GridPoint{}));
+    for (const JsonValue& i : items) {
+        auto p = i.AsPoint();
+        if (!p) return std::nullopt;  // an item that is no point is not read as (0, 0)
+        list.push_back(*p);
+    }
     return list;
 }
 
-FieldErrorScope::FieldErrorScope(std::string where) : where_(std::move(where)), outer_(current_) {
+FieldErrorScope::FieldErrorScope(std::string where, bool strict)
+    : where_(std::move(where)), strict_(strict), outer_(current_) {
     current_ = this;
 }
 
@@ -582,15 +614,19 @@ FieldErrorScope::~FieldErrorScope() {
 
 void FieldErrorScope::Report(std::string_view member) {
     if (!current_) return;
-    ++current_->count_;
+    if (current_->count_++ == 0) current_->first_ = member;
+    if (current_->strict_) return;
     Engine::Log::Error("配置字段错误:" + current_->where_ + " " + std::string(member));
 }
 
 namespace {
-// The member's value, or its form reported when it is present, not null and `fits` refuses it.
+// The member's value, or its form reported when it is present, not null and `fits` refuses it; null is
+// reported in a strict scope where the field takes none.
 template <class Fits>
-void Take(const JsonValue& obj, std::string_view name, Fits fits) {
-    if (const JsonValue* v = obj.Get(name); v && !v->IsNull() && !fits(*v)) FieldErrorScope::Report(name);
+void Take(const JsonValue& obj, std::string_view name, Fits fits, bool nullable = false) {
+    const JsonValue* v = obj.Get(name);
+    if (!v) return;
+    if (v->IsNull() ? !nullable && FieldErrorScope::Strict() : !fits(*v)) FieldErrorScope::Report(name);
 }
 }  // namespace
 
@@ -619,10 +655,13 @@ void ReadField(const JsonValue& obj, std::string_view name, bool& field) {
 
 void ReadField(const JsonValue& obj, std::string_view name, std::optional<std::string>& field) {
     if (const JsonValue* v = obj.Get(name); v && v->IsNull()) field.reset();
-    Take(obj, name, [&](const JsonValue& v) {
-        if (v.type == JsonValue::Type::String) field = v.text;
-        return v.type == JsonValue::Type::String;
-    });
+    Take(
+        obj, name,
+        [&](const JsonValue& v) {
+            if (v.type == JsonValue::Type::String) field = v.text;
+            return v.type == JsonValue::Type::String;
+        },
+        true);
 }
 
 void ReadField(const JsonValue& obj, std::string_view name, std::string& field) {
@@ -642,20 +681,26 @@ void ReadField(const JsonValue& obj, std::string_view name, GridPoint& field) {
 
 void ReadField(const JsonValue& obj, std::string_view name, std::optional<GridPoint>& field) {
     if (const JsonValue* v = obj.Get(name); v && v->IsNull()) field.reset();
-    Take(obj, name, [&](const JsonValue& v) {
-        auto p = v.AsPoint();
-        if (p) field = *p;
-        return p.has_value();
-    });
+    Take(
+        obj, name,
+        [&](const JsonValue& v) {
+            auto p = v.AsPoint();
+            if (p) field = *p;
+            return p.has_value();
+        },
+        true);
 }
 
 void ReadField(const JsonValue& obj, std::string_view name, std::optional<std::vector<GridPoint>>& field) {
     if (const JsonValue* v = obj.Get(name); v && v->IsNull()) field.reset();
-    Take(obj, name, [&](const JsonValue& v) {
-        auto p = v.AsPoints();
-        if (p) field = std::move(*p);
-        return p.has_value();
-    });
+    Take(
+        obj, name,
+        [&](const JsonValue& v) {
+            auto p = v.AsPoints();
+            if (p) field = std::move(*p);
+            return p.has_value();
+        },
+        true);
 }
 
 }  // namespace VorlinMapEditor

@@ -93,18 +93,24 @@ JsonParseResult ParseJson(std::string_view text);
 
 // While one is open, a field reader that meets a member of another form (or a number out of its type's
 // range) logs an error line naming the scope's `where` and the member; nested scopes take the innermost.
+// A strict scope (the map files) also counts null in a field that takes none, logs nothing and keeps the
+// first member for the caller's failure.
 class FieldErrorScope {
   public:
-    explicit FieldErrorScope(std::string where);
+    explicit FieldErrorScope(std::string where, bool strict = false);
     ~FieldErrorScope();
     FieldErrorScope(const FieldErrorScope&) = delete;
     FieldErrorScope& operator=(const FieldErrorScope&) = delete;
     // Logs "配置字段错误:" + where + " " + member; nothing while no scope is open.
     static void Report(std::string_view member);
     std::int32_t count() const { return count_; }
+    const std::string& first() const { return first_; }
+    static bool Strict() { return current_ && current_->strict_; }
 
   private:
     std::string where_;
+    std::string first_;
+    bool strict_ = false;
     FieldErrorScope* outer_;
     std::int32_t count_ = 0;
     static inline thread_local FieldErrorScope* current_ = nullptr;
@@ -185,6 +191,18 @@ void WriteJsonFields(JsonWriter& w, const JsonField<R> (&fields)[N], const std::
 template <class R, std::size_t N>
 void ReadJsonFields(const JsonValue& obj, const JsonField<R> (&fields)[N], std::type_identity_t<R>& r) {
     for (const JsonField<R>& f : fields) f.read(obj, f.name, r);
+}
+// The same in a strict scope: a member of another form, out of its type's range or null where the field
+// takes none answers false with `where()` + "." + the member (or the member alone) in `error`.
+template <class R, std::size_t N, class Where>
+bool ReadJsonFieldsStrict(const JsonValue& obj, const JsonField<R> (&fields)[N], std::type_identity_t<R>& r,
+                          std::string& error, Where where) {
+    FieldErrorScope scope({}, true);
+    ReadJsonFields(obj, fields, r);
+    if (scope.count() == 0) return true;
+    std::string at = where();
+    error = at.empty() ? scope.first() : at + "." + scope.first();
+    return false;
 }
 
 }  // namespace VorlinMapEditor

@@ -359,8 +359,8 @@ std::string UnknownCellValue::Text() const {
 }
 
 std::optional<std::string> ExportDataToOrigDataCtrl::FirstUnknownValue(const std::string& mapName,
-                                                                       std::int32_t fort) {
-    auto bad = FirstUnknownCellValue(GetModel(), false, true, fort);
+                                                                       std::int32_t fort, bool statesRead) {
+    auto bad = FirstUnknownCellValue(GetModel(), statesRead, true, fort);
     if (!bad) return std::nullopt;
     return "地图文件损坏(" + bad->Text() + "):" + ChunkFileOf(mapName, bad->cell.x, bad->cell.y);
 }
@@ -415,17 +415,26 @@ bool ExportDataToOrigDataCtrl::RebuildBuildingData(const std::string& mapName, R
     if (text.empty()) return false;
     std::string why;
     auto list = ReadClientBuildingJson(text, why);
-    if (!list) {
-        error = "地图文件损坏(JSON):" + path;
+    MapEditorModel& m = GetModel();
+    // An index that names no cell of the map would wrap onto another cell.
+    for (std::size_t i = 0; list && why.empty() && i < list->size(); ++i) {
+        GridPoint a = CommonUtil::GetXYByIndex((*list)[i].index);
+        if (!m.GetGridInfoByXY(a.x, a.y) || CommonUtil::GetIndex(a.x, a.y) != (*list)[i].index)
+            why = "buildings." + std::to_string(i) + ".index 不在地图内";
+    }
+    if (!list || !why.empty()) {
+        error = "地图文件损坏(JSON " + why + "):" + path;
         return false;
     }
-    MapEditorModel& m = GetModel();
     // The emptied model read the template lists once (ResetToEmptyModel); every entry looks up that list.
     m.InitBuildingDict();
     m.InitDockDict();
     for (const auto& e : *list) {
         bool ok = e.type == 1 ? AddOneBuilding(e) : AddOneDock(e);
-        if (!ok) ++info.notRestored;
+        if (!ok) {
+            ++info.notRestored;
+            info.notRestoredAt.insert(e.index);
+        }
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@ struct RebuildInfoData {
     // Parts the export lacks that the live save set gave instead.
     std::optional<std::vector<std::string>> keptList;
     std::string desc;
-    // Buildings and docks of the export whose template is missing (left out of the model).
+    // Buildings and docks of the export whose template is missing (left out of the model), and their
+    // anchor indexes: over a live save set its own records there are kept instead.
     std::int32_t notRestored = 0;
+    std::set<std::int32_t> notRestoredAt;
 
     void AddToRebuildList(const std::string& name);
     void AddToMissingList(const std::string& name);
@@ -66,7 +69,9 @@ class ExportDataToOrigDataCtrl {
     std::optional<std::string> FirstUncoveredCell(const std::string& mapName);
     // The first cell whose land type, hill, resource (other than the fort's) or state no table holds, with
     // its chunk file; none when all are known.
-    std::optional<std::string> FirstUnknownValue(const std::string& mapName, std::int32_t fort = 201);
+    // With statesRead (a live set's area file was read) a state or county the set lacks is unknown too.
+    std::optional<std::string> FirstUnknownValue(const std::string& mapName, std::int32_t fort = 201,
+                                                 bool statesRead = false);
     // The chunk file that holds cell (x, y) of the model's map.
     std::string ChunkFileOf(const std::string& mapName, std::int32_t x, std::int32_t y);
     bool RebuildRiverData(const std::string& mapName, std::string& error);

@@ -1025,6 +1025,38 @@ void MapFilesCtrl::ShowLoadedParts() {
     hasMapData = true;
 }
 
+namespace {
+
+// The first member of the camps that names no cell of the map (its index and cells disagree, or lie off
+// it) or a radius past the largest; empty when there is none.
+std::string CampProblem(const std::vector<std::shared_ptr<MapYiJunMainData>>& camps) {
+    MapEditorModel& m = GetModel();
+    auto bad = [&](const std::optional<MapPoint>& p) {
+        return p && (!m.GetGridInfoByXY(p->x, p->y) || CommonUtil::GetIndex(p->x, p->y) != p->index);
+    };
+    for (std::size_t i = 0; i < camps.size(); ++i) {
+        const MapYiJunMainData& c = *camps[i];
+        const std::string at = "data." + std::to_string(i);
+        if (!c.pos || bad(c.pos)) return at + ".pos";
+        if (c.radius < 0 || c.radius > MapEditYiJunModel::kMaxRadius)
+            return at + ".radius 应在0.." + std::to_string(MapEditYiJunModel::kMaxRadius);
+        if (c.buildings)
+            for (const auto& b : *c.buildings)
+                if (bad(b->pos)) return at + ".buildings.pos";
+        if (c.stayPoints)
+            for (const auto& s : *c.stayPoints)
+                if (bad(s->pos)) return at + ".stayPoints.pos";
+        if (c.patrolList)
+            for (const auto& line : *c.patrolList)
+                if (line->pointList)
+                    for (const auto& pt : *line->pointList)
+                        if (bad(pt->pos)) return at + ".patrolList.pointList.pos";
+    }
+    return {};
+}
+
+}  // namespace
+
 bool MapFilesCtrl::LoadDecorateAndCamps(const std::string& p) {
     std::string error;
     if (auto bytes = Tools::FileManager::ReadFileBytes(p + "_decorate.bytes")) {
@@ -1048,7 +1080,8 @@ bool MapFilesCtrl::LoadDecorateAndCamps(const std::string& p) {
     }
     if (Tools::FileManager::IsFileExists(p + "_yijun.txt")) {
         auto camps = ReadYiJunJson(Tools::FileManager::ReadFileText(p + "_yijun.txt", true), error);
-        if (!camps) return FailLoad("地图文件损坏(JSON):" + p + "_yijun.txt");
+        if (camps) error = CampProblem(*camps);
+        if (!camps || !error.empty()) return FailLoad("地图文件损坏(JSON " + error + "):" + p + "_yijun.txt");
         MapEditYiJunModel::Instance().SetSaveData(*camps);
     }
     return true;
@@ -1059,7 +1092,7 @@ bool MapFilesCtrl::LoadSaveConfig(const std::string& p) {
     std::string error;
     if (Tools::FileManager::IsFileExists(p + "_save.txt")) {
         auto c = ReadSaveConfigJson(Tools::FileManager::ReadFileText(p + "_save.txt", true), error);
-        if (!c) return FailLoad("地图文件损坏(JSON):" + p + "_save.txt");
+        if (!c) return FailLoad("地图文件损坏(JSON " + error + "):" + p + "_save.txt");
         GetBornModel().bornPointSpaceX = c->bornPointSpaceX;
         GetBornModel().bornPointSpaceY = c->bornPointSpaceY;
         GetBornModel().areaListText = c->bornAreaStr;
@@ -1701,7 +1734,8 @@ bool MapFilesCtrl::RebuildData(const std::string& m) {
     // A cell value that no table holds (a flipped byte) refuses the restore.
     std::optional<std::string> unknown;
     if ((HasSaveSet(m) && !LoadKeptParts(m)) ||
-        ((unknown = ExportDataToOrigDataCtrl::Instance().FirstUnknownValue(m, fortId)) &&
+        ((unknown = ExportDataToOrigDataCtrl::Instance().FirstUnknownValue(
+              m, fortId, Tools::FileManager::IsFileExists(GetClientSavePath(m) + "_area.txt"))) &&
          !Refuse(*unknown)) ||
         !SaveSet(m)) {
         failed();
@@ -1738,8 +1772,13 @@ bool MapFilesCtrl::LoadKeptParts(const std::string& m) {
             lastRebuild.AddToKeptList(s.part);
         }
     const bool buildingsKept = lacks("建筑");
-    if (!res.LoadBuilding(p + "_building.txt", error, nullptr, !buildingsKept)) return FailLoad(error);
-    if (buildingsKept && Tools::FileManager::IsFileExists(p + "_building.txt"))
+    // A building or dock of the export that could not be restored keeps the set's own record at its anchor.
+    std::set<std::int32_t> keepAt = lastRebuild.notRestoredAt;
+    if (!res.LoadBuilding(p + "_building.txt", error, nullptr, !buildingsKept, &keepAt))
+        return FailLoad(error);
+    const auto keptRecords = static_cast<std::int32_t>(lastRebuild.notRestoredAt.size() - keepAt.size());
+    if (!buildingsKept) lastRebuild.notRestored -= keptRecords;
+    if ((buildingsKept || keptRecords > 0) && Tools::FileManager::IsFileExists(p + "_building.txt"))
         lastRebuild.AddToKeptList("建筑");
     if (!LoadDecorateAndCamps(p) || !LoadSaveConfig(p)) return false;
     RefreshPictures();

@@ -32,6 +32,7 @@ void WriteMapPoint(JsonWriter& w, const std::optional<MapPoint>& p) {
 
 void ReadMapPoint(const JsonValue& obj, std::string_view name, std::optional<MapPoint>& field) {
     const JsonValue* v = obj.Get(name);
+    if (v && !v->IsNull() && v->type != JsonValue::Type::Object) FieldErrorScope::Report(name);
     if (!v || v->type != JsonValue::Type::Object) return;
     MapPoint p;
     ReadJsonFields(*v, kMapPointFields, p);
@@ -91,10 +92,14 @@ template <class T, class F>
 void ReadList(const JsonValue& obj, std::string_view name,
               std::optional<std::vector<std::shared_ptr<T>>>& list, F each) {
     const JsonValue* v = obj.Get(name);
+    if (v && !v->IsNull() && v->type != JsonValue::Type::Array) FieldErrorScope::Report(name);
     if (!v || v->type != JsonValue::Type::Array) return;
     list.emplace();
     for (const JsonValue& item : v->items) {
-        if (item.type != JsonValue::Type::Object) continue;
+        if (item.type != JsonValue::Type::Object) {
+            FieldErrorScope::Report(name);
+            continue;
+        }
         auto e = std::make_shared<T>();
         each(item, *e);
         list->push_back(std::move(e));
@@ -156,6 +161,51 @@ void WriteDict(JsonWriter& w, const std::optional<std::map<std::int32_t, std::sh
     w.EndObject();
 }
 
+// A table of records under bare int keys, null while absent; an entry of another form or with a member
+// that does not read fails it, naming the entry.
+template <class T, std::size_t N>
+bool ReadDict(const JsonValue& root, const char* name, const JsonField<T> (&fields)[N],
+              std::vector<std::shared_ptr<T>>& out, std::string& error) {
+    const JsonValue* v = root.Get(name);
+    if (!v || v->IsNull()) return true;
+    if (v->type != JsonValue::Type::Object) {
+        error = name;
+        return false;
+    }
+    // Entries are named by their place in the file, as the keys are not trusted.
+    for (const auto& m : v->members) {
+        auto where = [&, i = out.size()] { return std::string(name) + "." + std::to_string(i); };
+        if (!m.key.AsInt() || m.value.type != JsonValue::Type::Object) {
+            error = where();
+            return false;
+        }
+        auto e = std::make_shared<T>();
+        if (!ReadJsonFieldsStrict(m.value, fields, *e, error, where)) return false;
+        out.push_back(std::move(e));
+    }
+    return true;
+}
+
+// A list of records under `name`; an item of another form or with a member that does not read fails it.
+template <class T, class Make>
+bool ReadRecords(const JsonValue& root, const char* name, std::string& error, Make make) {
+    const JsonValue* v = root.Get(name);
+    if (!v || v->IsNull()) return true;
+    if (v->type != JsonValue::Type::Array) {
+        error = name;
+        return false;
+    }
+    for (std::size_t i = 0; i < v->items.size(); ++i) {
+        auto where = [&] { return std::string(name) + "." + std::to_string(i); };
+        if (v->items[i].type != JsonValue::Type::Object) {
+            error = where();
+            return false;
+        }
+        if (!make(v->items[i], where)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string WriteSaveBuildingJson(
@@ -175,20 +225,9 @@ std::optional<SaveBuildingData> ReadSaveBuildingJson(std::string_view text, std:
     auto root = ParseObject(text, error);
     if (!root) return std::nullopt;
     SaveBuildingData out;
-    if (const JsonValue* v = root->Get("buildingDict"); v && v->type == JsonValue::Type::Object)
-        for (const auto& m : v->members) {
-            if (m.value.type != JsonValue::Type::Object) continue;
-            auto b = std::make_shared<MapBuildingData>();
-            ReadJsonFields(m.value, kBuildingFields, *b);
-            out.buildingDict.push_back(std::move(b));
-        }
-    if (const JsonValue* v = root->Get("dockDict"); v && v->type == JsonValue::Type::Object)
-        for (const auto& m : v->members) {
-            if (m.value.type != JsonValue::Type::Object) continue;
-            auto d = std::make_shared<MapDockData>();
-            ReadJsonFields(m.value, kDockFields, *d);
-            out.dockDict.push_back(std::move(d));
-        }
+    if (!ReadDict(*root, "buildingDict", kBuildingFields, out.buildingDict, error) ||
+        !ReadDict(*root, "dockDict", kDockFields, out.dockDict, error))
+        return std::nullopt;
     return out;
 }
 
@@ -216,14 +255,15 @@ std::optional<std::vector<MapObjClientExportData>> ReadClientBuildingJson(std::s
     auto root = ParseObject(text, error);
     if (!root) return std::nullopt;
     std::vector<MapObjClientExportData> out;
-    if (const JsonValue* v = root->Get("buildings"); v && v->type == JsonValue::Type::Array)
-        for (const JsonValue& item : v->items) {
-            if (item.type != JsonValue::Type::Object) continue;
-            MapObjClientExportData e;
-            e.configId = 1;
-            ReadJsonFields(item, kClientBuildingFields, e);
-            out.push_back(std::move(e));
-        }
+    if (!ReadRecords<MapObjClientExportData>(
+            *root, "buildings", error, [&](const JsonValue& item, auto where) {
+                MapObjClientExportData e;
+                e.configId = 1;
+                if (!ReadJsonFieldsStrict(item, kClientBuildingFields, e, error, where)) return false;
+                out.push_back(std::move(e));
+                return true;
+            }))
+        return std::nullopt;
     return out;
 }
 
@@ -247,14 +287,13 @@ std::optional<std::vector<std::shared_ptr<MapYiJunMainData>>> ReadYiJunJson(std:
     auto root = ParseObject(text, error);
     if (!root) return std::nullopt;
     std::vector<std::shared_ptr<MapYiJunMainData>> out;
-    const JsonValue* data = root->Get("data");
-    if (!data || data->type != JsonValue::Type::Array) return out;
-    for (const JsonValue& item : data->items) {
-        if (item.type != JsonValue::Type::Object) continue;
-        auto c = std::make_shared<MapYiJunMainData>();
-        ReadJsonFields(item, kCampFields, *c);
-        out.push_back(std::move(c));
-    }
+    if (!ReadRecords<MapYiJunMainData>(*root, "data", error, [&](const JsonValue& item, auto where) {
+            auto c = std::make_shared<MapYiJunMainData>();
+            if (!ReadJsonFieldsStrict(item, kCampFields, *c, error, where)) return false;
+            out.push_back(std::move(c));
+            return true;
+        }))
+        return std::nullopt;
     return out;
 }
 
@@ -270,7 +309,8 @@ std::optional<MapEditorSaveConfig> ReadSaveConfigJson(std::string_view text, std
     auto root = ParseObject(text, error);
     if (!root) return std::nullopt;
     MapEditorSaveConfig c;
-    ReadJsonFields(*root, kSaveConfigFields, c);
+    if (!ReadJsonFieldsStrict(*root, kSaveConfigFields, c, error, [] { return std::string(); }))
+        return std::nullopt;
     return c;
 }
 

@@ -13,7 +13,13 @@
 namespace VorlinMapEditor {
 
 std::string WriteAreaJson(const std::map<std::int32_t, std::shared_ptr<BigAreaData>>& areas);
-// None (with an error line) when the text does not parse; entries with an unreadable key are skipped.
-std::optional<std::map<std::int32_t, std::shared_ptr<BigAreaData>>> ReadAreaJson(std::string_view text);
+// A cell names its state and county in a byte: no file holds more of either.
+inline constexpr std::size_t kMaxStates = 255, kMaxCountiesPerState = 255;
+// The largest area file read: the full tables take about 8 MB; past it the file is refused unparsed.
+inline constexpr std::uintmax_t kMaxAreaFileBytes = 32u << 20;
+// None when the text does not parse, an entry or member does not read, or a table is past its maximum;
+// `why` names the member.
+std::optional<std::map<std::int32_t, std::shared_ptr<BigAreaData>>> ReadAreaJson(std::string_view text,
+                                                                                 std::string* why = nullptr);
 
 }  // namespace VorlinMapEditor

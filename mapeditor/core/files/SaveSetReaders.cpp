@@ -1,6 +1,8 @@
 // The readers of the map files that belong to the input model: one cell record, the state, shape and
 // building files, and the list of saved maps.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "engine/platform/Application.h"
@@ -10,6 +12,7 @@
 #include "mapeditor/core/files/MapFilesJson.h"
 #include "mapeditor/core/files/SaveAreaJson.h"
 #include "mapeditor/core/model/MapEditorResModel.h"
+#include "mapeditor/core/unit/UnitTemplateFile.h"
 #include "mapgrid/CommonUtil.h"
 
 namespace VorlinMapEditor {
@@ -50,8 +53,12 @@ std::optional<GridEditorInfo> MapEditorResModel::ReadOneGridInfo(MapFileReader& 
 
 bool MapEditorResModel::LoadAreas(const std::string& path, std::string& error) {
     if (!Tools::FileManager::IsFileExists(path)) return true;
-    auto areas = ReadAreaJson(Tools::FileManager::ReadFileText(path, true));
-    if (!areas) return Corrupt(error, path, "JSON");
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > kMaxAreaFileBytes && !ec)
+        return Corrupt(error, path, ("超过" + std::to_string(kMaxAreaFileBytes) + "字节").c_str());
+    std::string why;
+    auto areas = ReadAreaJson(Tools::FileManager::ReadFileText(path, true), &why);
+    if (!areas) return Corrupt(error, path, ("JSON " + why).c_str());
     GetModel().SetBigAreas(std::move(*areas));
     return true;
 }
@@ -137,16 +144,49 @@ void MapEditorResModel::UpdateOneDock(MapDockData& data) {
 }
 
 bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing,
-                                     bool unexportedOnly) {
+                                     bool unexportedOnly, std::set<std::int32_t>* keepAt) {
     MapEditorModel& m = GetModel();
     if (!unexportedOnly) m.InitBuildingDict();
     if (!Tools::FileManager::IsFileExists(path)) return true;
     std::string why;
     auto file = ReadSaveBuildingJson(Tools::FileManager::ReadFileText(path, true), why);
-    if (!file) return Corrupt(error, path, "JSON");
+    if (!file) return Corrupt(error, path, ("JSON " + why).c_str());
+    // Every anchor lies on the map, and a footprint is no larger than a template's: a far value would wrap
+    // onto other cells' indexes, and a huge list costs memory for nothing.
+    auto onMap = [&](std::int32_t x, std::int32_t y) { return m.GetGridInfoByXY(x, y) != nullptr; };
+    auto cellsOk =
+        [&](const char* kind, std::size_t i, std::int32_t x, std::int32_t y,
+            std::initializer_list<std::pair<const char*, const std::optional<std::vector<GridPoint>>*>>
+                lists) {
+            const std::string at = std::string(kind) + "." + std::to_string(i);
+            if (!onMap(x, y)) return Corrupt(error, path, ("JSON " + at + ".x/y 不在地图内").c_str());
+            for (const auto& [name, list] : lists) {
+                if (!*list) continue;
+                if ((*list)->size() > kMaxFootprintPoints)
+                    return Corrupt(
+                        error, path,
+                        ("JSON " + at + "." + name + " 超过" + std::to_string(kMaxFootprintPoints) + "格")
+                            .c_str());
+                // A footprint may hang over the map's edge, never farther from its anchor than a template.
+                constexpr std::int64_t kReach = static_cast<std::int64_t>(kMaxFootprintPoints);
+                for (GridPoint c : **list)
+                    if (std::abs(std::int64_t{c.x} - x) > kReach || std::abs(std::int64_t{c.y} - y) > kReach)
+                        return Corrupt(error, path, ("JSON " + at + "." + name + " 离锚点太远").c_str());
+            }
+            return true;
+        };
+    for (std::size_t i = 0; i < file->buildingDict.size(); ++i) {
+        const auto& e = file->buildingDict[i];
+        if (!cellsOk("buildingDict", i, e->x, e->y, {{"area", &e->area}})) return false;
+    }
+    for (std::size_t i = 0; i < file->dockDict.size(); ++i) {
+        const auto& e = file->dockDict[i];
+        if (!cellsOk("dockDict", i, e->x, e->y, {{"area", &e->area}, {"river", &e->river}})) return false;
+    }
     std::int32_t lost = 0;
-    auto skip = [&](const std::optional<std::string>& configId) {
-        return unexportedOnly && configId && !configId->empty() && *configId != "0";
+    auto skip = [&](const auto& e) {
+        if (!unexportedOnly || !e->configId || e->configId->empty() || *e->configId == "0") return false;
+        return !(keepAt && keepAt->contains(CommonUtil::GetIndex(e->x, e->y)));
     };
     // The ids the set gave are kept: the records the model already holds (the export's, at the same anchor)
     // take the set's id; any other record of the model gets a fresh one above all of them.
@@ -168,9 +208,9 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
         if (m.dockDict)
             for (const auto& [k, d] : *m.dockDict) topDock = std::max(topDock, d->id);
         for (const auto& e : file->buildingDict)
-            if (skip(e->configId) && e->id > 0) adopt(m.buildingDict, e->x, e->y, e->id, adopted);
+            if (skip(e) && e->id > 0) adopt(m.buildingDict, e->x, e->y, e->id, adopted);
         for (const auto& e : file->dockDict)
-            if (skip(e->configId) && e->id > 0) adopt(m.dockDict, e->x, e->y, e->id, adoptedDocks);
+            if (skip(e) && e->id > 0) adopt(m.dockDict, e->x, e->y, e->id, adoptedDocks);
         if (m.buildingDict)
             for (const auto& [k, b] : *m.buildingDict)
                 if (!adopted.contains(b.get())) b->id = ++topBuilding;
@@ -179,7 +219,8 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
                 if (!adoptedDocks.contains(d.get())) d->id = ++topDock;
     }
     for (const auto& e : file->buildingDict) {
-        if (skip(e->configId)) continue;
+        if (skip(e)) continue;
+        if (keepAt) keepAt->erase(CommonUtil::GetIndex(e->x, e->y));
         auto t = m.GetBuildingInfo(e->idName.value_or(""));
         if (!t) {
             Engine::Log::Error("GetBuildingInfo null:" + e->idName.value_or(""));
@@ -195,7 +236,8 @@ bool MapEditorResModel::LoadBuilding(const std::string& path, std::string& error
     }
     m.SortBuildingList();
     for (const auto& e : file->dockDict) {
-        if (skip(e->configId)) continue;
+        if (skip(e)) continue;
+        if (keepAt) keepAt->erase(CommonUtil::GetIndex(e->x, e->y));
         auto t = m.GetDockInfo(e->idName.value_or(""));
         if (!t) {
             Engine::Log::Error("GetDockInfo null:" + e->idName.value_or(""));

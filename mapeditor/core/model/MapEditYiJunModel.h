@@ -82,6 +82,8 @@ struct MapYiJunArmyData {
 
 class MapEditYiJunModel {
   public:
+    // The largest camp radius a file or the tab takes: the disc of 100 holds 30301 cells.
+    static constexpr std::int32_t kMaxRadius = 100;
     static MapEditYiJunModel& Instance();
 
     std::shared_ptr<MapYiJunMainData> GetOneYiJunData(std::int32_t index) const;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,9 +188,10 @@ class MapEditorResModel {
     // Buildings and docks whose template is missing are kept as read, so the next save does not lose
     // them; `missing` counts them.
     // With unexportedOnly the model's placed records stay and only those the client export leaves out
-    // (configId empty or "0") are added.
+    // (configId empty or "0") are added, and those at the anchor indexes of `keepAt` (the export named them
+    // but they could not be restored), each anchor taken out of it.
     bool LoadBuilding(const std::string& path, std::string& error, std::int32_t* missing = nullptr,
-                      bool unexportedOnly = false);
+                      bool unexportedOnly = false, std::set<std::int32_t>* keepAt = nullptr);
     void UpdateOneBuilding(MapBuildingData& data);
     void UpdateOneDock(MapDockData& data);
     void CheckCanLoadFiles();
