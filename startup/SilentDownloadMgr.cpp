@@ -560,6 +560,8 @@ void SilentDownloadMgr::DownloadFile(const Item& item, std::stop_token stop) {
             isDownloading = false;
             return;
         }
+        // Verified files go in place before the pause: a kill while it waits would lose them.
+        if (batch_) batch_->Flush();
         sleeper(kRetryPauseMs, stop);
     }
     if (result == DownloadResultType::MD5_ERROR || result == DownloadResultType::NET_404) {

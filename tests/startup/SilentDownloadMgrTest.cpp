@@ -567,6 +567,29 @@ TEST_F(SilentDownloadTest, AnInstalledFileIsJournaledAtOnce) {
     }
 }
 
+// A bulk file already verified is in place and recorded before the worker pauses to retry a failing one,
+// not held in its batch until a next file arrives.
+TEST_F(SilentDownloadTest, AVerifiedFileIsInPlaceBeforeARetryPause) {
+    Add("held", ResPos::REMOTE_DATA, ResType::MODEL_DOWN);
+    Add("failing", ResPos::REMOTE_DATA, ResType::MODEL_DOWN, "body of ", 500);
+    blockAtPause = 1;  // the worker waits in its first retry pause
+    auto keep = SilentDownloadMgr::SharedInstance();
+    auto& mgr = *keep;
+    mgr.Init();
+    CSEventTool::Send(CSEventType::SET_CAN_DOWNLOAD_ALL, {});
+    mgr.Start();
+    ASSERT_TRUE(PumpUntil([&] { return Pauses().size() == 1; }));
+    ASSERT_EQ(Hits(), Ids({"held", "failing"}));
+    VerMgr fresh;  // what a start after a kill now would read
+    fresh.PrepareDb2();
+    auto e = fresh.GetVerDataById(IdOf("held"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->pos, ResPos::LOCAL);
+    EXPECT_TRUE(fs::is_regular_file(root / e->StoredName()));
+    SilentDownloadMgr::DisposeClass();
+    blockAtPause = 0;
+}
+
 // A file already whole under its final name is recorded without a fetch; a link planted there is not the
 // file in place: it is fetched and the link replaced, what it pointed to untouched.
 TEST_F(SilentDownloadTest, AFileWholeInPlaceIsRecordedAndALinkThereIsNot) {
