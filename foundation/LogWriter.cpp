@@ -47,9 +47,10 @@ struct EchoScope {
     ~EchoScope() { t_echoing = false; }
 };
 
-// "yyyy-MM-dd HH:mm:ss,fff" as the logger stamps its lines, for the writer's own lines.
+// "yyyy-MM-dd HH:mm:ss,fff" as the logger stamps its lines, for the writer's own lines. The writer thread
+// reads the system clock itself: the engine's current clock belongs to the main thread, which may replace it.
 std::string NowStamp() {
-    auto now = Engine::Clock::Current().WallNow();
+    auto now = std::chrono::system_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     std::time_t t = static_cast<std::time_t>(ms / 1000);
     std::tm tm{};
